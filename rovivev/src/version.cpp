@@ -1,0 +1,1 @@
+#include "rovivev/version.hpp"
