@@ -25,8 +25,7 @@ private:
 };
 
 // Runs f with the trap armed and returns the number of allocations plus frees.
-template <class F>
-std::size_t heap_calls_during(F&& f) {
+template <class F> std::size_t heap_calls_during(F&& f) {
     AudioPathScope scope;
     f();
     return scope.allocations() + scope.frees();
@@ -35,6 +34,6 @@ std::size_t heap_calls_during(F&& f) {
 } // namespace kel_testing
 
 // Fails the test when the statement allocates or frees on this thread.
-#define EXPECT_NO_HEAP(statement)                                                              \
-    EXPECT_EQ(::kel_testing::heap_calls_during([&] { statement; }), 0u)                         \
+#define EXPECT_NO_HEAP(statement)                                                                  \
+    EXPECT_EQ(::kel_testing::heap_calls_during([&] { statement; }), 0u)                            \
         << "heap used on the audio path by: " #statement

@@ -1,0 +1,7 @@
+#include "spec_rows/rows.hpp"
+
+namespace rovivev::spec::rows {
+
+std::span<const Spec> rows_legacy_env() { return {}; }
+
+} // namespace rovivev::spec::rows
