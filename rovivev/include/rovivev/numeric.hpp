@@ -31,15 +31,25 @@ template <std::integral I, std::floating_point F> I sat_round(F v) {
 }
 
 // Rounds halves away from zero without changing the type.
-inline float round_half_away(float v) { return std::round(v); }
-inline double round_half_away(double v) { return std::round(v); }
+inline float round_half_away(float v) {
+    return std::round(v);
+}
+inline double round_half_away(double v) {
+    return std::round(v);
+}
 
 // Limits v to [lo, hi]; never undefined, also when lo > hi (then hi wins) or v is NaN
 // (then lo wins, as a NaN-ignoring max would give).
-inline float clamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
-inline double clamp(double v, double lo, double hi) { return std::fmin(std::fmax(v, lo), hi); }
+inline float clamp(float v, float lo, float hi) {
+    return std::fmin(std::fmax(v, lo), hi);
+}
+inline double clamp(double v, double lo, double hi) {
+    return std::fmin(std::fmax(v, lo), hi);
+}
 
 // A finite sample, or 0: what reaches the outside of a graph is never NaN or infinite.
-inline float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+inline float finite_or_zero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 } // namespace rovivev::numeric
