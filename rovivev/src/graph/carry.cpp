@@ -1,6 +1,7 @@
 #include "rovivev/graph/graph.hpp"
 
 #include "rovivev/patch/patch.hpp"
+#include "rovivev/saturate.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +9,7 @@
 namespace rovivev::graph {
 
 std::uint64_t rescaled_count(std::uint64_t count, double new_rate, double old_rate) {
-    double v = static_cast<double>(count) * new_rate / old_rate;
-    if (!(v > 0.0))
-        return 0; // also NaN
-    // 2^64 is the first double beyond every count.
-    if (v >= 18446744073709551616.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(v);
+    return saturate_cast<std::uint64_t>(static_cast<double>(count) * new_rate / old_rate);
 }
 
 void Graph::carry_context_from(const Graph& old) {
