@@ -39,6 +39,11 @@ constexpr std::uint64_t fmix64(std::uint64_t k) {
     return k;
 }
 
+// A sample count carried from a graph at `old_rate` to one at `new_rate`:
+// count x new / old as a whole number; 0 for negative or NaN results,
+// the largest count for results beyond it.
+std::uint64_t rescaled_count(std::uint64_t count, double new_rate, double old_rate);
+
 // 20 channels of one block.
 struct ChannelBuffers {
     static constexpr std::size_t count = Context::channel_count;
