@@ -1,27 +1,20 @@
 #pragma once
 
-// Shared by the legacy control families: the output limit, the logic level,
-// the 24-bit fixed-point helpers, the level law of the mixers and the level
-// follower of the envelope follower, noise gate and pitch tracker.
+// Shared by the legacy control families: logic outputs, the 24-bit
+// fixed-point helpers, the level law of the mixers and the level follower of
+// the envelope follower, noise gate and pitch tracker. The output limit and
+// the logic level are in legacy_signal.hpp.
 
+#include "modules/common/legacy_signal.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <cstdint>
 
 namespace rovivev::modules::common {
 
-// The largest output the legacy engine lets through: 1 - 2^-23.
-inline constexpr float legacy_max = 0.9999999f;
-// A logic high, a full control level.
-inline constexpr float high = 0.25f;
-
-// Limits a legacy signal to -1 .. legacy_max (NaN becomes -1).
-inline float clip(float v) {
-    return numeric::clamp(v, -1.0f, legacy_max);
-}
-
+// A logic output: high or 0.
 inline float logic(bool on) {
-    return on ? high : 0.0f;
+    return on ? legacy_high : 0.0f;
 }
 
 // 24-bit fixed point: 2^23 stands for 1.0.

@@ -6,7 +6,7 @@
 
 namespace rovivev::modules::io {
 
-using common::high;
+constexpr float high = common::legacy_high;
 using common::logic;
 
 void keyboard::Keyboard::tick(std::span<const float>, std::span<float> out, const Context& ctx) {

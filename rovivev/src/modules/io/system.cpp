@@ -4,7 +4,7 @@
 
 namespace rovivev::modules::io::system {
 
-using common::high;
+constexpr float high = common::legacy_high;
 
 void Device::tick(std::span<const float>, std::span<float> out, const Context& ctx) {
     out[0] = high * ctx.wheel;

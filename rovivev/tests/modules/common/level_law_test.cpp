@@ -32,10 +32,7 @@ TEST(LevelLaw, StoredLawIsTheClampedWholePart) {
     EXPECT_EQ(law_of(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
-TEST(LevelLaw, ClipAndFixedPoint) {
-    EXPECT_EQ(clip(2.0f), 0.9999999f);
-    EXPECT_EQ(clip(-2.0f), -1.0f);
-    EXPECT_EQ(clip(0.5f), 0.5f);
+TEST(LevelLaw, FixedPoint) {
     EXPECT_EQ(to_fix(0.5f), 1 << 22);
     EXPECT_EQ(to_fix(1.0f), fix_max);
     EXPECT_EQ(to_fix(-3.0f), fix_min);
