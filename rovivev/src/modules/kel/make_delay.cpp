@@ -2,7 +2,8 @@
 
 namespace rovivev::modules {
 
-// Makes the kel delays, chorus, phaser, reverb and plucked string; null for kinds not made here yet.
+// Makes the kel delays, chorus, phaser, reverb and plucked string; null for kinds not made here
+// yet.
 module::Box make_kel_delay(std::size_t index, const Context& ctx) {
     (void)ctx;
     switch (index) {
