@@ -1,5 +1,6 @@
 #include "modules/legacy/delay_line.hpp"
 
+#include "modules/legacy/conventions.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <algorithm>
@@ -62,3 +63,30 @@ std::size_t whole_delay(double reference, float rate, std::size_t limit) {
 }
 
 } // namespace rovivev::modules::fx
+
+namespace rovivev::modules::fx::delay_b {
+
+using legacy::clip;
+
+float Tone::tick(float x, float lp, float hp, float rate) {
+    // Exact comparisons; the NaN start values make the first call compute.
+    if (!(lp == last_lp && hp == last_hp && rate == last_rate)) {
+        last_lp = lp;
+        last_hp = hp;
+        last_rate = rate;
+        const float m = (56320.0f * lp + 1235967.0f) * 0x1p-23f;
+        const float ratio = 96000.0f / rate;
+        a = 1.0f - std::pow(1.0f - std::fmin(m * m * m, 1.0f), ratio);
+        const float h = hp / 256.0f;
+        r = h * h * h * ratio;
+    }
+    const float lp_out = clip(s1 + a * (x - s1));
+    const float t = s3 + r * s2;
+    const float u = clip(lp_out - t - (2.0f - r) * s3);
+    s3 = clip(s3 + r * u);
+    s1 = lp_out;
+    s2 = clip(t);
+    return clip((1.0f - r - r * r) * u);
+}
+
+} // namespace rovivev::modules::fx::delay_b

@@ -85,9 +85,36 @@ inline float fractional_delay(double reference, float rate) {
     return static_cast<float>(reference * static_cast<double>(rate) / 96000.0);
 }
 
+// A dry or wet gain of DelayA and DlyStereo: capped at 1 and squared; a NaN
+// gain counts as 1.
+inline float squared_gain(float g) {
+    const float c = std::fmin(g, 1.0f);
+    return c * c;
+}
+
 // Truncation towards minus infinity to steps of 2^-15.
 inline float q16(float v) {
     return std::floor(v * 32768.0f) / 32768.0f;
 }
 
 } // namespace rovivev::modules::fx
+
+namespace rovivev::modules::fx::delay_b {
+
+// The tone filter of the legacy delays: a one-pole low-pass set by the LP knob
+// followed by a gentle high-pass set by the HP knob (off at 0).
+struct Tone {
+    float a = 1.0f; // low-pass coefficient
+    float r = 0.0f; // high-pass coefficient
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+    float s3 = 0.0f;
+    float last_lp = NAN;
+    float last_hp = NAN;
+    float last_rate = NAN;
+
+    // One filtered sample; the coefficients follow lp, hp (0..127) and rate.
+    float tick(float x, float lp, float hp, float rate);
+};
+
+} // namespace rovivev::modules::fx::delay_b
