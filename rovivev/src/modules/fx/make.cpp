@@ -1,5 +1,6 @@
 #include "modules/make.hpp"
 #include "modules/fx/delay_b.hpp"
+#include "modules/fx/dly_multi.hpp"
 #include "modules/fx/dly_single.hpp"
 #include "modules/fx/dly_stereo.hpp"
 
@@ -21,6 +22,14 @@ module::Box make_fx(std::size_t index, const Context& ctx) {
         return fx::dly_single::DelayDual::create(ctx);
     case kind_index("DlyStereo"):
         return fx::dly_stereo::DlyStereo::create(ctx);
+    case kind_index("DlyEight"):
+        return fx::dly_multi::DlyEight::create(ctx);
+    case kind_index("DelayQuad"):
+        return fx::dly_multi::DelayQuad::create(ctx);
+    case kind_index("DlyShiftReg"):
+        return module::make<fx::dly_multi::DlyShiftReg>();
+    case kind_index("DlyClock"):
+        return module::make<fx::dly_multi::DlyClock>();
     default:
         return nullptr;
     }
