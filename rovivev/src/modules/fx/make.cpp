@@ -3,6 +3,7 @@
 #include "modules/fx/dly_multi.hpp"
 #include "modules/fx/dly_single.hpp"
 #include "modules/fx/dly_stereo.hpp"
+#include "modules/fx/reverb.hpp"
 
 namespace rovivev::modules {
 
@@ -30,6 +31,8 @@ module::Box make_fx(std::size_t index, const Context& ctx) {
         return module::make<fx::dly_multi::DlyShiftReg>();
     case kind_index("DlyClock"):
         return module::make<fx::dly_multi::DlyClock>();
+    case kind_index("Reverb"):
+        return fx::reverb::Reverb::create(ctx);
     default:
         return nullptr;
     }
