@@ -1,4 +1,5 @@
 #include "modules/make.hpp"
+#include "modules/fx/compress.hpp"
 #include "modules/fx/delay_b.hpp"
 #include "modules/fx/dly_multi.hpp"
 #include "modules/fx/dly_single.hpp"
@@ -33,6 +34,8 @@ module::Box make_fx(std::size_t index, const Context& ctx) {
         return module::make<fx::dly_multi::DlyClock>();
     case kind_index("Reverb"):
         return fx::reverb::Reverb::create(ctx);
+    case kind_index("Compress"):
+        return fx::compress::Compress::create(ctx);
     default:
         return nullptr;
     }
