@@ -15,7 +15,7 @@ using legacy_test::Rig;
 namespace {
 
 const std::string_view kinds[] = {
-    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster",
+    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster", "OscShpA", "OscShpB",
 };
 
 TEST(LegacyKinds, MadeWithTheSpecsPortCounts) {

@@ -7,6 +7,7 @@
 #include "modules/osc/osc_dual.hpp"
 #include "modules/osc/osc_master.hpp"
 #include "modules/osc/osc_pm.hpp"
+#include "modules/osc/osc_shp.hpp"
 
 namespace rovivev::modules {
 
@@ -28,6 +29,10 @@ module::Box make_osc(std::size_t index, const Context& ctx) {
         return module::make<osc::osc_dual::OscDual>();
     case kind_index("OscMaster"):
         return module::make<osc::osc_master::OscMaster>();
+    case kind_index("OscShpA"):
+        return module::make<osc::osc_shp_a::OscShpA>();
+    case kind_index("OscShpB"):
+        return module::make<osc::osc_shp_b::OscShpB>();
     default:
         return nullptr;
     }
