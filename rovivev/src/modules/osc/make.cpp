@@ -1,5 +1,7 @@
 #include "modules/make.hpp"
 
+#include "modules/osc/dx_router.hpp"
+#include "modules/osc/fm_operator.hpp"
 #include "modules/osc/osc_a.hpp"
 #include "modules/osc/osc_b.hpp"
 #include "modules/osc/osc_c.hpp"
@@ -33,6 +35,10 @@ module::Box make_osc(std::size_t index, const Context& ctx) {
         return module::make<osc::osc_shp_a::OscShpA>();
     case kind_index("OscShpB"):
         return module::make<osc::osc_shp_b::OscShpB>();
+    case kind_index("Operator"):
+        return module::make<osc::fm_operator::Operator>();
+    case kind_index("DXRouter"):
+        return module::make<osc::dx_router::DXRouter>();
     default:
         return nullptr;
     }
