@@ -15,7 +15,7 @@ using legacy_test::Rig;
 namespace {
 
 const std::string_view kinds[] = {
-    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster", "OscShpA", "OscShpB", "Operator", "DXRouter",
+    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster", "OscShpA", "OscShpB", "Operator", "DXRouter", "Noise", "OscNoise", "MetNoise",
 };
 
 TEST(LegacyKinds, MadeWithTheSpecsPortCounts) {

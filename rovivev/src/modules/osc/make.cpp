@@ -2,12 +2,15 @@
 
 #include "modules/osc/dx_router.hpp"
 #include "modules/osc/fm_operator.hpp"
+#include "modules/osc/met_noise.hpp"
+#include "modules/osc/noise.hpp"
 #include "modules/osc/osc_a.hpp"
 #include "modules/osc/osc_b.hpp"
 #include "modules/osc/osc_c.hpp"
 #include "modules/osc/osc_d.hpp"
 #include "modules/osc/osc_dual.hpp"
 #include "modules/osc/osc_master.hpp"
+#include "modules/osc/osc_noise.hpp"
 #include "modules/osc/osc_pm.hpp"
 #include "modules/osc/osc_shp.hpp"
 
@@ -39,6 +42,12 @@ module::Box make_osc(std::size_t index, const Context& ctx) {
         return module::make<osc::fm_operator::Operator>();
     case kind_index("DXRouter"):
         return module::make<osc::dx_router::DXRouter>();
+    case kind_index("Noise"):
+        return module::make<osc::noise::Noise>();
+    case kind_index("OscNoise"):
+        return module::make<osc::osc_noise::OscNoise>();
+    case kind_index("MetNoise"):
+        return module::make<osc::met_noise::MetNoise>();
     default:
         return nullptr;
     }
