@@ -32,7 +32,7 @@ struct ClockSeed {
     // The generator state after a rising "Rst".
     std::int64_t reset_state(bool locked, float seed_input) const {
         if (seed_patched)
-            return input24(seed_input);
+            return to_fix(seed_input);
         const std::uint32_t s = locked ? (has_first ? first : 0) : current;
         return std::int64_t{static_cast<std::int8_t>(s & 0xFF)} * (1 << 16);
     }

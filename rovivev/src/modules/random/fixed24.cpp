@@ -7,10 +7,6 @@
 
 namespace rovivev::modules::random {
 
-std::int64_t input24(float v) {
-    return clamp24(numeric::sat_round<std::int64_t>(static_cast<double>(v) * 8388608.0));
-}
-
 int knob_k(float v) {
     return static_cast<int>(numeric::clamp(numeric::round_half_away(v), 0.0f, 127.0f));
 }

@@ -5,21 +5,19 @@
 // that shapes consecutive values and the output stage.
 
 #include "modules/common/lcg24.hpp"
+#include "modules/common/level_law.hpp"
 
 #include <cstdint>
 
 namespace rovivev::modules::random {
 
-inline constexpr std::int64_t one = std::int64_t{1} << 23;
-inline constexpr std::int64_t max24 = one - 1;
-inline constexpr std::int64_t min24 = -one;
+inline constexpr std::int64_t one = common::fix_one;
+inline constexpr std::int64_t max24 = common::fix_max;
+inline constexpr std::int64_t min24 = common::fix_min;
 
-constexpr std::int64_t clamp24(std::int64_t v) {
-    return v < min24 ? min24 : v > max24 ? max24 : v;
-}
-
+using common::clamp24;
 // A signal as a 24-bit value: round(v * 2^23), limited to the 24-bit range.
-std::int64_t input24(float v);
+using common::to_fix;
 
 // A 0..127 knob rounded to a whole number.
 int knob_k(float v);

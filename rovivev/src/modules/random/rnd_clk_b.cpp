@@ -19,7 +19,7 @@ RndClkB::RndClkB() {
 
 void RndClkB::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const std::int64_t level = std::clamp(
-        ((input24(in[step_mod_in]) * depth_ * 4) >> 23) + step_level_, std::int64_t{0}, max24);
+        ((to_fix(in[step_mod_in]) * depth_ * 4) >> 23) + step_level_, std::int64_t{0}, max24);
     g_ = std::min<std::int64_t>((level * level) >> 23, 8388095) + 512;
     gain_ = approx_gain(g_);
 

@@ -21,8 +21,8 @@ RndPattern::RndPattern() {
 
 void RndPattern::tick(std::span<const float> in, std::span<float> out, const Context&) {
     if (loop_counter_ > 0 || common::rising(in[rst_in], last_rst_)) {
-        state_ = clamp24(clamp24(bank_ + pattern_) + input24(in[pattern_mod_in]) +
-                         (input24(in[bank_mod_in]) >> 7));
+        state_ = clamp24(clamp24(bank_ + pattern_) + to_fix(in[pattern_mod_in]) +
+                         (to_fix(in[bank_mod_in]) >> 7));
         filter_ = 0;
         loop_counter_ = -loop_;
     }
@@ -30,7 +30,7 @@ void RndPattern::tick(std::span<const float> in, std::span<float> out, const Con
         ++loop_counter_;
         state_ = clocked_next(state_);
         if (triggers_) {
-            const std::int64_t t = ((input24(in[step_mod_in]) * depth_) >> 20) + threshold_;
+            const std::int64_t t = ((to_fix(in[step_mod_in]) * depth_) >> 20) + threshold_;
             value_ = t >= state_ ? max24 : 0;
         } else {
             value_ = walk(filter_, state_, g_, gain_);

@@ -26,7 +26,7 @@ void RndTrig::tick(std::span<const float> in, std::span<float> out, const Contex
     if (common::rising(in[clk_in], last_clk_)) {
         state_ = clocked_next(state_);
         const std::int64_t t =
-            std::max(((input24(in[prob_mod_in]) * depth_) >> 20) + threshold_, min24);
+            std::max(((to_fix(in[prob_mod_in]) * depth_) >> 20) + threshold_, min24);
         value_ = t >= state_ ? max24 : 0;
     }
     if (!(in[clk_in] > 0.0f))

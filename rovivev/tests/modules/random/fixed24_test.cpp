@@ -111,9 +111,9 @@ TEST(LegacyRandomFixed, KnobConversions) {
         {"bank at 127", bank_offset(127), 1 << 14},
         {"k rounds", knob_k(63.5f), 64},
         {"k clamps", knob_k(300.0f), 127},
-        {"input rounds", input24(0.25f), 1 << 21},
-        {"input clamps", input24(2.0f), max24},
-        {"input NaN", input24(NAN), 0},
+        {"input rounds", to_fix(0.25f), 1 << 21},
+        {"input clamps", to_fix(2.0f), max24},
+        {"input NaN", to_fix(NAN), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;
