@@ -15,7 +15,7 @@ using legacy_test::Rig;
 namespace {
 
 const std::string_view kinds[] = {
-    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster", "OscShpA", "OscShpB", "Operator", "DXRouter", "Noise", "OscNoise", "MetNoise", "OscPerc", "DrumSynth", "OscString",
+    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster", "OscShpA", "OscShpB", "Operator", "DXRouter", "Noise", "OscNoise", "MetNoise", "OscPerc", "DrumSynth", "OscString", "Clip", "Rect", "shpExp", "saturate", "WaveWrap", "Overdrive", "shpStatic",
 };
 
 TEST(LegacyKinds, MadeWithTheSpecsPortCounts) {
