@@ -1,6 +1,10 @@
 #include "modules/make.hpp"
 
 #include "modules/filter/eq.hpp"
+#include "modules/filter/flt_comb.hpp"
+#include "modules/filter/flt_phase.hpp"
+#include "modules/filter/flt_voice.hpp"
+#include "modules/filter/vocoder.hpp"
 
 namespace rovivev::modules {
 
@@ -17,6 +21,14 @@ module::Box make_filter(std::size_t index, const Context& ctx) {
         return module::make<filter::eq::Eq2Band>();
     case kind_index("Eq3Band"):
         return module::make<filter::eq::Eq3Band>();
+    case kind_index("FltPhase"):
+        return module::make<filter::flt_phase::FltPhase>();
+    case kind_index("FltComb"):
+        return filter::flt_comb::FltComb::create(ctx);
+    case kind_index("FltVoice"):
+        return module::make<filter::flt_voice::FltVoice>();
+    case kind_index("Vocoder"):
+        return filter::vocoder::Vocoder::create(ctx);
     }
 }
 
