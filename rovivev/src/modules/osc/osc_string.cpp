@@ -8,6 +8,15 @@ namespace rovivev::modules::osc::osc_string {
 
 using legacy::clip;
 
+float decay_gain_of(float x) {
+    if (x >= 127.0f)
+        return 1.0f;
+    double u = std::fmax(double(x), 0.0) / 127.0;
+    double p =
+        (((-0.518285589 * u - 0.320741017) * u - 1.80741639) * u - 2.86109329) * u - 3.47222766;
+    return static_cast<float>(1.0 - std::exp(u * p));
+}
+
 module::Box OscString::create(const Context&) {
     fx::DelayLine line = fx::DelayLine::allocate(line_size);
     if (!line)
@@ -52,17 +61,9 @@ void OscString::set_param(std::size_t knob, float x) {
     case 4:
         pitch_.tune_mode = legacy::byte(x);
         break;
-    case 5: {
-        if (x >= 127.0f) {
-            decay_gain_ = 1.0f;
-            break;
-        }
-        double u = std::fmax(double(x), 0.0) / 127.0;
-        double p =
-            (((-0.518285589 * u - 0.320741017) * u - 1.80741639) * u - 2.86109329) * u - 3.47222766;
-        decay_gain_ = static_cast<float>(1.0 - std::exp(u * p));
+    case 5:
+        decay_gain_ = decay_gain_of(x);
         break;
-    }
     case 6:
         damping_ = x <= 0.0f ? 1.0f : (127.0f - std::fmin(x, 127.0f)) / 128.0f;
         break;

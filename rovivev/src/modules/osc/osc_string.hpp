@@ -8,6 +8,9 @@
 
 namespace rovivev::modules::osc::osc_string {
 
+// The loop gain of a Decay knob value: 0 at 0, 1 at 127.
+float decay_gain_of(float decay);
+
 // A plucked-string delay loop excited by its input.
 class OscString final : public module::Module {
 public:
@@ -33,7 +36,7 @@ private:
 
     fx::DelayLine line_;
     PitchKnobs pitch_;
-    float decay_gain_ = 0.9792703f;
+    float decay_gain_ = decay_gain_of(80.0f); // 0.9792703
     float damping_ = 1.0f;
     float v_ = 0.0f;
     float cached_damping_ = unset;
