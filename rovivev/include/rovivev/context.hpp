@@ -19,9 +19,9 @@ struct Context {
     static constexpr std::size_t channel_count = 20;
 
     std::array<float, channel_count> channels{}; // the input channels at this sample
-    std::uint64_t sample_count = 0;               // samples evaluated by this graph
-    double tempo = 120.0;                         // beats per minute
-    double beat = 0.0;                            // advances while running
+    std::uint64_t sample_count = 0;              // samples evaluated by this graph
+    double tempo = 120.0;                        // beats per minute
+    double beat = 0.0;                           // advances while running
     bool running = true;
     float rate = 48000.0f; // hertz
     float dt = 1.0f / 48000.0f;

@@ -55,7 +55,7 @@ public:
     virtual void reset() {}
     // 9
     virtual void seed(std::uint32_t /*seed*/) {}
-    // 10: one flag per input, true where a cable is plugged in.
+    // 10: one flag per input, true where a cable is plugged in; valid during the call only.
     virtual void set_connected(std::span<const bool> /*connected*/) {}
     // 11
     virtual void key_event(std::uint8_t /*key*/, bool /*on*/, float /*velocity*/) {}

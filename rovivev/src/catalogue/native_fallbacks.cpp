@@ -40,7 +40,8 @@ constexpr sv choices_5[] = {"1", "2", "3", "1+2", "2+3", "1+3", "1+2+3"};
 constexpr sv choices_6[] = {"Slow", "Fast", "Stop"};
 constexpr sv choices_7[] = {"Tube", "Tape", "Diode", "Fuzz"};
 constexpr sv choices_8[] = {"10 Hz", "100 Hz", "1 kHz", "5 kHz"};
-constexpr sv choices_9[] = {"Off", "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass"};
+constexpr sv choices_9[] = {"Off",     "Bell",     "Low Shelf", "High Shelf",
+                            "Low Cut", "High Cut", "Notch",     "Band Pass"};
 constexpr sv choices_10[] = {"12 dB", "24 dB", "48 dB"};
 constexpr sv choices_11[] = {"Lorenz", "Rössler", "Thomas", "Chen"};
 
@@ -60,11 +61,8 @@ constexpr ParamSpec spectrum_knobs[] = {
     knob("Hold", 0.0f, 1.0f, 0.0f, "", Scaling::stepped, choices_1),
 };
 constexpr PortSpec throughzero_in[] = {
-    port("V/Oct", spec::control, true),
-    port("FM", spec::audio),
-    port("Index", spec::audio),
-    port("Exp", spec::audio),
-    port("Sync", spec::audio),
+    port("V/Oct", spec::control, true), port("FM", spec::audio),   port("Index", spec::audio),
+    port("Exp", spec::audio),           port("Sync", spec::audio),
 };
 constexpr PortSpec throughzero_out[] = {
     port("Sine", spec::audio),
@@ -379,10 +377,13 @@ constexpr Spec fallback(sv kind, sv category, std::span<const PortSpec> in,
 
 constexpr std::array<Spec, 15> fallbacks = {
     fallback("native/Kelvane/Spectrum", "io", spectrum_in, spectrum_out, spectrum_knobs),
-    fallback("native/Kelvane/ThroughZero", "osc", throughzero_in, throughzero_out, throughzero_knobs),
+    fallback("native/Kelvane/ThroughZero", "osc", throughzero_in, throughzero_out,
+             throughzero_knobs),
     fallback("native/Kelvane/PitchDelay", "fx", pitchdelay_in, pitchdelay_out, pitchdelay_knobs),
-    fallback("native/Kelvane/ReverseDelay", "fx", reversedelay_in, reversedelay_out, reversedelay_knobs),
-    fallback("native/Kelvane/ReverseReverb", "fx", reversereverb_in, reversereverb_out, reversereverb_knobs),
+    fallback("native/Kelvane/ReverseDelay", "fx", reversedelay_in, reversedelay_out,
+             reversedelay_knobs),
+    fallback("native/Kelvane/ReverseReverb", "fx", reversereverb_in, reversereverb_out,
+             reversereverb_knobs),
     fallback("native/Kelvane/Doppler", "fx", doppler_in, doppler_out, doppler_knobs),
     fallback("native/Kelvane/Tape", "fx", tape_in, tape_out, tape_knobs),
     fallback("native/Kelvane/Rotary", "fx", rotary_in, rotary_out, rotary_knobs),
