@@ -17,7 +17,8 @@ using kel_rig::Rig;
 
 namespace {
 
-constexpr std::string_view kinds[] = {"kel/VCO", "kel/Wavetable", "kel/Sampler", "kel/Grains"};
+constexpr std::string_view kinds[] = {"kel/VCO", "kel/Wavetable", "kel/Sampler", "kel/Grains",
+                                      "kel/Expr"};
 
 TEST(KelPlayerKinds, MadeWithTheSpecsPortCounts) {
     for (std::string_view kind : kinds) {
@@ -47,6 +48,10 @@ TEST(KelPlayerKinds, AudioThreadCallsDoNotAllocate) {
         Rig r(kind);
         if (kind == "kel/Sampler" || kind == "kel/Grains") {
             ASSERT_EQ(r.m->set_file("Kit"), std::nullopt);
+        }
+        if (kind == "kel/Expr") {
+            ASSERT_EQ(r.m->set_text("if(x2, fold(x1 * k1 + t, 3), clip(y + x3 ^ 2, -k2, hz(x4)))"),
+                      std::nullopt);
         }
         r.m->seed(3);
         std::array<bool, 16> all{};
