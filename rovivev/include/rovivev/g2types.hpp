@@ -32,10 +32,23 @@ struct Found {
     std::size_t position;
 };
 
-// All rows in ascending order of id.
+// All rows in ascending order of id (the compiled-in table, or the one a
+// ScopedTable puts in force).
 std::span<const G2Type> types();
 
 // The row with this type number and its position, or none.
 std::optional<Found> g2_type(std::uint8_t id);
+
+// Puts another table in force for its lifetime (sorted by id). Meant for tests.
+class ScopedTable {
+public:
+    explicit ScopedTable(std::span<const G2Type> rows);
+    ~ScopedTable();
+    ScopedTable(const ScopedTable&) = delete;
+    ScopedTable& operator=(const ScopedTable&) = delete;
+
+private:
+    std::span<const G2Type> previous_;
+};
 
 } // namespace rovivev::g2types

@@ -185,18 +185,33 @@ constexpr bool sorted_and_unique() {
 }
 static_assert(sorted_and_unique());
 
-} // namespace
-
-std::span<const G2Type> types() {
+std::span<const G2Type>& override_rows() {
+    static std::span<const G2Type> rows;
     return rows;
 }
 
+} // namespace
+
+std::span<const G2Type> types() {
+    std::span<const G2Type> o = override_rows();
+    return o.data() != nullptr ? o : std::span<const G2Type>(rows);
+}
+
 std::optional<Found> g2_type(std::uint8_t id) {
-    auto it = std::lower_bound(rows.begin(), rows.end(), id,
+    std::span<const G2Type> t = types();
+    auto it = std::lower_bound(t.begin(), t.end(), id,
                                [](const G2Type& r, std::uint8_t v) { return r.id < v; });
-    if (it == rows.end() || it->id != id)
+    if (it == t.end() || it->id != id)
         return std::nullopt;
-    return Found{*it, static_cast<std::size_t>(it - rows.begin())};
+    return Found{*it, static_cast<std::size_t>(it - t.begin())};
+}
+
+ScopedTable::ScopedTable(std::span<const G2Type> rows) : previous_(override_rows()) {
+    override_rows() = rows;
+}
+
+ScopedTable::~ScopedTable() {
+    override_rows() = previous_;
 }
 
 } // namespace rovivev::g2types

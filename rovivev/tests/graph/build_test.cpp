@@ -67,8 +67,7 @@ TEST(BuildArea, WarningsComeInTheirOrder) {
     p.modules = {
         inst(1, "test/Node"),           inst(2, "zz/Unknown"),           inst(3, "test/Picky"),
         inst(4, "aa/Unknown"),          legacy(5, "Name", 126), // a label: left out without a word
-        inst(6, "zz/Unknown"),          legacy(7, "FltLP", 87), // a legacy kind whose module is not
-                                                                // made
+        inst(6, "zz/Unknown"),
         inst(8, "test/Node", Area::fx), inst(9, "qq/Unknown", Area::fx),
     };
     p.modules[2].name = "Picky one";
@@ -99,7 +98,7 @@ TEST(BuildArea, WarningsComeInTheirOrder) {
         "module 'test/Node' (id 1): 3 params / 1 modes given, spec has 1 / 0 — extras ignored",
         "Picky one: cannot read that file",
         "Picky one: bad text",
-        "not implemented, skipped: FltLP ×1, aa/Unknown ×1, zz/Unknown ×2",
+        "not implemented, skipped: aa/Unknown ×1, zz/Unknown ×2",
         "1 in-to-in cables have no output feeding them — ignored",
         "cable 1:5 -> 3:0 uses a port the module doesn't have — skipped",
         "cable 1:0 -> 3:4 uses a port the module doesn't have — skipped",

@@ -125,19 +125,24 @@ struct Variation {
     bool operator==(const Variation&) const = default;
 };
 
+// The two alternatives of ParamRef (also named ParamRef::Module and
+// ParamRef::Setting).
+struct ModuleRef {
+    std::uint32_t module = 0;
+    std::uint64_t param = 0;
+    bool operator==(const ModuleRef&) const = default;
+};
+struct SettingRef {
+    std::uint8_t block = 0;
+    std::uint8_t param = 0;
+    bool operator==(const SettingRef&) const = default;
+};
+
 // The target of a knob or controller assignment or of a label: one knob of one
 // module, or one performance setting by block and number.
 struct ParamRef {
-    struct Module {
-        std::uint32_t module = 0;
-        std::uint64_t param = 0;
-        bool operator==(const Module&) const = default;
-    };
-    struct Setting {
-        std::uint8_t block = 0;
-        std::uint8_t param = 0;
-        bool operator==(const Setting&) const = default;
-    };
+    using Module = ModuleRef;
+    using Setting = SettingRef;
 
     std::variant<Module, Setting> target;
 
