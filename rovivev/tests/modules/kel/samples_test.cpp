@@ -223,6 +223,8 @@ TEST(SamplesCache, ReportsItsMessages) {
     write_file(folder / "Broken/bad.wav", Bytes{'n', 'o'});
     write_file(folder / "Text/readme.txt", Bytes{'h', 'i'});
     write_file(folder / "bad.wav", Bytes{'n', 'o'});
+    write_file(folder / "huge.wav", short_wav());
+    fs::resize_file(folder / "huge.wav", 5ull << 30); // sparse: takes no room
     struct Case {
         const char* name;
         std::string message;
@@ -231,6 +233,7 @@ TEST(SamplesCache, ReportsItsMessages) {
         {"Broken", "'Broken': none of its files plays (bad.wav: not a WAV file)"},
         {"Text", "'Text' has no WAV files"},
         {"bad.wav", "'bad.wav': not a WAV file"},
+        {"huge.wav", "'huge.wav': too large for a WAV file"},
         {"Missing/Thing", "'Missing/Thing' is not in the samples folder"},
         {"../x", "'../x' is not in the samples folder"},
     };

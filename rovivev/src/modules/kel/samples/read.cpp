@@ -4,9 +4,14 @@
 #include "rovivev/modules/kel/wav.hpp"
 #include "rovivev/numeric.hpp"
 
+#include <new>
+#include <stdexcept>
+
 namespace rovivev::modules::kel::samples {
 
-Result<Sample, std::string> read_sample(const std::filesystem::path& path) {
+namespace {
+
+Result<Sample, std::string> decode(const std::filesystem::path& path) {
     std::string name = files::lossy(files::stem(path.filename().string()));
     auto bytes = files::read_whole(path);
     if (!bytes)
@@ -21,6 +26,19 @@ Result<Sample, std::string> read_sample(const std::filesystem::path& path) {
     bytes->clear();
     bytes->shrink_to_fit();
     return Sample(std::move(name), std::move(audio->samples), audio->channels, audio->rate);
+}
+
+} // namespace
+
+// A file too large for memory is one failed sample, not the end of the host.
+Result<Sample, std::string> read_sample(const std::filesystem::path& path) {
+    try {
+        return decode(path);
+    } catch (const std::bad_alloc&) {
+        return fail(std::string("not enough memory to load it"));
+    } catch (const std::length_error&) {
+        return fail(std::string("not enough memory to load it"));
+    }
 }
 
 } // namespace rovivev::modules::kel::samples

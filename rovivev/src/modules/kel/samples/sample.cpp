@@ -51,7 +51,7 @@ Sample::Sample(std::string name_, std::vector<float> samples, unsigned channels_
 std::pair<float, float> Sample::read(std::size_t level, double position) const {
     const std::vector<float>& data = levels[level];
     const auto count = static_cast<double>(data.size() / channels);
-    const double g = position / std::exp2(static_cast<double>(level));
+    const double g = std::ldexp(position, -static_cast<int>(level));
     const double h = std::floor(g);
     if (!(h >= -2.0 && h <= count))
         return {0.0f, 0.0f};
