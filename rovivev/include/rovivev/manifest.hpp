@@ -1,13 +1,58 @@
 #pragma once
 
-// Finding the spec of a module kind: run-time kinds first, then the built-in
-// table, then the fallback specs of the built-in native modules.
+// The catalogue of module kinds. Built-in kinds come from the static spec table
+// and the module factory; kinds known only at run time (Faust scripts, native
+// modules) are registered as factories in `external`. `manifest` merges both for
+// lookups and listings, and `registry::instantiate` makes a module of any kind.
+// None of this runs on the audio thread.
 
+#include "rovivev/context.hpp"
+#include "rovivev/module.hpp"
 #include "rovivev/spec/spec.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
+
+namespace rovivev::external {
+
+// A module source known only at run time.
+class Factory {
+public:
+    virtual ~Factory() = default;
+    // The kind's spec; must stay valid for the life of the process.
+    virtual const spec::Spec& spec() const = 0;
+    // A new module, or null when none can be made.
+    virtual module::Box create(const Context& ctx) const = 0;
+};
+
+// Registers a run-time kind, replacing any factory of the same kind; the kind
+// moves to the end of the registration order.
+void add(std::shared_ptr<const Factory> factory);
+
+// The registered factory of this kind, or null.
+std::shared_ptr<const Factory> get(std::string_view kind);
+
+// Drops every factory of this kind; false when none was registered.
+bool remove(std::string_view kind);
+
+// The specs of all registered factories, in registration order.
+std::vector<const spec::Spec*> specs();
+
+// True when the kind was added or removed after the given generation.
+bool changed_since(std::string_view kind, std::uint64_t generation);
+
+// Raised by one on every add and remove; starts at 0.
+std::uint64_t generation();
+
+// The current replacement of a run-time kind named in an older form without a
+// vendor ("native/EQ" -> "native/Kelvane/EQ"), when exactly one kind fits.
+std::optional<std::string_view> renamed(std::string_view kind);
+
+} // namespace rovivev::external
 
 namespace rovivev::manifest {
 
@@ -21,12 +66,22 @@ const spec::Spec* spec(std::string_view kind);
 // The fallback specs of the 15 built-in native modules, in their fixed order.
 std::span<const spec::Spec> native_fallbacks();
 
+// Every kind on offer: the static table and then the native fallbacks, each
+// left out where a registered kind has the same name, then the registered kinds.
+std::vector<const spec::Spec*> all();
+
 } // namespace rovivev::manifest
 
-namespace rovivev::external {
+namespace rovivev::registry {
 
-// The current replacement of a run-time kind that has gone out of use
-// ("native/EQ" -> "native/Kelvane/EQ"), or none.
-std::optional<std::string_view> renamed(std::string_view kind);
+// A made module and the spec that goes with it.
+struct Instance {
+    module::Box module;
+    const spec::Spec* spec = nullptr; // never null in a returned Instance
+};
 
-} // namespace rovivev::external
+// A module of any kind: a registered factory first, else the module factory
+// with the built-in spec. None when nothing makes the kind.
+std::optional<Instance> instantiate(std::string_view kind, const Context& ctx);
+
+} // namespace rovivev::registry

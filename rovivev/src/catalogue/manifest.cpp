@@ -1,6 +1,9 @@
 #include "rovivev/manifest.hpp"
 
+#include "rovivev/modules/create.hpp"
 #include "rovivev/spec/table.hpp"
+
+#include <algorithm>
 
 namespace rovivev::manifest {
 
@@ -14,21 +17,46 @@ const spec::Spec* built_in(std::string_view kind) {
     return nullptr;
 }
 
-// Until the run-time registry exists, every kind is a built-in one.
 const spec::Spec* spec(std::string_view kind) {
+    if (auto factory = external::get(kind))
+        return &factory->spec();
     return built_in(kind);
 }
 
-std::span<const spec::Spec> native_fallbacks() {
-    return {};
+std::vector<const spec::Spec*> all() {
+    std::vector<const spec::Spec*> registered = external::specs();
+    auto is_registered = [&](std::string_view kind) {
+        return std::any_of(registered.begin(), registered.end(),
+                           [&](const spec::Spec* s) { return s->kind == kind; });
+    };
+    std::vector<const spec::Spec*> out;
+    out.reserve(spec::built_in_table().size() + native_fallbacks().size() + registered.size());
+    for (const spec::Spec* s : spec::built_in_table())
+        if (!is_registered(s->kind))
+            out.push_back(s);
+    for (const spec::Spec& s : native_fallbacks())
+        if (!is_registered(s.kind))
+            out.push_back(&s);
+    out.insert(out.end(), registered.begin(), registered.end());
+    return out;
 }
 
 } // namespace rovivev::manifest
 
-namespace rovivev::external {
+namespace rovivev::registry {
 
-std::optional<std::string_view> renamed(std::string_view) {
-    return std::nullopt;
+std::optional<Instance> instantiate(std::string_view kind, const Context& ctx) {
+    if (auto factory = external::get(kind)) {
+        module::Box m = factory->create(ctx);
+        if (!m)
+            return std::nullopt;
+        return Instance{std::move(m), &factory->spec()};
+    }
+    module::Box m = modules::create(kind, ctx);
+    const spec::Spec* s = m ? manifest::built_in(kind) : nullptr;
+    if (s == nullptr)
+        return std::nullopt;
+    return Instance{std::move(m), s};
 }
 
-} // namespace rovivev::external
+} // namespace rovivev::registry

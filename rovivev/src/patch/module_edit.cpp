@@ -1,7 +1,7 @@
 #include "patch/text.hpp"
 
 #include "rovivev/composite/lookup.hpp"
-#include "rovivev/g2types/g2types.hpp"
+#include "rovivev/g2types.hpp"
 #include "rovivev/patch/patch.hpp"
 
 #include <algorithm>
@@ -208,7 +208,7 @@ std::pair<std::uint64_t, std::uint64_t> Patch::port_counts(const ModuleInst& mod
         return {s->inputs.size(), s->outputs.size()};
     if (module.type_id)
         if (auto row = g2types::g2_type(*module.type_id))
-            return {row->row->inputs, row->row->outputs};
+            return {row->row.inputs, row->row.outputs};
     return {0, 0};
 }
 
@@ -220,8 +220,8 @@ void visit_format(const std::vector<ModuleInst>& modules,
     for (const ModuleInst& m : modules) {
         if (m.type_id) {
             auto row = g2types::g2_type(*m.type_id);
-            bool empty = row && row->row->inputs == 0 && row->row->outputs == 0 &&
-                         row->row->params == 0 && row->row->modes == 0;
+            bool empty = row && row->row.inputs == 0 && row->row.outputs == 0 &&
+                         row->row.params == 0 && row->row.modes == 0;
             if (!empty)
                 legacy = true;
         } else if (composite::is_composite_kind(m.kind)) {

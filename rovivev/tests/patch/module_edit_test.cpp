@@ -1,6 +1,6 @@
 #include "fixtures.hpp"
 
-#include "rovivev/g2types/g2types.hpp"
+#include "rovivev/g2types.hpp"
 #include "rovivev/patch/patch.hpp"
 
 #include <gtest/gtest.h>

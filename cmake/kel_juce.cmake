@@ -1,0 +1,30 @@
+# The plug-in framework compiled once into one static library, `kel_juce`, that
+# every JUCE-using target links. Each JUCE module is an interface library that
+# adds its sources to whoever links it; linking them privately here compiles
+# them exactly once, and the include paths and settings are passed on publicly.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+set(KEL_JUCE_MODULES
+  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+  juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats
+  juce_audio_processors juce_audio_utils juce_opengl)
+
+add_library(kel_juce STATIC EXCLUDE_FROM_ALL)
+set(kel_juce_defs
+  JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
+  JUCE_USE_MP3AUDIOFORMAT=0 JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LADSPA=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=0)
+foreach(m ${KEL_JUCE_MODULES})
+  target_link_libraries(kel_juce PRIVATE juce::${m})
+  list(APPEND kel_juce_defs JUCE_MODULE_AVAILABLE_${m}=1)
+  target_include_directories(kel_juce SYSTEM PUBLIC
+    $<TARGET_PROPERTY:juce::${m},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
+target_compile_definitions(kel_juce PUBLIC ${kel_juce_defs}
+  $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+target_link_libraries(kel_juce PRIVATE juce::juce_recommended_config_flags)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KEL_JUCE_DEPS REQUIRED IMPORTED_TARGET alsa freetype2 gl x11 libpng libjpeg zlib)
+target_link_libraries(kel_juce PUBLIC PkgConfig::KEL_JUCE_DEPS Threads::Threads ${CMAKE_DL_LIBS})

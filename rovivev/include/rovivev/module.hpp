@@ -1,0 +1,133 @@
+#pragma once
+
+// The interface every running module implements, whatever made it: the
+// built-in factory, a Faust script or a native library.
+//
+// Ownership: a module is held through `module::Box`, a std::unique_ptr with a
+// small deleter. `module::make<T>(...)` allocates an owned module; a kind whose
+// type has no fields is handed out by `module::stateless<T>()`, which points at
+// one process-wide instance and whose deleter does nothing, so making it never
+// allocates. Both behave the same to the holder: move it, swap it, drop it. A
+// null Box means "no module".
+//
+// Real-time rule: every operation the audio thread calls (tick, set_param,
+// set_mode, key_event, midi, take_midi, knob_moves, lights, write_channels and
+// the queries) must not lock, wait, allocate or free.
+
+#include "rovivev/context.hpp"
+#include "rovivev/function_ref.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace rovivev::module {
+
+// Receives one outgoing MIDI message (1 to 3 bytes).
+using MidiSink = FunctionRef<void(std::span<const std::uint8_t>)>;
+// Receives (knob index, input index, offset in knob units).
+using KnobReport = FunctionRef<void(std::size_t, std::size_t, float)>;
+
+class Module {
+public:
+    virtual ~Module() = default;
+
+    // 1, 2: the module's own port counts.
+    virtual std::size_t n_in() const = 0;
+    virtual std::size_t n_out() const = 0;
+    // 3: one sample. `in` holds max(n_in, 1) values, `out` max(n_out, 1).
+    virtual void tick(std::span<const float> in, std::span<float> out, const Context& ctx) = 0;
+    // 4: a knob's real value (ParamSpec::to_real of the stored value).
+    virtual void set_param(std::size_t /*knob*/, float /*value*/) {}
+    // 5: a mode value already limited to count - 1.
+    virtual void set_mode(std::size_t /*mode*/, std::uint8_t /*value*/) {}
+    // 6, 7: a message means the file or text was not taken.
+    virtual std::optional<std::string> set_file(std::string_view /*path*/) { return std::nullopt; }
+    virtual std::optional<std::string> set_text(std::string_view /*text*/) { return std::nullopt; }
+    // 8
+    virtual void reset() {}
+    // 9
+    virtual void seed(std::uint32_t /*seed*/) {}
+    // 10: one flag per input, true where a cable is plugged in; valid during the call only.
+    virtual void set_connected(std::span<const bool> /*connected*/) {}
+    // 11
+    virtual void key_event(std::uint8_t /*key*/, bool /*on*/, float /*velocity*/) {}
+    // 12: how far the current inputs move knobs, for the editor's display.
+    virtual void knob_moves(std::span<const float> /*in*/, const Context& /*ctx*/,
+                            KnobReport /*report*/) {}
+    // 13, 14
+    virtual bool takes_midi() const { return false; }
+    virtual void midi(std::span<const std::uint8_t> /*message*/) {}
+    // 15, 16
+    virtual bool sends_midi() const { return false; }
+    virtual void take_midi(MidiSink /*sink*/) {}
+    // 17, 18
+    virtual std::size_t n_lights() const { return 0; }
+    virtual void lights(std::span<float> /*out*/) {}
+    // 19: a handle to state shared with the editor; 0 for none.
+    virtual std::uint64_t view() const { return 0; }
+    // 20
+    virtual bool limits_output() const { return false; }
+    // 21: adds the module's output into the channel frame.
+    virtual void write_channels(std::span<float, Context::channel_count> /*frame*/) {}
+    // 22: 0 ordinary, 1 output module, 2 input module.
+    virtual std::uint8_t role() const { return 0; }
+};
+
+enum Role : std::uint8_t { ordinary = 0, output = 1, input = 2 };
+
+// Deletes owned modules; leaves shared stateless instances alone.
+struct Release {
+    bool owned = true;
+    void operator()(Module* m) const noexcept {
+        if (owned)
+            delete m;
+    }
+};
+
+using Box = std::unique_ptr<Module, Release>;
+
+template <class T, class... Args> Box make(Args&&... args) {
+    return Box(new T(std::forward<Args>(args)...), Release{true});
+}
+
+// The one shared instance of a type without fields; allocates nothing.
+template <class T> Box stateless() {
+    static_assert(std::is_base_of_v<Module, T> && sizeof(T) == sizeof(Module),
+                  "only types without fields of their own may be shared");
+    static T instance;
+    return Box(&instance, Release{false});
+}
+
+// One outgoing MIDI message with its frame in the block.
+struct Sent {
+    std::uint32_t time = 0;
+    std::uint8_t len = 0;
+    std::array<std::uint8_t, 3> bytes{};
+
+    // The message's bytes; a length above 3 reads as 3.
+    std::span<const std::uint8_t> message() const { return {bytes.data(), len < 3 ? len : 3u}; }
+};
+
+// A module's queue of outgoing MIDI for the current sample.
+struct Outbox {
+    static constexpr std::size_t capacity = 4;
+
+    std::uint8_t count = 0;
+    std::array<std::array<std::uint8_t, 3>, capacity> messages{};
+    std::array<std::uint8_t, capacity> lengths{};
+
+    // Queues a message (cut to 3 bytes); a fifth one in the same sample is dropped.
+    bool push(std::span<const std::uint8_t> message);
+    // Hands every queued message to the sink, in order, and empties the queue.
+    void drain(MidiSink sink);
+};
+
+} // namespace rovivev::module

@@ -1,0 +1,196 @@
+#include "rovivev/graph/graph.hpp"
+
+#include "graph/clamp.hpp"
+#include "graph/scale.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace rovivev::graph {
+
+float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
+                          ChannelBuffers& out) {
+    const float decay = std::exp(-4.0f * ctx.dt);
+    float peak = 0.0f;
+    std::uint32_t mask = 0;
+    for (std::size_t f = 0; f < frames; ++f)
+        evaluate_sample(f, decay, in, from, out, peak, mask);
+    channel_mask = mask;
+    return peak;
+}
+
+void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in, std::size_t from,
+                            ChannelBuffers& out, float& peak, std::uint32_t& mask) {
+    Context& c = ctx;
+
+    if (in != nullptr && reads_channels)
+        for (std::size_t j = 0; j < Context::channel_count; ++j)
+            c.channels[j] = in->channels[j][from + f];
+
+    if (gate_event == 1) {
+        c.gate = 1.0f;
+        gate_event = 0;
+    } else if (gate_event == 2) {
+        c.gate = 0.0f;
+        gate_event = 1;
+    }
+
+    const bool gliding = c.glide != 0.0f;
+    if (gliding) {
+        float step = glide_rate * c.dt;
+        c.glide = std::fabs(c.glide) <= step ? 0.0f : c.glide - std::copysign(step, c.glide);
+    }
+
+    float source = vibrato_source == 1 ? c.pressure : vibrato_source == 2 ? c.wheel : 0.0f;
+    float amount = source * vibrato_depth;
+    const bool vibrating = amount != 0.0f || c.vibrato != 0.0f;
+    if (vibrating) {
+        double cycles = static_cast<double>(c.sample_count) * static_cast<double>(vibrato_rate) *
+                        static_cast<double>(c.dt);
+        double phase = cycles - std::floor(cycles);
+        c.vibrato = amount * static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
+    }
+    if (vibrating || gliding)
+        c.pitch = (c.glide + c.note + c.bend_semitones + c.note_pitch + c.vibrato - 64.0f) / 256.0f;
+
+    float* ins = in_values.data();
+    float* outs = out_values.data();
+    const float* norms = normals.data();
+    const Gather* gs = gathers.data();
+    for (const Step& s : steps) {
+        for (std::uint32_t j = s.in_begin; j < s.in_end; ++j)
+            ins[j] = norms[j];
+        for (std::uint32_t g = s.gather_begin; g < s.gather_end; ++g)
+            ins[gs[g].in_slot] += outs[gs[g].out_slot] * gs[g].gain + gs[g].offset;
+        if (s.has_knob_mods)
+            apply_knob_mods(s.module);
+        modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
+                                std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), c);
+    }
+
+    if (!midi_senders.empty()) {
+        auto sink = [&](std::span<const std::uint8_t> message) {
+            if (message.empty() || message.size() > 3 || midi_out.size() >= midi_out.capacity())
+                return;
+            module::Sent sent;
+            sent.time = static_cast<std::uint32_t>(f);
+            sent.len = static_cast<std::uint8_t>(message.size());
+            for (std::size_t b = 0; b < message.size(); ++b)
+                sent.bytes[b] = message[b];
+            midi_out.push_back(sent);
+        };
+        for (std::size_t m : midi_senders)
+            modules[m]->take_midi(sink);
+    }
+
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        const Meter& meter = meters[i];
+        std::span<float> values = meter.input ? inputs_of(meter.module) : outputs_of(meter.module);
+        float v = meter.port < values.size() ? std::fabs(values[meter.port]) : 0.0f;
+        meter_values[i] = v > meter_values[i] ? v : meter_values[i] * decay;
+    }
+
+    c.sample_count += 1;
+    if (c.running)
+        c.beat += static_cast<double>(c.dt) * c.tempo / 60.0;
+
+    if (!output_modules.empty()) {
+        std::array<float, Context::channel_count> frame{};
+        for (std::size_t m : output_modules)
+            modules[m]->write_channels(frame);
+        for (std::size_t j = 0; j < Context::channel_count; ++j) {
+            float v = frame[j];
+            if (v == 0.0f)
+                continue;
+            mask |= 1u << j;
+            // Nothing that is not a number leaves the graph.
+            if (!std::isfinite(v))
+                continue;
+            out.channels[j][f] += v;
+            peak = std::fmax(peak, std::fabs(v));
+        }
+    }
+}
+
+void Graph::apply_knob_mods(std::size_t m) {
+    const float* outs = out_values.data();
+    const float* base = positions.data() + position_start[m];
+    for (std::uint32_t r = knob_mod_start[m]; r < knob_mod_start[m + 1]; ++r) {
+        KnobMod& mod = knob_mods[r];
+        float sum = 0.0f;
+        for (std::uint32_t s = mod.sources_begin; s < mod.sources_end; ++s)
+            sum += knob_sources[s].factor * outs[knob_sources[s].slot];
+        // A signal that is not a number leaves the knob where the patch put it.
+        float x = clamp_or(base[mod.knob] + sum, 0.0f, 1.0f, base[mod.knob]);
+        if (x == mod.last)
+            continue;
+        mod.last = x;
+        modules[m]->set_param(mod.knob, mod.param->to_real(mod.param->value_at(x)));
+    }
+}
+
+float Graph::set_patch_param(std::size_t m, std::size_t knob, float stored) {
+    if (m >= modules.size() || knob >= specs[m]->params.size())
+        return 0.0f;
+    const spec::ParamSpec& p = specs[m]->params[knob];
+    modules[m]->set_param(knob, p.to_real(stored));
+    float position = p.position(stored);
+    positions[position_start[m] + knob] = position;
+    if (m + 1 < knob_mod_start.size())
+        for (std::uint32_t r = knob_mod_start[m]; r < knob_mod_start[m + 1]; ++r)
+            if (knob_mods[r].knob == knob)
+                knob_mods[r].last = std::numeric_limits<float>::quiet_NaN();
+    return position;
+}
+
+bool Graph::set_amount(std::size_t from, std::size_t from_port, std::size_t to, std::size_t knob,
+                       float amount) {
+    amount = clamp_amount(amount);
+    bool matched = false;
+    for (Link& l : knob_links)
+        if (l.from == from && l.from_port == from_port && l.to == to && l.dest == knob) {
+            l.amount = amount;
+            matched = true;
+        }
+    if (from < modules.size() && to + 1 < knob_mod_start.size()) {
+        float factor = amount * (specs[from]->legacy ? legacy_to_volts : 1.0f) / 10.0f;
+        for (std::uint32_t r = knob_mod_start[to]; r < knob_mod_start[to + 1]; ++r) {
+            if (knob_mods[r].knob != knob)
+                continue;
+            for (std::uint32_t s = knob_mods[r].sources_begin; s < knob_mods[r].sources_end; ++s)
+                if (knob_sources[s].module == from && knob_sources[s].output == from_port)
+                    knob_sources[s].factor = factor;
+        }
+    }
+    return matched;
+}
+
+bool Graph::set_input_amount(std::size_t from, std::size_t from_port, std::size_t to,
+                             std::size_t input, float amount) {
+    amount = clamp_amount(amount);
+    bool matched = false;
+    for (Link& l : port_links)
+        if (l.from == from && l.from_port == from_port && l.to == to && l.dest == input) {
+            l.amount = amount;
+            matched = true;
+        }
+    if (from < modules.size() && to < modules.size() && to < feeds.size()) {
+        float gain = 1.0f, offset = 0.0f;
+        compute_gain(from, from_port, to, input, amount, gain, offset);
+        for (std::size_t i = 0; i < feeds[to].size(); ++i) {
+            Feed& f = feeds[to][i];
+            if (f.input != input || f.source != from || f.source_output != from_port)
+                continue;
+            f.gain = gain;
+            f.offset = offset;
+            Gather& g = gathers[gather_start[to] + i];
+            if (g.in_slot != scratch_slot()) {
+                g.gain = gain;
+                g.offset = offset;
+            }
+        }
+    }
+    return matched;
+}
+
+} // namespace rovivev::graph

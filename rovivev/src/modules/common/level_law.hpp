@@ -1,0 +1,82 @@
+#pragma once
+
+// Shared by the legacy control families: logic outputs, the 24-bit
+// fixed-point helpers, the level law of the mixers and the level follower of
+// the envelope follower, noise gate and pitch tracker. The output limit and
+// the logic level are in legacy_signal.hpp.
+
+#include "modules/common/legacy_signal.hpp"
+#include "rovivev/numeric.hpp"
+
+#include <cstdint>
+
+namespace rovivev::modules::common {
+
+// A logic output: high or 0.
+inline float logic(bool on) {
+    return on ? legacy_high : 0.0f;
+}
+
+// 24-bit fixed point: 2^23 stands for 1.0.
+inline constexpr std::int64_t fix_one = std::int64_t{1} << 23;
+inline constexpr std::int64_t fix_max = fix_one - 1;
+inline constexpr std::int64_t fix_min = -fix_one;
+
+inline constexpr std::int64_t clamp24(std::int64_t v) {
+    return v < fix_min ? fix_min : (v > fix_max ? fix_max : v);
+}
+
+// round(v * 2^23), halves away from zero, limited to 24 bits; NaN gives 0.
+inline std::int64_t to_fix(float v) {
+    return clamp24(numeric::sat_round<std::int64_t>(static_cast<double>(v) * 8388608.0));
+}
+
+inline float from_fix(std::int64_t v) {
+    return static_cast<float>(static_cast<double>(v) / 8388608.0);
+}
+
+// The level law of a 0..127 level knob. law 1 is linear (v/128, exactly 1 at
+// 127 and above); every other law is 0.01 x + 0.99 x^3 with x = v/127.
+float level_law(float v, std::uint8_t law);
+
+// A stored "ExpLin" value: its whole part limited to 0..255.
+std::uint8_t law_of(float value);
+
+// A rectifying peak follower with attack and release smoothing, in 24-bit
+// fixed point. Its factors follow the sample rate and are recomputed on the
+// first step after the rate or a knob changed.
+class Follower {
+public:
+    Follower(float attack, float release) : attack_knob_(attack), release_knob_(release) {}
+
+    void set_attack(float a) {
+        attack_knob_ = a;
+        prepared_rate_ = 0.0f;
+    }
+    void set_release(float r) {
+        release_knob_ = r;
+        prepared_rate_ = 0.0f;
+    }
+
+    // One sample of a 24-bit input; true while the output is still moving.
+    bool step(std::int64_t x, float rate);
+
+    std::int64_t level() const { return y_; }
+    std::int64_t fall() const { return k0_; }
+    std::int64_t attack() const { return attack_; }
+    std::int64_t release() const { return release_; }
+
+private:
+    void prepare(float rate);
+
+    std::int64_t k0_ = 0;      // how fast the rectified level falls
+    std::int64_t attack_ = 0;  // smoothing while the output rises
+    std::int64_t release_ = 0; // smoothing while it falls
+    std::int64_t p_ = 0;       // rectified level
+    std::int64_t y_ = 0;       // output level
+    float attack_knob_;
+    float release_knob_;
+    float prepared_rate_ = 0.0f; // 0: recompute
+};
+
+} // namespace rovivev::modules::common

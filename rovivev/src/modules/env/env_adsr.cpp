@@ -1,0 +1,115 @@
+#include "modules/env/env_adsr.hpp"
+
+#include "modules/common/legacy_signal.hpp"
+#include "modules/common/time_law.hpp"
+#include "modules/env/output.hpp"
+
+#include <algorithm>
+
+namespace rovivev::modules::env::env_adsr {
+
+namespace {
+
+// A falling segment: exponential for shapes 0..2, linear at 1/n for shape 3.
+void fall_factors(float knob, unsigned shape, float rate, double& addend, double& factor) {
+    const double n = common::knob_samples(knob, rate);
+    if (shape == 3) {
+        factor = 1.0;
+        addend = -1.0 / n;
+    } else {
+        factor = common::decay_factor(n);
+        addend = 0.0;
+    }
+}
+
+} // namespace
+
+void EnvAdsr::prepare(float rate) {
+    const common::Curve c = common::curve(shape_, common::knob_samples(attack_, rate));
+    attack_m_ = c.m;
+    attack_a_ = c.a;
+    fall_factors(decay_, shape_, rate, decay_a_, decay_f_);
+    fall_factors(release_, shape_, rate, release_a_, release_f_);
+    prepared_rate_ = rate;
+}
+
+void EnvAdsr::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    if (!(prepared_rate_ == ctx.rate))
+        prepare(ctx.rate);
+
+    switch (gate_.step(effective_gate(in[1], keyboard_gate_, ctx))) {
+    case Edge::trigger:
+        if (reset_on_trigger_)
+            level_ = 0.0;
+        stage_ = attack;
+        break;
+    case Edge::release:
+        stage_ = release;
+        break;
+    case Edge::none:
+        break;
+    }
+
+    switch (stage_) {
+    case attack:
+        level_ = std::max(level_ * attack_m_ + attack_a_, 0.0);
+        if (level_ >= 1.0) {
+            level_ = 1.0;
+            stage_ = decay;
+        }
+        break;
+    case decay:
+        level_ = std::max((level_ - sustain_) * decay_f_ + decay_a_, 0.0) + sustain_;
+        break;
+    case release:
+        level_ = std::max(level_ * release_f_ + release_a_, 0.0);
+        break;
+    case idle:
+        break;
+    }
+
+    const double g = common::legacy_clamp(in[2] * 4.0f) * level_;
+    const float e = static_cast<float>(shaped(out_type_, g, sustain_) * 0.25);
+    out[0] = e;
+    out[1] = audio_out(e, in[0]);
+}
+
+void EnvAdsr::set_param(std::size_t knob, float value) {
+    switch (knob) {
+    case 0:
+        shape_ = static_cast<std::uint8_t>(std::min(common::selector(value), 3u));
+        break;
+    case 1:
+        attack_ = value;
+        break;
+    case 2:
+        decay_ = value;
+        break;
+    case 3:
+        sustain_ = value;
+        break;
+    case 4:
+        release_ = value;
+        break;
+    case 5:
+        out_type_ = static_cast<std::uint8_t>(std::min(common::selector(value), 5u));
+        break;
+    case 6:
+        keyboard_gate_ = common::switched_on(value);
+        break;
+    case 7:
+        reset_on_trigger_ = common::switched_on(value);
+        break;
+    default:
+        return;
+    }
+    prepared_rate_ = 0.0f;
+}
+
+void EnvAdsr::reset() {
+    stage_ = idle;
+    level_ = 0.0;
+    gate_.was_on = false;
+}
+
+} // namespace rovivev::modules::env::env_adsr

@@ -1,0 +1,109 @@
+#pragma once
+
+// What the legacy audio kinds share: how knob values are stored, the signal
+// clip, the modulation amount curve, the pitch rule of the pitched kinds, the
+// phase accumulator and the band-limited unit waves of the oscillators.
+//
+// Knob values arrive already converted by the knob's scaling. A continuous
+// knob is kept as the float it receives; a toggle is on at 0.5 and above; a
+// selector is clamped to 0..255 and truncated to a byte.
+
+#include "rovivev/numeric.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+namespace rovivev::modules::legacy {
+
+// The largest value a clipping kind writes: 1 - 2^-23.
+inline constexpr float clip_hi = 0.99999988f;
+
+// Limits a signal to -1 .. 1 - 2^-23 (NaN gives -1).
+inline float clip(float v) {
+    return std::fmin(clip_hi, std::fmax(-1.0f, v));
+}
+inline double clip(double v) {
+    return std::fmin(double(clip_hi), std::fmax(-1.0, v));
+}
+
+// A toggle knob: on at 0.5 and above; NaN is off.
+inline bool flag(float v) {
+    return v >= 0.5f;
+}
+
+// A selector knob or mode: clamped to 0..255 and truncated toward zero.
+inline std::uint8_t byte(float v) {
+    return numeric::sat_cast<std::uint8_t>(v);
+}
+
+// A selector limited to its last choice.
+inline std::uint8_t byte_max(float v, std::uint8_t last) {
+    std::uint8_t b = byte(v);
+    return b < last ? b : last;
+}
+
+// y - floor(y), kept inside [0, 1) also where rounding would give 1.
+inline double frac(double y) {
+    double r = y - std::floor(y);
+    return r < 1.0 ? r : 0.0;
+}
+
+// The 96 kHz reference rate the legacy kinds state their constants for.
+inline constexpr double reference_rate = 96000.0;
+
+// The frequency of key 64 (E4), the float nearest to it.
+inline constexpr float e4_hz = 329.6275634765625f;
+
+} // namespace rovivev::modules::legacy
+
+namespace rovivev::modules::osc {
+
+// The modulation depth curve of the legacy amount knobs:
+// a(v) = 0.01 x + 0.99 x^3 with x = v/127 (0 at 0, 1 at 127).
+float amount_curve(float v);
+
+// The knobs of the legacy pitch rule, as stored.
+struct PitchKnobs {
+    float coarse = 64.0f;
+    float fine = 64.0f;
+    bool kbt = true;
+    float pitch_mod = 0.0f;
+    std::uint8_t tune_mode = 0;
+};
+
+struct PitchHz {
+    float hz = 0.0f;
+    // The semitone sum of inputs and key (without Coarse), held at -64..64.
+    float m = 0.0f;
+};
+
+// The legacy oscillator frequency: `pitch_in` is the Pitch input, `mod_in` the
+// pitch modulation input (scaled by a(PitchMod)), `key` the context's pitch.
+PitchHz legacy_pitch_hz(const PitchKnobs& k, float pitch_in, float mod_in, float key);
+
+// The phase increment of one sample, held at -0.5..0.5 (NaN gives -0.5).
+inline double phase_step(double hz, double rate) {
+    return numeric::clamp(hz / rate, -0.5, 0.5);
+}
+
+// Advances a phase in [0, 1) by a step of either sign.
+inline double advance_phase(double phase, double step) {
+    return legacy::frac(phase + step);
+}
+
+// The offset in semitones by which FM moves an oscillator's pitch, for the
+// knob display: -128 when either frequency is not above 0.
+float fm_semitones(float f0, float fm);
+
+enum class Wave : std::uint8_t { Sine = 0, Triangle = 1, Saw = 2, Pulse = 3, SawPair = 4 };
+
+// One sample of a unit waveform at `phase` whose edges are smoothed over one
+// `step` so that it aliases little. `width` shapes Pulse and SawPair.
+float render(Wave wave, float width, double phase, double step);
+
+// The correction polynomials of `render` for smoothing width t (0 < t <= 0.5):
+// the step residual and the corner residual at position x in [0, 1).
+double step_residual(double x, double t);
+double corner_residual(double x, double t);
+
+} // namespace rovivev::modules::osc

@@ -1,0 +1,44 @@
+#pragma once
+
+// "LfoShpA": six waves bent by a shape, run forwards or backwards by "Dir",
+// with a phase offset, a reset input and a sync output.
+
+#include "modules/lfo/core.hpp"
+#include "rovivev/module.hpp"
+
+#include <cstdint>
+
+namespace rovivev::modules::lfo::lfo_shp_a {
+
+// The wave value at wave phase J (-1..1, -1 at the start of a cycle) and shape D.
+float shaped_wave(unsigned wave, double j, double d);
+
+class LfoShpA final : public module::Module {
+public:
+    std::size_t n_in() const override { return 6; }
+    std::size_t n_out() const override { return 2; }
+    void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+    void seed(std::uint32_t s) override { core_.seed(s); }
+    void reset() override;
+    void knob_moves(std::span<const float> in, const Context& ctx,
+                    module::KnobReport report) override;
+
+private:
+    Core core_;
+    float rate_ = 64.0f;
+    float keyboard_ = 0.0f;
+    float rate_mod_ = 0.0f;
+    float shape_ = 0.0f;
+    float phase_mod_ = 0.0f;
+    float phase_knob_ = 0.0f;
+    float shape_mod_ = 0.0f;
+    float last_reset_ = 0.0f;
+    std::uint8_t range_ = 1;
+    std::uint8_t out_type_ = 4;
+    std::uint8_t wave_ = 0;
+    bool on_ = true;
+    bool locked_ = false;
+};
+
+} // namespace rovivev::modules::lfo::lfo_shp_a

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "rovivev/module.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace rovivev::modules::osc::dx_router {
+
+// One FM algorithm: which operator outputs feed each operator's FM input,
+// which sum to the main output, and the feedback path.
+struct Routing {
+    std::uint8_t fb_in;              // 0-based operator whose output is fed back
+    std::uint8_t fb_out;             // 0-based output that receives it
+    std::array<std::uint8_t, 6> mod; // bit j selects In(j+1)
+    std::uint8_t carriers;
+    std::uint8_t fb_table; // 0..3: feedback tables A to D
+};
+
+extern const std::array<Routing, 32> routings;
+
+// Routes six operators by one of 32 algorithms, with operator feedback.
+class DXRouter final : public module::Module {
+public:
+    std::size_t n_in() const override { return 6; }
+    std::size_t n_out() const override { return 7; }
+    void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+
+private:
+    std::uint8_t algorithm_ = 0;
+    std::uint8_t feedback_ = 0;
+};
+
+} // namespace rovivev::modules::osc::dx_router

@@ -1,0 +1,182 @@
+#include "modules/osc/fm_operator.hpp"
+
+#include "modules/legacy/conventions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace rovivev::modules::osc::fm_operator {
+
+namespace {
+
+// Exponential keyboard level scaling by group of three keys.
+constexpr std::array<int, 33> exp_scale = {0,  1,   2,   3,   4,   5,   6,   7,   8,   9,   11,
+                                           14, 16,  19,  23,  27,  33,  39,  47,  56,  66,  80,
+                                           94, 110, 126, 142, 158, 174, 190, 206, 222, 238, 250};
+
+constexpr double decades[] = {1.0, 10.0, 100.0, 1000.0};
+
+} // namespace
+
+double level_curve(int v) {
+    struct Point {
+        double x, y;
+    };
+    static constexpr Point p[] = {
+        {0, 0}, {5, 0.15625}, {15, 0.3125}, {21, 0.379807711}, {97, 0.987884521}, {99, 1.0}};
+    v = std::clamp(v, 0, 99);
+    int s = v < 5 ? 0 : v < 15 ? 1 : v < 21 ? 2 : v < 97 ? 3 : 4;
+    return p[s].y + (v - p[s].x) * (p[s + 1].y - p[s].y) / (p[s + 1].x - p[s].x);
+}
+
+void Operator::set_param(std::size_t knob, float value) {
+    int v = std::clamp(numeric::sat_round<int>(value), 0, 127);
+    auto at_most = [v](int hi) { return static_cast<std::uint8_t>(std::min(v, hi)); };
+    switch (knob) {
+    case 0:
+        kbt_ = v != 0;
+        break;
+    case 1:
+        sync_ = v != 0;
+        break;
+    case 2:
+        fixed_ = v != 0;
+        break;
+    case 3:
+        coarse_ = at_most(31);
+        break;
+    case 4:
+        fine_ = at_most(99);
+        break;
+    case 5:
+        detune_ = at_most(14);
+        break;
+    case 6:
+        key_vel_ = std::min(v, 7) / 7.0;
+        break;
+    case 7:
+        rate_scale_ = std::min(v, 7) / 8.0;
+        break;
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+        rates_[(knob - 8) / 2] = static_cast<std::uint8_t>(v);
+        break;
+    case 9:
+    case 11:
+    case 13:
+    case 15:
+        levels_[(knob - 9) / 2] = static_cast<std::uint8_t>(v);
+        break;
+    case 16:
+        amod_ = std::min(v, 7) / 7.0;
+        break;
+    case 17:
+        break_point_ = std::min(v, 99) - 47.0;
+        break;
+    case 18:
+        l_curve_ = at_most(3);
+        break;
+    case 19:
+        l_depth_ = std::min(v, 99);
+        break;
+    case 20:
+        r_curve_ = at_most(3);
+        break;
+    case 21:
+        r_depth_ = std::min(v, 99);
+        break;
+    case 22:
+        level_ = at_most(99);
+        break;
+    case 23:
+        on_ = v != 0;
+        break;
+    case 24:
+        kbg_ = v != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void Operator::run_envelope(double key, double rate) {
+    if (stage_ != Stage::running)
+        return;
+    int r = std::min<int>(rates_[segment_], 99);
+    double target = 125.0 * level_curve(levels_[segment_]);
+    double rs = std::floor(numeric::clamp((key + 64.0) / 3.0 - 7.0, 0.0, 31.0));
+    int qr =
+        static_cast<int>(numeric::clamp(std::floor(41.0 * r / 64.0) + rs * rate_scale_, 0.0, 63.0));
+    double inc = (4 + qr % 4) * std::ldexp(1.0, qr / 4) * 44100.0 * std::ldexp(1.0, -19) / rate;
+    if (target > env_) {
+        double c = std::max(env_, 52.8);
+        double next = c + (17.0 - c / 8.0) * inc;
+        env_ = next >= target ? target : next;
+    } else {
+        env_ = std::max(target, env_ - inc);
+    }
+    if (env_ == target) {
+        if (segment_ < 2)
+            ++segment_;
+        else
+            stage_ = segment_ == 2 ? Stage::sustain : Stage::idle;
+    }
+}
+
+double Operator::key_scaling(double key) const {
+    double o = key - break_point_;
+    bool right = o >= 0.0;
+    double depth = right ? r_depth_ : l_depth_;
+    std::uint8_t curve = right ? r_curve_ : l_curve_;
+    int group = numeric::sat_cast<int>(std::fmin(std::floor(std::fabs(o) / 3.0), 32.0));
+    double ks = (curve == 0 || curve == 3) ? depth * group * 329.0 / 4096.0
+                                           : depth * exp_scale[group] / 32.0;
+    return curve <= 1 ? -ks : ks;
+}
+
+double Operator::frequency(float pitch_in, const Context& ctx) const {
+    double base;
+    if (fixed_)
+        base = decades[coarse_ % 4] * std::pow(10.0, fine_ / 100.0);
+    else
+        base = (coarse_ == 0 ? 164.81377845 : coarse_ * 329.6275569) * (1.0 + fine_ / 100.0);
+    double p = 256.0 * pitch_in + (kbt_ ? 256.0 * ctx.pitch : 0.0);
+    return base * std::exp2((detune_ - 7) / 1200.0) * std::exp2(p / 12.0);
+}
+
+void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    double key = note_connected_ ? 256.0 * in[3] : ctx.note - 64.0;
+    bool gate = in[2] > 0.0f || (kbg_ && ctx.gate > 0.5f);
+    if (gate && !gate_was_on_) {
+        stage_ = Stage::running;
+        segment_ = 0;
+        if (sync_)
+            phase_ = 0.0;
+    } else if (!gate && gate_was_on_ && stage_ != Stage::idle) {
+        stage_ = Stage::running;
+        segment_ = 3;
+    }
+    gate_was_on_ = gate;
+    run_envelope(key, ctx.rate);
+
+    double vel = numeric::clamp(4.0 * in[5], 0.0, 1.0);
+    double total = (env_ - 125.0) + 125.0 * (level_curve(level_) - 1.0) + key_scaling(key) -
+                   56.0 * key_vel_ * (1.0 - vel);
+    double am = numeric::clamp(4.0 * in[4], -1.0, 1.0);
+    double gain = std::exp2(total / 8.0) * (1.0 - 0.5 * amod_ * (1.0 - am));
+
+    double f = frequency(in[6], ctx);
+    phase_ = legacy::frac(phase_ + std::fmax(8.0 * in[0], 0.0) * f / ctx.rate);
+
+    if (on_ && gain > 1e-6) {
+        double y = 0.25 * gain * std::sin(2.0 * std::numbers::pi * (phase_ + 8.0 * in[1]));
+        out[0] = static_cast<float>(legacy::clip(y));
+    } else {
+        out[0] = 0.0f;
+    }
+}
+
+} // namespace rovivev::modules::osc::fm_operator

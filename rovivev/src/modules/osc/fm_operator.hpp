@@ -1,0 +1,63 @@
+#pragma once
+
+#include "rovivev/module.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace rovivev::modules::osc::fm_operator {
+
+// One sine operator of a six-operator FM voice, with its own four-rate,
+// four-level envelope, keyboard scaling, velocity and amplitude modulation.
+class Operator final : public module::Module {
+public:
+    std::size_t n_in() const override { return 7; }
+    std::size_t n_out() const override { return 1; }
+    void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+    void reset() override { gate_was_on_ = false; }
+    void set_connected(std::span<const bool> connected) override {
+        note_connected_ = connected.size() > 3 && connected[3];
+    }
+
+private:
+    enum class Stage : std::uint8_t { running, sustain, idle };
+
+    void run_envelope(double key, double rate);
+    double key_scaling(double key) const;
+    double frequency(float pitch_in, const Context& ctx) const;
+
+    // Knobs as stored.
+    bool kbt_ = true;
+    bool sync_ = false;
+    bool fixed_ = false;
+    std::uint8_t coarse_ = 1;
+    std::uint8_t fine_ = 0;
+    std::uint8_t detune_ = 7;
+    double key_vel_ = 0.0;
+    double rate_scale_ = 0.0;
+    std::array<std::uint8_t, 4> rates_{90, 80, 70, 70};
+    std::array<std::uint8_t, 4> levels_{99, 99, 99, 0};
+    double amod_ = 0.0;
+    double break_point_ = 3.0;
+    std::uint8_t l_curve_ = 0;
+    double l_depth_ = 0.0;
+    std::uint8_t r_curve_ = 0;
+    double r_depth_ = 0.0;
+    std::uint8_t level_ = 99;
+    bool on_ = true;
+    bool kbg_ = true;
+
+    // Running state.
+    Stage stage_ = Stage::idle;
+    std::uint8_t segment_ = 0;
+    double env_ = 0.0; // 0..125
+    double phase_ = 0.0;
+    bool gate_was_on_ = false;
+    bool note_connected_ = false;
+};
+
+// The operator's level curve of a 0..99 value, 0 to 1.
+double level_curve(int v);
+
+} // namespace rovivev::modules::osc::fm_operator

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "modules/legacy/conventions.hpp"
+#include "rovivev/module.hpp"
+
+namespace rovivev::modules::osc::osc_c {
+
+// An oscillator with FM and sync; its wave is a mode.
+class OscC final : public module::Module {
+public:
+    std::size_t n_in() const override { return 4; }
+    std::size_t n_out() const override { return 1; }
+    void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+    void set_mode(std::size_t mode, std::uint8_t value) override;
+    void reset() override;
+    void knob_moves(std::span<const float> in, const Context& ctx,
+                    module::KnobReport report) override;
+
+private:
+    struct Freq {
+        float f0, fm;
+    };
+    Freq frequency(std::span<const float> in, const Context& ctx) const;
+
+    PitchKnobs pitch_;
+    float fm_amount_ = 0.0f;
+    std::uint8_t wave_ = 2;
+    bool on_ = true;
+    bool fm_track_ = false;
+    double phase_ = 0.0;
+    float prev_sync_ = 0.0f;
+};
+
+} // namespace rovivev::modules::osc::osc_c

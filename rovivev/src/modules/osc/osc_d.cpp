@@ -1,0 +1,49 @@
+#include "modules/osc/osc_d.hpp"
+
+#include "modules/osc/pattern.hpp"
+
+namespace rovivev::modules::osc::osc_d {
+
+using legacy::byte;
+using legacy::flag;
+
+void OscD::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    PitchHz p = legacy_pitch_hz(pitch_, in[0], 0.0f, ctx.pitch);
+    double step = phase_step(p.hz, ctx.rate);
+    phase_ = advance_phase(phase_, step);
+    WaveChoice w = six_wave(wave_);
+    out[0] = on_ ? 0.25f * render(w.wave, w.width, phase_, step) : 0.0f;
+}
+
+void OscD::set_param(std::size_t knob, float v) {
+    switch (knob) {
+    case 0:
+        pitch_.coarse = v;
+        break;
+    case 1:
+        pitch_.fine = v;
+        break;
+    case 2:
+        pitch_.kbt = flag(v);
+        break;
+    case 3:
+        pitch_.tune_mode = byte(v);
+        break;
+    case 4:
+        on_ = flag(v);
+        break;
+    default:
+        break;
+    }
+}
+
+void OscD::set_mode(std::size_t mode, std::uint8_t value) {
+    if (mode == 0)
+        wave_ = value;
+}
+
+void OscD::reset() {
+    phase_ = 0.0;
+}
+
+} // namespace rovivev::modules::osc::osc_d
