@@ -25,10 +25,11 @@ struct RecorderOptions {
     std::uint8_t role = 0;   // 1: writes inputs to channels from `channel` on
     std::size_t channel = 0; // first channel an output module writes
     bool takes_midi = false;
-    bool sends_midi = false;  // note-on of the voice's note while the gate is up
-    bool limits = false;      // asks for the limiter
-    std::size_t n_lights = 0; // lights show 1, 2, 3 ...
-    std::uint64_t view = 0;   // view handle
+    bool sends_midi = false;   // note-on of the voice's note while the gate is up
+    bool limits = false;       // asks for the limiter
+    std::size_t n_lights = 0;  // lights show 1, 2, 3 ...
+    std::uint64_t view = 0;    // view handle
+    std::uint64_t send_at = 0; // sends a controller message on this tick (counting from 1)
 };
 
 class Recorder : public module::Module {
@@ -57,8 +58,14 @@ public:
             v += in[i];
             last_in[i] = in[i];
         }
-        for (float& o : out)
-            o = v;
+        for (std::size_t o = 0; o < out.size(); ++o)
+            out[o] = options.role == module::input && options.channel + o < ctx.channels.size()
+                         ? ctx.channels[options.channel + o]
+                         : v;
+        if (options.send_at != 0 && ticks == options.send_at) {
+            const std::uint8_t m[] = {0xB0, 1, 2};
+            outbox.push(m);
+        }
         if (options.sends_midi) {
             const bool up = ctx.gate > 0.5f;
             if (up && !sounding) {
@@ -106,7 +113,7 @@ public:
         }
         ++midi_count;
     }
-    bool sends_midi() const override { return options.sends_midi; }
+    bool sends_midi() const override { return options.sends_midi || options.send_at != 0; }
     void take_midi(module::MidiSink sink) override { outbox.drain(sink); }
     std::size_t n_lights() const override { return options.n_lights; }
     void lights(std::span<float> out) override {
@@ -195,6 +202,8 @@ private:
         const spec::Spec& spec() const override { return spec_; }
         module::Box create(const Context&) const override {
             auto box = module::make<Recorder>(spec_, options);
+            if (options.view != 0) // a handle of its own for every module made
+                static_cast<Recorder*>(box.get())->options.view += made.size();
             made.push_back(static_cast<Recorder*>(box.get()));
             return box;
         }
