@@ -8,6 +8,13 @@
 #include <mutex>
 #include <optional>
 
+#if defined(__linux__)
+#include <climits>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace rovivev {
 
 namespace {
@@ -23,10 +30,32 @@ inline void spin_pause() {
 // How long a helper keeps looking for the next job before it parks.
 constexpr auto spin_time = std::chrono::microseconds(30);
 
+// Sleeps while `word` holds `seen`; may return early.
+void park(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+#else
+    word.wait(seen, std::memory_order_acquire);
+#endif
+}
+
+void wake_all(std::atomic<std::uint32_t>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX,
+            nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
 } // namespace
 
 struct ThreadPool::State {
-    std::atomic<std::uint64_t> epoch{0}; // one step per published job, and one to stop
+    std::atomic<std::uint32_t> epoch{0}; // one step per published job, and one to stop; a word the
+                                         // system can wait on directly
+    std::atomic<std::uint32_t> sleepers{0}; // helpers parked or about to park
     std::atomic<bool> stop{false};
     std::atomic<bool> has_job{false};
     std::atomic<bool> busy{false};
@@ -58,17 +87,24 @@ struct ThreadPool::State {
     }
 
     void helper() {
-        std::uint64_t seen = epoch.load(std::memory_order_acquire);
+        // The epoch when the pool was made: a helper that starts late still
+        // sees every job and the stop that came before it.
+        std::uint32_t seen = 0;
         for (;;) {
             auto start = std::chrono::steady_clock::now();
-            std::uint64_t now = seen;
+            std::uint32_t now = seen;
             for (unsigned reads = 1;; ++reads) {
                 now = epoch.load(std::memory_order_acquire);
                 if (now != seen)
                     break;
                 spin_pause();
                 if (reads % 64 == 0 && std::chrono::steady_clock::now() - start >= spin_time) {
-                    epoch.wait(seen, std::memory_order_acquire);
+                    // Counted before the last look at the epoch, so that a job
+                    // published meanwhile either is seen here or wakes us.
+                    sleepers.fetch_add(1, std::memory_order_seq_cst);
+                    if (epoch.load(std::memory_order_seq_cst) == seen)
+                        park(epoch, seen);
+                    sleepers.fetch_sub(1, std::memory_order_seq_cst);
                     start = std::chrono::steady_clock::now();
                 }
             }
@@ -91,8 +127,8 @@ ThreadPool::ThreadPool(std::size_t threads) : state_(std::make_unique<State>()) 
 
 ThreadPool::~ThreadPool() {
     state_->stop.store(true, std::memory_order_release);
-    state_->epoch.fetch_add(1, std::memory_order_acq_rel);
-    state_->epoch.notify_all();
+    state_->epoch.fetch_add(1, std::memory_order_seq_cst);
+    wake_all(state_->epoch);
     for (std::thread& t : threads_)
         t.join();
 }
@@ -120,7 +156,8 @@ void ThreadPool::run(std::size_t count, Job job) {
     s.done.store(0, std::memory_order_relaxed);
     s.has_job.store(true, std::memory_order_seq_cst);
     s.epoch.fetch_add(1, std::memory_order_seq_cst);
-    s.epoch.notify_all();
+    if (s.sleepers.load(std::memory_order_seq_cst) != 0)
+        wake_all(s.epoch);
 
     s.work(job, count);
     while (s.done.load(std::memory_order_acquire) < count)
