@@ -1,7 +1,7 @@
 #include "rovivev/graph/graph.hpp"
 
 #include "rovivev/patch/patch.hpp"
-#include "rovivev/saturate.hpp"
+#include "rovivev/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 namespace rovivev::graph {
 
 std::uint64_t rescaled_count(std::uint64_t count, double new_rate, double old_rate) {
-    return saturate_cast<std::uint64_t>(static_cast<double>(count) * new_rate / old_rate);
+    return numeric::sat_cast<std::uint64_t>(static_cast<double>(count) * new_rate / old_rate);
 }
 
 void Graph::carry_context_from(const Graph& old) {

@@ -22,8 +22,41 @@ constexpr Shape patch_shape{"struct Patch", "struct Patch with 16 elements", pat
 constexpr std::string_view voice_mode_names[] = {"poly", "mono", "legato"};
 constexpr std::string_view format_names[] = {"legacy", "mixed", "modern"};
 
+// About how many values and text bytes the patch text holds, so that the text
+// can be made in one piece (growing a long text step by step costs more than
+// writing it).
+std::size_t size_hint(const std::vector<ModuleInst>& modules, const std::vector<CableSpec>& cables,
+                      const std::vector<composite::CompositeDef>& defs, std::size_t& text) {
+    std::size_t values = 0;
+    for (const ModuleInst& m : modules) {
+        values += 12 + m.params.size() + m.modes.size();
+        text += m.kind.size() + m.name.size() + (m.file ? m.file->size() : 0) +
+                (m.text ? m.text->size() : 0);
+    }
+    values += cables.size() * 9;
+    for (const composite::CompositeDef& d : defs) {
+        values += 20 + d.inputs.size() * 6 + d.outputs.size() * 5 +
+                  (d.params.size() + d.modes.size()) * 4;
+        text += d.name.size() + d.category.size();
+        values += size_hint(d.modules, d.cables, d.composites, text);
+    }
+    return values;
+}
+
 std::string write_patch(const Patch& p, json::Layout layout) {
+    std::size_t text = p.name.size() + p.notes.size() + p.author.size() + p.type.size();
+    std::size_t values = 20 + size_hint(p.modules, p.cables, p.composites, text);
+    values += p.morphs.size() * 6;
+    for (const Variation& v : p.variations)
+        values += 40 + v.params.size() * 4 + v.morphs.size() * 5 + v.dials.size();
+    values += (p.knobs.size() + p.controllers.size()) * 8;
+    for (const ParamLabel& l : p.labels) {
+        values += 8 + l.names.size();
+        for (const std::string& n : l.names)
+            text += n.size();
+    }
     Writer out(layout);
+    out.reserve(text + values * (layout == json::Layout::indented ? 22 : 11));
     p.write(out);
     return out.take();
 }

@@ -47,20 +47,46 @@ private:
     std::unordered_map<std::uint32_t, std::size_t> index_;
 };
 
-std::optional<float> variation_value(const Variation* v, std::uint32_t id, std::uint64_t k) {
-    if (v == nullptr)
-        return std::nullopt;
-    for (const ParamValue& p : v->params)
-        if (p.module == id && p.param == k)
-            return p.value;
-    return std::nullopt;
-}
+struct KnobKey {
+    std::uint32_t module;
+    std::uint64_t param;
+    bool operator==(const KnobKey&) const = default;
+};
+
+struct KnobKeyHash {
+    std::size_t operator()(const KnobKey& k) const {
+        return std::hash<std::uint64_t>()(k.param * 0x9E3779B97F4A7C15ull ^ k.module);
+    }
+};
+
+// The active variation's values by (module, knob); the first entry counts.
+class VariationValues {
+public:
+    explicit VariationValues(const Variation* v) : variation_(v) {}
+
+    std::optional<float> find(std::uint32_t id, std::uint64_t k) {
+        if (variation_ == nullptr)
+            return std::nullopt;
+        if (!built_) {
+            for (const ParamValue& p : variation_->params)
+                index_.emplace(KnobKey{p.module, p.param}, p.value);
+            built_ = true;
+        }
+        auto it = index_.find(KnobKey{id, k});
+        return it == index_.end() ? std::nullopt : std::optional<float>(it->second);
+    }
+
+private:
+    const Variation* variation_;
+    bool built_ = false;
+    std::unordered_map<KnobKey, float, KnobKeyHash> index_;
+};
 
 // The value of knob k in force: the active variation's, the stored one, or the
 // spec's default.
 std::optional<float> present(const ModuleInst& m, const spec::Spec& s, std::uint64_t k,
-                             const Variation* active) {
-    if (auto v = variation_value(active, m.id, k))
+                             VariationValues& active) {
+    if (auto v = active.find(m.id, k))
         return v;
     if (k < m.params.size())
         return m.params[k];
@@ -88,7 +114,7 @@ const spec::PortSpec* retired_input(Modules& mods, const std::vector<ModuleInst>
 
 // How much one unit of a retired input's amount moves its knob.
 float multiplier(const ModuleInst& m, const spec::Spec& s, const spec::Retired& r,
-                 const Variation* active) {
+                 VariationValues& active) {
     float depth = 1.0f;
     if (r.depth) {
         if (auto v = present(m, s, *r.depth, active))
@@ -153,6 +179,7 @@ void retire_inputs(std::vector<ModuleInst>& modules, std::vector<CableSpec>& cab
     }
 
     // Cables into a retired input move onto its knob.
+    VariationValues active(scope.active);
     std::vector<CableSpec> out;
     out.reserve(cables.size());
     for (const CableSpec& c : cables) {
@@ -165,7 +192,7 @@ void retire_inputs(std::vector<ModuleInst>& modules, std::vector<CableSpec>& cab
             continue;
         }
         const spec::Retired& r = *port->retired;
-        float v = multiplier(modules[at], *s, r, scope.active);
+        float v = multiplier(modules[at], *s, r, active);
         float a = limit_amount(c.amount * v);
         auto same = std::find_if(out.begin(), out.end(), [&](const CableSpec& o) {
             return o.from == c.from && o.from_port == c.from_port && o.from_input == c.from_input &&
@@ -192,6 +219,7 @@ void retire_depths(std::vector<ModuleInst>& modules, std::vector<CableSpec>& cab
         float value;
     };
     std::vector<Reset> resets;
+    VariationValues active(scope.active);
     auto exported = [&](std::uint32_t id, std::uint64_t port) {
         for (const composite::Input& in : scope.exported)
             for (const composite::Jack& j : in.to)
@@ -213,8 +241,7 @@ void retire_depths(std::vector<ModuleInst>& modules, std::vector<CableSpec>& cab
             if (def == 0.0f)
                 continue;
             // A knob without a value of its own stands at its default.
-            float w = variation_value(scope.active, m.id, d)
-                          .value_or(d < m.params.size() ? m.params[d] : def);
+            float w = active.find(m.id, d).value_or(d < m.params.size() ? m.params[d] : def);
             if (w == def)
                 continue;
             float q = w / def;
@@ -235,17 +262,21 @@ void retire_depths(std::vector<ModuleInst>& modules, std::vector<CableSpec>& cab
             resets.push_back({mi, d, def});
         }
     }
+    if (resets.empty())
+        return;
+    // Later resets of the same knob win, as if applied one after another.
+    std::unordered_map<KnobKey, float, KnobKeyHash> reset_to;
     for (const Reset& r : resets) {
-        std::uint32_t id = modules[r.module].id;
-        if (scope.variations != nullptr)
-            for (Variation& v : *scope.variations)
-                for (ParamValue& p : v.params)
-                    if (p.module == id && p.param == r.knob)
-                        p.value = r.value;
+        reset_to[KnobKey{modules[r.module].id, r.knob}] = r.value;
         std::vector<float>& params = modules[r.module].params;
         if (r.knob < params.size())
             params[r.knob] = r.value;
     }
+    if (scope.variations != nullptr)
+        for (Variation& v : *scope.variations)
+            for (ParamValue& p : v.params)
+                if (auto it = reset_to.find(KnobKey{p.module, p.param}); it != reset_to.end())
+                    p.value = it->second;
 }
 
 } // namespace rovivev::patch::rules

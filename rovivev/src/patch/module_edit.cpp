@@ -141,6 +141,16 @@ bool Patch::set_param(std::uint64_t variation, std::uint32_t id, std::uint64_t k
     std::optional<float> old = param(variation, id, knob);
     if (!old)
         return false;
+    bool module_value = variations.empty() || variation == active_variation;
+    if (module_value) {
+        // A knob number read from a file may lie far beyond the module's knobs;
+        // the stored values never grow past what a kind can have.
+        const ModuleInst* m = find(id);
+        const spec::Spec* s = spec_of(*m);
+        std::uint64_t known = std::max<std::uint64_t>(m->params.size(), s ? s->params.size() : 0);
+        if (knob >= std::max<std::uint64_t>(known, 256))
+            return false;
+    }
     if (variation < variations.size()) {
         bool found = false;
         for (ParamValue& p : variations[variation].params)

@@ -68,7 +68,7 @@ TEST(Registry, ChangedSinceFollowsAddAndRemove) {
 
 TEST(Manifest, AllListsBuiltInsThenFallbacksThenRegistered) {
     auto base = manifest::all();
-    ASSERT_EQ(base.size(), spec::built_in_table().size() + 15);
+    ASSERT_EQ(base.size(), 252u);
     EXPECT_EQ(base.back()->kind, "native/Kelvane/PingPong");
     for (std::size_t i = 0; i < spec::built_in_table().size(); ++i)
         EXPECT_EQ(base[i], spec::built_in_table()[i]);

@@ -1,4 +1,5 @@
 #include "rovivev/graph/build.hpp"
+#include "rovivev/manifest.hpp"
 
 #include "support/fixtures.hpp"
 
@@ -64,12 +65,12 @@ struct Kinds {
 TEST(BuildArea, WarningsComeInTheirOrder) {
     Kinds kinds;
     patch::Patch p;
+    // Module 5 is a label (left out without a word); module 7 has a legacy type
+    // number that no kind plays.
     p.modules = {
-        inst(1, "test/Node"),           inst(2, "zz/Unknown"),           inst(3, "test/Picky"),
-        inst(4, "aa/Unknown"),          legacy(5, "Name", 126), // a label: left out without a word
-        inst(6, "zz/Unknown"),          legacy(7, "FltLP", 87), // a legacy kind whose module is not
-                                                                // made
-        inst(8, "test/Node", Area::fx), inst(9, "qq/Unknown", Area::fx),
+        inst(1, "test/Node"),    inst(2, "zz/Unknown"),          inst(3, "test/Picky"),
+        inst(4, "aa/Unknown"),   legacy(5, "Name", 126),         inst(6, "zz/Unknown"),
+        legacy(7, "Mystery", 2), inst(8, "test/Node", Area::fx), inst(9, "qq/Unknown", Area::fx),
     };
     p.modules[2].name = "Picky one";
     p.modules[2].file = "x.wav";
@@ -99,7 +100,7 @@ TEST(BuildArea, WarningsComeInTheirOrder) {
         "module 'test/Node' (id 1): 3 params / 1 modes given, spec has 1 / 0 — extras ignored",
         "Picky one: cannot read that file",
         "Picky one: bad text",
-        "not implemented, skipped: FltLP ×1, aa/Unknown ×1, zz/Unknown ×2",
+        "not implemented, skipped: Mystery ×1, aa/Unknown ×1, zz/Unknown ×2",
         "1 in-to-in cables have no output feeding them — ignored",
         "cable 1:5 -> 3:0 uses a port the module doesn't have — skipped",
         "cable 1:0 -> 3:4 uses a port the module doesn't have — skipped",
@@ -296,4 +297,53 @@ TEST(CarryFrom, OnlyTheContextMovesBetweenRates) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(graph::rescaled_count(c.count, c.new_rate, c.old_rate), c.expect) << c.count;
+}
+
+namespace {
+
+std::size_t port_named(std::span<const spec::PortSpec> ports, std::string_view name) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].name == name)
+            return i;
+    ADD_FAILURE() << "no port " << name;
+    return 0;
+}
+
+} // namespace
+
+TEST(BuildArea, BuiltInKindsAcrossFamilies) {
+    const spec::Spec& keyboard = *manifest::built_in("Keyboard");
+    const spec::Spec& vco = *manifest::built_in("kel/VCO");
+    const spec::Spec& osc = *manifest::built_in("OscA");
+    std::size_t pitch_out = port_named(keyboard.outputs, "Pitch");
+    std::size_t voct = port_named(vco.inputs, "V/Oct");
+    std::size_t osc_pitch = port_named(osc.inputs, "Pitch");
+    patch::Patch p;
+    p.modules = {legacy(1, "Keyboard", 1), inst(2, "kel/VCO"), legacy(3, "OscA", 97),
+                 inst(4, "custom/Keyboard")};
+    p.cables = {cable(1, pitch_out, 2, voct), cable(1, pitch_out, 3, osc_pitch),
+                cable(2, 0, 3, osc_pitch, 0.5f), cable(4, 0, 2, voct)};
+    std::vector<std::string> warnings;
+    graph::Graph g = graph::build_area(p, Area::voice, warnings, 48000.0f);
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+    ASSERT_EQ(g.size(), 4u);
+    const auto& into_vco = g.feeds[g.ids.at(2)];
+    const auto& into_osc = g.feeds[g.ids.at(3)];
+    ASSERT_EQ(into_vco.size(), 2u);
+    EXPECT_FLOAT_EQ(into_vco[0].gain, 64.0f / 3.0f);
+    EXPECT_FLOAT_EQ(into_vco[0].offset, 1.0f / 3.0f);
+    EXPECT_EQ(into_vco[1].gain, 1.0f); // the starter family is not converted
+    ASSERT_EQ(into_osc.size(), 2u);
+    EXPECT_EQ(into_osc[0].gain, 1.0f);
+    EXPECT_EQ(into_osc[0].offset, 0.0f);
+    EXPECT_FLOAT_EQ(into_osc[1].gain, 0.5f * 3.0f / 64.0f);
+    float offset = vco.outputs[0].pitch && osc.inputs[osc_pitch].pitch ? -0.5f / 64.0f : 0.0f;
+    EXPECT_FLOAT_EQ(into_osc[1].offset, offset);
+    // Every made module answers its spec's port counts.
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        EXPECT_EQ(g.modules[i]->n_in(), g.specs[i]->inputs.size()) << g.specs[i]->kind;
+        EXPECT_EQ(g.modules[i]->n_out(), g.specs[i]->outputs.size()) << g.specs[i]->kind;
+    }
+    graph::ChannelBuffers out(64);
+    EXPECT_NO_HEAP(g.process_from(nullptr, 0, 64, out));
 }

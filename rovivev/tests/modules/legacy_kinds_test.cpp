@@ -15,7 +15,11 @@ using legacy_test::Rig;
 namespace {
 
 const std::string_view kinds[] = {
-    "OscA", "OscB", "OscC", "OscD", "OscPM", "OscDual", "OscMaster", "OscShpA", "OscShpB", "Operator", "DXRouter", "Noise", "OscNoise", "MetNoise",
+    "OscA",       "OscB",      "OscC",      "OscD",     "OscPM", "OscDual",  "OscMaster",
+    "OscShpA",    "OscShpB",   "Operator",  "DXRouter", "Noise", "OscNoise", "MetNoise",
+    "OscPerc",    "DrumSynth", "OscString", "Clip",     "Rect",  "shpExp",   "saturate",
+    "WaveWrap",   "Overdrive", "shpStatic", "FltLP",    "FltHP", "FltMulti", "FltNord",
+    "FltClassic", "FltStatic", "WahWah",
 };
 
 TEST(LegacyKinds, MadeWithTheSpecsPortCounts) {
@@ -59,6 +63,25 @@ TEST(LegacyKinds, AudioThreadCallsNeverTouchTheHeap) {
             }) << kind;
             for (float x : r.out)
                 EXPECT_TRUE(std::isfinite(x)) << kind;
+        }
+    }
+}
+
+TEST(LegacyKinds, FactoryStartMatchesTheSpecDefaults) {
+    // A module straight from the factory behaves as one given every default
+    // knob and mode, before the patch's values arrive.
+    for (std::string_view kind : kinds) {
+        Rig set(kind);
+        rovivev::Context ctx(48000.0f);
+        auto raw = rovivev::modules::create(kind, ctx);
+        std::vector<float> out(set.out.size());
+        for (int n = 0; n < 256; ++n) {
+            for (std::size_t i = 0; i < set.in.size(); ++i)
+                set.in[i] = set.spec.inputs[i].normal + 0.3f * std::sin(0.05f * float(n * (i + 1)));
+            set.ctx.gate = ctx.gate = n < 128 ? 1.0f : 0.0f;
+            raw->tick(set.in, out, ctx);
+            set.tick();
+            ASSERT_EQ(out, set.out) << kind << " sample " << n;
         }
     }
 }

@@ -149,6 +149,14 @@ TEST_F(ModuleEdit, ParamAndSetParam) {
     before = p;
     EXPECT_FALSE(p.set_param(5, 1, 4, 0.9f));
     EXPECT_EQ(p, before);
+    // A knob number far beyond the kind's, as a file may hold it, is refused
+    // for the values in force but can be set in another variation.
+    p.variations[0].params.push_back({1, 1u << 30, 0.5f});
+    p.variations[1].params.push_back({1, 1u << 30, 0.5f});
+    before = p;
+    EXPECT_FALSE(p.set_param(0, 1, 1u << 30, 0.25f));
+    EXPECT_EQ(p, before);
+    EXPECT_TRUE(p.set_param(1, 1, 1u << 30, 0.25f));
 }
 
 TEST_F(ModuleEdit, RemoveModuleTakesEverythingThatReferredToIt) {

@@ -12,9 +12,11 @@
 
 #include "rovivev/json/error.hpp"
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -117,8 +119,25 @@ private:
     };
 
     void skip_ws() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
-            ++p_;
+        for (;;) {
+            // Indented texts are mostly runs of spaces: take them eight at a time.
+            if constexpr (std::endian::native == std::endian::little) {
+                while (end_ - p_ >= 8) {
+                    std::uint64_t w = 0;
+                    std::memcpy(&w, p_, 8);
+                    std::uint64_t diff = w ^ 0x2020202020202020ull;
+                    if (diff != 0) {
+                        p_ += std::countr_zero(diff) / 8;
+                        break;
+                    }
+                    p_ += 8;
+                }
+            }
+            if (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+                ++p_;
+            else
+                return;
+        }
     }
     [[noreturn]] void fail_here(const char* message) const; // at the next byte
     [[noreturn]] void fail_eof(const char* message) const;

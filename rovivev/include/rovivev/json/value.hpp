@@ -3,6 +3,7 @@
 // A parsed JSON text kept as a tree of values. Every value knows its exact
 // source text and its position; any value can be read further with the record
 // readers through reader(), so a document can be read field by field.
+// A Value refers to its Document, which must stay in place while it is used.
 
 #include "rovivev/json/error.hpp"
 #include "rovivev/json/reader.hpp"

@@ -59,6 +59,9 @@ public:
         }
     }
 
+    // Makes room for about `bytes` of text, so long texts grow in one step.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
     Layout layout() const { return layout_; }
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }

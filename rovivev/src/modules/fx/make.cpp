@@ -1,10 +1,17 @@
 #include "modules/make.hpp"
 #include "modules/fx/compress.hpp"
 #include "modules/fx/delay_b.hpp"
+#include "modules/fx/digitizer.hpp"
 #include "modules/fx/dly_multi.hpp"
 #include "modules/fx/dly_single.hpp"
 #include "modules/fx/dly_stereo.hpp"
+#include "modules/fx/flanger.hpp"
+#include "modules/fx/freq_shift.hpp"
+#include "modules/fx/p_shift.hpp"
+#include "modules/fx/phaser.hpp"
 #include "modules/fx/reverb.hpp"
+#include "modules/fx/scratch.hpp"
+#include "modules/fx/st_chorus.hpp"
 
 namespace rovivev::modules {
 
@@ -36,6 +43,20 @@ module::Box make_fx(std::size_t index, const Context& ctx) {
         return fx::reverb::Reverb::create(ctx);
     case kind_index("Compress"):
         return fx::compress::Compress::create(ctx);
+    case kind_index("stChorus"):
+        return fx::st_chorus::StChorus::create(ctx);
+    case kind_index("Phaser"):
+        return module::make<fx::phaser::Phaser>();
+    case kind_index("Flanger"):
+        return fx::flanger::Flanger::create(ctx);
+    case kind_index("PShift"):
+        return fx::p_shift::PShift::create(ctx);
+    case kind_index("scratch"):
+        return fx::scratch::Scratch::create(ctx);
+    case kind_index("FreqShift"):
+        return module::make<fx::freq_shift::FreqShift>();
+    case kind_index("Digitizer"):
+        return module::make<fx::digitizer::Digitizer>();
     default:
         return nullptr;
     }

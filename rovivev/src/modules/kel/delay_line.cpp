@@ -17,16 +17,25 @@ DelayLine::DelayLine(std::size_t length)
 
 float DelayLine::read(float d) const {
     d = numeric::clamp(d, 1.0f, static_cast<float>(n_ - 3));
-    float whole = std::floor(d);
-    float t = d - whole;
-    std::size_t i = static_cast<std::size_t>(whole);
-    float x0 = at(i > 1 ? i - 1 : 1);
-    float x1 = at(i);
-    float x2 = at(i + 1);
-    float x3 = at(i + 2);
-    float c1 = 0.5f * (x2 - x0);
-    float c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
-    float c3 = 1.5f * (x1 - x2) + 0.5f * (x3 - x0);
+    const float whole = std::floor(d);
+    const float t = d - whole;
+    const std::size_t i = static_cast<std::size_t>(whole);
+
+    // x1 sits i samples back; x2 and x3 are older, x0 newer (but never newer
+    // than the newest sample).
+    std::size_t at1 = pos_ + n_ - i;
+    if (at1 >= n_)
+        at1 -= n_;
+    const std::size_t at2 = at1 == 0 ? n_ - 1 : at1 - 1;
+    const std::size_t at3 = at2 == 0 ? n_ - 1 : at2 - 1;
+    const float x1 = data_[at1];
+    const float x0 = i > 1 ? data_[at1 + 1 == n_ ? 0 : at1 + 1] : x1;
+    const float x2 = data_[at2];
+    const float x3 = data_[at3];
+
+    const float c1 = 0.5f * (x2 - x0);
+    const float c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
+    const float c3 = 1.5f * (x1 - x2) + 0.5f * (x3 - x0);
     return ((c3 * t + c2) * t + c1) * t + x1;
 }
 

@@ -83,6 +83,21 @@ std::u32string code_points(std::string_view text) {
     return out;
 }
 
+std::string lossy(std::string_view text) {
+    if (valid_utf8(text))
+        return std::string(text);
+    std::string out;
+    for (char32_t c : code_points(text)) {
+        std::uint8_t buffer[4];
+        std::int32_t length = 0;
+        UBool error = false;
+        U8_APPEND(buffer, length, 4, static_cast<UChar32>(c), error);
+        (void)error;
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
 std::string lower(std::string_view text) {
     std::string out;
     icu::UnicodeString::fromUTF8(

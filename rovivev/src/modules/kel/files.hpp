@@ -29,6 +29,18 @@ std::optional<std::filesystem::path> confined(const std::filesystem::path& folde
 
 bool valid_utf8(std::string_view text);
 
+// `text` with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string lossy(std::string_view text);
+
+// Calls f with each entry of a folder; an unreadable folder has none and
+// entries that fail are skipped.
+template <class F> void each_entry(const std::filesystem::path& dir, F&& f) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        f(*it);
+}
+
 // `text` decoded as UTF-8, each invalid sequence read as U+FFFD.
 std::u32string code_points(std::string_view text);
 

@@ -1,11 +1,13 @@
+#include "modules/kel/expr.hpp"
 #include "modules/make.hpp"
 
 namespace rovivev::modules {
 
-// Makes the kel formula module; null for kinds not made here yet.
-module::Box make_kel_expr(std::size_t index, const Context& ctx) {
-    (void)ctx;
+// Makes the kel formula module.
+module::Box make_kel_expr(std::size_t index, const Context& /*ctx*/) {
     switch (index) {
+    case kind_index("kel/Expr"):
+        return module::make<kel::expr::Expr>();
     default:
         return nullptr;
     }

@@ -3,17 +3,13 @@
 // The state of one file as far as change detection needs it: its size and its
 // modification time to the nanosecond.
 
+#include "rovivev/modules/kel/file_time.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace rovivev::modules::kel {
-
-struct FileTime {
-    std::int64_t seconds = 0;
-    std::uint32_t nanos = 0;
-    bool operator==(const FileTime&) const = default;
-};
 
 // Size and time of a regular file (links followed); none when it is missing, not
 // a regular file, or its metadata cannot be read. `time` is none when the system

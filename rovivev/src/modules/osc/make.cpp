@@ -1,5 +1,6 @@
 #include "modules/make.hpp"
 
+#include "modules/osc/drum_synth.hpp"
 #include "modules/osc/dx_router.hpp"
 #include "modules/osc/fm_operator.hpp"
 #include "modules/osc/met_noise.hpp"
@@ -11,14 +12,16 @@
 #include "modules/osc/osc_dual.hpp"
 #include "modules/osc/osc_master.hpp"
 #include "modules/osc/osc_noise.hpp"
+#include "modules/osc/osc_perc.hpp"
 #include "modules/osc/osc_pm.hpp"
 #include "modules/osc/osc_shp.hpp"
+#include "modules/osc/osc_string.hpp"
 
 namespace rovivev::modules {
 
-// Makes the legacy oscillators; null for kinds not made here yet.
+// Makes the legacy oscillators, noise and percussion sources; null for kinds
+// not made here and for a kind whose memory cannot be had.
 module::Box make_osc(std::size_t index, const Context& ctx) {
-    (void)ctx;
     switch (index) {
     case kind_index("OscA"):
         return module::make<osc::osc_a::OscA>();
@@ -48,6 +51,12 @@ module::Box make_osc(std::size_t index, const Context& ctx) {
         return module::make<osc::osc_noise::OscNoise>();
     case kind_index("MetNoise"):
         return module::make<osc::met_noise::MetNoise>();
+    case kind_index("OscPerc"):
+        return module::make<osc::osc_perc::OscPerc>();
+    case kind_index("DrumSynth"):
+        return module::make<osc::drum_synth::DrumSynth>();
+    case kind_index("OscString"):
+        return osc::osc_string::OscString::create(ctx);
     default:
         return nullptr;
     }

@@ -32,6 +32,15 @@ TEST(KelKinds, MadeWithTheSpecsPortCounts) {
     }
 }
 
+TEST(KelKinds, ControlsHasNoStateAndIsMadeWithoutAllocating) {
+    const rovivev::Context ctx(48000.0f);
+    rovivev::module::Box a, b;
+    EXPECT_NO_HEAP(a = rovivev::modules::create("kel/Controls", ctx));
+    b = rovivev::modules::create("kel/Controls", ctx);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), b.get()); // one shared instance
+}
+
 // Drives every input with a square wave between 0 and 10 V (gates toggle, levels
 // move), turns every knob end to end, and checks the audio-thread calls never
 // allocate or free.

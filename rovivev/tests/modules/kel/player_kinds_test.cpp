@@ -4,6 +4,8 @@
 #include "rig.hpp"
 
 #include "kel_testing/alloc_trap.hpp"
+#include "rovivev/modules/kel/samples.hpp"
+#include "support/wav_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,8 @@ using kel_rig::Rig;
 
 namespace {
 
-constexpr std::string_view kinds[] = {"kel/VCO", "kel/Wavetable"};
+constexpr std::string_view kinds[] = {"kel/VCO", "kel/Wavetable", "kel/Sampler", "kel/Grains",
+                                      "kel/Expr"};
 
 TEST(KelPlayerKinds, MadeWithTheSpecsPortCounts) {
     for (std::string_view kind : kinds) {
@@ -33,8 +36,23 @@ TEST(KelPlayerKinds, MadeWithTheSpecsPortCounts) {
 // edges), moves every knob end to end and back, and checks that the audio-thread
 // calls never allocate or free and the outputs stay finite.
 TEST(KelPlayerKinds, AudioThreadCallsDoNotAllocate) {
+    namespace smp = rovivev::modules::kel::samples;
+    kel_test::TempDir dir;
+    smp::set_folder(dir.path());
+    std::vector<double> noise(2 * 3000);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = std::sin(static_cast<double>(i * i % 977));
+    kel_test::write_file(dir.path() / "Kit" / "a.wav", kel_test::wav_file(noise, 2, 44100));
+    kel_test::write_file(dir.path() / "Kit" / "b.wav", kel_test::wav_file(noise, 1, 96000));
     for (std::string_view kind : kinds) {
         Rig r(kind);
+        if (kind == "kel/Sampler" || kind == "kel/Grains") {
+            ASSERT_EQ(r.m->set_file("Kit"), std::nullopt);
+        }
+        if (kind == "kel/Expr") {
+            ASSERT_EQ(r.m->set_text("if(x2, fold(x1 * k1 + t, 3), clip(y + x3 ^ 2, -k2, hz(x4)))"),
+                      std::nullopt);
+        }
         r.m->seed(3);
         std::array<bool, 16> all{};
         all.fill(true);
@@ -65,6 +83,7 @@ TEST(KelPlayerKinds, AudioThreadCallsDoNotAllocate) {
         EXPECT_NO_HEAP(drive()) << kind;
         EXPECT_TRUE(finite) << kind;
     }
+    smp::set_folder(std::nullopt);
 }
 
 } // namespace

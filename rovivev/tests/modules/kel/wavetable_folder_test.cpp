@@ -103,6 +103,8 @@ TEST(WavetableCache, ReportsItsMessages) {
     write_file(folder / "notwav.wav", Bytes{'h', 'e', 'l', 'l', 'o'});
     write_file(folder / "short.wav", wav_file({0.1, 0.2}));
     fs::create_directories(folder / "dir.wav");
+    write_file(folder / "huge.wav", table_file(1));
+    fs::resize_file(folder / "huge.wav", 5ull << 30); // sparse: takes no room
     struct Case {
         const char* name;
         std::string message;
@@ -112,6 +114,7 @@ TEST(WavetableCache, ReportsItsMessages) {
         {"dir.wav", "'dir.wav' is not in the modules folder"},
         {"notwav.wav", "'notwav.wav': not a WAV file"},
         {"short.wav", "'short.wav': too short for a wavetable"},
+        {"huge.wav", "'huge.wav': too large for a WAV file"},
         {"../x.wav", "'../x.wav' is not a file of the modules folder"},
     };
     for (const auto& c : cases) {

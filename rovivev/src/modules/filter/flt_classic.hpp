@@ -1,0 +1,36 @@
+#pragma once
+
+#include "rovivev/module.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace rovivev::modules::filter::flt_classic {
+
+// The cutoff factor of a Freq knob value (0..127), for the 96 kHz reference.
+float cutoff_factor_of(float freq);
+
+// A four-pole ladder with soft input saturation and a roll-off choice.
+class FltClassic final : public module::Module {
+public:
+    std::size_t n_in() const override { return 3; }
+    std::size_t n_out() const override { return 1; }
+    void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+    void knob_moves(std::span<const float> in, const Context& ctx,
+                    module::KnobReport report) override;
+
+    float cutoff_factor() const { return w_; }
+    float resonance() const { return r_; }
+
+private:
+    std::array<float, 4> y_{};
+    float w_ = cutoff_factor_of(75.0f); // 0.03424001
+    float mod_lev_ = 0.0f;
+    float kbt_ = 0.0f; // 0..4, not divided
+    float r_ = 0.0f;
+    std::uint8_t roll_ = 2;
+    bool on_ = true;
+};
+
+} // namespace rovivev::modules::filter::flt_classic

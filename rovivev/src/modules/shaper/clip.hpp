@@ -1,0 +1,26 @@
+#pragma once
+
+#include "rovivev/module.hpp"
+
+#include <cstdint>
+
+namespace rovivev::modules::shaper::clip {
+
+// A hard clipper, top only or both sides.
+class Clip final : public module::Module {
+public:
+    std::size_t n_in() const override { return 2; }
+    std::size_t n_out() const override { return 1; }
+    void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+    void knob_moves(std::span<const float> in, const Context& ctx,
+                    module::KnobReport report) override;
+
+private:
+    float clip_mod_ = 0.0f;
+    float level_ = 0.25f; // the clip level at no modulation
+    bool shape_ = false;  // both sides
+    bool on_ = true;
+};
+
+} // namespace rovivev::modules::shaper::clip
