@@ -1,5 +1,6 @@
-// Renders a patch to a 32-bit float stereo WAV file, playing a note script, a
-// Standard MIDI File, or a short built-in phrase.
+// Renders a patch (a JSON patch file, or a .pch2 file of the legacy instrument)
+// to a 32-bit float stereo WAV file, playing a note script, a Standard MIDI File
+// or a short built-in phrase.
 //
 //     kel_render [patch-file] -o out.wav [--rate R] [--block N] [--seconds S]
 //                [--script file | --midi file.mid]

@@ -1,13 +1,15 @@
 #pragma once
 
-// Reading the patch the render tool plays: a JSON patch file, or the built-in
-// default patch when no file is named.
+// Reading the patch the render tool plays: a JSON patch file or a .pch2 file
+// of the legacy instrument.
 
 #include "rovivev/patch/patch.hpp"
+#include "rovivev/pch2/pch2.hpp"
 #include "rovivev/result.hpp"
 
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,11 +29,14 @@ inline rovivev::Result<std::vector<std::uint8_t>, std::string> read_bytes(const 
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
-// The .pch2 import is written elsewhere; once it is part of the library this is
-// where its entry takes the bytes and the file's stem.
-inline rovivev::Result<LoadedPatch, std::string> load_pch2(const std::vector<std::uint8_t>&,
+// A patch file of the legacy instrument, named after the file's stem.
+inline rovivev::Result<LoadedPatch, std::string> load_pch2(const std::vector<std::uint8_t>& bytes,
                                                            const std::string& path) {
-    return rovivev::fail("'" + path + "': .pch2 import is not part of this build yet");
+    const std::string stem = std::filesystem::path(path).stem().string();
+    auto converted = rovivev::patch::parse_pch2(bytes, stem);
+    if (!converted)
+        return rovivev::fail("'" + path + "' does not load: " + converted.error().text);
+    return LoadedPatch{std::move(converted->patch), std::move(converted->warnings)};
 }
 
 inline rovivev::Result<LoadedPatch, std::string> load_patch(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include "rovivev/composite/flatten.hpp"
 #include "rovivev/graph/build.hpp"
-#include "rovivev/saturate.hpp"
+#include "rovivev/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +247,7 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     s.apply_settings();
 
     // 14. Warm-up: 50 ms of every idle voice, so the first block starts quietly.
-    std::uint64_t remaining = saturate_cast<std::uint64_t>(static_cast<double>(rate) * 0.05);
+    std::uint64_t remaining = numeric::sat_cast<std::uint64_t>(static_cast<double>(rate) * 0.05);
     const std::size_t length = s.mix.channels[0].size();
     while (remaining > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, length));

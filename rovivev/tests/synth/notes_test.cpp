@@ -19,7 +19,10 @@ protected:
     Kind voice{FixtureSpec("test/NoteVoice", 0, 1, 1), {.takes_midi = true}};
     Kind effect{FixtureSpec("test/NoteFx", 0, 1), {.takes_midi = true}};
 
+    // The recorders made before belong to engines that may be gone.
     Synth make(VoiceMode mode, std::uint8_t count = 2, std::size_t pool = 4) {
+        voice.clear();
+        effect.clear();
         Synth s = build(PatchText()
                             .module(1, "test/NoteVoice", {0.0f})
                             .module(2, "test/NoteFx", {}, Area::fx)
