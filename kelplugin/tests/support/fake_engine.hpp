@@ -159,7 +159,7 @@ struct FakeEngine final : Engine {
     int variation_set = 0;
     int morphs_set = 0;
     int dials_set = 0;
-    std::array<rovivev::module::Sent, 8> sends{};
+    std::array<rovivev::module::Sent, 16> sends{};
     std::size_t pending_sent = 0;
     std::size_t sent_count = 0;
     Moves moves{};
