@@ -125,8 +125,12 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
 
     if (LOOKED.load()) {
         sh.seen_generation.store(rovivev::external::generation());
+        std::uint64_t changes = sh.changes.load();
         Playing playing = build_playing(sh, sh.engine_block.load(), sh.engine_rate.load());
-        if (playing.restored) {
+        // Host state that the worker applied while this engine was built owns
+        // the play state; the worker's engine for it follows through `pending`.
+        bool applied_meanwhile = sh.play.held.load() && sh.changes.load() != changes;
+        if (playing.restored || applied_meanwhile) {
             for (std::size_t k = 0; k < macro_count; ++k)
                 last_macros_[k] = params.macro(k);
         } else {
@@ -140,7 +144,8 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
         last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
         last_voice_mode_ = {3, 0};
         sh.show_lights(*playing.engine);
-        sh.play.held.store(false);
+        if (!applied_meanwhile)
+            sh.play.held.store(false);
         synth_ = std::move(playing.engine);
     } else {
         sh.request(request_rescan);

@@ -4,7 +4,6 @@
 // only through this interface, so that the audio-thread code can be run with a
 // scripted engine; `synth_kit()` plays the engine library's Synth.
 
-#include "rovivev/function_ref.hpp"
 #include "rovivev/module.hpp"
 #include "rovivev/patch/patch.hpp"
 

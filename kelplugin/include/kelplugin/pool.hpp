@@ -6,6 +6,7 @@
 // stopped and joined when the last instance that holds it goes.
 
 #include "rovivev/function_ref.hpp"
+#include "rovivev/workers.hpp"
 
 #include <atomic>
 #include <cstddef>
@@ -18,21 +19,21 @@
 
 namespace kelplugin::workers {
 
-using Job = rovivev::FunctionRef<void(std::size_t)>;
+using Job = rovivev::Job;
 
-class Pool {
+class Pool final : public rovivev::Workers {
 public:
     // Starts up to `threads` threads; those that cannot be started are left out.
     explicit Pool(std::size_t threads);
     // Stops and joins the threads.
-    ~Pool();
+    ~Pool() override;
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
     // Calls job(i) once for every i below count and returns when all are done;
     // the caller takes part. A caller that finds the pool busy runs the whole
     // job itself. The first fault raised by a call is raised again here.
-    void run(std::size_t count, Job job);
+    void run(std::size_t count, Job job) override;
 
     std::size_t threads() const { return threads_.size(); }
     // Threads currently parked (for tests).
