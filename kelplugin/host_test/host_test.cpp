@@ -136,7 +136,7 @@ TEST_F(Host, TheTwentySixParameters) {
         const char* text; // of the default
     };
     const Want want[] = {
-        {1, "Output", 30.0 / 36.0, 0, nullptr},
+        {1, "Output", 30.0 / 36.0, 0, "0.0 dB"},
         {2, "MPE", 0, 1, "Off"},
         {3, "Variation", 0, 7, "1"},
         {4, "Run", 1, 1, "On"},
@@ -278,9 +278,15 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
         with_patch.push_back(0);
     ASSERT_TRUE(restore(*a, with_patch));
     juce::AudioBuffer<float> buffer(8, 256);
-    int blocks = 0;
-    ASSERT_TRUE(play_until(*a, buffer, [&] { return ++blocks > 50; }));
-    auto saved = save(*a);
+    // Until the worker has applied the record and the new engine plays.
+    std::vector<std::uint8_t> saved;
+    auto has = [&](const char* part) {
+        return std::string(saved.begin(), saved.end()).find(part) != std::string::npos;
+    };
+    ASSERT_TRUE(play_until(*a, buffer, [&] {
+        saved = save(*a);
+        return has("Lead.json") && !has(R"("play":{"patch":7,)");
+    }));
     std::string saved_text(saved.begin(), saved.end());
     EXPECT_NE(saved_text.find(R"("path":"/patches/Lead.json")"), std::string::npos);
     EXPECT_NE(saved_text.find(R"("window":[900,700])"), std::string::npos);
@@ -295,9 +301,11 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     EXPECT_EQ(saved_plain(*b, 5), 165.0);
     EXPECT_NEAR(saved_plain(*b, 102), 0.75, 1e-6);
     b->prepareToPlay(48000.0, 256);
-    blocks = 0;
-    ASSERT_TRUE(play_until(*b, buffer, [&] { return ++blocks > 50; }));
-    auto again = save(*b);
+    std::vector<std::uint8_t> again;
+    play_until(*b, buffer, [&] {
+        again = save(*b);
+        return again == saved;
+    });
     // Parameters, kept patch, play state and window survive the trip.
     std::string again_text(again.begin(), again.end());
     std::size_t d = 0;

@@ -36,7 +36,11 @@ public:
     bool isDiscrete() const override { return desc_.steps() != 0; }
     bool isBoolean() const override { return false; }
     juce::String getText(float normalized, int) const override {
-        return juce::String(*params_.format_value(desc_.id, desc_.denormalize(normalized)));
+        // The framework hands values over as floats; the current value is shown
+        // from its exact plain value, so the default reads "0.0 dB", not "-0.0 dB".
+        double plain =
+            normalized == getValue() ? params_.plain(index_) : desc_.denormalize(normalized);
+        return juce::String(*params_.format_value(desc_.id, plain));
     }
     float getValueForText(const juce::String&) const override { return getValue(); }
 
