@@ -2,6 +2,7 @@
 
 #include "kelplugin/factory.hpp"
 #include "rovivev/numeric.hpp"
+#include "rovivev/pch2/pch2.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,8 +69,17 @@ std::optional<std::string> utf8_error(std::span<const std::uint8_t> s) {
     return std::nullopt;
 }
 
+// The import of the hardware instrument's files, unless a test puts another reader in.
+rovivev::Result<Parsed, rovivev::patch::LoadError> import_pch2(std::span<const std::uint8_t> bytes,
+                                                               std::string_view name) {
+    auto converted = rovivev::patch::parse_pch2(bytes, name);
+    if (!converted)
+        return rovivev::fail(converted.error());
+    return Parsed{std::move(converted->patch), std::move(converted->warnings)};
+}
+
 std::mutex pch2_lock;
-Pch2Reader pch2_reader;
+Pch2Reader pch2_reader = import_pch2;
 
 std::string lossy(const fs::path& p) {
     // Paths are byte strings here; the JSON writer replaces invalid UTF-8.
@@ -80,7 +90,7 @@ std::string lossy(const fs::path& p) {
 
 void set_pch2_reader(Pch2Reader reader) {
     std::lock_guard guard(pch2_lock);
-    pch2_reader = std::move(reader);
+    pch2_reader = reader ? std::move(reader) : Pch2Reader(import_pch2);
 }
 
 std::string stem_of(std::string_view path) {

@@ -3,6 +3,8 @@
 #include "kelplugin/factory.hpp"
 #include "support/fake_engine.hpp"
 
+#include "rovivev/pch2/pch2.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,6 +109,15 @@ TEST(Load, ContentDecidesTheFormat) {
     ASSERT_TRUE(rig.shared.file.value->origin);
     EXPECT_EQ(rig.shared.file.value->origin->size(), 64u);
     set_pch2_reader(nullptr);
+
+    // Without a reader of its own, the instrument's file import reads it.
+    const std::string odd = "PCH2 bytes";
+    auto imported = load_patch(rig.params, rig.shared, rig.gestures, rig.write("Odd.pch2", odd));
+    ASSERT_FALSE(imported);
+    auto direct = rovivev::patch::parse_pch2(
+        std::span(reinterpret_cast<const std::uint8_t*>(odd.data()), odd.size()), "Odd");
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(imported.error(), direct.error().debug());
 
     auto blank = load_patch(rig.params, rig.shared, rig.gestures,
                             rig.write("Blank.pch2", " \t\n" + patch_text(0.1f)));

@@ -30,7 +30,8 @@ struct Parsed {
 // "{", else a .pch2 file. The error is the text shown to the user.
 rovivev::Result<Parsed, std::string> parse(const PatchFile& file);
 
-// The reader of .pch2 files: (bytes, patch name) -> patch and warnings.
+// The reader of .pch2 files: (bytes, patch name) -> patch and warnings. The
+// import is in force from the start; null puts it back after a test's reader.
 using Pch2Reader = std::function<rovivev::Result<Parsed, rovivev::patch::LoadError>(
     std::span<const std::uint8_t>, std::string_view)>;
 void set_pch2_reader(Pch2Reader reader);
