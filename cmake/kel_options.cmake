@@ -16,3 +16,9 @@ if(KEL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# GCC 12 reports overlaps inside std::string that cannot happen when it inlines
+# deeply (-O3, Release builds): its -Wrestrict false positive, fixed in GCC 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kel_options INTERFACE -Wno-restrict)
+endif()

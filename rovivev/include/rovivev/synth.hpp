@@ -151,10 +151,13 @@ public:
     // `inputs`: up to four slices (main left, right, sidechain left, right);
     // `outputs`: 2 (main) or 8 (main and outputs 2 to 4); with `separate` and 8
     // slices the pairs go to their own outputs, otherwise all into the main.
+    // With fewer than 2 output slices the given ones are only zeroed.
     void process_on(std::span<const std::span<const float>> inputs,
                     std::span<const std::span<float>> outputs, bool separate, Workers* workers);
     // Takes over the playing state of the engine this one replaces; with
     // `carry_modules` (and one rate) also the state of every unchanged module.
+    // Notes that the old engine's modules still sound on the MIDI output (modules
+    // that did not come over) end with note-offs at the start of the next block.
     void carry_from(Synth& old, bool carry_modules);
     // The movements MIDI controllers caused since the last call.
     MovedList take_moved();
