@@ -11,10 +11,10 @@ namespace rovivev::modules::common {
 
 // A logic high, a full control level.
 inline constexpr float legacy_high = 0.25f;
-// The top of a legacy output; a signal never quite reaches 1.
-inline constexpr float legacy_top = 0.9999999f;
+// The top of a legacy output, 1 - 2^-23; a signal never quite reaches 1.
+inline constexpr float legacy_top = 0.99999988f;
 
-// Limits a legacy signal to -1 .. 0.9999999.
+// Limits a legacy signal to -1 .. 1 - 2^-23 (NaN gives -1).
 inline float legacy_clamp(float v) {
     return numeric::clamp(v, -1.0f, legacy_top);
 }

@@ -8,6 +8,7 @@
 // knob is kept as the float it receives; a toggle is on at 0.5 and above; a
 // selector is clamped to 0..255 and truncated to a byte.
 
+#include "modules/common/legacy_signal.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <cmath>
@@ -16,14 +17,14 @@
 namespace rovivev::modules::legacy {
 
 // The largest value a clipping kind writes: 1 - 2^-23.
-inline constexpr float clip_hi = 0.99999988f;
+inline constexpr float clip_hi = common::legacy_top;
 
 // Limits a signal to -1 .. 1 - 2^-23 (NaN gives -1).
 inline float clip(float v) {
-    return std::fmin(clip_hi, std::fmax(-1.0f, v));
+    return common::legacy_clamp(v);
 }
 inline double clip(double v) {
-    return std::fmin(double(clip_hi), std::fmax(-1.0, v));
+    return common::legacy_clamp(v);
 }
 
 // A toggle knob: on at 0.5 and above; NaN is off.

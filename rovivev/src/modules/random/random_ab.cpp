@@ -73,7 +73,7 @@ std::int64_t Core::tick(float f, unsigned edge, bool locked, const Context& ctx)
     const float y1 = x * v + y;
     v = (static_cast<float>(target) * 0x1p-23f - y1 - (2.0f - x) * v) * x + v;
     y = y1;
-    return clamp24(numeric::sat_round<std::int64_t>(static_cast<double>(y1) * 8388608.0));
+    return to_fix(y1);
 }
 
 float RandomA::frequency(float steps, const Context& ctx) const {
