@@ -12,6 +12,7 @@
 #include "rovivev/numeric.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace rovivev::modules::legacy {
@@ -81,6 +82,52 @@ struct PitchHz {
 // The legacy oscillator frequency: `pitch_in` is the Pitch input, `mod_in` the
 // pitch modulation input (scaled by a(PitchMod)), `key` the context's pitch.
 PitchHz legacy_pitch_hz(const PitchKnobs& k, float pitch_in, float mod_in, float key);
+
+// Where a pitched kind keeps its pitch knobs; `no_knob` for one it lacks.
+inline constexpr std::size_t no_knob = static_cast<std::size_t>(-1);
+struct PitchKnobAt {
+    std::size_t coarse = 0;
+    std::size_t fine = 1;
+    std::size_t kbt = 2;
+    std::size_t pitch_mod = no_knob;
+    std::size_t tune_mode = no_knob;
+};
+
+// Stores `knob` when it is one of the pitch knobs at `at`; false otherwise.
+inline bool set_pitch_knob(PitchKnobs& k, const PitchKnobAt& at, std::size_t knob, float v) {
+    if (knob == at.coarse)
+        k.coarse = v;
+    else if (knob == at.fine)
+        k.fine = v;
+    else if (knob == at.kbt)
+        k.kbt = legacy::flag(v);
+    else if (knob == at.pitch_mod)
+        k.pitch_mod = v;
+    else if (knob == at.tune_mode)
+        k.tune_mode = legacy::byte(v);
+    else
+        return false;
+    return true;
+}
+
+// How far the pitch modulation input moves the Coarse knob, for the display.
+inline float coarse_move(float pitch_mod, float mod_in) {
+    return 256.0f * amount_curve(pitch_mod) * mod_in;
+}
+
+// The pitch of an FM oscillator and its linear FM in hertz: the FM input at
+// a(FmAmount) times 96 kHz, following the pitch inputs and key when tracked.
+struct FmHz {
+    float f0, fm;
+};
+inline FmHz fm_hz(const PitchKnobs& k, float fm_amount, bool fm_track, float pitch_in, float mod_in,
+                  float fm_in, float key) {
+    PitchHz p = legacy_pitch_hz(k, pitch_in, mod_in, key);
+    float fm = 96000.0f * amount_curve(fm_amount) * fm_in;
+    if (fm_track)
+        fm *= std::exp2(p.m / 12.0f);
+    return {p.hz, fm};
+}
 
 // The phase increment of one sample, held at -0.5..0.5 (NaN gives -0.5).
 inline double phase_step(double hz, double rate) {
