@@ -22,10 +22,7 @@ float decay_gain_of(float x) {
 }
 
 module::Box OscString::create(const Context&) {
-    fx::DelayLine line = fx::DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<OscString>(std::move(line));
+    return legacy::make_with_line<OscString>(line_size);
 }
 
 float OscString::read_delay(std::span<const float> in, const Context& ctx) const {
