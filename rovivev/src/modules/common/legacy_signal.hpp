@@ -32,7 +32,8 @@ inline bool switched_on(float v) {
     return v >= 0.5f;
 }
 
-// A logic input's rising edge: above 0 now, 0 or below before.
+// A logic input's rising edge: above 0 now, 0 or below before. Unlike
+// legacy::rising_edge of the audio kinds, a NaN before counts as low here.
 inline bool rising(float now, float before) {
     return now > 0.0f && !(before > 0.0f);
 }

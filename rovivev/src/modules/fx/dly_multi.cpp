@@ -80,7 +80,7 @@ void DelayQuad::knob_moves(std::span<const float> in, const Context&, module::Kn
 
 void DlyShiftReg::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const float c = in[1];
-    if (rising(c, last_clock_)) {
+    if (legacy::rising_edge(c, last_clock_)) {
         for (std::size_t k = stages_.size() - 1; k > 0; --k)
             stages_[k] = stages_[k - 1];
         stages_[0] = in[0];
@@ -96,7 +96,7 @@ void DlyClock::set_param(std::size_t knob, float value) {
 
 void DlyClock::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const float c = in[1];
-    if (rising(c, last_clock_)) {
+    if (legacy::rising_edge(c, last_clock_)) {
         ring_[write_] = in[0];
         held_ = ring_[(write_ - delay_) & 127u];
         write_ = (write_ + 1) & 127u;

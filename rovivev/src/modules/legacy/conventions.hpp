@@ -33,6 +33,12 @@ inline bool flag(float v) {
     return v >= 0.5f;
 }
 
+// A rising edge of a sync, trigger or clock input: above 0 now and at most 0
+// before; a NaN on either side is no edge.
+inline bool rising_edge(float now, float before) {
+    return now > 0.0f && before <= 0.0f;
+}
+
 // A selector knob or mode: clamped to 0..255 and truncated toward zero.
 inline std::uint8_t byte(float v) {
     return numeric::sat_cast<std::uint8_t>(v);

@@ -29,7 +29,7 @@ void OscB::tick(std::span<const float> in, std::span<float> out, const Context& 
         width = s;
     }
     double step = phase_step(f.f0 + f.fm, ctx.rate);
-    phase_ = next_phase(phase_, step, sync_edge(in[2], prev_sync_), sync_phase(wave));
+    phase_ = next_phase(phase_, step, legacy::rising_edge(in[2], prev_sync_), sync_phase(wave));
     prev_sync_ = in[2];
     out[0] = on_ ? 0.25f * render(wave, width, phase_, step) : 0.0f;
 }

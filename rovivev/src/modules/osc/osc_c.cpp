@@ -19,7 +19,7 @@ void OscC::tick(std::span<const float> in, std::span<float> out, const Context& 
     FmHz f = frequency(in, ctx);
     WaveChoice w = six_wave(wave_);
     double step = phase_step(f.f0 + f.fm, ctx.rate);
-    phase_ = next_phase(phase_, step, sync_edge(in[1], prev_sync_), sync_phase(w.wave));
+    phase_ = next_phase(phase_, step, legacy::rising_edge(in[1], prev_sync_), sync_phase(w.wave));
     prev_sync_ = in[1];
     out[0] = on_ ? 0.25f * render(w.wave, w.width, phase_, step) : 0.0f;
 }

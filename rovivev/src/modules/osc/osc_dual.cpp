@@ -17,7 +17,7 @@ constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
 void OscDual::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     float f = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch).hz;
     double s2 = numeric::clamp(0.5 * f / ctx.rate, -0.5, 0.5);
-    sub_phase_ = next_phase(sub_phase_, s2, sync_edge(in[2], prev_sync_), 0.0);
+    sub_phase_ = next_phase(sub_phase_, s2, legacy::rising_edge(in[2], prev_sync_), 0.0);
     prev_sync_ = in[2];
 
     // The main waves run at twice the stored phase, smoothed over its step.

@@ -38,7 +38,7 @@ void OscPerc::tick(std::span<const float> in, std::span<float> out, const Contex
 
     b_ = clip(b_ + v * c_);
     c_ = clip(coefficient_ * c_ - v * b_);
-    if (in[2] > 0.0f && prev_trig_ <= 0.0f) {
+    if (legacy::rising_edge(in[2], prev_trig_)) {
         punch_phase_ = 0.0f;
         c_ = 0.5f;
     }

@@ -131,7 +131,8 @@ float ShpOsc::tick(std::uint8_t type, std::span<const float> in, const Context& 
     FmHz fq = frequency(in, ctx);
     double f = double(fq.f0) + double(fq.fm);
     double step = phase_step(f, ctx.rate);
-    phase = next_phase(phase, step, sync_edge(in[2], prev_sync), restart_phase(type, step));
+    phase =
+        next_phase(phase, step, legacy::rising_edge(in[2], prev_sync), restart_phase(type, step));
     prev_sync = in[2];
 
     double sh =
