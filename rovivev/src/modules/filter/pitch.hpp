@@ -18,6 +18,12 @@ inline float pitch_semitones(float mod, float depth, float pitch, float key, flo
     return 128.0f * legacy::clip(4.0f * s);
 }
 
+// How far the modulation input at its depth moves the cutoff knob, for the
+// display.
+inline float cutoff_move(float mod, float depth) {
+    return 128.0f * legacy::clip(4.0f * mod * depth);
+}
+
 // 2^(st/12), exactly 1 without a power when st is 0.
 inline float pitch_factor(float st) {
     return st == 0.0f ? 1.0f : std::exp2(st / 12.0f);
