@@ -121,8 +121,7 @@ void RandomA::knob_moves(std::span<const float> in, const Context&, module::Knob
 }
 
 void RandomB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float steps =
-        (keyboard_ * ctx.pitch + lfo::mod_curve(rate_mod_) * in[1] + in[0]) * 256.0f;
+    const float steps = lfo::rate_mod_steps(keyboard_, ctx.pitch, rate_mod_, in[1], in[0]);
     const float f = frequency(steps, ctx);
     out[0] = out_value(core_.tick(f, edge_, locked_, ctx), out_, on_);
 }
@@ -137,7 +136,7 @@ void RandomB::set_param(std::size_t knob, float value) {
         core_.start_pending = true;
         break;
     case 2:
-        keyboard_ = numeric::clamp(value, 0.0f, 4.0f) * 0.25f;
+        keyboard_ = lfo::keyboard_knob(value);
         break;
     case 3:
         rate_mod_ = value;
