@@ -11,6 +11,11 @@ namespace rovivev::modules::common {
 
 // A logic high, a full control level.
 inline constexpr float legacy_high = 0.25f;
+// A logic output: high or 0.
+inline float logic(bool on) {
+    return on ? legacy_high : 0.0f;
+}
+
 // The top of a legacy output, 1 - 2^-23; a signal never quite reaches 1.
 inline constexpr float legacy_top = 0.99999988f;
 

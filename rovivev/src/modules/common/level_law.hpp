@@ -3,7 +3,7 @@
 // Shared by the legacy control families: logic outputs, the level law of the
 // mixers and the level follower of the envelope follower, noise gate and pitch
 // tracker. The 24-bit fixed point is in fix24.hpp; the output limit and the
-// logic level are in legacy_signal.hpp.
+// logic levels are in legacy_signal.hpp.
 
 #include "modules/common/fix24.hpp"
 #include "modules/common/legacy_signal.hpp"
@@ -12,11 +12,6 @@
 #include <cstdint>
 
 namespace rovivev::modules::common {
-
-// A logic output: high or 0.
-inline float logic(bool on) {
-    return on ? legacy_high : 0.0f;
-}
 
 // The level law of a 0..127 level knob. law 1 is linear (v/128, exactly 1 at
 // 127 and above); every other law is 0.01 x + 0.99 x^3 with x = v/127.
