@@ -15,6 +15,26 @@ struct OscPitch {
     float fm = 1.0f;   // depth of the FM input
     bool kbt = true;   // follow the voice's key
 
+    // Knobs 0 Tune, 1 Fine, 2 KBT and 3 FM; false for any other knob.
+    bool set(std::size_t knob, float value) {
+        switch (knob) {
+        case 0:
+            tune = value;
+            return true;
+        case 1:
+            fine = value;
+            return true;
+        case 2:
+            kbt = switch_on(value);
+            return true;
+        case 3:
+            fm = value;
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Cycles per sample, limited to +-0.45 so that at most one wrap falls in a sample.
     float increment(float volts, float fm_in, const Context& ctx) const {
         const float key = kbt ? key_volts(ctx) : 0.0f;
