@@ -161,7 +161,7 @@ template <class Flags> bool patched(const Flags& flags, std::size_t input) {
     return input < flags.size() && flags[input];
 }
 
-// The Tune (semitones), Fine (cents) and KBT knobs 0..2 of the struck kinds.
+// The Tune (semitones), Fine (cents) and KBT knobs 0..2 of the pitched kinds.
 struct Tuning {
     float tune = 0.0f;
     float fine = 0.0f;
