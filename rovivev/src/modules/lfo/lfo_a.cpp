@@ -9,7 +9,7 @@ namespace rovivev::modules::lfo::lfo_a {
 
 void LfoA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float d = rate_mod_steps(keyboard_, ctx.pitch, rate_mod_, in[1], in[0]);
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(d);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, d);
     const float v = core_.tick(f, std::min<unsigned>(wave_, 5), locked_, ctx);
     out[0] = on_ ? out_stage(out_type_, v) : 0.0f;
 }

@@ -15,7 +15,7 @@ enum : std::size_t { rate_in, rate_var_in, reset_in, phase_in };
 void LfoB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float keyboard = range_ >= 4 ? 0.0f : keyboard_;
     const float d = rate_mod_steps(keyboard, ctx.pitch, rate_mod_, in[rate_var_in], in[rate_in]);
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(d);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, d);
     const unsigned wave = std::min<unsigned>(wave_, 3);
     core_.begin_pending(f, wave, locked_, ctx);
 

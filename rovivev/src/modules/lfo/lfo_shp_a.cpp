@@ -58,7 +58,7 @@ float shaped_wave(unsigned wave, double j, double d) {
 void LfoShpA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float keyboard = range_ >= 4 ? 0.0f : keyboard_;
     const float d = rate_mod_steps(keyboard, ctx.pitch, rate_mod_, in[rate_var_in], in[rate_in]);
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(d);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, d);
     core_.begin_pending(f, 0, locked_, ctx);
 
     // The phase on the -1..1 scale, moved by f in the direction of "Dir".

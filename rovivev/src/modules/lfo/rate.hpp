@@ -42,6 +42,12 @@ inline float rate_mod_steps(float keyboard, float key, float rate_mod, float rat
 // semitone), limited to -64..64 steps.
 float mod_factor(float d);
 
+// The frequency of a "Rate" knob in `range`, moved by a modulation of
+// `steps` knob steps.
+inline float modulated_frequency(unsigned range, float rate, double tempo, float steps) {
+    return base_frequency(range, rate, tempo) * mod_factor(steps);
+}
+
 // The knob displacement, in knob steps, that a modulation of d steps amounts to
 // at this range and "Rate" knob.
 float rate_steps(unsigned range, float rate, float d);

@@ -77,7 +77,7 @@ std::int64_t Core::tick(float f, unsigned edge, bool locked, const Context& ctx)
 }
 
 float RandomA::frequency(float steps, const Context& ctx) const {
-    return lfo::base_frequency(range_, rate_, ctx.tempo) * lfo::mod_factor(steps);
+    return lfo::modulated_frequency(range_, rate_, ctx.tempo, steps);
 }
 
 void RandomA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
