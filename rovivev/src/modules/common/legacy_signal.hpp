@@ -1,7 +1,8 @@
 #pragma once
 
-// Small pieces shared by the legacy control modules: the output clamp, logic
-// levels and the conversions of selector and switch knobs.
+// Small pieces shared by the legacy control modules (the output clamp also by
+// the legacy audio kinds): the output clamp, logic levels and the conversions
+// of selector and switch knobs.
 
 #include "rovivev/numeric.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Shared by the legacy control families: logic outputs, the level law of the
-// mixers and the level follower of the envelope follower, noise gate and pitch
-// tracker. The 24-bit fixed point is in fix24.hpp; the output limit and the
-// logic levels are in legacy_signal.hpp.
+// Shared by the legacy control families: the level law of the mixers and the
+// level follower of the envelope follower, noise gate and pitch tracker. The
+// 24-bit fixed point is in fix24.hpp; the output limit and the logic levels
+// are in legacy_signal.hpp.
 
 #include "modules/common/fix24.hpp"
 #include "modules/common/legacy_signal.hpp"

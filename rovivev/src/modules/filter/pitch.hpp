@@ -1,7 +1,7 @@
 #pragma once
 
 // What the legacy filters share: the pitch control sum that moves a cutoff,
-// and the cached cutoff coefficient.
+// its display on the cutoff knob, and the cached cutoff coefficient.
 
 #include "modules/legacy/conventions.hpp"
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the legacy audio kinds share: how knob values are stored, the signal
-// clip, the modulation amount curve, the pitch rule of the pitched kinds, the
-// phase accumulator and the band-limited unit waves of the oscillators.
+// clip, the rising edge of sync, trigger and clock inputs, the modulation
+// amount curve, the pitch rule and pitch knobs of the pitched kinds, the phase
+// accumulator and the band-limited unit waves of the oscillators.
 //
 // Knob values arrive already converted by the knob's scaling. A continuous
 // knob is kept as the float it receives; a toggle is on at 0.5 and above; a

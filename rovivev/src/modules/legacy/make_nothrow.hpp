@@ -7,7 +7,6 @@
 #include "rovivev/module.hpp"
 
 #include <cstddef>
-
 #include <new>
 #include <utility>
 
