@@ -1,39 +1,17 @@
 #pragma once
 
-// Shared by the legacy control families: logic outputs, the 24-bit
-// fixed-point helpers, the level law of the mixers and the level follower of
-// the envelope follower, noise gate and pitch tracker. The output limit and
-// the logic level are in legacy_signal.hpp.
+// Shared by the legacy control families: the level law of the mixers and the
+// level follower of the envelope follower, noise gate and pitch tracker. The
+// 24-bit fixed point is in fix24.hpp; the output limit and the logic levels
+// are in legacy_signal.hpp.
 
+#include "modules/common/fix24.hpp"
 #include "modules/common/legacy_signal.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <cstdint>
 
 namespace rovivev::modules::common {
-
-// A logic output: high or 0.
-inline float logic(bool on) {
-    return on ? legacy_high : 0.0f;
-}
-
-// 24-bit fixed point: 2^23 stands for 1.0.
-inline constexpr std::int64_t fix_one = std::int64_t{1} << 23;
-inline constexpr std::int64_t fix_max = fix_one - 1;
-inline constexpr std::int64_t fix_min = -fix_one;
-
-inline constexpr std::int64_t clamp24(std::int64_t v) {
-    return v < fix_min ? fix_min : (v > fix_max ? fix_max : v);
-}
-
-// round(v * 2^23), halves away from zero, limited to 24 bits; NaN gives 0.
-inline std::int64_t to_fix(float v) {
-    return clamp24(numeric::sat_round<std::int64_t>(static_cast<double>(v) * 8388608.0));
-}
-
-inline float from_fix(std::int64_t v) {
-    return static_cast<float>(static_cast<double>(v) / 8388608.0);
-}
 
 // The level law of a 0..127 level knob. law 1 is linear (v/128, exactly 1 at
 // 127 and above); every other law is 0.01 x + 0.99 x^3 with x = v/127.

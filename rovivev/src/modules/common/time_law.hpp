@@ -67,4 +67,12 @@ inline Curve curve(unsigned shape, double n) {
     }
 }
 
+// A falling segment of n samples as the same step: exponential to 1% for
+// shapes 0..2, linear at 1/n for shape 3 and above.
+inline Curve fall_curve(unsigned shape, double n) {
+    if (shape >= 3)
+        return {1.0, -1.0 / n};
+    return {decay_factor(n), 0.0};
+}
+
 } // namespace rovivev::modules::common

@@ -14,17 +14,8 @@ constexpr double silent = 1.1920928955078125e-7;
 } // namespace
 
 void EnvAdr::prepare(float rate) {
-    const common::Curve c = common::curve(shape_, common::knob_samples(attack_, rate));
-    attack_m_ = c.m;
-    attack_a_ = c.a;
-    const double n = common::knob_samples(fall_time_, rate);
-    if (shape_ == 3) {
-        fall_f_ = 1.0;
-        fall_a_ = -1.0 / n;
-    } else {
-        fall_f_ = common::decay_factor(n);
-        fall_a_ = 0.0;
-    }
+    attack_curve_ = common::curve(shape_, common::knob_samples(attack_, rate));
+    fall_curve_ = common::fall_curve(shape_, common::knob_samples(fall_time_, rate));
     prepared_rate_ = rate;
 }
 
@@ -49,7 +40,7 @@ void EnvAdr::tick(std::span<const float> in, std::span<float> out, const Context
 
     switch (stage_) {
     case attack:
-        level_ = std::max(level_ * attack_m_ + attack_a_, 0.0);
+        level_ = std::max(level_ * attack_curve_.m + attack_curve_.a, 0.0);
         if (level_ >= 1.0) {
             level_ = 1.0;
             stage_ = gate_mode_ && hold_at_top_ && on ? top : fall;
@@ -58,7 +49,7 @@ void EnvAdr::tick(std::span<const float> in, std::span<float> out, const Context
     case top:
         break;
     case fall:
-        level_ = std::max(level_ * fall_f_ + fall_a_, 0.0);
+        level_ = std::max(level_ * fall_curve_.m + fall_curve_.a, 0.0);
         if (level_ < silent) {
             level_ = 0.0;
             stage_ = idle;

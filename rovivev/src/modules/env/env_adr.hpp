@@ -3,6 +3,7 @@
 // "EnvADR": attack, then a fall that is either the decay (trigger mode, or
 // gate mode without "DcyRel") or the release of a held top level.
 
+#include "modules/common/time_law.hpp"
 #include "modules/env/gate.hpp"
 #include "rovivev/module.hpp"
 
@@ -23,8 +24,7 @@ private:
 
     void prepare(float rate);
 
-    double attack_a_ = 0.0, attack_m_ = 1.0;
-    double fall_a_ = 0.0, fall_f_ = 1.0;
+    common::Curve attack_curve_, fall_curve_;
     double level_ = 0.0;
     float attack_ = 0.0f, fall_time_ = 54.0f;
     float prepared_rate_ = 0.0f;

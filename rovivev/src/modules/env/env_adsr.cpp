@@ -8,28 +8,10 @@
 
 namespace rovivev::modules::env::env_adsr {
 
-namespace {
-
-// A falling segment: exponential for shapes 0..2, linear at 1/n for shape 3.
-void fall_factors(float knob, unsigned shape, float rate, double& addend, double& factor) {
-    const double n = common::knob_samples(knob, rate);
-    if (shape == 3) {
-        factor = 1.0;
-        addend = -1.0 / n;
-    } else {
-        factor = common::decay_factor(n);
-        addend = 0.0;
-    }
-}
-
-} // namespace
-
 void EnvAdsr::prepare(float rate) {
-    const common::Curve c = common::curve(shape_, common::knob_samples(attack_, rate));
-    attack_m_ = c.m;
-    attack_a_ = c.a;
-    fall_factors(decay_, shape_, rate, decay_a_, decay_f_);
-    fall_factors(release_, shape_, rate, release_a_, release_f_);
+    attack_curve_ = common::curve(shape_, common::knob_samples(attack_, rate));
+    decay_curve_ = common::fall_curve(shape_, common::knob_samples(decay_, rate));
+    release_curve_ = common::fall_curve(shape_, common::knob_samples(release_, rate));
     prepared_rate_ = rate;
 }
 
@@ -52,17 +34,17 @@ void EnvAdsr::tick(std::span<const float> in, std::span<float> out, const Contex
 
     switch (stage_) {
     case attack:
-        level_ = std::max(level_ * attack_m_ + attack_a_, 0.0);
+        level_ = std::max(level_ * attack_curve_.m + attack_curve_.a, 0.0);
         if (level_ >= 1.0) {
             level_ = 1.0;
             stage_ = decay;
         }
         break;
     case decay:
-        level_ = std::max((level_ - sustain_) * decay_f_ + decay_a_, 0.0) + sustain_;
+        level_ = std::max((level_ - sustain_) * decay_curve_.m + decay_curve_.a, 0.0) + sustain_;
         break;
     case release:
-        level_ = std::max(level_ * release_f_ + release_a_, 0.0);
+        level_ = std::max(level_ * release_curve_.m + release_curve_.a, 0.0);
         break;
     case idle:
         break;

@@ -2,6 +2,7 @@
 
 // "EnvADSR": attack, decay to the sustain level while the gate is held, release.
 
+#include "modules/common/time_law.hpp"
 #include "modules/env/gate.hpp"
 #include "rovivev/module.hpp"
 
@@ -22,9 +23,7 @@ private:
 
     void prepare(float rate);
 
-    double attack_a_ = 0.0, attack_m_ = 1.0;
-    double decay_a_ = 0.0, decay_f_ = 1.0;
-    double release_a_ = 0.0, release_f_ = 1.0;
+    common::Curve attack_curve_, decay_curve_, release_curve_;
     double sustain_ = 100.0 / 128.0;
     double level_ = 0.0;
     float attack_ = 0.0f, decay_ = 54.0f, release_ = 14.0f;

@@ -42,7 +42,7 @@ float Cascade::moved_k(std::span<const float> in, const Context& ctx) {
 }
 
 void Cascade::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 128.0f * clip(4.0f * in[1] * freq_mod_));
+    report(0, 1, cutoff_move(in[1], freq_mod_));
 }
 
 } // namespace rovivev::modules::filter

@@ -68,7 +68,7 @@ void FltClassic::set_param(std::size_t knob, float v) {
 }
 
 void FltClassic::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 128.0f * clip(4.0f * in[1] * mod_lev_));
+    report(0, 1, cutoff_move(in[1], mod_lev_));
 }
 
 } // namespace rovivev::modules::filter::flt_classic

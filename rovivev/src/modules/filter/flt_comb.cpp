@@ -19,10 +19,7 @@ constexpr TypeFactors type_factors[3] = {{0.0f, 1.0f}, {0.9f, -0.4f}, {0.9f, 0.6
 } // namespace
 
 module::Box FltComb::create(const Context&) {
-    fx::DelayLine line = fx::DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<FltComb>(std::move(line));
+    return legacy::make_with_line<FltComb>(line_size);
 }
 
 void FltComb::set_param(std::size_t knob, float value) {

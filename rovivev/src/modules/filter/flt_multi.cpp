@@ -7,20 +7,20 @@ namespace rovivev::modules::filter::flt_multi {
 using legacy::clip;
 
 void FltMulti::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float st = pitch_semitones(in[1], freq_mod_, in[2], ctx.pitch, kbt_);
-    float k = cache_.get(cutoff_, ctx.rate);
-    float d = clip(1.0f - 0.99f * res_);
+    float st = pitch_semitones(in[1], knobs_.pitch_mod, in[2], ctx.pitch, knobs_.kbt);
+    float k = cache_.get(knobs_.cutoff, ctx.rate);
+    float d = clip(1.0f - 0.99f * knobs_.res);
     float f = std::fmin(pitch_factor(st) * k * 0.5f, 0.63682f);
     float v = d * d * (1.0f - f);
-    float x = clip((gc_ ? d : 1.0f) * in[0]);
+    float x = clip((knobs_.gc ? d : 1.0f) * in[0]);
 
     flt_nord::Step s = flt_nord::step(section_, x / 2.0f, f, v, false);
     float lp_sum = clip(s.lp_old + s.lp);
     float band = clip((1.0f - f) * s.bp);
     float high = clip(4.0f * s.hp);
-    if (!on_) {
+    if (!knobs_.on) {
         out[0] = out[1] = out[2] = clip(in[0]);
-    } else if (slope_) {
+    } else if (knobs_.slope) {
         out[0] = lp_sum;
         out[1] = band;
         out[2] = high;
@@ -32,35 +32,11 @@ void FltMulti::tick(std::span<const float> in, std::span<float> out, const Conte
 }
 
 void FltMulti::set_param(std::size_t knob, float v) {
-    switch (knob) {
-    case 0:
-        cutoff_ = v;
-        break;
-    case 1:
-        freq_mod_ = v;
-        break;
-    case 2:
-        kbt_ = v;
-        break;
-    case 3:
-        gc_ = legacy::flag(v);
-        break;
-    case 4:
-        res_ = v;
-        break;
-    case 5:
-        slope_ = legacy::flag(v);
-        break;
-    case 6:
-        on_ = legacy::flag(v);
-        break;
-    default:
-        break;
-    }
+    knobs_.set(knob, v);
 }
 
 void FltMulti::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 128.0f * clip(4.0f * in[1] * freq_mod_));
+    report(0, 1, cutoff_move(in[1], knobs_.pitch_mod));
 }
 
 } // namespace rovivev::modules::filter::flt_multi

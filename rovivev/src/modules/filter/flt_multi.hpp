@@ -19,14 +19,8 @@ public:
 
 private:
     flt_nord::Section section_;
-    float cutoff_ = 1046.5022f;
-    float freq_mod_ = 0.0f;
-    float kbt_ = 0.0f;
-    float res_ = 0.0f;
+    flt_nord::SvfKnobs knobs_;
     CutoffCache cache_;
-    bool gc_ = true;
-    bool slope_ = true;
-    bool on_ = true;
 };
 
 } // namespace rovivev::modules::filter::flt_multi

@@ -9,44 +9,25 @@ namespace rovivev::modules::filter::flt_nord {
 using legacy::clip;
 
 void FltNord::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float st = pitch_semitones(in[1], pitch_mod_, in[2], ctx.pitch, kbt_);
-    float k = cache_.get(cutoff_, ctx.rate);
+    float st = pitch_semitones(in[1], knobs_.pitch_mod, in[2], ctx.pitch, knobs_.kbt);
+    float k = cache_.get(knobs_.cutoff, ctx.rate);
     // Linear FM adds straight to the coefficient.
     float f = std::fmin(std::fabs(4.0f * fm_lin_ * in[3] + pitch_factor(st) * k * 0.5f), 0.63682f);
-    float r = clip(res_ + 4.0f * res_mod_ * in[4]);
+    float r = clip(knobs_.res + 4.0f * res_mod_ * in[4]);
     float d = clip(1.0f - (type_ == Type::notch ? 0.5f : 0.99f) * r);
-    bool two = slope_ && type_ != Type::notch;
+    bool two = knobs_.slope && type_ != Type::notch;
     float q = two ? std::fmax(0.70710677f * d, d * d) : d * d;
     float v = (1.0f - f) * q;
-    float x = clip((gc_ ? d : 1.0f) * in[0]);
+    float x = clip((knobs_.gc ? d : 1.0f) * in[0]);
     float y = two ? output(type_, second_, output(type_, first_, x, f, v), f, v)
                   : output(type_, second_, x, f, v);
-    out[0] = on_ ? y : clip(in[0]);
+    out[0] = knobs_.on ? y : clip(in[0]);
 }
 
 void FltNord::set_param(std::size_t knob, float v) {
+    if (knobs_.set(knob, v))
+        return;
     switch (knob) {
-    case 0:
-        cutoff_ = v;
-        break;
-    case 1:
-        pitch_mod_ = v;
-        break;
-    case 2:
-        kbt_ = v;
-        break;
-    case 3:
-        gc_ = legacy::flag(v);
-        break;
-    case 4:
-        res_ = v;
-        break;
-    case 5:
-        slope_ = legacy::flag(v);
-        break;
-    case 6:
-        on_ = legacy::flag(v);
-        break;
     case 7:
         fm_lin_ = v;
         break;
@@ -62,11 +43,11 @@ void FltNord::set_param(std::size_t knob, float v) {
 }
 
 void FltNord::knob_moves(std::span<const float> in, const Context& ctx, module::KnobReport report) {
-    report(0, 1, 128.0f * clip(4.0f * in[1] * pitch_mod_));
+    report(0, 1, cutoff_move(in[1], knobs_.pitch_mod));
 
     // Linear FM as the semitones that give the same coefficient.
-    float st = pitch_semitones(in[1], pitch_mod_, in[2], ctx.pitch, kbt_);
-    double angle = std::fmin(std::numbers::pi * cutoff_ / ctx.rate, std::numbers::pi / 2);
+    float st = pitch_semitones(in[1], knobs_.pitch_mod, in[2], ctx.pitch, knobs_.kbt);
+    double angle = std::fmin(std::numbers::pi * knobs_.cutoff / ctx.rate, std::numbers::pi / 2);
     double w = std::exp2(st / 12.0) * std::sin(angle);
     double a1 = std::asin(std::fmin(std::fabs(w), 0.63682));
     double a2 = std::asin(std::fmin(std::fabs(w + 4.0 * fm_lin_ * in[3]), 0.63682));

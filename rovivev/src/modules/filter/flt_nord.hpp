@@ -20,17 +20,11 @@ public:
 
 private:
     Section first_, second_;
-    float cutoff_ = 1046.5022f;
-    float pitch_mod_ = 0.0f;
-    float kbt_ = 0.0f;
-    float res_ = 0.0f;
+    SvfKnobs knobs_;
     float fm_lin_ = 0.0f;
     float res_mod_ = 0.0f;
     CutoffCache cache_;
     Type type_ = Type::lowpass;
-    bool gc_ = true;
-    bool slope_ = true;
-    bool on_ = true;
 };
 
 } // namespace rovivev::modules::filter::flt_nord

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the legacy filters share: the pitch control sum that moves a cutoff,
-// and the cached cutoff coefficient.
+// its display on the cutoff knob, and the cached cutoff coefficient.
 
 #include "modules/legacy/conventions.hpp"
 
@@ -16,6 +16,12 @@ namespace rovivev::modules::filter {
 inline float pitch_semitones(float mod, float depth, float pitch, float key, float kbt) {
     float s = mod * depth + pitch * 0.5f + key * 0.5f * kbt;
     return 128.0f * legacy::clip(4.0f * s);
+}
+
+// How far the modulation input at its depth moves the cutoff knob, for the
+// display.
+inline float cutoff_move(float mod, float depth) {
+    return 128.0f * legacy::clip(4.0f * mod * depth);
 }
 
 // 2^(st/12), exactly 1 without a power when st is 0.

@@ -6,6 +6,35 @@ namespace rovivev::modules::filter::flt_nord {
 
 using legacy::clip;
 
+bool SvfKnobs::set(std::size_t knob, float v) {
+    switch (knob) {
+    case 0:
+        cutoff = v;
+        break;
+    case 1:
+        pitch_mod = v;
+        break;
+    case 2:
+        kbt = v;
+        break;
+    case 3:
+        gc = legacy::flag(v);
+        break;
+    case 4:
+        res = v;
+        break;
+    case 5:
+        slope = legacy::flag(v);
+        break;
+    case 6:
+        on = legacy::flag(v);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 Step step(Section& s, float h, float f, float v, bool notch) {
     float a = (s.h0 + h) / 2.0f; // the input averaged with the previous sample's
     float c = s.lp + f * s.bp;

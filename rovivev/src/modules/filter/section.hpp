@@ -2,11 +2,27 @@
 
 // The state-variable section of the legacy filters.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rovivev::modules::filter::flt_nord {
 
 enum class Type : std::uint8_t { lowpass = 0, bandpass = 1, highpass = 2, notch = 3 };
+
+// The knobs FltNord and FltMulti share: 0 Freq, 1 PitchMod (FreqMod), 2 KBT,
+// 3 GC, 4 Res, 5 Slope, 6 On.
+struct SvfKnobs {
+    float cutoff = 1046.5022f;
+    float pitch_mod = 0.0f;
+    float kbt = 0.0f;
+    float res = 0.0f;
+    bool gc = true;
+    bool slope = true;
+    bool on = true;
+
+    // Stores knob 0..6; false for any other knob.
+    bool set(std::size_t knob, float v);
+};
 
 // h0 is the previous sample's half input.
 struct Section {

@@ -3,18 +3,13 @@
 #include "modules/legacy/conventions.hpp"
 #include "modules/legacy/make_nothrow.hpp"
 
-#include <algorithm>
-
 namespace rovivev::modules::fx::delay_b {
 
 using legacy::clip;
 using legacy::clip_hi;
 
 module::Box DelayA::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<DelayA>(std::move(line));
+    return legacy::make_with_line<DelayA>(line_size);
 }
 
 void DelayA::set_param(std::size_t knob, float value) {
@@ -44,14 +39,13 @@ void DelayA::set_param(std::size_t knob, float value) {
 
 void DelayA::set_mode(std::size_t mode, std::uint8_t value) {
     if (mode == 0)
-        range_ = std::min<unsigned>(value, 3);
+        range_ = range_index(value, four_ranges.size());
 }
 
 void DelayA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float inp = clip(in[0] * 0.5f);
     line_.write(clip(feedback_ + inp));
-    const double time = tap_time(time_, four_ranges[range_], time_mode_, ctx.tempo);
-    const float y = q16(line_.at(whole_delay(time, ctx.rate, line_.mask())));
+    const float y = whole_tap(line_, time_, four_ranges[range_], time_mode_, ctx);
     const float w = tone_.tick(y, lp_, 0.0f, ctx.rate);
     feedback_ = clip(fb_ * w);
     if (!on_) {
@@ -64,10 +58,7 @@ void DelayA::tick(std::span<const float> in, std::span<float> out, const Context
 }
 
 module::Box DelayB::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<DelayB>(std::move(line));
+    return legacy::make_with_line<DelayB>(line_size);
 }
 
 void DelayB::set_param(std::size_t knob, float value) {
@@ -106,15 +97,14 @@ void DelayB::set_param(std::size_t knob, float value) {
 
 void DelayB::set_mode(std::size_t mode, std::uint8_t value) {
     if (mode == 0)
-        range_ = std::min<unsigned>(value, 3);
+        range_ = range_index(value, four_ranges.size());
 }
 
 void DelayB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float x = in[0];
     const float fb_amount = numeric::clamp(fb_ + 4.0f * fb_mod_ * in[1], 0.0f, clip_hi);
     line_.write(clip(x + feedback_));
-    const double time = tap_time(time_, four_ranges[range_], time_mode_, ctx.tempo);
-    const float y = q16(line_.at(whole_delay(time, ctx.rate, line_.mask())));
+    const float y = whole_tap(line_, time_, four_ranges[range_], time_mode_, ctx);
     const float w = tone_.tick(y, lp_, hp_, ctx.rate);
     feedback_ = clip(fb_amount * w);
     if (!on_) {

@@ -22,10 +22,7 @@ std::size_t whole_samples(float samples, std::size_t limit) {
 } // namespace
 
 module::Box DlyEight::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<DlyEight>(std::move(line));
+    return legacy::make_with_line<DlyEight>(line_size);
 }
 
 void DlyEight::set_param(std::size_t knob, float value) {
@@ -35,7 +32,7 @@ void DlyEight::set_param(std::size_t knob, float value) {
 
 void DlyEight::set_mode(std::size_t mode, std::uint8_t value) {
     if (mode == 0)
-        range_ = std::min<unsigned>(value, 6);
+        range_ = range_index(value, seven_ranges.size());
 }
 
 void DlyEight::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -50,10 +47,7 @@ void DlyEight::tick(std::span<const float> in, std::span<float> out, const Conte
 }
 
 module::Box DelayQuad::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<DelayQuad>(std::move(line));
+    return legacy::make_with_line<DelayQuad>(line_size);
 }
 
 void DelayQuad::set_param(std::size_t knob, float value) {
@@ -66,7 +60,7 @@ void DelayQuad::set_param(std::size_t knob, float value) {
 
 void DelayQuad::set_mode(std::size_t mode, std::uint8_t value) {
     if (mode == 0)
-        range_ = std::min<unsigned>(value, 6);
+        range_ = range_index(value, seven_ranges.size());
 }
 
 void DelayQuad::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -86,7 +80,7 @@ void DelayQuad::knob_moves(std::span<const float> in, const Context&, module::Kn
 
 void DlyShiftReg::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const float c = in[1];
-    if (rising(c, last_clock_)) {
+    if (legacy::rising_edge(c, last_clock_)) {
         for (std::size_t k = stages_.size() - 1; k > 0; --k)
             stages_[k] = stages_[k - 1];
         stages_[0] = in[0];
@@ -102,7 +96,7 @@ void DlyClock::set_param(std::size_t knob, float value) {
 
 void DlyClock::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const float c = in[1];
-    if (rising(c, last_clock_)) {
+    if (legacy::rising_edge(c, last_clock_)) {
         ring_[write_] = in[0];
         held_ = ring_[(write_ - delay_) & 127u];
         write_ = (write_ + 1) & 127u;

@@ -54,12 +54,6 @@ private:
     bool time_mode_ = false;
 };
 
-// A rising edge: the clock is above 0 now and was at most 0 before; a NaN on
-// either side is no edge.
-inline bool rising(float clock, float last) {
-    return clock > 0.0f && last <= 0.0f;
-}
-
 class DlyShiftReg final : public module::Module {
 public:
     std::size_t n_in() const override { return 2; }

@@ -3,26 +3,9 @@
 #include "modules/legacy/conventions.hpp"
 #include "modules/legacy/make_nothrow.hpp"
 
-#include <algorithm>
-
 namespace rovivev::modules::fx::dly_single {
 
 using legacy::clip;
-
-namespace {
-
-template <class T> module::Box with_line() {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<T>(std::move(line));
-}
-
-unsigned seven_range(std::size_t mode, std::uint8_t value, unsigned current) {
-    return mode == 0 ? std::min<unsigned>(value, 6) : current;
-}
-
-} // namespace
 
 float modulated_tap(const DelayLine& line, float t, float depth, float mod, float step, bool synced,
                     const Context& ctx) {
@@ -32,7 +15,7 @@ float modulated_tap(const DelayLine& line, float t, float depth, float mod, floa
 }
 
 module::Box DlySingleA::create(const Context&) {
-    return with_line<DlySingleA>();
+    return legacy::make_with_line<DlySingleA>(line_size);
 }
 
 void DlySingleA::set_param(std::size_t knob, float value) {
@@ -41,17 +24,17 @@ void DlySingleA::set_param(std::size_t knob, float value) {
 }
 
 void DlySingleA::set_mode(std::size_t mode, std::uint8_t value) {
-    range_ = seven_range(mode, value, range_);
+    if (mode == 0)
+        range_ = range_index(value, seven_ranges.size());
 }
 
 void DlySingleA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     line_.write(clip(in[0]));
-    const double time = tap_time(time_, seven_ranges[range_], false, ctx.tempo);
-    out[0] = q16(line_.at(whole_delay(time, ctx.rate, line_.mask())));
+    out[0] = whole_tap(line_, time_, seven_ranges[range_], false, ctx);
 }
 
 module::Box DlySingleB::create(const Context&) {
-    return with_line<DlySingleB>();
+    return legacy::make_with_line<DlySingleB>(line_size);
 }
 
 void DlySingleB::set_param(std::size_t knob, float value) {
@@ -62,7 +45,8 @@ void DlySingleB::set_param(std::size_t knob, float value) {
 }
 
 void DlySingleB::set_mode(std::size_t mode, std::uint8_t value) {
-    range_ = seven_range(mode, value, range_);
+    if (mode == 0)
+        range_ = range_index(value, seven_ranges.size());
 }
 
 void DlySingleB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -75,7 +59,7 @@ void DlySingleB::knob_moves(std::span<const float> in, const Context&, module::K
 }
 
 module::Box DelayDual::create(const Context&) {
-    return with_line<DelayDual>();
+    return legacy::make_with_line<DelayDual>(line_size);
 }
 
 void DelayDual::set_param(std::size_t knob, float value) {
@@ -98,7 +82,8 @@ void DelayDual::set_param(std::size_t knob, float value) {
 }
 
 void DelayDual::set_mode(std::size_t mode, std::uint8_t value) {
-    range_ = seven_range(mode, value, range_);
+    if (mode == 0)
+        range_ = range_index(value, seven_ranges.size());
 }
 
 void DelayDual::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {

@@ -3,8 +3,6 @@
 #include "modules/legacy/conventions.hpp"
 #include "modules/legacy/make_nothrow.hpp"
 
-#include <algorithm>
-
 namespace rovivev::modules::fx::dly_stereo {
 
 using legacy::clip;
@@ -61,7 +59,7 @@ void DlyStereo::set_param(std::size_t knob, float value) {
 
 void DlyStereo::set_mode(std::size_t mode, std::uint8_t value) {
     if (mode == 0)
-        range_ = std::min<unsigned>(value, 2);
+        range_ = range_index(value, three_ranges.size());
 }
 
 void DlyStereo::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -69,13 +67,11 @@ void DlyStereo::tick(std::span<const float> in, std::span<float> out, const Cont
     const float step = three_ranges[range_];
 
     left_.write(clip(feedback_l_ + inp));
-    const double time_l = tap_time(time_l_, step, time_mode_, ctx.tempo);
-    const float yl = q16(left_.at(whole_delay(time_l, ctx.rate, left_.mask())));
+    const float yl = whole_tap(left_, time_l_, step, time_mode_, ctx);
     const float tl = tone_l_.tick(yl, lp_, hp_, ctx.rate);
 
     right_.write(clip(feedback_r_ + inp));
-    const double time_r = tap_time(time_r_, step, time_mode_, ctx.tempo);
-    const float yr = q16(right_.at(whole_delay(time_r, ctx.rate, right_.mask())));
+    const float yr = whole_tap(right_, time_r_, step, time_mode_, ctx);
     const float tr = tone_r_.tick(yr, lp_, hp_, ctx.rate);
 
     feedback_l_ = clip(fb_l_ * tl + xfb_l_ * tr);

@@ -18,10 +18,7 @@ float whole_knob(float v) {
 } // namespace
 
 module::Box Flanger::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<Flanger>(std::move(line));
+    return legacy::make_with_line<Flanger>(line_size);
 }
 
 void Flanger::set_param(std::size_t knob, float value) {

@@ -31,10 +31,7 @@ double two_taps(const DelayLine& line, double& phase, double v, unsigned d, floa
 }
 
 module::Box PShift::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<PShift>(std::move(line));
+    return legacy::make_with_line<PShift>(line_size);
 }
 
 void PShift::set_param(std::size_t knob, float value) {

@@ -11,10 +11,7 @@ namespace rovivev::modules::fx::scratch {
 using legacy::clip;
 
 module::Box Scratch::create(const Context&) {
-    DelayLine line = DelayLine::allocate(p_shift::line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<Scratch>(std::move(line));
+    return legacy::make_with_line<Scratch>(p_shift::line_size);
 }
 
 void Scratch::set_param(std::size_t knob, float value) {

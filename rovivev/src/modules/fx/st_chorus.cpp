@@ -10,10 +10,7 @@ namespace rovivev::modules::fx::st_chorus {
 using legacy::clip;
 
 module::Box StChorus::create(const Context&) {
-    DelayLine line = DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<StChorus>(std::move(line));
+    return legacy::make_with_line<StChorus>(line_size);
 }
 
 void StChorus::set_param(std::size_t knob, float value) {

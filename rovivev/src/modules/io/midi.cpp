@@ -87,12 +87,10 @@ void CtrlSend::set_param(std::size_t knob, float value) {
 }
 
 void CtrlSend::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    bool send_now = in[0] > 0.0f;
-    if (send_now && !prev_send_) {
+    if (send_.rises(in[0])) {
         send(0xB0 | channel(channel_), byte(control_), byte(value_ + 512.0f * in[1]));
         pulse_.start(ctx.rate);
     }
-    prev_send_ = send_now;
     out[0] = pulse_.next();
 }
 
@@ -104,12 +102,10 @@ void PCSend::set_param(std::size_t knob, float value) {
 }
 
 void PCSend::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    bool send_now = in[0] > 0.0f;
-    if (send_now && !prev_send_) {
+    if (send_.rises(in[0])) {
         send(0xC0 | channel(channel_), byte(program_ + 256.0f * in[1]));
         pulse_.start(ctx.rate);
     }
-    prev_send_ = send_now;
     out[0] = pulse_.next();
 }
 
@@ -133,13 +129,11 @@ void Automate::set_param(std::size_t knob, float value) {
 }
 
 void Automate::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    bool send_now = in[0] > 0.0f;
-    if (send_now && !prev_send_) {
+    if (send_.rises(in[0])) {
         send(0xB0 | channel(channel_), byte(control_), byte(value_));
         if (echo_ >= 0.5f)
             pulse_.start(ctx.rate);
     }
-    prev_send_ = send_now;
     out[0] = pulse_.next();
 }
 

@@ -27,6 +27,20 @@ private:
     float counter_ = 0.0f;
 };
 
+// The "Send" input of the controller and program senders: fires on the
+// sample at which it goes above 0.
+class SendEdge {
+public:
+    bool rises(float in) {
+        const bool was_high = high_;
+        high_ = in > 0.0f;
+        return high_ && !was_high;
+    }
+
+private:
+    bool high_ = false;
+};
+
 // Base of the sending kinds: they queue during tick and hand over in take_midi.
 class Sender : public module::Module {
 public:
@@ -74,7 +88,7 @@ private:
     float value_ = 0.0f;
     float channel_ = 0.0f;
     Pulse pulse_;
-    bool prev_send_ = false;
+    SendEdge send_;
 };
 
 // A program change on every rising edge of "Send".
@@ -89,7 +103,7 @@ private:
     float program_ = 0.0f;
     float channel_ = 0.0f;
     Pulse pulse_;
-    bool prev_send_ = false;
+    SendEdge send_;
 };
 
 // A fixed controller value on every rising edge of "Send", echoed on request.
@@ -106,7 +120,7 @@ private:
     float channel_ = 0.0f;
     float echo_ = 0.0f;
     Pulse pulse_;
-    bool prev_send_ = false;
+    SendEdge send_;
 };
 
 // A legacy MIDI receiver kept in place: its outputs stay 0 and its knobs do nothing.

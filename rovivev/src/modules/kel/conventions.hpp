@@ -161,6 +161,35 @@ template <class Flags> bool patched(const Flags& flags, std::size_t input) {
     return input < flags.size() && flags[input];
 }
 
+// The Tune (semitones), Fine (cents) and KBT knobs 0..2 of the pitched kinds.
+struct Tuning {
+    float tune = 0.0f;
+    float fine = 0.0f;
+    bool kbt = true;
+
+    // Stores knob 0..2; false for any other knob.
+    bool set(std::size_t knob, float value) {
+        switch (knob) {
+        case 0:
+            tune = value;
+            return true;
+        case 1:
+            fine = value;
+            return true;
+        case 2:
+            kbt = switch_on(value);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The pitch voltage `in` moved by the knobs and, with KBT, by the key.
+    float volts(float in, const Context& ctx) const {
+        return in + tune / 12.0f + fine / 1200.0f + (kbt ? key_volts(ctx) : 0.0f);
+    }
+};
+
 // --- Signal helpers ------------------------------------------------------
 
 // The fractional part, always in [0, 1).

@@ -63,12 +63,7 @@ void Grains::set_param(std::size_t knob, float value) {
 
 std::optional<std::string> Grains::set_file(std::string_view name) {
     grains_.fill(Grain{});
-    bank_.reset();
-    auto bank = samples::bank_if_there(name);
-    if (!bank)
-        return bank.error();
-    bank_ = *std::move(bank);
-    return std::nullopt;
+    return load_bank(bank_, name);
 }
 
 void Grains::set_connected(std::span<const bool> connected) {

@@ -1,43 +1,23 @@
 #include "modules/kel/ladder.hpp"
 
-#include "modules/kel/svf.hpp"
-
 #include <cmath>
 
 namespace rovivev::modules::kel::ladder {
 
 void Ladder::set_param(std::size_t knob, float value) {
-    switch (knob) {
-    case 0:
-        freq_ = value;
-        break;
-    case 1:
-        res_ = numeric::clamp(value, 0.0f, 1.0f);
-        break;
-    case 2:
-        drive_ = numeric::clamp(value, 0.0f, 1.0f);
-        break;
-    case 3:
-        fm_ = value;
-        break;
-    case 4:
-        kbt_ = value;
-        break;
-    case 5:
+    if (knobs_.set(knob, value))
+        return;
+    if (knob == 5)
         bass_ = numeric::clamp(value, 0.0f, 1.0f);
-        break;
-    default:
-        break;
-    }
 }
 
 void Ladder::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float f = svf::cutoff(freq_, in[1], fm_, in[2], kbt_, ctx);
+    const float f = knobs_.cutoff(in[1], in[2], ctx);
     const float g = std::tan(pi * f * ctx.dt);
     const float G = g / (1.0f + g);
-    const float k = 4.8f * res_;
+    const float k = 4.8f * knobs_.res;
 
-    const float drive = 1.0f + 4.0f * drive_;
+    const float drive = 1.0f + 4.0f * knobs_.drive;
     const float bass = 1.0f + 0.5f * k * bass_;
     const float x = in[0] * drive;
 

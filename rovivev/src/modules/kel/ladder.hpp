@@ -4,6 +4,7 @@
 // compensation and 12 dB, band-pass and high-pass taps.
 
 #include "modules/kel/conventions.hpp"
+#include "modules/kel/svf.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::kel::ladder {
@@ -20,11 +21,7 @@ private:
     float s2_ = 0.0f;
     float s3_ = 0.0f;
     float s4_ = 0.0f;
-    float freq_ = 1000.0f;
-    float res_ = 0.3f;
-    float drive_ = 0.2f;
-    float fm_ = 0.0f;
-    float kbt_ = 0.0f;
+    svf::FilterKnobs knobs_{.res = 0.3f, .drive = 0.2f};
     float bass_ = 0.5f;
 };
 

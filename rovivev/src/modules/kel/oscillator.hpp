@@ -10,15 +10,24 @@
 namespace rovivev::modules::kel {
 
 struct OscPitch {
-    float tune = 0.0f; // semitones
-    float fine = 0.0f; // cents
-    float fm = 1.0f;   // depth of the FM input
-    bool kbt = true;   // follow the voice's key
+    Tuning tuning;   // knobs 0..2
+    float fm = 1.0f; // knob 3: depth of the FM input
+
+    // Knobs 0 Tune, 1 Fine, 2 KBT and 3 FM; false for any other knob.
+    bool set(std::size_t knob, float value) {
+        if (knob != 3)
+            return tuning.set(knob, value);
+        fm = value;
+        return true;
+    }
 
     // Cycles per sample, limited to +-0.45 so that at most one wrap falls in a sample.
     float increment(float volts, float fm_in, const Context& ctx) const {
-        const float key = kbt ? key_volts(ctx) : 0.0f;
-        const float hz = c4_hz * std::exp2(volts + key + tune / 12.0f + fine / 1200.0f);
+        // The key is added before the knobs here, unlike in Tuning::volts; float
+        // sums depend on their order.
+        const float key = tuning.kbt ? key_volts(ctx) : 0.0f;
+        const float hz =
+            c4_hz * std::exp2(volts + key + tuning.tune / 12.0f + tuning.fine / 1200.0f);
         return numeric::clamp((fm * fm_in / 5.0f + 1.0f) * hz * ctx.dt, -0.45f, 0.45f);
     }
 };

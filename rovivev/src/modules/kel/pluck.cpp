@@ -16,16 +16,9 @@ Pluck::Pluck(const Context& ctx)
       rate_(ctx.rate) {}
 
 void Pluck::set_param(std::size_t knob, float value) {
+    if (tuning_.set(knob, value))
+        return;
     switch (knob) {
-    case 0:
-        tune_ = value;
-        break;
-    case 1:
-        fine_ = value;
-        break;
-    case 2:
-        kbt_ = switch_on(value);
-        break;
     case 3:
         decay_ = std::fmax(value, 0.01f);
         break;
@@ -66,7 +59,7 @@ void Pluck::retune(float f) {
 }
 
 void Pluck::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float pitch = in[0] + tune_ / 12.0f + fine_ / 1200.0f + (kbt_ ? key_volts(ctx) : 0.0f);
+    const float pitch = tuning_.volts(in[0], ctx);
     const float f = numeric::clamp(volts_to_hz(pitch), 20.0f, 0.2f * rate_);
 
     const bool triggered = trig_.step(in[1]);

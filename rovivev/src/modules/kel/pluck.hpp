@@ -26,8 +26,7 @@ private:
     void retune(float f);
 
     DelayLine line_;
-    float tune_ = 0.0f;
-    float fine_ = 0.0f;
+    Tuning tuning_;
     float decay_ = 2.0f;
     float damping_ = 0.4f;
     float tone_coef_;
@@ -45,7 +44,6 @@ private:
     float loop_delay_ = 2.0f; // samples
     XorShift random_;
     float rate_;
-    bool kbt_ = true;
     bool kb_ = true;
     Schmitt trig_;
     KeyGate key_;

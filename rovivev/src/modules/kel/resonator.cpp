@@ -24,15 +24,6 @@ constexpr float ln_1000 = 6.907755f; // a decay time is a 60 dB fall
 
 void Resonator::set_param(std::size_t knob, float value) {
     switch (knob) {
-    case 0:
-        tune_ = value;
-        break;
-    case 1:
-        fine_ = value;
-        break;
-    case 2:
-        kbt_ = switch_on(value);
-        break;
     case 3:
         model_ = choice_index(value);
         break;
@@ -49,6 +40,7 @@ void Resonator::set_param(std::size_t knob, float value) {
         kb_ = switch_on(value);
         break;
     default:
+        tuning_.set(knob, value);
         break;
     }
     cached_pitch_ = std::numeric_limits<float>::quiet_NaN(); // retune at the next sample
@@ -76,7 +68,7 @@ void Resonator::tune_modes(float pitch) {
 }
 
 void Resonator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float pitch = in[2] + tune_ / 12.0f + fine_ / 1200.0f + (kbt_ ? key_volts(ctx) : 0.0f);
+    const float pitch = tuning_.volts(in[2], ctx);
     if (!(pitch == cached_pitch_)) {
         cached_pitch_ = pitch;
         tune_modes(pitch);

@@ -32,14 +32,12 @@ private:
     std::array<float, modes> ic1_{};
     std::array<float, modes> ic2_{};
     std::uint32_t model_ = 0;
-    float tune_ = 0.0f;
-    float fine_ = 0.0f;
+    Tuning tuning_;
     float decay_ = 1.5f;
     float damping_ = 0.4f;
     float bright_ = 0.5f;
     float cached_pitch_ = std::numeric_limits<float>::quiet_NaN();
     float rate_;
-    bool kbt_ = true;
     bool kb_ = true;
     Schmitt strike_;
     KeyGate key_;

@@ -8,6 +8,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace rovivev::modules::kel {
 
@@ -24,6 +28,18 @@ inline std::uint64_t sample_index(std::uint64_t slot, float input, const samples
 // A Sample knob value as a slot: rounded and kept to 0..127.
 inline std::uint64_t sample_slot(float value) {
     return numeric::sat_round<std::uint64_t>(numeric::clamp(value, 0.0f, 127.0f));
+}
+
+// Takes the bank of the samples entry `name` into `bank`; a message when it
+// can't be loaded. A missing entry leaves `bank` empty without a message.
+inline std::optional<std::string> load_bank(std::shared_ptr<const samples::Bank>& bank,
+                                            std::string_view name) {
+    bank.reset();
+    auto loaded = samples::bank_if_there(name);
+    if (!loaded)
+        return loaded.error();
+    bank = *std::move(loaded);
+    return std::nullopt;
 }
 
 // x wrapped into [0, size); a value that is not a number reads as 0.

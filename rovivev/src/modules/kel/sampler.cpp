@@ -90,12 +90,7 @@ void Sampler::set_param(std::size_t knob, float value) {
 std::optional<std::string> Sampler::set_file(std::string_view name) {
     main_.reset();
     fading_.reset();
-    bank_.reset();
-    auto bank = samples::bank_if_there(name);
-    if (!bank)
-        return bank.error();
-    bank_ = *std::move(bank);
-    return std::nullopt;
+    return load_bank(bank_, name);
 }
 
 void Sampler::lights(std::span<float> out) {

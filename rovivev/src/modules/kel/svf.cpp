@@ -6,42 +6,46 @@
 
 namespace rovivev::modules::kel::svf {
 
-float cutoff(float freq, float volts, float fm, float fm_in, float kbt, const Context& ctx) {
+bool FilterKnobs::set(std::size_t knob, float value) {
+    switch (knob) {
+    case 0:
+        freq = value;
+        return true;
+    case 1:
+        res = numeric::clamp(value, 0.0f, 1.0f);
+        return true;
+    case 2:
+        drive = numeric::clamp(value, 0.0f, 1.0f);
+        return true;
+    case 3:
+        fm = value;
+        return true;
+    case 4:
+        kbt = value;
+        return true;
+    default:
+        return false;
+    }
+}
+
+float FilterKnobs::cutoff(float volts, float fm_in, const Context& ctx) const {
     const float f = freq * std::exp2(volts + fm * fm_in + kbt * key_volts(ctx));
     return numeric::clamp(f, 10.0f, 0.45f * ctx.rate);
 }
 
 void Svf::set_param(std::size_t knob, float value) {
-    switch (knob) {
-    case 0:
-        freq_ = value;
-        break;
-    case 1:
-        res_ = numeric::clamp(value, 0.0f, 1.0f);
-        break;
-    case 2:
-        drive_ = numeric::clamp(value, 0.0f, 1.0f);
-        break;
-    case 3:
-        fm_ = value;
-        break;
-    case 4:
-        kbt_ = value;
-        break;
-    default:
-        break;
-    }
+    knobs_.set(knob, value);
 }
 
 void Svf::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float f = cutoff(freq_, in[1], fm_, in[2], kbt_, ctx);
+    const float f = knobs_.cutoff(in[1], in[2], ctx);
     const float g = std::tan(pi * f * ctx.dt);
     // Negative above Res 0.952: self-oscillation, bounded by the limit on ic1.
-    const float k = 2.0f - 2.1f * res_;
+    const float k = 2.0f - 2.1f * knobs_.res;
 
     float x = in[0];
-    if (drive_ > 0.0f) {
-        const float q = 9.0f * drive_ + 1.0f;
+    if (knobs_.drive > 0.0f) {
+        const float q = 9.0f * knobs_.drive + 1.0f;
         x = 5.0f * std::tanh(x * q / 5.0f) / std::sqrt(q);
     }
 

@@ -32,19 +32,9 @@ float cross(Events& ev, float h, float b, float c, float e, float inc, float w) 
 }
 
 void Vco::set_param(std::size_t knob, float value) {
+    if (pitch_.set(knob, value))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.tune = value;
-        break;
-    case 1:
-        pitch_.fine = value;
-        break;
-    case 2:
-        pitch_.kbt = switch_on(value);
-        break;
-    case 3:
-        pitch_.fm = value;
-        break;
     case 4:
         width_ = value;
         break;

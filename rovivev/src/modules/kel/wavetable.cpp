@@ -5,19 +5,9 @@ namespace rovivev::modules::kel::wavetable {
 Wavetable::Wavetable() : banks_(&wavetables::built_in()) {}
 
 void Wavetable::set_param(std::size_t knob, float value) {
+    if (pitch_.set(knob, value))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.tune = value;
-        break;
-    case 1:
-        pitch_.fine = value;
-        break;
-    case 2:
-        pitch_.kbt = switch_on(value);
-        break;
-    case 3:
-        pitch_.fm = value;
-        break;
     case 4:
         table_ = choice_index(value);
         break;

@@ -1,34 +1,43 @@
 #pragma once
 
 // What the legacy audio kinds share: how knob values are stored, the signal
-// clip, the modulation amount curve, the pitch rule of the pitched kinds, the
-// phase accumulator and the band-limited unit waves of the oscillators.
+// clip, the rising edge of sync, trigger and clock inputs, the modulation
+// amount curve, the pitch rule and pitch knobs of the pitched kinds, the phase
+// accumulator and the band-limited unit waves of the oscillators.
 //
 // Knob values arrive already converted by the knob's scaling. A continuous
 // knob is kept as the float it receives; a toggle is on at 0.5 and above; a
 // selector is clamped to 0..255 and truncated to a byte.
 
+#include "modules/common/legacy_signal.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace rovivev::modules::legacy {
 
 // The largest value a clipping kind writes: 1 - 2^-23.
-inline constexpr float clip_hi = 0.99999988f;
+inline constexpr float clip_hi = common::legacy_top;
 
 // Limits a signal to -1 .. 1 - 2^-23 (NaN gives -1).
 inline float clip(float v) {
-    return std::fmin(clip_hi, std::fmax(-1.0f, v));
+    return common::legacy_clamp(v);
 }
 inline double clip(double v) {
-    return std::fmin(double(clip_hi), std::fmax(-1.0, v));
+    return common::legacy_clamp(v);
 }
 
 // A toggle knob: on at 0.5 and above; NaN is off.
 inline bool flag(float v) {
     return v >= 0.5f;
+}
+
+// A rising edge of a sync, trigger or clock input: above 0 now and at most 0
+// before; a NaN on either side is no edge.
+inline bool rising_edge(float now, float before) {
+    return now > 0.0f && before <= 0.0f;
 }
 
 // A selector knob or mode: clamped to 0..255 and truncated toward zero.
@@ -80,6 +89,52 @@ struct PitchHz {
 // The legacy oscillator frequency: `pitch_in` is the Pitch input, `mod_in` the
 // pitch modulation input (scaled by a(PitchMod)), `key` the context's pitch.
 PitchHz legacy_pitch_hz(const PitchKnobs& k, float pitch_in, float mod_in, float key);
+
+// Where a pitched kind keeps its pitch knobs; `no_knob` for one it lacks.
+inline constexpr std::size_t no_knob = static_cast<std::size_t>(-1);
+struct PitchKnobAt {
+    std::size_t coarse = 0;
+    std::size_t fine = 1;
+    std::size_t kbt = 2;
+    std::size_t pitch_mod = no_knob;
+    std::size_t tune_mode = no_knob;
+};
+
+// Stores `knob` when it is one of the pitch knobs at `at`; false otherwise.
+inline bool set_pitch_knob(PitchKnobs& k, const PitchKnobAt& at, std::size_t knob, float v) {
+    if (knob == at.coarse)
+        k.coarse = v;
+    else if (knob == at.fine)
+        k.fine = v;
+    else if (knob == at.kbt)
+        k.kbt = legacy::flag(v);
+    else if (knob == at.pitch_mod)
+        k.pitch_mod = v;
+    else if (knob == at.tune_mode)
+        k.tune_mode = legacy::byte(v);
+    else
+        return false;
+    return true;
+}
+
+// How far the pitch modulation input moves the Coarse knob, for the display.
+inline float coarse_move(float pitch_mod, float mod_in) {
+    return 256.0f * amount_curve(pitch_mod) * mod_in;
+}
+
+// The pitch of an FM oscillator and its linear FM in hertz: the FM input at
+// a(FmAmount) times 96 kHz, following the pitch inputs and key when tracked.
+struct FmHz {
+    float f0, fm;
+};
+inline FmHz fm_hz(const PitchKnobs& k, float fm_amount, bool fm_track, float pitch_in, float mod_in,
+                  float fm_in, float key) {
+    PitchHz p = legacy_pitch_hz(k, pitch_in, mod_in, key);
+    float fm = 96000.0f * amount_curve(fm_amount) * fm_in;
+    if (fm_track)
+        fm *= std::exp2(p.m / 12.0f);
+    return {p.hz, fm};
+}
 
 // The phase increment of one sample, held at -0.5..0.5 (NaN gives -0.5).
 inline double phase_step(double hz, double rate) {

@@ -3,6 +3,8 @@
 // The sample memory shared by the legacy delay-based modules, their delay-time
 // tables and the time rule that turns a time knob into seconds.
 
+#include "rovivev/context.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -58,6 +60,12 @@ inline constexpr std::array<float, 4> four_ranges = {378, 756, 1512, 2041};
 inline constexpr std::array<float, 7> seven_ranges = {4, 19, 76, 378, 756, 1512, 2041};
 inline constexpr std::array<float, 3> three_ranges = {378, 756, 1021};
 
+// A range mode value as an index into a range table of `count` entries;
+// values past the end take the last.
+inline unsigned range_index(std::uint8_t value, std::size_t count) {
+    return value < count ? value : static_cast<unsigned>(count - 1);
+}
+
 // Note lengths in beats chosen by a synced time knob (one entry per 4 steps).
 inline constexpr std::array<float, 32> sync_beats = {
     1.0f / 24, 1.0f / 16, 1.0f / 12, 3.0f / 32, 1.0f / 8, 1.0f / 6, 3.0f / 16, 1.0f / 4,
@@ -95,6 +103,13 @@ inline float squared_gain(float g) {
 // Truncation towards minus infinity to steps of 2^-15.
 inline float q16(float v) {
     return std::floor(v * 32768.0f) / 32768.0f;
+}
+
+// The whole-sample tap of time knob t (see tap_time), in steps of 2^-15.
+inline float whole_tap(const DelayLine& line, float t, float step, bool synced,
+                       const Context& ctx) {
+    const double time = tap_time(t, step, synced, ctx.tempo);
+    return q16(line.at(whole_delay(time, ctx.rate, line.mask())));
 }
 
 } // namespace rovivev::modules::fx

@@ -84,10 +84,7 @@ void Core::begin(float f, unsigned wave, bool locked, const Context& ctx) {
 }
 
 float Core::tick(float f, unsigned wave, bool locked, const Context& ctx) {
-    if (start_pending) {
-        begin(f, wave, locked, ctx);
-        start_pending = false;
-    }
+    begin_pending(f, wave, locked, ctx);
     const double old = phase;
     const double q =
         phase + numeric::clamp(static_cast<double>(f) / static_cast<double>(ctx.rate), 0.0, 0.5);

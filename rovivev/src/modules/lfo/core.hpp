@@ -37,6 +37,14 @@ struct Core {
     // value): mode 0 at random, mode 1 from the graph's sample count.
     void begin(float f, unsigned wave, bool locked, const Context& ctx);
 
+    // Runs begin once, on the first sample after a reset.
+    void begin_pending(float f, unsigned wave, bool locked, const Context& ctx) {
+        if (start_pending) {
+            begin(f, wave, locked, ctx);
+            start_pending = false;
+        }
+    }
+
     // One sample of wave 0..7 at frequency f.
     float tick(float f, unsigned wave, bool locked, const Context& ctx);
 

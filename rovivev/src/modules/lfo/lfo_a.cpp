@@ -8,8 +8,8 @@
 namespace rovivev::modules::lfo::lfo_a {
 
 void LfoA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float d = (keyboard_ * ctx.pitch + mod_curve(rate_mod_) * in[1] + in[0]) * 256.0f;
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(d);
+    const float d = rate_mod_steps(keyboard_, ctx.pitch, rate_mod_, in[1], in[0]);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, d);
     const float v = core_.tick(f, std::min<unsigned>(wave_, 5), locked_, ctx);
     out[0] = on_ ? out_stage(out_type_, v) : 0.0f;
 }
@@ -23,7 +23,7 @@ void LfoA::set_param(std::size_t knob, float value) {
         locked_ = common::switched_on(value);
         break;
     case 2:
-        keyboard_ = numeric::clamp(value, 0.0f, 4.0f) * 0.25f;
+        keyboard_ = keyboard_knob(value);
         break;
     case 3:
         rate_mod_ = value;

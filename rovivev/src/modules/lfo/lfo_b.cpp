@@ -14,14 +14,10 @@ enum : std::size_t { rate_in, rate_var_in, reset_in, phase_in };
 
 void LfoB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float keyboard = range_ >= 4 ? 0.0f : keyboard_;
-    const float d =
-        (keyboard * ctx.pitch + mod_curve(rate_mod_) * in[rate_var_in] + in[rate_in]) * 256.0f;
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(d);
+    const float d = rate_mod_steps(keyboard, ctx.pitch, rate_mod_, in[rate_var_in], in[rate_in]);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, d);
     const unsigned wave = std::min<unsigned>(wave_, 3);
-    if (core_.start_pending) {
-        core_.begin(f, wave, locked_, ctx);
-        core_.start_pending = false;
-    }
+    core_.begin_pending(f, wave, locked_, ctx);
 
     float sync = 0.0f;
     if (common::rising(in[reset_in], last_reset_)) {
@@ -56,7 +52,7 @@ void LfoB::set_param(std::size_t knob, float value) {
         range_ = static_cast<std::uint8_t>(std::min(common::selector(value), 4u));
         break;
     case 3:
-        keyboard_ = numeric::clamp(value, 0.0f, 4.0f) * 0.25f;
+        keyboard_ = keyboard_knob(value);
         break;
     case 4:
         wave_ = static_cast<std::uint8_t>(common::selector(value));

@@ -8,7 +8,7 @@
 namespace rovivev::modules::lfo::lfo_c {
 
 void LfoC::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(in[0] * 256.0f);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, in[0] * 256.0f);
     const float v = core_.tick(f, std::min<unsigned>(wave_, 7), locked_, ctx);
     out[0] = on_ ? out_stage(out_type_, v) : 0.0f;
 }

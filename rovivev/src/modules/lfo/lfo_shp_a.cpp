@@ -57,13 +57,9 @@ float shaped_wave(unsigned wave, double j, double d) {
 
 void LfoShpA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const float keyboard = range_ >= 4 ? 0.0f : keyboard_;
-    const float d =
-        (keyboard * ctx.pitch + mod_curve(rate_mod_) * in[rate_var_in] + in[rate_in]) * 256.0f;
-    const float f = base_frequency(range_, rate_, ctx.tempo) * mod_factor(d);
-    if (core_.start_pending) {
-        core_.begin(f, 0, locked_, ctx);
-        core_.start_pending = false;
-    }
+    const float d = rate_mod_steps(keyboard, ctx.pitch, rate_mod_, in[rate_var_in], in[rate_in]);
+    const float f = modulated_frequency(range_, rate_, ctx.tempo, d);
+    core_.begin_pending(f, 0, locked_, ctx);
 
     // The phase on the -1..1 scale, moved by f in the direction of "Dir".
     double b = 0.0;
@@ -96,7 +92,7 @@ void LfoShpA::set_param(std::size_t knob, float value) {
         range_ = static_cast<std::uint8_t>(std::min(common::selector(value), 4u));
         break;
     case 2:
-        keyboard_ = numeric::clamp(value, 0.0f, 4.0f) * 0.25f;
+        keyboard_ = keyboard_knob(value);
         break;
     case 3:
         rate_mod_ = value;

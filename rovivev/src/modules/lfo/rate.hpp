@@ -6,6 +6,7 @@
 // the editor's display of modulated knobs.
 
 #include "rovivev/module.hpp"
+#include "rovivev/numeric.hpp"
 
 #include <array>
 #include <cstddef>
@@ -25,9 +26,27 @@ float base_frequency(unsigned range, float rate, double tempo);
 // The modulation curve of a "RateMod" knob: 0 at 0, 1 at 127, about 0.13 at 64.
 float mod_curve(float rate_mod);
 
+// A "KBT" knob of 0..4 as the keyboard factor 0..1.
+inline float keyboard_knob(float v) {
+    return numeric::clamp(v, 0.0f, 4.0f) * 0.25f;
+}
+
+// The modulation in knob steps of the key at its keyboard factor, "RateVar"
+// at the curve of its "RateMod" knob and "RateIn".
+inline float rate_mod_steps(float keyboard, float key, float rate_mod, float rate_var,
+                            float rate_in) {
+    return (keyboard * key + mod_curve(rate_mod) * rate_var + rate_in) * 256.0f;
+}
+
 // The frequency factor of a modulation of d knob steps (one step is a
 // semitone), limited to -64..64 steps.
 float mod_factor(float d);
+
+// The frequency of a "Rate" knob in `range`, moved by a modulation of
+// `steps` knob steps.
+inline float modulated_frequency(unsigned range, float rate, double tempo, float steps) {
+    return base_frequency(range, rate, tempo) * mod_factor(steps);
+}
 
 // The knob displacement, in knob steps, that a modulation of d steps amounts to
 // at this range and "Rate" knob.

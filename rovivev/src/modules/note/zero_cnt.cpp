@@ -1,5 +1,6 @@
 #include "modules/note/zero_cnt.hpp"
 
+#include "modules/common/legacy_signal.hpp"
 #include "modules/note/period.hpp"
 
 namespace rovivev::modules::note::zero_cnt {
@@ -8,7 +9,7 @@ void ZeroCnt::tick(std::span<const float> in, std::span<float> out, const Contex
     constexpr std::uint32_t most = (1u << 23) - 1;
     if (counter_ < most)
         ++counter_;
-    if (in[0] > 0.0f && !(previous_ > 0.0f)) {
+    if (common::rising(in[0], previous_)) {
         period_ = counter_;
         counter_ = 0;
     }

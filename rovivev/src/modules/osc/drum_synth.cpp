@@ -128,7 +128,7 @@ void DrumSynth::tick(std::span<const float> in, std::span<float> out, const Cont
 
     bool strike = false;
     float g0 = 0.0f;
-    if (in[0] > 0.0f && prev_trig_ <= 0.0f) {
+    if (legacy::rising_edge(in[0], prev_trig_)) {
         const float vel = in[1];
         g0 = clip(2.0f * vel);
         strike = g0 > 0.0f;

@@ -7,6 +7,10 @@ namespace rovivev::modules::osc::osc_a {
 using legacy::byte;
 using legacy::flag;
 
+namespace {
+constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 6};
+} // namespace
+
 void OscA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     PitchHz p = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch);
     double step = phase_step(p.hz, ctx.rate);
@@ -16,27 +20,14 @@ void OscA::tick(std::span<const float> in, std::span<float> out, const Context& 
 }
 
 void OscA::set_param(std::size_t knob, float v) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.kbt = flag(v);
-        break;
-    case 3:
-        pitch_.pitch_mod = v;
-        break;
     case 4:
         wave_ = byte(v);
         break;
     case 5:
         on_ = flag(v);
-        break;
-    case 6:
-        pitch_.tune_mode = byte(v);
         break;
     default:
         break;
@@ -48,7 +39,7 @@ void OscA::reset() {
 }
 
 void OscA::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 256.0f * amount_curve(pitch_.pitch_mod) * in[1]);
+    report(0, 1, coarse_move(pitch_.pitch_mod, in[1]));
 }
 
 } // namespace rovivev::modules::osc::osc_a

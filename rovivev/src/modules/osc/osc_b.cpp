@@ -9,16 +9,16 @@ namespace rovivev::modules::osc::osc_b {
 using legacy::byte;
 using legacy::flag;
 
-OscB::Freq OscB::frequency(std::span<const float> in, const Context& ctx) const {
-    PitchHz p = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch);
-    float fm = 96000.0f * amount_curve(fm_amount_) * in[3];
-    if (fm_track_)
-        fm *= std::exp2(p.m / 12.0f);
-    return {p.hz, fm};
+namespace {
+constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
+} // namespace
+
+FmHz OscB::frequency(std::span<const float> in, const Context& ctx) const {
+    return fm_hz(pitch_, fm_amount_, fm_track_, in[0], in[1], in[3], ctx.pitch);
 }
 
 void OscB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    Freq f = frequency(in, ctx);
+    FmHz f = frequency(in, ctx);
     float s = numeric::clamp(shape_ + 4.0f * shape_mod_ * in[4], -legacy::clip_hi, legacy::clip_hi);
     Wave wave = Wave::SawPair;
     float width = std::fabs(s) / 4.0f;
@@ -29,28 +29,15 @@ void OscB::tick(std::span<const float> in, std::span<float> out, const Context& 
         width = s;
     }
     double step = phase_step(f.f0 + f.fm, ctx.rate);
-    phase_ = next_phase(phase_, step, sync_edge(in[2], prev_sync_), sync_phase(wave));
+    phase_ = next_phase(phase_, step, legacy::rising_edge(in[2], prev_sync_), sync_phase(wave));
     prev_sync_ = in[2];
     out[0] = on_ ? 0.25f * render(wave, width, phase_, step) : 0.0f;
 }
 
 void OscB::set_param(std::size_t knob, float v) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.kbt = flag(v);
-        break;
-    case 3:
-        pitch_.pitch_mod = v;
-        break;
-    case 4:
-        pitch_.tune_mode = byte(v);
-        break;
     case 5:
         fm_amount_ = v;
         break;
@@ -80,8 +67,8 @@ void OscB::reset() {
 }
 
 void OscB::knob_moves(std::span<const float> in, const Context& ctx, module::KnobReport report) {
-    report(0, 1, 256.0f * amount_curve(pitch_.pitch_mod) * in[1]);
-    Freq f = frequency(in, ctx);
+    report(0, 1, coarse_move(pitch_.pitch_mod, in[1]));
+    FmHz f = frequency(in, ctx);
     report(0, 3, fm_semitones(f.f0, f.fm));
     report(6, 4, 512.0f * shape_mod_ * in[4]);
 }

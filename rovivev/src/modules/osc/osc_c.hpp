@@ -18,10 +18,7 @@ public:
                     module::KnobReport report) override;
 
 private:
-    struct Freq {
-        float f0, fm;
-    };
-    Freq frequency(std::span<const float> in, const Context& ctx) const;
+    FmHz frequency(std::span<const float> in, const Context& ctx) const;
 
     PitchKnobs pitch_;
     float fm_amount_ = 0.0f;

@@ -4,8 +4,11 @@
 
 namespace rovivev::modules::osc::osc_d {
 
-using legacy::byte;
 using legacy::flag;
+
+namespace {
+constexpr PitchKnobAt pitch_knobs{.tune_mode = 3};
+} // namespace
 
 void OscD::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     PitchHz p = legacy_pitch_hz(pitch_, in[0], 0.0f, ctx.pitch);
@@ -16,25 +19,10 @@ void OscD::tick(std::span<const float> in, std::span<float> out, const Context& 
 }
 
 void OscD::set_param(std::size_t knob, float v) {
-    switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.kbt = flag(v);
-        break;
-    case 3:
-        pitch_.tune_mode = byte(v);
-        break;
-    case 4:
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
+    if (knob == 4)
         on_ = flag(v);
-        break;
-    default:
-        break;
-    }
 }
 
 void OscD::set_mode(std::size_t mode, std::uint8_t value) {

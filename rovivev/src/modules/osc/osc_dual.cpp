@@ -6,15 +6,18 @@
 
 namespace rovivev::modules::osc::osc_dual {
 
-using legacy::byte;
 using legacy::clip_hi;
 using legacy::flag;
 using legacy::frac;
 
+namespace {
+constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
+} // namespace
+
 void OscDual::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     float f = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch).hz;
     double s2 = numeric::clamp(0.5 * f / ctx.rate, -0.5, 0.5);
-    sub_phase_ = next_phase(sub_phase_, s2, sync_edge(in[2], prev_sync_), 0.0);
+    sub_phase_ = next_phase(sub_phase_, s2, legacy::rising_edge(in[2], prev_sync_), 0.0);
     prev_sync_ = in[2];
 
     // The main waves run at twice the stored phase, smoothed over its step.
@@ -40,22 +43,9 @@ void OscDual::tick(std::span<const float> in, std::span<float> out, const Contex
 }
 
 void OscDual::set_param(std::size_t knob, float v) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.kbt = flag(v);
-        break;
-    case 3:
-        pitch_.pitch_mod = v;
-        break;
-    case 4:
-        pitch_.tune_mode = byte(v);
-        break;
     case 5:
         sqr_level_ = v;
         break;
@@ -95,7 +85,7 @@ void OscDual::reset() {
 }
 
 void OscDual::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 256.0f * amount_curve(pitch_.pitch_mod) * in[1]);
+    report(0, 1, coarse_move(pitch_.pitch_mod, in[1]));
     report(11, 3, 512.0f * pw_mod_ * in[3]);
     report(8, 4, 256.0f * phase_mod_ * in[4]);
 }

@@ -33,7 +33,7 @@ void OscMaster::set_param(std::size_t knob, float v) {
 }
 
 void OscMaster::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 256.0f * amount_curve(pitch_mod_) * in[1]);
+    report(0, 1, coarse_move(pitch_mod_, in[1]));
 }
 
 } // namespace rovivev::modules::osc::osc_master

@@ -7,6 +7,10 @@ namespace rovivev::modules::osc::osc_noise {
 
 using legacy::clip;
 
+namespace {
+constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
+} // namespace
+
 void OscNoise::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     float f = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch).hz;
     float k = std::fmin(std::numbers::pi_v<float> * f * ctx.dt, 0.3184115f);
@@ -33,22 +37,9 @@ void OscNoise::tick(std::span<const float> in, std::span<float> out, const Conte
 }
 
 void OscNoise::set_param(std::size_t knob, float v) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.kbt = legacy::flag(v);
-        break;
-    case 3:
-        pitch_.pitch_mod = v;
-        break;
-    case 4:
-        pitch_.tune_mode = legacy::byte(v);
-        break;
     case 5:
         width_mod_ = v;
         break;
@@ -64,7 +55,7 @@ void OscNoise::set_param(std::size_t knob, float v) {
 }
 
 void OscNoise::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 256.0f * amount_curve(pitch_.pitch_mod) * in[1]);
+    report(0, 1, coarse_move(pitch_.pitch_mod, in[1]));
     report(6, 2, 512.0f * width_mod_ * in[2]);
 }
 

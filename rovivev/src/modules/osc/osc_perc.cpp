@@ -7,6 +7,10 @@ namespace rovivev::modules::osc::osc_perc {
 
 using legacy::clip;
 
+namespace {
+constexpr PitchKnobAt pitch_knobs{.kbt = 3, .pitch_mod = 4, .tune_mode = 2};
+} // namespace
+
 float decay_at_reference(float decay) {
     double d = numeric::clamp(double(decay), 0.0, 127.0);
     double u = d / 127.0;
@@ -34,7 +38,7 @@ void OscPerc::tick(std::span<const float> in, std::span<float> out, const Contex
 
     b_ = clip(b_ + v * c_);
     c_ = clip(coefficient_ * c_ - v * b_);
-    if (in[2] > 0.0f && prev_trig_ <= 0.0f) {
+    if (legacy::rising_edge(in[2], prev_trig_)) {
         punch_phase_ = 0.0f;
         c_ = 0.5f;
     }
@@ -47,22 +51,9 @@ void OscPerc::tick(std::span<const float> in, std::span<float> out, const Contex
 }
 
 void OscPerc::set_param(std::size_t knob, float v) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.tune_mode = legacy::byte(v);
-        break;
-    case 3:
-        pitch_.kbt = legacy::flag(v);
-        break;
-    case 4:
-        pitch_.pitch_mod = v;
-        break;
     case 5:
         decay_ = v;
         break;
@@ -81,7 +72,7 @@ void OscPerc::set_param(std::size_t knob, float v) {
 }
 
 void OscPerc::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 1, 256.0f * amount_curve(pitch_.pitch_mod) * in[1]);
+    report(0, 1, coarse_move(pitch_.pitch_mod, in[1]));
 }
 
 } // namespace rovivev::modules::osc::osc_perc

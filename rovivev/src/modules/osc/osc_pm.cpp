@@ -4,14 +4,17 @@
 
 namespace rovivev::modules::osc::osc_pm {
 
-using legacy::byte;
 using legacy::flag;
+
+namespace {
+constexpr PitchKnobAt pitch_knobs{.pitch_mod = 6, .tune_mode = 3};
+} // namespace
 
 // Inputs: 0 PitchMod, 1 Sync, 2 PM, 3 Pitch.
 void OscPM::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     PitchHz p = legacy_pitch_hz(pitch_, in[3], in[0], ctx.pitch);
     double step = phase_step(p.hz, ctx.rate);
-    phase_ = next_phase(phase_, step, sync_edge(in[1], prev_sync_), 0.75);
+    phase_ = next_phase(phase_, step, legacy::rising_edge(in[1], prev_sync_), 0.75);
     prev_sync_ = in[1];
     if (!on_) {
         out[0] = 0.0f;
@@ -24,27 +27,14 @@ void OscPM::tick(std::span<const float> in, std::span<float> out, const Context&
 }
 
 void OscPM::set_param(std::size_t knob, float v) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = v;
-        break;
-    case 1:
-        pitch_.fine = v;
-        break;
-    case 2:
-        pitch_.kbt = flag(v);
-        break;
-    case 3:
-        pitch_.tune_mode = byte(v);
-        break;
     case 4:
         pm_amount_ = v;
         break;
     case 5:
         on_ = flag(v);
-        break;
-    case 6:
-        pitch_.pitch_mod = v;
         break;
     default:
         break;
@@ -62,7 +52,7 @@ void OscPM::reset() {
 }
 
 void OscPM::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 0, 256.0f * amount_curve(pitch_.pitch_mod) * in[0]);
+    report(0, 0, coarse_move(pitch_.pitch_mod, in[0]));
 }
 
 } // namespace rovivev::modules::osc::osc_pm

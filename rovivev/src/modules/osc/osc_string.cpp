@@ -8,6 +8,10 @@ namespace rovivev::modules::osc::osc_string {
 
 using legacy::clip;
 
+namespace {
+constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
+} // namespace
+
 float decay_gain_of(float x) {
     if (x >= 127.0f)
         return 1.0f;
@@ -18,10 +22,7 @@ float decay_gain_of(float x) {
 }
 
 module::Box OscString::create(const Context&) {
-    fx::DelayLine line = fx::DelayLine::allocate(line_size);
-    if (!line)
-        return nullptr;
-    return legacy::make_nothrow<OscString>(std::move(line));
+    return legacy::make_with_line<OscString>(line_size);
 }
 
 float OscString::read_delay(std::span<const float> in, const Context& ctx) const {
@@ -45,22 +46,9 @@ void OscString::tick(std::span<const float> in, std::span<float> out, const Cont
 }
 
 void OscString::set_param(std::size_t knob, float x) {
+    if (set_pitch_knob(pitch_, pitch_knobs, knob, x))
+        return;
     switch (knob) {
-    case 0:
-        pitch_.coarse = x;
-        break;
-    case 1:
-        pitch_.fine = x;
-        break;
-    case 2:
-        pitch_.kbt = legacy::flag(x);
-        break;
-    case 3:
-        pitch_.pitch_mod = x;
-        break;
-    case 4:
-        pitch_.tune_mode = legacy::byte(x);
-        break;
     case 5:
         decay_gain_ = decay_gain_of(x);
         break;
@@ -76,7 +64,7 @@ void OscString::set_param(std::size_t knob, float x) {
 }
 
 void OscString::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
-    report(0, 2, 256.0f * amount_curve(pitch_.pitch_mod) * in[2]);
+    report(0, 2, coarse_move(pitch_.pitch_mod, in[2]));
 }
 
 } // namespace rovivev::modules::osc::osc_string

@@ -1,7 +1,7 @@
 #pragma once
 
 // Pieces shared by the basic legacy oscillators: the six-wave table of the
-// Wave selectors and the rising edge of a sync input.
+// Wave selectors and the restart of a synced phase.
 
 #include "modules/legacy/conventions.hpp"
 
@@ -36,11 +36,6 @@ inline WaveChoice six_wave(std::uint8_t v) {
 // zero crossing, the other waves at their start.
 inline double sync_phase(Wave w) {
     return (w == Wave::Sine || w == Wave::Triangle) ? 0.75 : 0.0;
-}
-
-// True when a sync signal rises from at most 0 to above 0.
-inline bool sync_edge(float now, float before) {
-    return now > 0.0f && before <= 0.0f;
 }
 
 // The phase after one sample: restarted on a sync edge, else advanced.

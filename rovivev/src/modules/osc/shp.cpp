@@ -110,12 +110,8 @@ double restart_phase(std::uint8_t type, double step) {
 
 } // namespace
 
-ShpOsc::Freq ShpOsc::frequency(std::span<const float> in, const Context& ctx) const {
-    PitchHz p = legacy_pitch_hz(pitch, in[0], in[1], ctx.pitch);
-    float fm = 96000.0f * amount_curve(fm_amount) * in[3];
-    if (fm_track)
-        fm *= std::exp2(p.m / 12.0f);
-    return {p.hz, fm};
+FmHz ShpOsc::frequency(std::span<const float> in, const Context& ctx) const {
+    return fm_hz(pitch, fm_amount, fm_track, in[0], in[1], in[3], ctx.pitch);
 }
 
 double ShpOsc::type1(double x, double sh, double fr, const Context& ctx) {
@@ -132,10 +128,11 @@ double ShpOsc::type1(double x, double sh, double fr, const Context& ctx) {
 }
 
 float ShpOsc::tick(std::uint8_t type, std::span<const float> in, const Context& ctx) {
-    Freq fq = frequency(in, ctx);
+    FmHz fq = frequency(in, ctx);
     double f = double(fq.f0) + double(fq.fm);
     double step = phase_step(f, ctx.rate);
-    phase = next_phase(phase, step, sync_edge(in[2], prev_sync), restart_phase(type, step));
+    phase =
+        next_phase(phase, step, legacy::rising_edge(in[2], prev_sync), restart_phase(type, step));
     prev_sync = in[2];
 
     double sh =
@@ -191,8 +188,8 @@ float ShpOsc::tick(std::uint8_t type, std::span<const float> in, const Context& 
 
 void ShpOsc::knob_moves(std::span<const float> in, const Context& ctx, std::size_t shape_knob,
                         module::KnobReport report) const {
-    report(0, 1, 256.0f * amount_curve(pitch.pitch_mod) * in[1]);
-    Freq f = frequency(in, ctx);
+    report(0, 1, coarse_move(pitch.pitch_mod, in[1]));
+    FmHz f = frequency(in, ctx);
     report(0, 3, fm_semitones(f.f0, f.fm));
     report(shape_knob, 4, 512.0f * shape_mod * in[4]);
 }

@@ -30,10 +30,7 @@ struct ShpOsc {
     void reset();
 
 private:
-    struct Freq {
-        float f0, fm;
-    };
-    Freq frequency(std::span<const float> in, const Context& ctx) const;
+    FmHz frequency(std::span<const float> in, const Context& ctx) const;
     double type1(double x, double sh, double fr, const Context& ctx);
 };
 

@@ -6,7 +6,9 @@
 
 #include "modules/random/fixed24.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace rovivev::modules::random {
 
@@ -24,6 +26,11 @@ struct ClockSeed {
         current = s;
     }
 
+    // Notes whether a cable goes into the "Seed" input at `seed_in`.
+    void set_connected(std::span<const bool> connected, std::size_t seed_in) {
+        seed_patched = connected.size() > seed_in && connected[seed_in];
+    }
+
     // The generator state at the first sample and after a change of mode.
     std::int64_t start_state(bool locked) const {
         return locked ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(current) >> 8);
@@ -37,5 +44,15 @@ struct ClockSeed {
         return std::int64_t{static_cast<std::int8_t>(s & 0xFF)} * (1 << 16);
     }
 };
+
+// Starts a clocked random walk (at the first sample and after a change of
+// mode): the generator from its start state; a locked start also clears the
+// walk's filter.
+inline void start_walk(const ClockSeed& seeds, bool locked, std::int64_t& state,
+                       std::int64_t& filter) {
+    state = seeds.start_state(locked);
+    if (locked)
+        filter = 0;
+}
 
 } // namespace rovivev::modules::random

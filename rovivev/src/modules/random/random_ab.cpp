@@ -73,11 +73,11 @@ std::int64_t Core::tick(float f, unsigned edge, bool locked, const Context& ctx)
     const float y1 = x * v + y;
     v = (static_cast<float>(target) * 0x1p-23f - y1 - (2.0f - x) * v) * x + v;
     y = y1;
-    return clamp24(numeric::sat_round<std::int64_t>(static_cast<double>(y1) * 8388608.0));
+    return to_fix(y1);
 }
 
 float RandomA::frequency(float steps, const Context& ctx) const {
-    return lfo::base_frequency(range_, rate_, ctx.tempo) * lfo::mod_factor(steps);
+    return lfo::modulated_frequency(range_, rate_, ctx.tempo, steps);
 }
 
 void RandomA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -121,8 +121,7 @@ void RandomA::knob_moves(std::span<const float> in, const Context&, module::Knob
 }
 
 void RandomB::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float steps =
-        (keyboard_ * ctx.pitch + lfo::mod_curve(rate_mod_) * in[1] + in[0]) * 256.0f;
+    const float steps = lfo::rate_mod_steps(keyboard_, ctx.pitch, rate_mod_, in[1], in[0]);
     const float f = frequency(steps, ctx);
     out[0] = out_value(core_.tick(f, edge_, locked_, ctx), out_, on_);
 }
@@ -137,7 +136,7 @@ void RandomB::set_param(std::size_t knob, float value) {
         core_.start_pending = true;
         break;
     case 2:
-        keyboard_ = numeric::clamp(value, 0.0f, 4.0f) * 0.25f;
+        keyboard_ = lfo::keyboard_knob(value);
         break;
     case 3:
         rate_mod_ = value;

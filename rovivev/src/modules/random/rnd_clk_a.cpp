@@ -11,9 +11,7 @@ enum : std::size_t { clk_in, rst_in, seed_in };
 void RndClkA::tick(std::span<const float> in, std::span<float> out, const Context&) {
     if (!started_) {
         started_ = true;
-        state_ = seeds_.start_state(locked_);
-        if (locked_)
-            filter_ = 0;
+        start_walk(seeds_, locked_, state_, filter_);
     }
     if (common::rising(in[rst_in], last_rst_)) {
         state_ = seeds_.reset_state(locked_, in[seed_in]);
@@ -37,11 +35,8 @@ void RndClkA::set_param(std::size_t knob, float value) {
         break;
     case 1:
         locked_ = common::switched_on(value);
-        if (started_) {
-            state_ = seeds_.start_state(locked_);
-            if (locked_)
-                filter_ = 0;
-        }
+        if (started_)
+            start_walk(seeds_, locked_, state_, filter_);
         break;
     case 2: {
         const bool on = common::switched_on(value);
@@ -62,7 +57,7 @@ void RndClkA::set_param(std::size_t knob, float value) {
 }
 
 void RndClkA::set_connected(std::span<const bool> connected) {
-    seeds_.seed_patched = connected.size() > seed_in && connected[seed_in];
+    seeds_.set_connected(connected, seed_in);
 }
 
 } // namespace rovivev::modules::random::rnd_clk_a

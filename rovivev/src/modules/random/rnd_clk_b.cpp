@@ -25,9 +25,7 @@ void RndClkB::tick(std::span<const float> in, std::span<float> out, const Contex
 
     if (!started_) {
         started_ = true;
-        state_ = seeds_.start_state(locked_);
-        if (locked_)
-            filter_ = 0;
+        start_walk(seeds_, locked_, state_, filter_);
     }
     if (common::rising(in[rst_in], last_rst_)) {
         state_ = seeds_.reset_state(locked_, in[seed_in]);
@@ -55,11 +53,8 @@ void RndClkB::set_param(std::size_t knob, float value) {
         break;
     case 3:
         locked_ = common::switched_on(value);
-        if (started_) {
-            state_ = seeds_.start_state(locked_);
-            if (locked_)
-                filter_ = 0;
-        }
+        if (started_)
+            start_walk(seeds_, locked_, state_, filter_);
         break;
     case 4:
         depth_ = mod_depth(knob_k(value));
@@ -75,7 +70,7 @@ void RndClkB::set_mode(std::size_t mode, std::uint8_t value) {
 }
 
 void RndClkB::set_connected(std::span<const bool> connected) {
-    seeds_.seed_patched = connected.size() > seed_in && connected[seed_in];
+    seeds_.set_connected(connected, seed_in);
 }
 
 void RndClkB::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {

@@ -58,7 +58,7 @@ void RndTrig::set_param(std::size_t knob, float value) {
 }
 
 void RndTrig::set_connected(std::span<const bool> connected) {
-    seeds_.seed_patched = connected.size() > seed_in && connected[seed_in];
+    seeds_.set_connected(connected, seed_in);
 }
 
 void RndTrig::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {

@@ -30,7 +30,7 @@ void ClkDiv::tick(std::span<const float> in, std::span<float> out, const Context
     }
     last_clk_ = clk;
     last_rst_ = in[1];
-    out[0] = high ? common::legacy_high : 0.0f;
+    out[0] = common::logic(high);
 }
 
 void ClkDiv::set_param(std::size_t knob, float value) {

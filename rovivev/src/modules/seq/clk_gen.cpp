@@ -16,10 +16,6 @@ double wrap(double x) {
     return y - 2.0 * std::floor(y / 2.0) - 1.0;
 }
 
-float high_if(bool b) {
-    return b ? common::legacy_high : 0.0f;
-}
-
 } // namespace
 
 void ClkGen::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -44,9 +40,9 @@ void ClkGen::tick(std::span<const float> in, std::span<float> out, const Context
     const double h = wrap(2.0 * c * g); // one cycle every half beat
     const double m = wrap(12.0 * h);    // twelve per half beat
 
-    out[0] = high_if(m >= 0.0 && m < 0.15);
-    out[1] = high_if((h >= 0.0 && h < 0.05) || (h >= swing_ - 1.0 && h < swing_ - 0.95));
-    out[2] = high_if(g >= 0.0 && g < 0.005);
+    out[0] = common::logic(m >= 0.0 && m < 0.15);
+    out[1] = common::logic((h >= 0.0 && h < 0.05) || (h >= swing_ - 1.0 && h < swing_ - 0.95));
+    out[2] = common::logic(g >= 0.0 && g < 0.005);
     out[3] = common::legacy_high;
 }
 

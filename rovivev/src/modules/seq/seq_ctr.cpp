@@ -1,5 +1,6 @@
 #include "modules/seq/seq_ctr.hpp"
 
+#include "modules/common/fix24.hpp"
 #include "modules/common/legacy_signal.hpp"
 
 #include <algorithm>
@@ -8,16 +9,14 @@ namespace rovivev::modules::seq::seq_ctr {
 
 namespace {
 
-constexpr std::int64_t one = std::int64_t{1} << 23;
+constexpr std::int64_t one = common::fix_one;
 constexpr unsigned no_step = 17;
 
 } // namespace
 
 void SeqCtr::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const auto r =
-        std::clamp(numeric::sat_round<std::int64_t>(static_cast<double>(in[0]) * 8388608.0),
-                   -2 * one, 2 * one);
-    const std::int64_t c = std::clamp(r, -one, one - 1);
+    const std::int64_t r = common::to_fix_wide(in[0]);
+    const std::int64_t c = common::clamp24(r);
     const bool valid = r >= 0 && c < (one >> 2);
     const unsigned step = valid ? static_cast<unsigned>(c >> 17) : no_step;
 

@@ -11,8 +11,24 @@ namespace {
 
 enum : std::size_t { clk_in, rst_in, loop_in, park_in };
 
-float high_if(bool b) {
-    return b ? common::legacy_high : 0.0f;
+using common::logic;
+
+// A trigger of an event step while its gate is open.
+float trigger(float event, bool open) {
+    return logic(event >= 0.5f && open);
+}
+
+// One step of the engine from the inputs "Clk", "Rst", "Loop" and "Park".
+SeqCore::Frame step(SeqCore& core, std::span<const float> in, const Context& ctx) {
+    return core.tick(in[clk_in], in[rst_in], in[loop_in], in[park_in], ctx);
+}
+
+// "Link", then the two tracks, each added to its input (4 and 5).
+void write_outputs(const SeqCore::Frame& f, float a, float b, std::span<const float> in,
+                   std::span<float> out) {
+    out[0] = logic(f.link);
+    out[1] = common::legacy_clamp(a + in[4]);
+    out[2] = common::legacy_clamp(b + in[5]);
 }
 
 // A step knob 0..127 as a signal: 127 is a full 0.25; otherwise bipolar around
@@ -105,16 +121,14 @@ void SeqCore::lights(std::span<float> out) const {
 }
 
 void SeqLevel::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const SeqCore::Frame f = core_.tick(in[clk_in], in[rst_in], in[loop_in], in[park_in], ctx);
+    const SeqCore::Frame f = step(core_, in, ctx);
     float value = 0.0f, trig = 0.0f;
     if (f.active) {
         const SeqCore::Step& s = core_.steps[core_.position];
         value = step_signal(s.value, bipolar_);
-        trig = high_if(s.event >= 0.5f && f.open_b);
+        trig = trigger(s.event, f.open_b);
     }
-    out[0] = high_if(f.link);
-    out[1] = common::legacy_clamp(value + in[4]);
-    out[2] = common::legacy_clamp(trig + in[5]);
+    write_outputs(f, value, trig, in, out);
 }
 
 void SeqLevel::set_param(std::size_t knob, float value) {
@@ -132,7 +146,7 @@ SeqNote::SeqNote() {
 }
 
 void SeqNote::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const SeqCore::Frame f = core_.tick(in[clk_in], in[rst_in], in[loop_in], in[park_in], ctx);
+    const SeqCore::Frame f = step(core_, in, ctx);
     // Recording: after "Rec" has been high for a moment, the playing step takes "RecVal".
     record_timer_ = in[7] > 0.0f ? record_timer_ + ctx.dt : 0.0f;
     if (record_timer_ >= 0.040666666f && f.active) {
@@ -143,11 +157,9 @@ void SeqNote::tick(std::span<const float> in, std::span<float> out, const Contex
     if (f.active) {
         const SeqCore::Step& s = core_.steps[core_.position];
         note = step_signal(s.value, true);
-        trig = high_if(s.event >= 0.5f && f.open_b);
+        trig = trigger(s.event, f.open_b);
     }
-    out[0] = high_if(f.link);
-    out[1] = common::legacy_clamp(note + in[4]);
-    out[2] = common::legacy_clamp(trig + in[5]);
+    write_outputs(f, note, trig, in, out);
 }
 
 void SeqNote::set_param(std::size_t knob, float value) {
@@ -162,16 +174,14 @@ SeqEvent::SeqEvent() {
 }
 
 void SeqEvent::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const SeqCore::Frame f = core_.tick(in[clk_in], in[rst_in], in[loop_in], in[park_in], ctx);
+    const SeqCore::Frame f = step(core_, in, ctx);
     float t1 = 0.0f, t2 = 0.0f;
     if (f.active) {
         const SeqCore::Step& s = core_.steps[core_.position];
-        t1 = high_if(s.value >= 0.5f && f.open_a);
-        t2 = high_if(s.event >= 0.5f && f.open_b);
+        t1 = trigger(s.value, f.open_a);
+        t2 = trigger(s.event, f.open_b);
     }
-    out[0] = high_if(f.link);
-    out[1] = common::legacy_clamp(t1 + in[4]);
-    out[2] = common::legacy_clamp(t2 + in[5]);
+    write_outputs(f, t1, t2, in, out);
 }
 
 void SeqEvent::set_param(std::size_t knob, float value) {

@@ -1,34 +1,17 @@
 #include "rovivev/modules/kel/samples.hpp"
 
+#include "modules/kel/file_cache.hpp"
 #include "modules/kel/poison.hpp"
 
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
-#include <variant>
 
 namespace rovivev::modules::kel::samples {
 
 namespace {
 
-struct Cached {
-    std::string name;
-    std::optional<Stamp> stamp;
-    std::variant<std::weak_ptr<const Bank>, std::string> result;
-
-    const std::weak_ptr<const Bank>* bank() const {
-        return std::get_if<std::weak_ptr<const Bank>>(&result);
-    }
-    const std::string* message() const { return std::get_if<std::string>(&result); }
-    bool dead() const { return bank() && bank()->expired(); }
-};
-
-struct Cache {
-    std::mutex lock;
-    std::atomic<bool> poisoned{false};
-    std::vector<Cached> entries; // oldest first
-    std::shared_ptr<const Bank> last;
-};
+using Cache = FileCache<Bank, std::optional<Stamp>>;
 
 Cache& the_cache() {
     static Cache cache;
@@ -46,18 +29,6 @@ std::optional<Stamp> current_stamp(std::string_view name) {
     if (!path)
         return std::nullopt;
     return stamp_of(*path);
-}
-
-void drop_dead(std::vector<Cached>& entries) {
-    std::erase_if(entries, [](const Cached& c) { return c.dead(); });
-}
-
-// The newest entry of a name, or null.
-const Cached* newest(const std::vector<Cached>& entries, std::string_view name) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->name == name)
-            return &*it;
-    return nullptr;
 }
 
 Result<std::shared_ptr<const Bank>, std::string> load_folder(std::string_view name,
@@ -116,13 +87,13 @@ Result<std::shared_ptr<const Bank>, std::string> bank(std::string_view name) {
         if (cache.poisoned)
             return fail(unusable);
         PoisonOnUnwind guard(cache.poisoned);
-        drop_dead(cache.entries);
-        for (const Cached& c : cache.entries) {
+        cache.drop_dead();
+        for (const Cache::Entry& c : cache.entries) {
             if (c.name != name || c.stamp != stamp)
                 continue;
             if (const auto* message = c.message())
                 return fail(*message);
-            if (auto live = c.bank()->lock())
+            if (auto live = c.item()->lock())
                 return live;
         }
     }
@@ -134,15 +105,7 @@ Result<std::shared_ptr<const Bank>, std::string> bank(std::string_view name) {
     if (cache.poisoned)
         return fail(unusable);
     PoisonOnUnwind guard(cache.poisoned);
-    std::erase_if(cache.entries, [&](const Cached& c) { return c.name == name && c.message(); });
-    Cached entry{std::string(name), stamp, std::string()};
-    if (result)
-        entry.result = std::weak_ptr<const Bank>(*result);
-    else
-        entry.result = result.error();
-    cache.entries.push_back(std::move(entry));
-    if (result)
-        cache.last = *result;
+    cache.store(name, stamp, result);
     return result;
 }
 
@@ -154,7 +117,7 @@ Result<std::shared_ptr<const Bank>, std::string> bank_if_there(std::string_view 
     std::lock_guard hold(cache.lock);
     if (cache.poisoned)
         return result;
-    const Cached* entry = newest(cache.entries, name);
+    const Cache::Entry* entry = cache.newest(name);
     if (entry && !entry->stamp)
         return std::shared_ptr<const Bank>();
     return result;
@@ -166,8 +129,8 @@ std::shared_ptr<const Bank> loaded(std::string_view name) {
     if (!hold || cache.poisoned)
         return nullptr;
     for (auto it = cache.entries.rbegin(); it != cache.entries.rend(); ++it)
-        if (it->name == name && it->bank())
-            if (auto live = it->bank()->lock())
+        if (it->name == name && it->item())
+            if (auto live = it->item()->lock())
                 return live;
     return nullptr;
 }
@@ -178,7 +141,7 @@ std::optional<std::string> failure(std::string_view name) {
     if (!hold || cache.poisoned)
         return std::nullopt;
     PoisonOnUnwind guard(cache.poisoned);
-    const Cached* entry = newest(cache.entries, name);
+    const Cache::Entry* entry = cache.newest(name);
     if (entry && entry->message())
         return *entry->message();
     return std::nullopt;
@@ -189,7 +152,7 @@ bool missing(std::string_view name) {
     std::unique_lock hold(cache.lock, std::try_to_lock);
     if (!hold || cache.poisoned)
         return false;
-    const Cached* entry = newest(cache.entries, name);
+    const Cache::Entry* entry = cache.newest(name);
     return entry && !entry->stamp;
 }
 
@@ -199,37 +162,7 @@ std::vector<std::string> changed() {
     if (cache.poisoned)
         return {};
     PoisonOnUnwind guard(cache.poisoned);
-
-    if (auto last = std::move(cache.last)) {
-        if (last.use_count() > 1) {
-            cache.last = std::move(last);
-        } else {
-            auto it =
-                std::find_if(cache.entries.begin(), cache.entries.end(), [&](const Cached& c) {
-                    return c.bank() && !c.bank()->owner_before(last) &&
-                           !last.owner_before(*c.bank());
-                });
-            if (it != cache.entries.end() && it->stamp == current_stamp(it->name))
-                cache.last = std::move(last);
-        }
-    }
-    drop_dead(cache.entries);
-
-    std::vector<std::string> names;
-    for (const Cached& c : cache.entries) {
-        if (std::find(names.begin(), names.end(), c.name) != names.end())
-            continue;
-        const std::optional<Stamp> now = current_stamp(c.name);
-        const bool current =
-            std::any_of(cache.entries.begin(), cache.entries.end(),
-                        [&](const Cached& o) { return o.name == c.name && o.stamp == now; });
-        if (!current)
-            names.push_back(c.name);
-    }
-    std::erase_if(cache.entries, [&](const Cached& c) {
-        return c.message() && std::find(names.begin(), names.end(), c.name) != names.end();
-    });
-    return names;
+    return cache.changed(current_stamp);
 }
 
 } // namespace rovivev::modules::kel::samples

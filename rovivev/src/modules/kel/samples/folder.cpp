@@ -48,13 +48,7 @@ std::optional<std::filesystem::path> folder() {
 }
 
 Result<std::filesystem::path, std::string> path_of(std::string_view name) {
-    const auto dir = folder();
-    if (!dir)
-        return fail(std::string("no samples folder"));
-    auto path = files::confined(*dir, name);
-    if (!path)
-        return fail("'" + std::string(name) + "' is not in the samples folder");
-    return *std::move(path);
+    return the_folder().path_of(name, "no samples folder", " is not in the samples folder");
 }
 
 std::vector<std::filesystem::path> wav_files(const std::filesystem::path& dir) {

@@ -25,13 +25,7 @@ std::optional<std::filesystem::path> folder() {
 }
 
 Result<std::filesystem::path, std::string> path_of(std::string_view name) {
-    const auto dir = folder();
-    if (!dir)
-        return fail(std::string("no modules folder"));
-    auto path = files::confined(*dir, name);
-    if (!path)
-        return fail("'" + std::string(name) + "' is not a file of the modules folder");
-    return *std::move(path);
+    return the_folder().path_of(name, "no modules folder", " is not a file of the modules folder");
 }
 
 std::vector<std::string> user_tables() {
