@@ -52,18 +52,19 @@ TEST_F(CompositeLookup, SpecInFindsEveryKindOfModule) {
               fixture.specs.find("OscB"));
     EXPECT_EQ(composite::spec_in(defs, ModuleInst{.kind = "OscB"}), fixture.specs.find("OscB"));
     EXPECT_EQ(composite::spec_in(defs, ModuleInst{.kind = "x", .type_id = 99}), nullptr);
-    EXPECT_EQ(composite::spec_in(defs, ModuleInst{.kind = "kel/VCO"}), fixture.specs.find("kel/VCO"));
+    EXPECT_EQ(composite::spec_in(defs, ModuleInst{.kind = "kel/VCO"}),
+              fixture.specs.find("kel/VCO"));
     EXPECT_EQ(composite::spec_in(defs, ModuleInst{.kind = "composite/Deep"}), nullptr);
     EXPECT_EQ(composite::spec_in({}, ModuleInst{.kind = "composite/F"}), nullptr);
 
     const spec::Spec* s = composite::spec_in(defs, ModuleInst{.kind = "composite/F"});
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(defs[0].spec.get(), s);
+    EXPECT_EQ(defs[0].kept.get(), s);
     EXPECT_EQ(composite::spec_in(defs, ModuleInst{.kind = "composite/F"}), s);
     CompositeDef copy = defs[0];
-    EXPECT_EQ(copy.spec.get(), s);
+    EXPECT_EQ(copy.kept.get(), s);
     copy.rename("G");
-    EXPECT_EQ(copy.spec.get(), nullptr);
+    EXPECT_EQ(copy.kept.get(), nullptr);
 }
 
 TEST_F(CompositeLookup, MadeSpecsFollowTheExports) {
@@ -114,7 +115,7 @@ TEST_F(CompositeLookup, MadeSpecsFollowTheExports) {
         p.modules = {ModuleInst{.kind = b.kind(), .id = 1}};
         p.composites = {b};
         EXPECT_EQ(p.spec_of(p.modules[0]), nullptr) << c.what;
-        EXPECT_EQ(p.composites[0].spec.get(), nullptr) << c.what;
+        EXPECT_EQ(p.composites[0].kept.get(), nullptr) << c.what;
     }
 }
 
