@@ -66,6 +66,39 @@ struct CableKeyHash {
     }
 };
 
+struct Fed {
+    Jack from;
+    float amount;
+};
+
+// The feeders of an input jack in Patch::feeders' order, each with the amount
+// a cable taken at that jack with amount `tap` carries from it: the amounts
+// along the way multiplied in, as the engine does.
+std::vector<Fed> feeders_of(const std::vector<CableSpec>& cables, Jack jack, float tap) {
+    std::vector<Fed> stack{{jack, tap}};
+    std::vector<Jack> visited;
+    std::vector<Fed> found;
+    while (!stack.empty()) {
+        Fed f = stack.back();
+        stack.pop_back();
+        if (std::find(visited.begin(), visited.end(), f.from) != visited.end())
+            continue;
+        visited.push_back(f.from);
+        for (const CableSpec& c : cables) {
+            if (c.to_param || c.to != f.from.module || c.to_port != f.from.port)
+                continue;
+            const float amount = std::clamp(c.amount * f.amount, -4.0f, 4.0f);
+            const Jack source{c.from, c.from_port};
+            if (c.from_input)
+                stack.push_back({source, amount});
+            else if (std::none_of(found.begin(), found.end(),
+                                  [&](const Fed& x) { return x.from == source; }))
+                found.push_back({source, amount});
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 Result<std::uint32_t, std::string> Patch::group(CompositeDef def,
@@ -214,18 +247,21 @@ Result<std::uint32_t, std::string> Patch::group(CompositeDef def,
             n.from_port = *k;
             add(n);
         } else {
-            for (const Jack& f : feeders(cables, c.from, c.from_port)) {
+            // The tap's signal comes straight from what feeds the jack, with
+            // the amounts of the feeding cables kept in.
+            for (const Fed& f : feeders_of(cables, Jack{c.from, c.from_port}, c.amount)) {
                 CableSpec n = c;
                 n.from_input = false;
-                if (inside(f.module)) {
-                    auto k = output_of(f);
+                n.amount = f.amount;
+                if (inside(f.from.module)) {
+                    auto k = output_of(f.from);
                     if (!k)
                         continue;
                     n.from = id;
                     n.from_port = *k;
                 } else {
-                    n.from = f.module;
-                    n.from_port = f.port;
+                    n.from = f.from.module;
+                    n.from_port = f.from.port;
                 }
                 add(n);
             }
