@@ -23,13 +23,18 @@ using ListMap = std::unordered_map<Jack, std::vector<Jack>, JackHash>;
 
 constexpr std::uint64_t last_id = std::numeric_limits<std::uint32_t>::max();
 
-// One level flattened: its modules and cables and the tables of its instances.
-struct Level {
-    std::vector<ModuleInst> modules;
-    std::vector<CableSpec> cables;
+// The tables of one level's instances.
+struct Maps {
     JackMap knob_map;
     ListMap input_map;
     JackMap output_map;
+};
+
+// Where the modules and cables of every level go: nested levels append to the
+// same lists, and each level above rewrites the range its expansion added.
+struct Sink {
+    std::vector<ModuleInst>& modules;
+    std::vector<CableSpec>& cables;
 };
 
 // How many modules and opened instances expanding an instance of a definition
@@ -80,13 +85,15 @@ ModuleInst* first_with_id(std::vector<ModuleInst>& modules, std::uint32_t id) {
 
 class Flattener {
 public:
-    Flattener(std::span<const ModuleInst> modules, std::span<const CableSpec> cables,
-              std::span<const CompositeDef> defs, unsigned depth,
-              std::vector<std::string>& warnings, Sizes& sizes)
-        : modules_(modules), cables_(cables), defs_(defs), depth_(depth), warnings_(warnings),
-          sizes_(sizes) {}
+    // `owned`, when given, holds the level's modules and may be emptied.
+    Flattener(std::span<const ModuleInst> modules, std::vector<ModuleInst>* owned,
+              std::span<const CableSpec> cables, std::span<const CompositeDef> defs, unsigned depth,
+              Sink sink, std::vector<std::string>& warnings, Sizes& sizes)
+        : modules_(modules), owned_(owned), cables_(cables), defs_(defs), depth_(depth),
+          sink_(sink), warnings_(warnings), sizes_(sizes) {}
 
-    Level run() {
+    // Appends the level's modules and cables to the sink; returns the tables.
+    Maps run() {
         std::uint64_t highest = 0;
         for (const ModuleInst& m : modules_) {
             highest = std::max<std::uint64_t>(highest, m.id);
@@ -96,12 +103,13 @@ public:
                 ++area_total_[area_slot(m.area)];
         }
         next_ = highest + 1;
-        out_.modules.reserve(modules_.size());
-        for (const ModuleInst& m : modules_) {
-            if (is_composite(m))
-                expand(m);
+        for (std::size_t i = 0; i < modules_.size(); ++i) {
+            if (is_composite(modules_[i]))
+                expand(modules_[i]);
+            else if (owned_ != nullptr)
+                sink_.modules.push_back(std::move((*owned_)[i]));
             else
-                out_.modules.push_back(m);
+                sink_.modules.push_back(modules_[i]);
         }
         rewire();
         return std::move(out_);
@@ -147,11 +155,17 @@ private:
                 if (def->modes[i].index < m->modes.size())
                     m->modes[def->modes[i].index] = inst.modes[i];
 
+        const std::size_t first_module = sink_.modules.size();
+        const std::size_t first_cable = sink_.cables.size();
         std::vector<std::string> inner_warnings;
-        Level r =
-            Flattener(sub, def->cables, def->composites, depth_ + 1, inner_warnings, sizes_).run();
+        Maps r = Flattener(sub, &sub, def->cables, def->composites, depth_ + 1, sink_,
+                           inner_warnings, sizes_)
+                     .run();
+        const std::uint64_t count = sink_.modules.size() - first_module;
         const std::uint64_t room = next_ <= last_id ? last_id - next_ + 1 : 0;
-        if (r.modules.size() > room) {
+        if (count > room) {
+            sink_.modules.resize(first_module);
+            sink_.cables.resize(first_cable);
             skip(inst, "no free module ids are left for its modules");
             return;
         }
@@ -160,32 +174,36 @@ private:
                          std::make_move_iterator(inner_warnings.end()));
 
         std::unordered_map<std::uint32_t, std::uint32_t> ids;
-        ids.reserve(r.modules.size());
+        ids.reserve(count);
         const std::string& prefix = inst.name.empty() ? def->name : inst.name;
-        for (ModuleInst& m : r.modules) {
+        for (std::size_t i = first_module; i < sink_.modules.size(); ++i) {
+            ModuleInst& m = sink_.modules[i];
             const auto id = static_cast<std::uint32_t>(next_++);
             ids.emplace(m.id, id);
             m.id = id;
             m.area = inst.area;
             m.pos.reset();
             m.x.reset();
-            m.name = prefix + "/" + m.name;
-            out_.modules.push_back(std::move(m));
+            m.name.insert(0, "/");
+            m.name.insert(0, prefix);
         }
         auto mapped = [&](std::uint32_t id) -> std::optional<std::uint32_t> {
             auto it = ids.find(id);
             return it == ids.end() ? std::nullopt : std::optional(it->second);
         };
 
-        for (CableSpec& c : r.cables) {
+        std::size_t kept = first_cable;
+        for (std::size_t i = first_cable; i < sink_.cables.size(); ++i) {
+            CableSpec& c = sink_.cables[i];
             auto from = mapped(c.from);
             auto to = mapped(c.to);
             if (!from || !to)
                 continue;
             c.from = *from;
             c.to = *to;
-            out_.cables.push_back(c);
+            sink_.cables[kept++] = c;
         }
+        sink_.cables.resize(kept);
 
         for (std::size_t i = 0; i < def->params.size(); ++i) {
             Jack k{def->params[i].module, def->params[i].index};
@@ -302,15 +320,17 @@ private:
                         n.to_param = t.index;
                     n.amount = limit(c.amount * s.scale);
                     n.color = c.color;
-                    out_.cables.push_back(n);
+                    sink_.cables.push_back(n);
                 }
         }
     }
 
     std::span<const ModuleInst> modules_;
+    std::vector<ModuleInst>* owned_;
     std::span<const CableSpec> cables_;
     std::span<const CompositeDef> defs_;
     unsigned depth_;
+    Sink sink_;
     std::vector<std::string>& warnings_;
     Sizes& sizes_;
 
@@ -319,7 +339,7 @@ private:
     std::uint64_t next_ = 1;
     // Cables into an input of an instance, by that input.
     std::unordered_map<Jack, std::vector<std::size_t>, JackHash> into_instances_;
-    Level out_;
+    Maps out_;
 };
 
 } // namespace
@@ -335,14 +355,22 @@ Flat flatten_in(const patch::Patch& patch, std::vector<std::string>& warnings, u
         flat.patch = patch;
         return flat;
     }
-    Sizes sizes;
-    Flattener f(patch.modules, patch.cables, patch.composites, depth, warnings, sizes);
-    Level level = f.run();
-
     patch::Patch& out = flat.patch;
+    Sizes sizes;
+    // Room for everything at once: growing lists of modules costs more than
+    // the flattening itself.
+    std::uint64_t room = patch.modules.size();
+    for (const ModuleInst& m : patch.modules)
+        if (const CompositeDef* d = is_composite(m) ? find(patch.composites, m.kind) : nullptr;
+            d != nullptr && depth <= max_nesting)
+            room += std::min(sizes.of(*d, depth), max_area_modules);
+    out.modules.reserve(
+        static_cast<std::size_t>(std::min(room, 2 * max_area_modules + patch.modules.size())));
+    Flattener f(patch.modules, nullptr, patch.cables, patch.composites, depth,
+                Sink{out.modules, out.cables}, warnings, sizes);
+    Maps level = f.run();
+
     out.name = patch.name;
-    out.modules = std::move(level.modules);
-    out.cables = std::move(level.cables);
     out.morphs = patch.morphs;
     out.variations = patch.variations;
     out.active_variation = patch.active_variation;
