@@ -274,4 +274,34 @@ void CompositeDef::write(Writer& out) const {
     out.end_object();
 }
 
+std::string CompositeDef::to_json() const {
+    Writer out(json::Layout::indented);
+    out.reserve(128);
+    write(out);
+    return out.take();
+}
+
+std::string CompositeDef::to_compact_json() const {
+    Writer out(json::Layout::compact);
+    out.reserve(128);
+    write(out);
+    return out.take();
+}
+
+Result<CompositeDef, std::string> CompositeDef::from_json(std::string_view text) {
+    auto read_object = [](Reader& in) {
+        if (in.peek() != json::Type::object)
+            in.invalid_type(def_shape.name);
+        return read(in);
+    };
+    auto def = json::read_document(text, read_object);
+    if (!def)
+        return fail(def.error().describe(text));
+    CompositeDef d = std::move(def).value();
+    d.rename_compiled();
+    d.retire_inputs();
+    d.retire_depths();
+    return d;
+}
+
 } // namespace rovivev::composite

@@ -52,16 +52,8 @@ const spec::Spec* spec_in(std::span<const CompositeDef> defs, const patch::Modul
     if (module.type_id)
         return catalogue().legacy(*module.type_id);
     if (is_composite_kind(module.kind)) {
-        std::string_view name = std::string_view(module.kind).substr(kind_prefix.size());
-        for (const CompositeDef& d : defs) {
-            if (d.name != name)
-                continue;
-            if (const spec::Spec* s = d.spec.get())
-                return s;
-            const spec::Spec* made = CompositeDef::make_spec(d);
-            return made != nullptr ? d.spec.fill(made) : nullptr;
-        }
-        return nullptr;
+        const CompositeDef* d = find(defs, module.kind);
+        return d != nullptr ? d->spec() : nullptr;
     }
     return catalogue().spec(module.kind);
 }

@@ -1,4 +1,5 @@
 #include "rovivev/graph/build.hpp"
+#include "rovivev/composite/flatten.hpp"
 
 #include "rovivev/g2types.hpp"
 #include "rovivev/manifest.hpp"
@@ -164,6 +165,10 @@ std::string cable_text(const IdLink& l) {
 
 Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::string>& warnings,
                  float rate) {
+    // Graphs hold plain modules only.
+    if (composite::has_instances(patch))
+        return build_area(composite::flatten_in(patch, warnings, 0).patch, area, warnings, rate);
+
     Graph g(rate);
     const std::string prefix = area == patch::Area::fx ? "FX area: " : "";
 

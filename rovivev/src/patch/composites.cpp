@@ -31,4 +31,16 @@ std::string Patch::adopt(composite::CompositeDef def) {
     }
 }
 
+const composite::CompositeDef* Patch::composite(std::string_view kind) const {
+    return composite::find(composites, kind);
+}
+
+bool Patch::set_composite_panel(std::string_view kind, std::optional<composite::Layout> panel) {
+    composite::CompositeDef* d = composite::find(composites, kind);
+    if (d == nullptr)
+        return false;
+    d->panel = std::move(panel);
+    return true;
+}
+
 } // namespace rovivev::patch

@@ -39,27 +39,45 @@ void Patch::retire_depths() {
 
 namespace rovivev::composite {
 
+namespace {
+
+// Runs one rewrite over the nested definitions and then over the definition's
+// own modules and cables; a definition that changes (itself or through a
+// nested one) forgets its kept spec. Answers whether anything changed.
+template <class Own> bool migrate(CompositeDef& d, Own&& own) {
+    bool changed = false;
+    for (CompositeDef& n : d.composites)
+        changed |= migrate(n, own);
+    std::vector<patch::ModuleInst> modules = d.modules;
+    std::vector<patch::CableSpec> cables = d.cables;
+    own(d);
+    changed |= d.modules != modules || d.cables != cables;
+    if (changed)
+        d.changed();
+    return changed;
+}
+
+} // namespace
+
 void CompositeDef::rename_compiled() {
-    for (CompositeDef& d : composites)
-        d.rename_compiled();
-    patch::rules::rename_compiled(modules);
+    migrate(*this, [](CompositeDef& d) { patch::rules::rename_compiled(d.modules); });
 }
 
 void CompositeDef::retire_inputs() {
-    for (CompositeDef& d : composites)
-        d.retire_inputs();
-    patch::rules::Scope s;
-    s.defs = composites;
-    patch::rules::retire_inputs(modules, cables, s);
+    migrate(*this, [](CompositeDef& d) {
+        patch::rules::Scope s;
+        s.defs = d.composites;
+        patch::rules::retire_inputs(d.modules, d.cables, s);
+    });
 }
 
 void CompositeDef::retire_depths() {
-    for (CompositeDef& d : composites)
-        d.retire_depths();
-    patch::rules::Scope s;
-    s.defs = composites;
-    s.exported = inputs;
-    patch::rules::retire_depths(modules, cables, s);
+    migrate(*this, [](CompositeDef& d) {
+        patch::rules::Scope s;
+        s.defs = d.composites;
+        s.exported = d.inputs;
+        patch::rules::retire_depths(d.modules, d.cables, s);
+    });
 }
 
 } // namespace rovivev::composite

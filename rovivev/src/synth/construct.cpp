@@ -86,11 +86,12 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     s.rate = rate;
 
     // 1. Composites.
-    std::vector<composite::Alias> aliases;
+    // (instance id, exported knob) -> (inner module id, inner knob).
+    std::vector<std::pair<composite::Jack, composite::Jack>> aliases;
     if (composite::has_instances(source)) {
         composite::Flat flat = composite::flatten_in(source, s.warnings, 0);
         s.patch = std::move(flat.patch);
-        aliases = std::move(flat.aliases);
+        aliases.assign(flat.knob_map.begin(), flat.knob_map.end());
     } else {
         s.patch = std::move(source);
     }
@@ -140,12 +141,12 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     }
 
     // 6. Exported knobs of composites reach the inner knobs.
-    for (const composite::Alias& a : aliases) {
-        if (auto slot = s.slots.find(ParamKey{a.inner, a.inner_knob}); slot != s.slots.end())
-            s.slots.insert_or_assign(ParamKey{a.outer, a.knob}, slot->second);
-        if (auto k = layout.knob_at.find(ParamKey{a.inner, a.inner_knob});
+    for (const auto& [outer, inner] : aliases) {
+        if (auto slot = s.slots.find(ParamKey{inner.module, inner.port}); slot != s.slots.end())
+            s.slots.insert_or_assign(ParamKey{outer.module, outer.port}, slot->second);
+        if (auto k = layout.knob_at.find(ParamKey{inner.module, inner.port});
             k != layout.knob_at.end())
-            layout.knob_at.insert_or_assign(ParamKey{a.outer, a.knob}, k->second);
+            layout.knob_at.insert_or_assign(ParamKey{outer.module, outer.port}, k->second);
     }
 
     // 7. Variations.

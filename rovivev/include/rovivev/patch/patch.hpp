@@ -5,6 +5,7 @@
 // modules use. A plain value; copies share nothing.
 
 #include "rovivev/composite/composite.hpp"
+#include "rovivev/composite/editing.hpp"
 #include "rovivev/patch/records.hpp"
 #include "rovivev/result.hpp"
 #include "rovivev/spec/spec.hpp"
@@ -188,6 +189,31 @@ struct Patch {
     void prune_composites();
     // Takes a definition over; returns the kind it is found under afterwards.
     std::string adopt(composite::CompositeDef def);
+    // The definition a "composite/" kind names in this patch's list, or null.
+    const composite::CompositeDef* composite(std::string_view kind) const;
+    // Replaces the panel of the definition a kind names (none clears it); the
+    // kept spec stays. False when the list has no such definition.
+    bool set_composite_panel(std::string_view kind, std::optional<composite::Layout> panel);
+
+    // The inner jacks and knobs that the rest of the patch reaches.
+    composite::Boundary boundary(std::span<const std::uint32_t> selection) const;
+    // The outputs whose signal reaches input `port` of `module`, directly or
+    // through cables taken at input jacks, in order of discovery.
+    static std::vector<composite::Jack> feeders(std::span<const CableSpec> cables,
+                                                std::uint32_t module, std::uint64_t port);
+    // A new definition of the selected modules showing the picked items; the
+    // knob values are those of `variation` where it holds them.
+    composite::CompositeDef define_named(std::string_view name, std::string_view category,
+                                         std::span<const std::uint32_t> selection,
+                                         std::span<const composite::Pick> picks,
+                                         std::uint64_t variation) const;
+    // Replaces the selected modules by one instance of `def`; the instance's id,
+    // or why not (then nothing changed).
+    Result<std::uint32_t, std::string> group(composite::CompositeDef def,
+                                             std::span<const std::uint32_t> selection);
+    // Replaces a composite instance by its inner modules; their ids, or none
+    // (then nothing changed).
+    std::optional<std::vector<std::uint32_t>> take_apart(std::uint32_t id);
 };
 
 } // namespace rovivev::patch
