@@ -32,6 +32,9 @@ const spec::Spec* legacy_spec(std::uint8_t type) {
 struct Made {
     module::Box module;
     const spec::Spec* spec = nullptr;
+    // Every built-in kind is made by the factory, so a built-in kind that
+    // comes back empty could not get its memory.
+    bool out_of_memory = false;
 };
 
 // Makes one module of the patch; nothing when it cannot be made.
@@ -42,12 +45,12 @@ Made make(const ModuleInst& inst, const Context& ctx) {
             return {};
         module::Box m = modules::create(s->kind, ctx);
         if (!m)
-            return {};
+            return {.out_of_memory = true};
         return {std::move(m), s};
     }
     auto made = registry::instantiate(inst.kind, ctx);
     if (!made)
-        return {};
+        return {.out_of_memory = spec::built_in_index(inst.kind) >= 0};
     return {std::move(made->module), made->spec};
 }
 
@@ -176,7 +179,11 @@ Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::s
             continue;
         Made made = make(inst, g.ctx);
         if (!made.module) {
-            ++skipped_kinds[inst.kind];
+            if (made.out_of_memory)
+                warnings.push_back(prefix + (inst.name.empty() ? inst.kind : inst.name) +
+                                   ": not enough memory for this module — skipped");
+            else
+                ++skipped_kinds[inst.kind];
             skipped.insert(inst.id);
             continue;
         }

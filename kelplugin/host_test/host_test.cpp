@@ -1,0 +1,340 @@
+// Loads the built VST3 bundle the way a host does and checks what a host sees:
+// identity, parameters, buses, latency, sound, saved state and its import.
+#include "kel_testing/alloc_trap.hpp"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Steinberg::Vst::IComponent;
+
+struct Host : ::testing::Test {
+    juce::ScopedJuceInitialiser_GUI juce_init;
+    juce::VST3PluginFormat format;
+
+    juce::PluginDescription describe() {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, KEL_BUNDLE);
+        EXPECT_EQ(types.size(), 1);
+        return types.isEmpty() ? juce::PluginDescription{} : *types[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load(double rate = 48000.0, int block = 512) {
+        juce::String error;
+        auto p = format.createInstanceFromDescription(describe(), rate, block, error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    }
+
+    static juce::AudioProcessorParameter* param(juce::AudioPluginInstance& p, std::uint32_t id) {
+        for (auto* q : p.getParameters())
+            if (auto* h = dynamic_cast<juce::HostedAudioProcessorParameter*>(q))
+                if (h->getParameterID() == juce::String(id))
+                    return q;
+        return nullptr;
+    }
+
+    static IComponent* component(juce::AudioPluginInstance& p) {
+        struct V final : juce::ExtensionsVisitor {
+            void visitVST3Client(const VST3Client& c) override { comp = c.getIComponentPtr(); }
+            IComponent* comp = nullptr;
+        } v;
+        p.getExtensions(v);
+        return v.comp;
+    }
+
+    static std::vector<std::uint8_t> save(juce::AudioPluginInstance& p) {
+        Steinberg::MemoryStream stream;
+        EXPECT_EQ(component(p)->getState(&stream), Steinberg::kResultOk);
+        auto* data = reinterpret_cast<const std::uint8_t*>(stream.getData());
+        return {data, data + stream.getSize()};
+    }
+
+    static bool restore(juce::AudioPluginInstance& p, const std::vector<std::uint8_t>& blob) {
+        Steinberg::MemoryStream stream;
+        Steinberg::int32 written = 0;
+        stream.write(const_cast<std::uint8_t*>(blob.data()),
+                     static_cast<Steinberg::int32>(blob.size()), &written);
+        stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        return component(p)->setState(&stream) == Steinberg::kResultOk;
+    }
+
+    // Runs blocks (and the message loop) until `done` or the time is up.
+    template <class F>
+    static bool play_until(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer, F&& done,
+                           int max_ms = 5000) {
+        juce::MidiBuffer midi;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            midi.clear();
+            p.processBlock(buffer, midi);
+            if (done())
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        }
+        return false;
+    }
+
+    // A parameter's plain value as the plug-in saves it in its envelope.
+    static double saved_plain(juce::AudioPluginInstance& p, std::uint32_t id) {
+        auto blob = save(p);
+        std::uint32_t n = 0;
+        std::memcpy(&n, blob.data() + 16, 4);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t pid = 0;
+            double v = 0;
+            std::memcpy(&pid, blob.data() + 20 + 12 * i, 4);
+            std::memcpy(&v, blob.data() + 24 + 12 * i, 8);
+            if (pid == id)
+                return v;
+        }
+        return std::nan("");
+    }
+
+    static float peak(const juce::AudioBuffer<float>& b) {
+        float m = 0;
+        for (int c = 0; c < 2; ++c)
+            m = std::max(m, b.getMagnitude(c, 0, b.getNumSamples()));
+        return m;
+    }
+};
+
+TEST_F(Host, Identity) {
+    auto d = describe();
+    EXPECT_EQ(d.name, "Kelvane Rivirav");
+    EXPECT_EQ(d.manufacturerName, "Kelvane");
+    EXPECT_EQ(d.version, "1.2.0");
+    EXPECT_EQ(d.category, "Instrument|Synth");
+    EXPECT_TRUE(d.isInstrument);
+}
+
+TEST_F(Host, TheTwentySixParameters) {
+    auto p = load();
+    ASSERT_TRUE(p);
+    struct Want {
+        std::uint32_t id;
+        const char* name;
+        double def;
+        int steps;
+        const char* text; // of the default
+    };
+    const Want want[] = {
+        {1, "Output", 30.0 / 36.0, 0, "0.0 dB"},
+        {2, "MPE", 0, 1, "Off"},
+        {3, "Variation", 0, 7, "1"},
+        {4, "Run", 1, 1, "On"},
+        {5, "Tempo", 90.0 / 270.0, 270, "120"},
+        {6, "Sync to DAW", 1, 1, "On"},
+        {7, "All clocks on master", 0, 1, "Off"},
+        {8, "Engine at 96 kHz", 1, 1, "On"},
+        {9, "Separate outputs", 0, 1, "Off"},
+        {10, "Use several cores", 1, 1, "On"},
+        {101, "Macro 1", 0.5, 0, "0.50"},
+        {102, "Macro 2", 0.3, 0, "0.30"},
+        {103, "Macro 3", 0, 0, "0.00"},
+        {116, "Macro 16", 0, 0, "0.00"},
+    };
+    int ours = 0;
+    for (auto* q : p->getParameters()) {
+        auto id = dynamic_cast<juce::HostedAudioProcessorParameter*>(q)->getParameterID();
+        auto v = static_cast<std::uint32_t>(id.getLargeIntValue());
+        ours += (v >= 1 && v <= 10) || (v >= 101 && v <= 116);
+    }
+    EXPECT_EQ(ours, 26);
+    for (const Want& w : want) {
+        auto* q = param(*p, w.id);
+        ASSERT_NE(q, nullptr) << w.id;
+        EXPECT_EQ(q->getName(100), w.name);
+        EXPECT_NEAR(q->getDefaultValue(), w.def, 1e-6) << w.name;
+        EXPECT_NEAR(q->getValue(), w.def, 1e-6) << w.name;
+        if (w.steps == 0)
+            EXPECT_FALSE(q->isDiscrete()) << w.name;
+        else
+            EXPECT_EQ(q->getNumSteps() - 1, w.steps) << w.name;
+        if (w.text != nullptr) {
+            EXPECT_EQ(q->getText(q->getValue(), 100), w.text) << w.name;
+        }
+        EXPECT_TRUE(q->isAutomatable());
+    }
+    EXPECT_EQ(param(*p, 1)->getLabel(), "dB");
+    EXPECT_EQ(param(*p, 1)->getText(0.75f, 100), "-3.0 dB");
+    EXPECT_EQ(param(*p, 1)->getText(1.0f / 3.0f, 100), "-18.0 dB");
+    EXPECT_EQ(param(*p, 3)->getText(0.5f, 100), "5");
+}
+
+TEST_F(Host, BusLayoutsAndLatency) {
+    auto p = load();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->getBusCount(true), 2);
+    ASSERT_EQ(p->getBusCount(false), 4);
+    EXPECT_EQ(p->getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(p->getBus(true, 1)->getName(), "Sidechain");
+    const char* outs[] = {"Main", "Out 2", "Out 3", "Out 4"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p->getBus(false, i)->getName(), outs[i]);
+    EXPECT_EQ(p->getTotalNumInputChannels(), 4);
+    EXPECT_EQ(p->getTotalNumOutputChannels(), 8);
+
+    auto layout = p->getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::disabled();
+    layout.inputBuses.getReference(1) = juce::AudioChannelSet::disabled();
+    for (int i = 1; i < 4; ++i)
+        layout.outputBuses.getReference(i) = juce::AudioChannelSet::disabled();
+    EXPECT_TRUE(p->setBusesLayout(layout));
+    EXPECT_EQ(p->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ(p->getTotalNumInputChannels(), 0);
+
+    auto odd = p->getBusesLayout();
+    odd.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE(p->checkBusesLayoutSupported(odd));
+
+    p->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(p->getLatencySamples(), 31);
+    EXPECT_EQ(p->getTailLengthSeconds(), 0.0);
+    p->releaseResources();
+}
+
+TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {
+    auto p = load();
+    ASSERT_TRUE(p);
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(8, 512);
+    juce::MidiBuffer midi;
+    // The first engine arrives from the worker thread after its module scan.
+    int blocks = 0;
+    ASSERT_TRUE(play_until(*p, buffer, [&] { return ++blocks > 40; }));
+
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 10);
+    buffer.clear();
+    p->processBlock(buffer, midi);
+    float loud = 0;
+    for (int i = 0; i < 40; ++i) {
+        midi.clear();
+        buffer.clear();
+        EXPECT_NO_HEAP(p->processBlock(buffer, midi));
+        loud = std::max(loud, peak(buffer));
+    }
+    EXPECT_GT(loud, 0.01f);
+
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    p->processBlock(buffer, midi);
+    float last = 0;
+    for (int i = 0; i < 200; ++i) {
+        midi.clear();
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        last = peak(buffer);
+    }
+    EXPECT_LT(last, loud * 0.01f);
+    p->releaseResources();
+}
+
+TEST_F(Host, StateRestoresInAFreshInstance) {
+    std::ifstream f(KEL_FACTORY_PATCH, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string patch = ss.str();
+    // A record with a kept patch, dials tied to another text and a window.
+    std::string record = R"({"patch":{"path":"/patches/Lead.json","bytes":[)";
+    for (std::size_t i = 0; i < patch.size(); ++i)
+        record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(patch[i]));
+    record += R"(],"edited":true},"play":{"patch":7,"variation":1,"dials":[[0.25]]},)"
+              R"("window":[900,700]})";
+
+    auto a = load();
+    ASSERT_TRUE(a);
+    a->prepareToPlay(48000.0, 256);
+    param(*a, 5)->setValue(0.5f);
+    param(*a, 102)->setValue(0.75f);
+    auto blob_a = save(*a);
+    ASSERT_GT(blob_a.size(), 36u);
+    EXPECT_EQ(std::string(blob_a.begin(), blob_a.begin() + 4), "OAST");
+
+    // Give A a kept patch through its own saved state, then save again.
+    std::vector<std::uint8_t> with_patch(blob_a.begin(), blob_a.begin() + 20 + 12 * 26);
+    std::uint64_t len = record.size();
+    for (int i = 0; i < 8; ++i)
+        with_patch.push_back(static_cast<std::uint8_t>(len >> (8 * i)));
+    with_patch.insert(with_patch.end(), record.begin(), record.end());
+    for (int i = 0; i < 8; ++i)
+        with_patch.push_back(0);
+    ASSERT_TRUE(restore(*a, with_patch));
+    juce::AudioBuffer<float> buffer(8, 256);
+    // Until the worker has applied the record and the new engine plays.
+    std::vector<std::uint8_t> saved;
+    auto has = [&](const char* part) {
+        return std::string(saved.begin(), saved.end()).find(part) != std::string::npos;
+    };
+    ASSERT_TRUE(play_until(*a, buffer, [&] {
+        saved = save(*a);
+        return has("Lead.json") && !has(R"("play":{"patch":7,)");
+    }));
+    std::string saved_text(saved.begin(), saved.end());
+    EXPECT_NE(saved_text.find(R"("path":"/patches/Lead.json")"), std::string::npos);
+    EXPECT_NE(saved_text.find(R"("window":[900,700])"), std::string::npos);
+    EXPECT_NE(saved_text.find(R"("edited":true)"), std::string::npos);
+
+    // The host's own save and restore carry it into a fresh instance.
+    juce::MemoryBlock host_blob;
+    a->getStateInformation(host_blob);
+    auto b = load();
+    ASSERT_TRUE(b);
+    b->setStateInformation(host_blob.getData(), static_cast<int>(host_blob.getSize()));
+    EXPECT_EQ(saved_plain(*b, 5), 165.0);
+    EXPECT_NEAR(saved_plain(*b, 102), 0.75, 1e-6);
+    b->prepareToPlay(48000.0, 256);
+    std::vector<std::uint8_t> again;
+    play_until(*b, buffer, [&] {
+        again = save(*b);
+        return again == saved;
+    });
+    // Parameters, kept patch, play state and window survive the trip.
+    std::string again_text(again.begin(), again.end());
+    std::size_t d = 0;
+    while (d < again_text.size() && d < saved_text.size() && again_text[d] == saved_text[d])
+        ++d;
+    EXPECT_EQ(again_text, saved_text)
+        << "first difference at byte " << d << ": "
+        << again_text.substr(again_text.find("\"play")).substr(0, 200) << " | "
+        << saved_text.substr(saved_text.find("\"play")).substr(0, 200);
+
+    // Refused blobs leave the state alone.
+    auto foreign = saved;
+    foreign[9] ^= 1;
+    restore(*b, foreign);
+    EXPECT_EQ(saved_plain(*b, 5), 165.0);
+}
+
+TEST_F(Host, AnEarlierFormatBlobImports) {
+    auto p = load();
+    ASSERT_TRUE(p);
+    std::string doc = R"({"params":{"tempo":{"i32":165},"gain":{"f32":0.5},"run":{"bool":false}},)"
+                      R"("fields":{"editor-state":"{\"size\":[640,480]}"},"version":"1.1.0"})";
+    ASSERT_TRUE(restore(*p, {doc.begin(), doc.end()}));
+    EXPECT_EQ(saved_plain(*p, 5), 165.0);
+    EXPECT_EQ(saved_plain(*p, 4), 0.0);
+    EXPECT_NEAR(saved_plain(*p, 1), 20 * std::log10(0.5), 1e-5);
+    auto saved = save(*p);
+    std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find(R"({"patch":null,"play":null,"window":[640,480]})"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#pragma once
+
+// The plug-in type that the plug-in framework drives: one per instance.
+
+#include "kelplugin/block.hpp"
+#include "kelplugin/engine.hpp"
+#include "kelplugin/params.hpp"
+#include "kelplugin/pool.hpp"
+#include "kelplugin/shared.hpp"
+#include "rovivev/resample.hpp"
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kelplugin {
+
+class Worker;
+
+using Buffers8 = std::array<std::vector<float>, 8>;
+using Decimators8 = std::array<rovivev::resample::Decimator, 8>;
+
+// The outgoing side of a cross-fade.
+struct Fade {
+    Buffers8 wide;
+    Buffers8 out;
+    std::unique_ptr<Engine> old;
+    std::size_t pos = 0;
+    std::size_t len = 0;
+    Decimators8 decimators;
+};
+
+// Notes held on the MIDI output, per channel.
+struct MidiOut {
+    std::array<std::bitset<128>, 16> held;
+
+    // Turns the engine's messages of one span into host events.
+    void send(std::span<const rovivev::module::Sent> sent, std::size_t start, std::size_t factor,
+              std::size_t frames, EventSink* sink);
+    // A note off at offset 0 for every held note.
+    void release_all(EventSink* sink);
+};
+
+// Renders one span through one engine: at factor 2 into `wide` and down through
+// the decimators.
+void render(Engine& engine, std::size_t factor, std::span<const std::span<const float>> inputs,
+            Buffers8& wide, Decimators8& decimators, std::span<const std::span<float>> out,
+            bool separate, workers::Pool* pool);
+
+struct Bus {
+    std::string_view name;
+    bool main = true; // else an auxiliary (side-chain) bus
+};
+struct BusLayout {
+    std::vector<Bus> inputs;
+    std::vector<Bus> outputs;
+};
+
+// The built engine, the hash of the kept text and whether the kept play state
+// went into it.
+struct Playing {
+    std::unique_ptr<Engine> engine;
+    std::uint64_t hash = 0;
+    bool restored = false;
+};
+// Builds the engine for the kept patch and publishes the patch.
+Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rate);
+
+class Kelvane {
+public:
+    explicit Kelvane(std::shared_ptr<Shared> shared);
+    ~Kelvane();
+    Kelvane(const Kelvane&) = delete;
+    Kelvane& operator=(const Kelvane&) = delete;
+
+    // Hands the publisher to Shared and starts the worker thread.
+    static std::unique_ptr<Kelvane> init(KelParams& params,
+                                         std::shared_ptr<StatePublisher> publisher);
+
+    void reset(KelParams& params, double rate, std::uint32_t block);
+    bool load_state(std::span<const std::uint8_t> bytes);
+    void process(KelParams& params, const Block& block);
+    static std::vector<BusLayout> bus_layouts();
+
+    static constexpr std::uint32_t latency = 31;
+
+    // For tests.
+    const Engine* playing() const { return synth_.get(); }
+    std::size_t factor() const { return factor_; }
+    bool fading() const { return fade_.old != nullptr; }
+    bool holding() const { return holding_ != nullptr; }
+    std::size_t fade_length() const { return fade_.len; }
+
+private:
+    void adopt(KelParams& params);
+    void to_holding(std::unique_ptr<Engine> engine);
+    void render_chunk(KelParams& params, const Block& block, std::size_t p, std::size_t n,
+                      bool last, std::size_t& next_event, bool separate, workers::Pool* pool);
+    void apply(const HostEvent& e);
+    void learn(std::uint8_t controller);
+    void silence(const Block& block);
+
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<workers::Pool> pool_;
+    std::unique_ptr<Engine> synth_;
+    std::unique_ptr<Engine> holding_;
+    Fade fade_;
+    std::size_t factor_ = 1;
+    float host_rate_ = 0.0f;
+    Buffers8 wide_;
+    Buffers8 out_;
+    std::array<std::vector<float>, 4> inputs_;
+    std::array<std::vector<float>, 4> inputs_2x_;
+    std::array<rovivev::resample::Interpolator, 4> interpolators_;
+    Decimators8 decimators_;
+    std::array<std::array<float, 31>, 8> delays_{};
+    std::size_t delay_pos_ = 0;
+    MidiOut midi_out_;
+    std::unique_ptr<MidiDecoder> midi_in_;
+    bool adopted_ = false;
+    std::pair<std::uint8_t, std::size_t> last_voice_mode_{3, 0};
+    std::int64_t last_variation_ = 1;
+    std::array<float, macro_count> last_macros_{};
+    bool last_run_ = false;
+    bool rebuild_asked_ = true;
+    bool stopped_ = true;
+    bool plugin_ = false;
+    Moves moves_{};
+
+    friend class Worker;
+};
+
+} // namespace kelplugin

@@ -1,0 +1,57 @@
+#pragma once
+
+// Setting up the module folders and rescanning installed modules. The native
+// module host, the Faust host and the samples folder are reached through
+// hooks that those parts install; an empty hook does nothing.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelplugin {
+
+// A trusted module-signing key.
+struct ModuleKey {
+    std::string_view id; // "module-" and 8 lower-case hexadecimal digits
+    std::array<std::uint8_t, 32> key;
+};
+
+struct ModuleHosts {
+    // Registers the built-in native modules (once per process); one result per
+    // module: none for success, else the error text.
+    std::function<std::vector<std::optional<std::string>>()> register_built_in;
+    std::function<void(const std::filesystem::path& modules)> faust_refresh;
+    std::function<std::vector<std::pair<std::string, std::uint64_t>>()> faust_hashes;
+    std::function<void(const std::filesystem::path& native, std::span<const ModuleKey> keys,
+                       bool developer_mode,
+                       const std::vector<std::pair<std::string, std::uint64_t>>& script_hashes)>
+        native_refresh;
+    std::function<void(std::optional<std::filesystem::path>)> set_samples_folder;
+    std::function<std::vector<std::string>()> samples_changed;
+};
+
+// The hooks in use (set them before the first instance prepares).
+ModuleHosts& module_hosts();
+
+// Set once the modules folder has been scanned in this process; never cleared.
+extern std::atomic<bool> LOOKED;
+// True only in the standalone program.
+extern std::atomic<bool> STANDALONE;
+
+// Registers the built-in native modules and points the wavetable and samples
+// folders at the user's folders.
+void set_up_modules();
+// set_up_modules, then rescans the Faust scripts and native modules of the
+// modules folder; sets LOOKED.
+void refresh_scripts();
+// The trusted module-signing keys.
+std::vector<ModuleKey> module_keys();
+
+} // namespace kelplugin

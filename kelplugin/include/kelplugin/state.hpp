@@ -1,0 +1,103 @@
+#pragma once
+
+// The saved-state record that travels in the host's project: the kept patch
+// file, the dial positions of the playing patch and the editor window size.
+
+#include "rovivev/json/reader.hpp"
+#include "rovivev/json/writer.hpp"
+#include "rovivev/result.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelplugin {
+
+class Engine;
+
+// 64-bit FNV-1a; the patch hash ties saved dial positions to a patch text.
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes);
+std::uint64_t fnv1a(std::string_view text);
+
+inline constexpr std::size_t play_variations = 9;
+inline constexpr std::size_t play_dials = 16;
+
+// The kept patch: the text that plays, where it came from, whether it was edited.
+struct PatchFile {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    bool edited = false;
+    std::optional<std::string> origin; // SHA-256 of the .pch2 file it was read from
+
+    bool operator==(const PatchFile&) const = default;
+    std::string_view text() const {
+        return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    }
+};
+
+// The dial positions saved with a patch.
+struct SavedPlay {
+    std::uint64_t patch = 0;     // hash of the patch text they belong to
+    std::uint64_t variation = 0; // active variation, from 0
+    std::array<std::array<float, play_dials>, play_variations> dials{};
+
+    bool operator==(const SavedPlay&) const = default;
+};
+
+struct WindowSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// The saved-state record.
+struct Kept {
+    std::optional<PatchFile> patch;
+    std::optional<SavedPlay> play;
+    std::optional<WindowSize> window;
+
+    bool operator==(const Kept&) const = default;
+};
+
+// Field-by-field readers (throw json::Error) and compact writers.
+PatchFile read_patch_file(rovivev::json::Reader& in);
+SavedPlay read_saved_play(rovivev::json::Reader& in);
+void write_patch_file(rovivev::json::Writer& out, const PatchFile& file);
+void write_saved_play(rovivev::json::Writer& out, const SavedPlay& play);
+
+// A whole record; nothing but white space may follow it. The error is the
+// reader's description with its position.
+rovivev::Result<Kept, std::string> read_kept(std::string_view text);
+// A zero window size is left out unless `zero_window` is set.
+std::string write_kept(const Kept& kept, bool zero_window = false);
+
+// The dial positions of the playing patch, shared without a lock: each cell is
+// atomic on its own, so a reader may see values of two moments mixed.
+struct PlayState {
+    std::array<std::array<std::atomic<float>, play_dials>, play_variations> dials{};
+    std::atomic<std::uint64_t> hash{0};
+    std::atomic<std::uint64_t> variation{0};
+    std::atomic<bool> present{false};
+    // Just filled from host state: the audio thread leaves the cells alone
+    // until it adopts the next engine.
+    std::atomic<bool> held{false};
+
+    // Nothing when not present.
+    std::optional<SavedPlay> saved() const;
+    // Copies the engine's variation and dial values (missing dials as 0); leaves
+    // the hash and `present` alone. Allocates nothing.
+    void write(const Engine& engine);
+    // When present and the hash matches, gives the dials and the variation to
+    // the engine and answers true.
+    bool restore(std::uint64_t text_hash, Engine& engine) const;
+    // Stores a saved play part and sets `present`.
+    void store(const SavedPlay& play);
+};
+
+} // namespace kelplugin

@@ -1,0 +1,83 @@
+#include "kelplugin/shared.hpp"
+
+#include "kelplugin/factory.hpp"
+
+#include <cstdlib>
+
+namespace kelplugin {
+
+const rovivev::patch::Patch& default_patch() {
+    static const rovivev::patch::Patch patch = [] {
+        auto p = rovivev::patch::Patch::from_json(default_patch_text());
+        if (!p)
+            std::abort(); // the built-in text is part of the program: valid default patch
+        return std::move(p).value();
+    }();
+    return patch;
+}
+
+Shared::Shared() {
+    published.value.patch = std::make_shared<const rovivev::patch::Patch>(default_patch());
+}
+
+void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules) {
+    show_lights(*engine);
+    std::optional<Pending> dropped;
+    {
+        std::lock_guard lock(pending.lock);
+        dropped = std::move(pending.value);
+        pending.value = Pending{std::move(engine), carry_modules};
+    }
+    // `dropped` (an engine the audio thread did not adopt) is freed here.
+}
+
+void Shared::show_lights(const Engine& engine) {
+    auto l = engine.lights();
+    std::lock_guard lock(lights_slot.lock);
+    lights_slot.value = std::move(l);
+}
+
+std::shared_ptr<const rovivev::Lights> Shared::lights() const {
+    std::lock_guard lock(lights_slot.lock);
+    return lights_slot.value;
+}
+
+void Shared::publish(PatchInfo new_info, rovivev::patch::Patch patch) {
+    std::uint64_t n = publish_count.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(info.lock);
+        info.value = std::move(new_info);
+    }
+    auto shared_patch = std::make_shared<const rovivev::patch::Patch>(std::move(patch));
+    std::shared_ptr<const rovivev::patch::Patch> old;
+    {
+        std::lock_guard lock(published.lock);
+        old = std::move(published.value.patch);
+        published.value.patch = std::move(shared_patch);
+        published.value.generation = n + 1;
+    }
+}
+
+std::optional<PatchFile> Shared::kept_file() const {
+    std::shared_lock lock(file.lock);
+    return file.value;
+}
+
+std::vector<std::uint8_t> Shared::kept_bytes() const {
+    Kept k;
+    std::uint32_t w = window[0].load(std::memory_order_relaxed);
+    std::uint32_t h = window[1].load(std::memory_order_relaxed);
+    if (w != 0 && h != 0)
+        k.window = WindowSize{w, h};
+    k.patch = kept_file();
+    k.play = play.saved();
+    std::string text = write_kept(k);
+    return {text.begin(), text.end()};
+}
+
+void Shared::free_retired() {
+    std::lock_guard lock(retired.lock);
+    retired.value.reset();
+}
+
+} // namespace kelplugin

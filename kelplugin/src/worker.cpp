@@ -1,0 +1,230 @@
+#include "kelplugin/worker.hpp"
+
+#include "kelplugin/kelvane.hpp"
+#include "kelplugin/log.hpp"
+#include "kelplugin/modules.hpp"
+#include "kelplugin/patch_files.hpp"
+#include "rovivev/manifest.hpp"
+#include "rovivev/modules/kel/wavetables.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kelplugin {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+std::uint64_t current_generation() {
+    return rovivev::external::generation();
+}
+
+// Whether a module of the patch (or of its composite definitions) uses a kind
+// that changed since `old`, or a file named in `changed`.
+bool needs_rebuild(const rovivev::patch::Patch& patch, std::uint64_t old,
+                   const std::vector<std::string>& changed) {
+    auto affected = [&](const rovivev::patch::ModuleInst& m) {
+        if (!m.type_id && rovivev::external::changed_since(m.kind, old))
+            return true;
+        return m.file && std::find(changed.begin(), changed.end(), *m.file) != changed.end();
+    };
+    for (const auto& m : patch.modules)
+        if (affected(m))
+            return true;
+    for (const auto& def : patch.composites)
+        for (const auto& m : def.modules)
+            if (affected(m))
+                return true;
+    return false;
+}
+
+struct Publication {
+    std::uint64_t changes = 0;
+    std::optional<SavedPlay> play;
+    bool operator==(const Publication&) const = default;
+};
+
+} // namespace
+
+Worker::Worker(std::weak_ptr<Shared> shared) {
+    try {
+        thread_ = std::thread([this, shared = std::move(shared)] { main(shared); });
+        pthread_setname_np(thread_.native_handle(), "kelvane-worker");
+    } catch (const std::system_error& e) {
+        log_line(std::string("Warning: No worker thread: ") + e.what());
+    }
+}
+
+Worker::~Worker() {
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
+    auto kept = read_kept({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (!kept) {
+        log_line("Warning: The project's state didn't read: " + kept.error());
+        return false;
+    }
+    {
+        std::unique_lock guard(shared.file.lock);
+        shared.file.value = std::move(kept->patch);
+    }
+    shared.play.held.store(true, std::memory_order_relaxed);
+    if (kept->play)
+        shared.play.store(*kept->play);
+    else
+        shared.play.present.store(false, std::memory_order_relaxed);
+    if (kept->window) {
+        shared.window[0].store(kept->window->width, std::memory_order_relaxed);
+        shared.window[1].store(kept->window->height, std::memory_order_relaxed);
+    }
+    shared.changes.fetch_add(1, std::memory_order_relaxed);
+    if (shared.engine_rate.load(std::memory_order_relaxed) > 0.0f)
+        run_task(shared, false);
+    return true;
+}
+
+void Worker::main(std::weak_ptr<Shared> weak) {
+    auto last_save = clock::now();
+    auto last_check = clock::now();
+    std::optional<Publication> last_published;
+    for (;;) {
+        {
+            std::unique_lock guard(lock_);
+            if (wake_.wait_for(guard, std::chrono::milliseconds(20), [&] { return stop_; }))
+                return;
+        }
+        std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared)
+            return;
+        std::uint8_t requests = shared->requests.exchange(0, std::memory_order_relaxed);
+        if (requests & request_rescan) {
+            refresh_scripts();
+            shared->seen_generation.store(current_generation(), std::memory_order_relaxed);
+            run_task(*shared, false);
+        }
+        std::optional<std::vector<std::uint8_t>> loaded;
+        {
+            std::lock_guard guard(shared->loaded.lock);
+            loaded = std::move(shared->loaded.value);
+            shared->loaded.value.reset();
+        }
+        if (loaded)
+            apply_loaded(*shared, *loaded);
+        if (requests & request_rebuild)
+            run_task(*shared, false);
+        if (LOOKED.load() && clock::now() - last_check >= std::chrono::seconds(1)) {
+            last_check = clock::now();
+            run_task(*shared, true);
+        }
+        if (clock::now() - last_save >= std::chrono::milliseconds(250)) {
+            last_save = clock::now();
+            Publication now{shared->changes.load(std::memory_order_relaxed), shared->play.saved()};
+            if (now != last_published) {
+                std::shared_ptr<StatePublisher> publisher;
+                {
+                    std::lock_guard guard(shared->publisher.lock);
+                    publisher = shared->publisher.value;
+                }
+                if (publisher) {
+                    publisher->publish(shared->kept_bytes());
+                    last_published = now;
+                }
+            }
+        }
+    }
+}
+
+void run_task(Shared& shared, bool check) {
+    if (!check) {
+        float host_rate = shared.host_rate.load(std::memory_order_relaxed);
+        std::size_t factor =
+            shared.want_96k.load(std::memory_order_relaxed) && host_rate < 80000.0f ? 2 : 1;
+        float engine_rate = host_rate * static_cast<float>(factor);
+        std::size_t engine_block = shared.host_block.load(std::memory_order_relaxed) * factor;
+        if (!(engine_rate > 0.0f))
+            return;
+        shared.engine_rate.store(engine_rate, std::memory_order_relaxed);
+        shared.engine_block.store(engine_block, std::memory_order_relaxed);
+        shared.free_retired();
+        Playing playing = build_playing(shared, engine_block, engine_rate);
+        if (!playing.restored) {
+            shared.play.hash.store(playing.hash, std::memory_order_relaxed);
+            shared.play.write(*playing.engine);
+            shared.play.present.store(true, std::memory_order_relaxed);
+        }
+        shared.hand_over(std::move(playing.engine), false);
+        return;
+    }
+
+    refresh_scripts();
+    std::uint64_t gen = current_generation();
+    std::uint64_t old = shared.seen_generation.exchange(gen, std::memory_order_relaxed);
+    std::vector<std::string> changed = rovivev::modules::kel::wavetables::changed_tables();
+    if (const auto& samples_changed = module_hosts().samples_changed) {
+        auto more = samples_changed();
+        changed.insert(changed.end(), more.begin(), more.end());
+    }
+    if (gen == old && changed.empty())
+        return;
+    float engine_rate = shared.engine_rate.load(std::memory_order_relaxed);
+    std::size_t engine_block = shared.engine_block.load(std::memory_order_relaxed);
+    std::optional<PatchFile> file = shared.kept_file();
+    if (!file)
+        return;
+    auto parsed = parse(*file);
+    if (!parsed)
+        return;
+    if (!needs_rebuild(parsed->patch, old, changed) || !(engine_rate > 0.0f))
+        return;
+    Built built = engine_kit().build(parsed->patch, 32, engine_block, engine_rate);
+    std::vector<std::string> warnings = std::move(parsed->warnings);
+    warnings.insert(warnings.end(), built.warnings.begin(), built.warnings.end());
+    if (!shared.play.restore(fnv1a(file->text()), *built.engine)) {
+        built.engine->set_variation(static_cast<std::size_t>(
+            std::max<std::int64_t>(shared.variation.load(std::memory_order_relaxed) - 1ll, 0)));
+        for (std::size_t k = 0; k < macro_count; ++k)
+            built.engine->set_morph(k, shared.macros[k].load(std::memory_order_relaxed));
+    }
+    {
+        std::lock_guard guard(shared.info.lock);
+        PatchInfo& info = shared.info.value;
+        bool edited = info.edited;
+        info = PatchInfo(info.name, info.path, parsed->patch, std::move(warnings));
+        info.edited = edited;
+    }
+    shared.free_retired();
+    shared.hand_over(std::move(built.engine), false);
+}
+
+void swap_in(KelParams& params, Shared& shared, const rovivev::patch::Patch& patch,
+             std::unique_ptr<Engine> engine, std::vector<std::string> warnings) {
+    std::uint64_t hash = 0;
+    if (auto file = shared.kept_file())
+        hash = fnv1a(file->text());
+    if (!shared.play.restore(hash, *engine)) {
+        auto variation = static_cast<std::int64_t>(params.plain(p_variation));
+        engine->set_variation(static_cast<std::size_t>(std::max<std::int64_t>(variation - 1, 0)));
+        for (std::size_t k = 0; k < macro_count; ++k)
+            engine->set_morph(k, params.macro(k));
+    }
+    {
+        std::lock_guard guard(shared.info.lock);
+        PatchInfo& info = shared.info.value;
+        info = PatchInfo(info.name, info.path, patch, std::move(warnings));
+        info.edited = true;
+    }
+    shared.free_retired();
+    shared.hand_over(std::move(engine), true);
+}
+
+} // namespace kelplugin

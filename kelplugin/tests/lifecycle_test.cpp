@@ -1,0 +1,187 @@
+#include "kelplugin/host_state.hpp"
+#include "kelplugin/kelvane.hpp"
+#include "kelplugin/log.hpp"
+#include "kelplugin/modules.hpp"
+#include "kelplugin/worker.hpp"
+#include "support/fake_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace kelplugin {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F> bool eventually(F&& done, std::chrono::milliseconds limit = 3000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+struct Publisher final : StatePublisher {
+    void publish(std::vector<std::uint8_t> b) override {
+        std::lock_guard g(lock);
+        last = std::move(b);
+        ++count;
+    }
+    std::mutex lock;
+    std::vector<std::uint8_t> last;
+    int count = 0;
+};
+
+TEST(Lifecycle, TheFirstResetAsksTheWorkerForTheFirstEngine) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    LOOKED = false;
+    KelParams params;
+    auto plugin = Kelvane::init(params, nullptr);
+    plugin->reset(params, 48000.0, 128);
+    EXPECT_EQ(plugin->playing(), nullptr);
+    ASSERT_TRUE(eventually([&] { return LOOKED.load(); }));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard g(params.shared()->pending.lock);
+        return params.shared()->pending.value.has_value();
+    }));
+    std::array<std::vector<float>, 2> out{std::vector<float>(128), std::vector<float>(128)};
+    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
+    Block b;
+    b.outputs = ptrs;
+    b.frames = 128;
+    plugin->process(params, b);
+    EXPECT_NE(plugin->playing(), nullptr);
+
+    // A second instance builds its engine in reset.
+    KelParams second;
+    auto other = Kelvane::init(second, nullptr);
+    other->reset(second, 48000.0, 128);
+    EXPECT_NE(other->playing(), nullptr);
+    EXPECT_EQ(kit.last_patch_name, "Default Voice");
+    EXPECT_EQ(second.shared()->info.value.name, "Init");
+}
+
+TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    LOOKED = true;
+    KelParams params;
+    auto publisher = std::make_shared<Publisher>();
+    auto plugin = Kelvane::init(params, publisher);
+    std::string record =
+        R"({"patch":{"path":"/p/Keys.json","bytes":[123,34,109,111,100,117,108,101,)"
+        R"(115,34,58,91,93,44,34,99,97,98,108,101,115,34,58,91,93,125]},)"
+        R"("play":{"patch":1,"variation":2,"dials":[[0.5],[],[],[],[0.25]]},)"
+        R"("window":[700,500]})";
+    plugin->load_state(bytes(record)); // before the first reset
+    EXPECT_EQ(publisher->last, bytes(record));
+    Shared& sh = *params.shared();
+    ASSERT_TRUE(eventually([&] { return sh.window[0].load() == 700; }));
+    EXPECT_TRUE(sh.play.held.load());
+    EXPECT_EQ(sh.play.hash.load(), 1u);
+    EXPECT_EQ(sh.play.dials[4][0].load(), 0.25f);
+    EXPECT_EQ(sh.play.dials[6][0].load(), 0.0f);
+    EXPECT_EQ(kit.built.load(), 0); // no engine before reset
+    plugin->reset(params, 48000.0, 128);
+    EXPECT_EQ(sh.info.value.name, "Keys");
+    EXPECT_EQ(sh.info.value.path, "/p/Keys.json");
+    EXPECT_FALSE(sh.play.held.load());
+    // The worker republishes the state once it changed.
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard g(publisher->lock);
+        return std::string(publisher->last.begin(), publisher->last.end()).find("Keys.json") !=
+                   std::string::npos &&
+               publisher->count >= 2;
+    }));
+}
+
+TEST(Lifecycle, UnreadableStateIsLoggedAndChangesNothing) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    auto log =
+        std::filesystem::temp_directory_path() / ("kelplugin-log-" + std::to_string(::getpid()));
+    std::filesystem::remove(log);
+    ::setenv(log_file_variable, log.c_str(), 1);
+    KelParams params;
+    Shared& sh = *params.shared();
+    sh.window[0] = 10;
+    EXPECT_FALSE(apply_loaded(sh, bytes("{\"patch\": [")));
+    ::unsetenv(log_file_variable);
+    EXPECT_EQ(sh.window[0].load(), 10u);
+    EXPECT_EQ(sh.changes.load(), 0u);
+    std::ifstream in(log);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("Warning: The project's state didn't read: ", 0), 0u) << line;
+    std::filesystem::remove(log);
+}
+
+TEST(Lifecycle, AKeptPatchThatDoesNotReadPlaysTheDefaultAndSaysSo) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    KelParams params;
+    Shared& sh = *params.shared();
+    sh.file.value = PatchFile{"/songs/Broken.json", bytes("{\"modules\": 1}"), false, {}};
+    Playing p = build_playing(sh, 256, 48000.0f);
+    ASSERT_TRUE(p.engine);
+    EXPECT_EQ(kit.last_patch_name, "Default Voice");
+    EXPECT_EQ(sh.info.value.name, "Broken");
+    ASSERT_FALSE(sh.info.value.warnings.empty());
+    EXPECT_NE(sh.info.value.warnings.front().find("default patch"), std::string::npos);
+}
+
+TEST(Lifecycle, RestoredDialsStayUntilAMacroMoves) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    LOOKED = true;
+    KelParams params;
+    Shared& sh = *params.shared();
+    std::string text = R"({"modules": [], "cables": []})";
+    sh.file.value = PatchFile{"a.json", bytes(text), false, {}};
+    SavedPlay play;
+    play.patch = fnv1a(text);
+    play.dials[0][0] = 0.9f;
+    sh.play.store(play);
+    Kelvane plugin(params.shared());
+    plugin.reset(params, 48000.0, 64);
+    EXPECT_EQ(kit.last->dial_rows[0][0], 0.9f);
+    std::array<std::vector<float>, 2> out{std::vector<float>(64), std::vector<float>(64)};
+    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
+    Block b;
+    b.outputs = ptrs;
+    b.frames = 64;
+    plugin.process(params, b);
+    EXPECT_EQ(kit.last->dial_rows[0][0], 0.9f);
+    params.set_plain(101, 0.2);
+    plugin.process(params, b);
+    EXPECT_FLOAT_EQ(kit.last->dial_rows[0][0], 0.2f);
+}
+
+TEST(Lifecycle, TheWorkerEndsWithTheInstance) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    KelParams params;
+    auto start = std::chrono::steady_clock::now();
+    {
+        auto plugin = Kelvane::init(params, nullptr);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    std::weak_ptr<Shared> weak = params.shared();
+    EXPECT_EQ(weak.use_count(), 1); // nothing but the parameters holds the record
+}
+
+} // namespace
+} // namespace kelplugin

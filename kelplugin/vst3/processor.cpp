@@ -1,0 +1,195 @@
+#include "processor.hpp"
+
+#include "host_param.hpp"
+#include "kelplugin/host_state.hpp"
+
+namespace kelplugin::vst3 {
+
+juce::AudioProcessor::BusesProperties Processor::buses() {
+    auto stereo = juce::AudioChannelSet::stereo();
+    BusesProperties b;
+    const BusLayout full = Kelvane::bus_layouts().front();
+    for (const kelplugin::Bus& bus : full.inputs)
+        b = b.withInput(juce::String(bus.name.data(), bus.name.size()), stereo, true);
+    for (const kelplugin::Bus& bus : full.outputs)
+        b = b.withOutput(juce::String(bus.name.data(), bus.name.size()), stereo, true);
+    return b;
+}
+
+namespace {
+
+// Writes the plug-in's MIDI into the framework's buffer.
+struct MidiSink final : EventSink {
+    juce::MidiBuffer* buffer = nullptr;
+    void send(std::uint32_t offset, std::uint8_t status, std::uint8_t d1,
+              std::uint8_t d2) override {
+        const std::uint8_t bytes[3] = {status, d1, d2};
+        int len = (status & 0xf0) == 0xC0 ? 2 : 3;
+        buffer->addEvent(bytes, len, static_cast<int>(offset));
+    }
+};
+
+HostEvent to_event(const juce::MidiMessage& m, int offset) {
+    HostEvent e;
+    e.offset = static_cast<std::uint32_t>(std::max(offset, 0));
+    e.channel = static_cast<std::uint8_t>(std::max(m.getChannel() - 1, 0));
+    const juce::uint8* raw = m.getRawData();
+    int size = m.getRawDataSize();
+    auto byte = [&](int i) -> std::uint8_t { return i < size ? raw[i] & 0x7f : 0; };
+    if (m.isNoteOn()) {
+        e.kind = HostEvent::note_on;
+        e.data = byte(1);
+        e.value = byte(2);
+    } else if (m.isNoteOff()) {
+        e.kind = HostEvent::note_off;
+        e.data = byte(1);
+        e.value = byte(2);
+    } else if (m.isAftertouch()) {
+        e.kind = HostEvent::poly_pressure;
+        e.data = byte(1);
+        e.value = byte(2);
+    } else if (m.isChannelPressure()) {
+        e.kind = HostEvent::channel_pressure;
+        e.value = byte(1);
+    } else if (m.isController()) {
+        e.kind = HostEvent::control_change;
+        e.data = byte(1);
+        e.value = byte(2);
+    } else if (m.isPitchWheel()) {
+        e.kind = HostEvent::pitch_bend;
+        e.value = static_cast<std::uint16_t>(byte(1) | (byte(2) << 7));
+    } else if (m.isProgramChange()) {
+        e.kind = HostEvent::program_change;
+        e.data = byte(1);
+    }
+    return e;
+}
+
+} // namespace
+
+// Tells the host that the state to save changed; the bytes themselves are made
+// when the host saves.
+class Processor::Publisher final : public StatePublisher {
+public:
+    explicit Publisher(Processor& p) : processor_(&p) {}
+    void publish(std::vector<std::uint8_t>) override {
+        std::lock_guard guard(lock_);
+        if (processor_ != nullptr)
+            processor_->updateHostDisplay(
+                juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true));
+    }
+    void detach() {
+        std::lock_guard guard(lock_);
+        processor_ = nullptr;
+    }
+
+private:
+    std::mutex lock_;
+    Processor* processor_;
+};
+
+Processor::Processor() : juce::AudioProcessor(buses()) {
+    for (std::size_t i = 0; i < param_count; ++i)
+        addParameter(new HostParam(params_, i));
+    publisher_ = std::make_shared<Publisher>(*this);
+    plugin_ = Kelvane::init(params_, publisher_);
+    events_.reserve(max_events);
+    setLatencySamples(static_cast<int>(Kelvane::latency));
+}
+
+Processor::~Processor() {
+    publisher_->detach();
+    plugin_.reset(); // stops and joins the worker thread
+}
+
+bool Processor::isBusesLayoutSupported(const BusesLayout& layout) const {
+    auto stereo = juce::AudioChannelSet::stereo();
+    auto disabled = juce::AudioChannelSet::disabled();
+    if (layout.inputBuses.size() != 2 || layout.outputBuses.size() != 4)
+        return false;
+    bool full = layout.inputBuses[0] == stereo && layout.inputBuses[1] == stereo;
+    for (const auto& bus : layout.outputBuses)
+        full = full && bus == stereo;
+    bool main_only = layout.inputBuses[0] == disabled && layout.inputBuses[1] == disabled &&
+                     layout.outputBuses[0] == stereo;
+    for (int i = 1; i < 4; ++i)
+        main_only = main_only && layout.outputBuses[i] == disabled;
+    return full || main_only;
+}
+
+void Processor::prepareToPlay(double rate, int block) {
+    params_.set_sample_rate(rate);
+    params_.snap_smoothers();
+    plugin_->reset(params_, rate, static_cast<std::uint32_t>(std::max(block, 1)));
+    setLatencySamples(static_cast<int>(Kelvane::latency));
+}
+
+void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
+    juce::ScopedNoDenormals no_denormals;
+    events_.clear();
+    for (const auto meta : midi) {
+        if (events_.size() == events_.capacity())
+            break;
+        events_.push_back(to_event(meta.getMessage(), meta.samplePosition));
+    }
+    midi.clear();
+
+    std::array<const float*, 4> in{};
+    std::array<float*, 8> out{};
+    int n_in = std::min(getTotalNumInputChannels(), 4);
+    int n_out = std::min(getTotalNumOutputChannels(), 8);
+    for (int c = 0; c < n_in; ++c)
+        in[static_cast<std::size_t>(c)] = buffer.getReadPointer(c);
+    for (int c = 0; c < n_out; ++c)
+        out[static_cast<std::size_t>(c)] = buffer.getWritePointer(c);
+
+    Block block;
+    block.inputs = std::span<const float* const>(in.data(), static_cast<std::size_t>(n_in));
+    block.outputs = std::span<float* const>(out.data(), static_cast<std::size_t>(n_out));
+    block.frames = static_cast<std::size_t>(buffer.getNumSamples());
+    block.events = events_;
+    if (auto* head = getPlayHead()) {
+        if (auto pos = head->getPosition()) {
+            block.transport.playing = pos->getIsPlaying();
+            if (auto bpm = pos->getBpm())
+                block.transport.tempo = *bpm;
+            if (auto beats = pos->getPpqPosition())
+                block.transport.beats = *beats;
+        }
+    }
+    MidiSink sink;
+    sink.buffer = &midi;
+    block.out = &sink;
+    plugin_->process(params_, block);
+}
+
+void Processor::getStateInformation(juce::MemoryBlock& dest) {
+    // State the host loaded and the worker has not applied yet is saved as it
+    // came; otherwise the record is made now, so a save right after an edit
+    // keeps the edit.
+    std::vector<std::uint8_t> extra;
+    {
+        Shared& sh = *params_.shared();
+        std::lock_guard guard(sh.loaded.lock);
+        if (sh.loaded.value)
+            extra = *sh.loaded.value;
+    }
+    if (extra.empty())
+        extra = params_.shared()->kept_bytes();
+    auto blob = write_envelope(params_, extra);
+    dest.append(blob.data(), blob.size());
+}
+
+void Processor::setStateInformation(const void* data, int size) {
+    if (data == nullptr || size <= 0)
+        return;
+    apply_host_state(
+        params_, *plugin_,
+        std::span(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)));
+}
+
+} // namespace kelplugin::vst3
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
+    return new kelplugin::vst3::Processor();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The plug-in as the framework's audio processor: the 26 host parameters, the
+// two bus layouts, the saved state and the block forwarding around Kelvane.
+
+#include "kelplugin/block.hpp"
+#include "kelplugin/kelvane.hpp"
+#include "kelplugin/params.hpp"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kelplugin::vst3 {
+
+class Processor final : public juce::AudioProcessor {
+public:
+    Processor();
+    ~Processor() override;
+
+    const juce::String getName() const override { return "Kelvane Rivirav"; }
+    void prepareToPlay(double rate, int block) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& dest) override;
+    void setStateInformation(const void* data, int size) override;
+
+    static constexpr std::size_t max_events = 4096;
+
+private:
+    class Publisher;
+    static BusesProperties buses();
+
+    KelParams params_;
+    std::shared_ptr<Publisher> publisher_;
+    std::unique_ptr<Kelvane> plugin_;
+    std::vector<HostEvent> events_;
+};
+
+} // namespace kelplugin::vst3
