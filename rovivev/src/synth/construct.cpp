@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace rovivev {
@@ -86,12 +87,11 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     s.rate = rate;
 
     // 1. Composites.
-    // (instance id, exported knob) -> (inner module id, inner knob).
-    std::vector<std::pair<composite::Jack, composite::Jack>> aliases;
+    std::unordered_map<composite::Jack, composite::Jack, composite::JackHash> knob_map;
     if (composite::has_instances(source)) {
         composite::Flat flat = composite::flatten_in(source, s.warnings, 0);
         s.patch = std::move(flat.patch);
-        aliases.assign(flat.knob_map.begin(), flat.knob_map.end());
+        knob_map = std::move(flat.knob_map);
     } else {
         s.patch = std::move(source);
     }
@@ -141,12 +141,13 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     }
 
     // 6. Exported knobs of composites reach the inner knobs.
-    for (const auto& [outer, inner] : aliases) {
-        if (auto slot = s.slots.find(ParamKey{inner.module, inner.port}); slot != s.slots.end())
-            s.slots.insert_or_assign(ParamKey{outer.module, outer.port}, slot->second);
-        if (auto k = layout.knob_at.find(ParamKey{inner.module, inner.port});
-            k != layout.knob_at.end())
-            layout.knob_at.insert_or_assign(ParamKey{outer.module, outer.port}, k->second);
+    for (const auto& [outer, inner] : knob_map) {
+        const ParamKey from{outer.module, outer.port};
+        const ParamKey to{inner.module, inner.port};
+        if (auto slot = s.slots.find(to); slot != s.slots.end())
+            s.slots.insert_or_assign(from, slot->second);
+        if (auto k = layout.knob_at.find(to); k != layout.knob_at.end())
+            layout.knob_at.insert_or_assign(from, k->second);
     }
 
     // 7. Variations.
