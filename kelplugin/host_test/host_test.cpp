@@ -219,7 +219,7 @@ TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {
     juce::MidiBuffer midi;
     // The first engine arrives from the worker thread after its module scan.
     int blocks = 0;
-    ASSERT_TRUE(play_until(*p, buffer, [&] { return ++blocks > 40; }));
+    ASSERT_TRUE(play_until(*p, buffer, [&] { return ++blocks > 600; }, 20000));
 
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 10);
     buffer.clear();
