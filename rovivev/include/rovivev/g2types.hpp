@@ -12,7 +12,7 @@
 namespace rovivev::g2types {
 
 struct G2Type {
-    std::string_view name;  // the kind name in patches and the spec table
+    std::string_view name;  // the kind name in patches and the built-in table
     std::string_view title; // the instrument's own module name
     std::uint8_t id = 0;
     std::uint8_t inputs = 0;

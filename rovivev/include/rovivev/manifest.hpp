@@ -74,7 +74,7 @@ std::vector<const spec::Spec*> all();
 
 namespace rovivev::registry {
 
-// A made module and the spec that goes with it.
+// A made module and its Spec, which goes with it.
 struct Instance {
     module::Box module;
     const spec::Spec* spec = nullptr; // never null in a returned Instance

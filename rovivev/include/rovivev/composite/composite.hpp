@@ -107,7 +107,7 @@ public:
         return *this;
     }
     const spec::Spec* get() const { return spec_.load(std::memory_order_acquire); }
-    // Stores `s` unless a spec is there already; returns the spec held.
+    // Stores `s` unless a Spec is there already; returns whichever Spec it holds.
     const spec::Spec* fill(const spec::Spec* s) const;
     void clear() { spec_.store(nullptr, std::memory_order_release); }
     bool operator==(const SpecCell&) const { return true; }
@@ -127,7 +127,7 @@ struct CompositeDef {
     std::vector<Control> modes;
     std::vector<CompositeDef> composites; // used by the inner modules only
     std::optional<Layout> panel;
-    SpecCell kept; // the spec once made; never written
+    SpecCell kept; // its Spec once made; never written
 
     // "composite/" followed by the name.
     std::string kind() const;

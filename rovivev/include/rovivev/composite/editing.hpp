@@ -35,7 +35,7 @@ struct NameEntry {
 // ...; names the user typed never change.
 std::vector<std::string> unique(const std::vector<NameEntry>& entries);
 
-// Pads a module's knob and mode values with the spec's defaults; never
+// Pads a module's knob and mode values with its kind's defaults; never
 // shortens; nothing happens without a spec.
 void fill(patch::ModuleInst& module, const spec::Spec* spec);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Finding the spec of a placed module: legacy modules by type number,
+// Finding a placed module's Spec: legacy modules by type number,
 // "composite/" kinds by definition, every other kind by the module catalogue.
 
 #include "rovivev/composite/composite.hpp"
@@ -19,7 +19,7 @@ namespace rovivev::composite {
 class Catalogue {
 public:
     virtual ~Catalogue() = default;
-    // The spec of a kind (run-time kinds first, then the built-in table).
+    // A kind's Spec (run-time kinds first, then the built-in table).
     virtual const spec::Spec* spec(std::string_view kind) const;
     // The first built-in spec flagged legacy with this legacy type number.
     virtual const spec::Spec* legacy(std::uint8_t type) const;
@@ -43,7 +43,7 @@ private:
     const Catalogue* previous_;
 };
 
-// The spec of `module` among the definitions `defs` (a patch's composites, or a
+// `module`'s Spec among the definitions `defs` (a patch's composites, or a
 // definition's own for its inner modules). Nested definitions are not searched.
 const spec::Spec* spec_in(std::span<const CompositeDef> defs, const patch::ModuleInst& module);
 
