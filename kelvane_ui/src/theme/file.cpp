@@ -61,9 +61,9 @@ double number_f64(std::string_view s) {
     if (r.ec == std::errc::result_out_of_range) {
         // Too large or too small: the sign and the order of magnitude decide.
         bool negative = !s.empty() && s[0] == '-';
-        bool tiny = s.find("e-") != std::string_view::npos || s.find("E-") != std::string_view::npos;
-        return tiny ? (negative ? -0.0 : 0.0)
-                    : (negative ? -HUGE_VAL : HUGE_VAL);
+        bool tiny =
+            s.find("e-") != std::string_view::npos || s.find("E-") != std::string_view::npos;
+        return tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
     }
     return v;
 }
@@ -201,12 +201,11 @@ std::string shown(const json::Value& v) {
     return out;
 }
 
-constexpr std::string_view setting_keys[] = {"image",  "size",  "repeat", "position",
-                                             "fixed",  "smooth", "opacity"};
+constexpr std::string_view setting_keys[] = {"image", "size",   "repeat", "position",
+                                             "fixed", "smooth", "opacity"};
 
 // Reads the background settings; warnings go to `warn` without their prefix.
-template <class Warn>
-std::optional<Background> read_background(const json::Value& v, Warn&& warn) {
+template <class Warn> std::optional<Background> read_background(const json::Value& v, Warn&& warn) {
     if (v.type() != json::Type::object) {
         warn("isn't a list of settings ({\"image\": \"…\"})");
         return std::nullopt;
@@ -285,7 +284,8 @@ std::optional<Background> read_background(const json::Value& v, Warn&& warn) {
     }
 
     if (auto position = get("position")) {
-        static constexpr std::string_view help = ": center, or top, bottom, left, right (\"top left\")";
+        static constexpr std::string_view help =
+            ": center, or top, bottom, left, right (\"top left\")";
         if (position->type() == json::Type::string) {
             std::string s = position->as_string();
             bool bad = false;
@@ -402,9 +402,8 @@ rovivev::Result<ThemeRead, std::string> Theme::from_json(std::string_view text) 
     if (f.background) {
         auto doc = json::Document::parse(*f.background);
         if (doc) {
-            look.background = read_background(doc->root(), [&](const std::string& w) {
-                warnings.push_back("background: " + w);
-            });
+            look.background = read_background(
+                doc->root(), [&](const std::string& w) { warnings.push_back("background: " + w); });
         }
     }
     return ThemeRead{std::move(look), std::move(warnings)};
