@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -183,6 +185,28 @@ TEST(Scanner, FolderSwitchAndMissingCompiler) {
                                      "PATH and ~/tools/faust-*)");
     EXPECT_EQ(without.notes().size(), 2u);
     EXPECT_EQ(loads, 1);
+}
+
+TEST(Scanner, QueriesDoNotWaitForAScan) {
+    TempFolder t;
+    t.write("slow.dsp", gain("ScanSlow", 1));
+    std::promise<void> loading, go_on;
+    std::shared_future<void> go = go_on.get_future().share();
+    Host slow(
+        [&]() -> rovivev::Result<std::shared_ptr<libfaust::Faust>, std::string> {
+            loading.set_value();
+            go.wait(); // the scan is busy until the test lets it go
+            return rovivev::fail(std::string("not now"));
+        },
+        [](std::string_view) { return std::nullopt; });
+    std::thread scan([&] { slow.refresh(t.path()); });
+    loading.get_future().wait();
+    EXPECT_TRUE(slow.notes().empty()); // the last published scan: none yet
+    EXPECT_TRUE(slow.script_hashes().empty());
+    go_on.set_value();
+    scan.join();
+    ASSERT_EQ(slow.notes().size(), 1u);
+    EXPECT_EQ(slow.notes()[0].line(), "slow.dsp: not now");
 }
 
 } // namespace
