@@ -20,10 +20,10 @@ Words cat(std::initializer_list<Words> parts) {
 }
 
 const Words no_clip = {1, 0, 0, 0};
+const Point triangle[] = {{0, 0}, {10, 0}, {5, 8}};
 const Words solid_red = {0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
 
 TEST(Drawing, WordTables) {
-    const Point tri[] = {{0, 0}, {10, 0}, {5, 8}};
     const Point two[] = {{0, 0}, {10, 0}};
     const Point one[] = {{3, 4}};
     const struct {
@@ -62,28 +62,18 @@ TEST(Drawing, WordTables) {
               solid_red,
               {4, 0, 0, 0, 1, 0, 1, 1, 0, 1}})},
         {"fill_down with y1 below y2",
-         [](Drawing& d) {
-             const Point p[] = {{0, 0}, {10, 0}, {5, 8}};
-             d.fill_down(p, red, blue, 20, 120);
-         },
+         [](Drawing& d) { d.fill_down(triangle, red, blue, 20, 120); },
          cat({{1, 31},
               no_clip,
               {1, 1, 0, 0, 1, 0, 0, 1, 0.5f, 1, 0, 0, 1, 0, 99980, 100000, 100050, 0, 100},
               {3, 0, 0, 0, 10, 0, 5, 8}})},
-        {"fill_down upwards",
-         [](Drawing& d) {
-             const Point p[] = {{0, 0}, {10, 0}, {5, 8}};
-             d.fill_down(p, red, blue, 120, 20);
-         },
+        {"fill_down upwards", [](Drawing& d) { d.fill_down(triangle, red, blue, 120, 20); },
          cat({{1, 31},
               no_clip,
               {1, 1, 0, 0, 1, 0, 0, 1, 0.5f, 1, 0, 0, -1, 0, -100120, 100000, 100050, 0, 100},
               {3, 0, 0, 0, 10, 0, 5, 8}})},
         {"fill_down with y1 equal to y2",
-         [](Drawing& d) {
-             const Point p[] = {{0, 0}, {10, 0}, {5, 8}};
-             d.fill_down(p, red, blue, 30, 30);
-         },
+         [](Drawing& d) { d.fill_down(triangle, red, blue, 30, 30); },
          cat({{1, 31},
               no_clip,
               {1, 1, 0, 0, 1, 0, 0, 1, 0.5f, 1, 0, 0, 1, 0, 99970, 100000, 100000, 0, 1},
@@ -122,7 +112,7 @@ TEST(Drawing, WordTables) {
     d.line(one, red, 1);
     d.line({}, red, 1);
     EXPECT_TRUE(d.empty());
-    d.fill(tri, red);
+    d.fill(triangle, red);
     EXPECT_EQ(d.words().size(), 2u + 4 + 19 + 2 + 6);
 }
 

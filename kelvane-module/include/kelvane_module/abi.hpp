@@ -28,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvane_module::abi {
@@ -86,6 +87,23 @@ template <ModuleClass M> struct Entries {
             outputs[i] = 0.0f;
     }
 
+    // Runs f(inner) on a working instance: a null or failed instance, or a
+    // throw, gives the neutral result (nothing, null).
+    template <class F>
+    static auto working(void* p, F&& f) noexcept -> decltype(f(std::declval<Inner<M>&>())) {
+        using Result = decltype(f(std::declval<Inner<M>&>()));
+        if (p == nullptr)
+            return Result();
+        Inner<M>& inner = of(p)->inner;
+        if (inner.failed.load(std::memory_order_relaxed))
+            return Result();
+        try {
+            return f(inner);
+        } catch (...) {
+            return Result();
+        }
+    }
+
     // Built on the first call, once even when threads race, and kept for the
     // life of the process.
     static const char* spec() noexcept {
@@ -116,24 +134,11 @@ template <ModuleClass M> struct Entries {
         Inner<M>& inner = of(p)->inner;
         if (index < inner.params.size())
             inner.params[index].store(value, std::memory_order_relaxed);
-        if (inner.failed.load(std::memory_order_relaxed))
-            return;
-        try {
-            inner.module.set_param(index, value);
-        } catch (...) {
-        }
+        working(p, [&](Inner<M>& in) { in.module.set_param(index, value); });
     }
 
     static void reset(void* p) noexcept {
-        if (p == nullptr)
-            return;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return;
-        try {
-            inner.module.reset();
-        } catch (...) {
-        }
+        working(p, [](Inner<M>& inner) { inner.module.reset(); });
     }
 
     static void tick(void* p, const float* inputs, float* outputs) noexcept {
@@ -156,19 +161,13 @@ template <ModuleClass M> struct Entries {
     }
 
     static void connected(void* p, const std::uint8_t* flags, std::uint32_t count) noexcept {
-        if (p == nullptr)
-            return;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return;
-        try {
+        working(p, [&](Inner<M>& inner) {
             // Inputs beyond `count` are not connected.
             std::unique_ptr<bool[]> list(new bool[inner.input_count]);
             for (std::uint32_t i = 0; i < inner.input_count; ++i)
                 list[i] = i < count && flags[i] != 0;
             inner.module.connected(std::span<const bool>(list.get(), inner.input_count));
-        } catch (...) {
-        }
+        });
     }
 
     static float get_param(void* p, std::uint32_t index) noexcept {
@@ -188,65 +187,29 @@ template <ModuleClass M> struct Entries {
     }
 
     static const char* get_state(void* p) noexcept {
-        if (p == nullptr)
-            return nullptr;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return nullptr;
-        try {
-            return give(inner.kept_text, inner.module.state());
-        } catch (...) {
-            return nullptr;
-        }
+        return working(p,
+                       [](Inner<M>& inner) { return give(inner.kept_text, inner.module.state()); });
     }
 
     static void set_state(void* p, const char* text) noexcept {
-        if (p == nullptr || text == nullptr)
-            return;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return;
-        try {
-            inner.module.set_state(from_c_text(text));
-        } catch (...) {
-        }
+        if (text != nullptr)
+            working(p, [&](Inner<M>& inner) { inner.module.set_state(from_c_text(text)); });
     }
 
     static const char* menu(void* p) noexcept {
-        if (p == nullptr)
-            return nullptr;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return nullptr;
-        try {
-            return give(inner.kept_text, inner.module.menu());
-        } catch (...) {
-            return nullptr;
-        }
+        return working(p,
+                       [](Inner<M>& inner) { return give(inner.kept_text, inner.module.menu()); });
     }
 
     static void menu_choose(void* p, std::uint32_t id, float value) noexcept {
-        if (p == nullptr)
-            return;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return;
-        try {
-            inner.module.menu_choose(id, value);
-        } catch (...) {
-        }
+        working(p, [&](Inner<M>& inner) { inner.module.menu_choose(id, value); });
     }
 
     static void midi(void* p, const std::uint8_t* bytes, std::size_t length) noexcept {
-        if (p == nullptr || bytes == nullptr)
-            return;
-        Inner<M>& inner = of(p)->inner;
-        if (inner.failed.load(std::memory_order_relaxed))
-            return;
-        try {
-            inner.module.midi(std::span<const std::uint8_t>(bytes, length));
-        } catch (...) {
-        }
+        if (bytes != nullptr)
+            working(p, [&](Inner<M>& inner) {
+                inner.module.midi(std::span<const std::uint8_t>(bytes, length));
+            });
     }
 
     // Slots abi to menu_choose; the six screen slots stay null.
