@@ -18,6 +18,7 @@
 namespace {
 
 using kel_render::Timed;
+
 constexpr const char* usage =
     R"(usage: kel_render [patch-file] -o out.wav [--rate R] [--block N] [--seconds S]
                   [--script notes.txt | --midi song.mid]
