@@ -1,5 +1,6 @@
 #include "kelplugin/servers.hpp"
 
+#include "kelplugin/account.hpp"
 #include "kelplugin/text.hpp"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ namespace library {
 std::string library_url() {
     if (auto v = address_from("KELVANE_LIBRARY_URL"))
         return *v;
-    return account::store_url() + std::string(servers::library_path);
+    return account::Account::global()->store() + std::string(servers::library_path);
 }
 } // namespace library
 

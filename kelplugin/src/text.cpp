@@ -60,6 +60,15 @@ std::string_view trim(std::string_view s) {
     return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
+bool has_space_or_control(std::string_view s) {
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(s.size());) {
+        UChar32 c = next(s, i);
+        if (c < 0 || u_isUWhiteSpace(c) || u_iscntrl(c))
+            return true;
+    }
+    return false;
+}
+
 std::string ascii_upper(std::string_view s) {
     std::string out(s);
     for (char& c : out)

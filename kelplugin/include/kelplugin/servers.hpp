@@ -16,8 +16,8 @@ std::string store_url();
 
 namespace library {
 // The community library's base address: KELVANE_LIBRARY_URL when set and not
-// blank (trimmed, trailing "/" removed), else the store address followed by
-// "/library/api/v1".
+// blank (trimmed, trailing "/" removed), else the account's store address
+// followed by "/library/api/v1".
 std::string library_url();
 } // namespace library
 

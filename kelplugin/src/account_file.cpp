@@ -1,0 +1,64 @@
+#include "kelplugin/account.hpp"
+
+#include "rovivev/json/record.hpp"
+#include "rovivev/json/writer.hpp"
+
+namespace kelplugin::account {
+
+namespace json = rovivev::json;
+
+std::string file_name(std::string_view store) {
+    if (auto name = servers::store_name(store))
+        return "account-" + servers::file_tag(*name) + ".json";
+    return "account.json";
+}
+
+std::string write_kept(const Kept& k) {
+    json::Writer w;
+    w.begin_object();
+    w.key("store");
+    w.string(k.store);
+    w.key("email");
+    w.string(k.email);
+    w.key("token");
+    w.string(k.token);
+    if (k.artist) {
+        w.key("artist");
+        w.string(*k.artist);
+    }
+    w.end_object();
+    return w.take();
+}
+
+std::optional<Kept> read_kept(std::string_view text) {
+    auto r = json::read_document(text, [](json::Reader& in) {
+        static constexpr std::string_view keys[] = {"store", "email", "token", "artist"};
+        static constexpr json::Shape shape{"struct Kept", "struct Kept with 4 elements", keys,
+                                           json::required({0, 1, 2})};
+        if (in.peek() != json::Type::object)
+            in.invalid_type(shape.name);
+        Kept k;
+        json::read_record(in, shape, [&](std::size_t field) {
+            switch (field) {
+            case 0:
+                k.store = in.read_string();
+                break;
+            case 1:
+                k.email = in.read_string();
+                break;
+            case 2:
+                k.token = in.read_string();
+                break;
+            case 3:
+                k.artist = json::read_optional(in, [&] { return in.read_string(); });
+                break;
+            }
+        });
+        return k;
+    });
+    if (!r)
+        return std::nullopt;
+    return std::move(r).value();
+}
+
+} // namespace kelplugin::account
