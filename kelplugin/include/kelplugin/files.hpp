@@ -12,8 +12,10 @@
 
 namespace kelplugin {
 
-// The whole file as bytes; none when it cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path);
+// The whole file as bytes; none when it cannot be read, with the system's
+// words for why in `error` when given.
+std::optional<std::string> read_file(const std::filesystem::path& path,
+                                     std::string* error = nullptr);
 
 // Writes a whole file under a unique temporary name beside it (created with
 // `mode` before the umask), syncs it to disk and renames it over the old one,
