@@ -44,7 +44,8 @@ std::shared_ptr<Account> Account::make(Setup setup) {
     std::shared_ptr<Account> a(new Account(std::move(setup)));
     if (a->setup_.file)
         if (auto text = read_file(*a->setup_.file))
-            if (auto kept = read_kept(*text); kept && kept->store == a->store() && !kept->token.empty()) {
+            if (auto kept = read_kept(*text);
+                kept && kept->store == a->store() && !kept->token.empty()) {
                 a->state_.email = kept->email;
                 a->state_.artist = kept->artist;
                 a->token_ = kept->token;

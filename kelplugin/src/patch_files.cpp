@@ -4,7 +4,6 @@
 #include "rovivev/numeric.hpp"
 #include "rovivev/pch2/pch2.hpp"
 
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>

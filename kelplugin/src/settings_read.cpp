@@ -1,6 +1,6 @@
+#include "kelplugin/files.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/settings.hpp"
-#include "kelplugin/files.hpp"
 #include "kelplugin/text.hpp"
 #include "rovivev/json/record.hpp"
 
@@ -64,8 +64,8 @@ MidiInput read_midi(json::Reader& in) {
         in.unknown_variant(word, names);
     }
     static constexpr std::string_view keys[] = {"port"};
-    static constexpr json::Shape shape{"enum MidiInput", "enum MidiInput", keys, json::required({0}),
-                                       true};
+    static constexpr json::Shape shape{"enum MidiInput", "enum MidiInput", keys,
+                                       json::required({0}), true};
     if (in.peek() != json::Type::object)
         in.invalid_type(shape.name);
     MidiInput m{MidiInput::Kind::port, {}};
@@ -98,9 +98,9 @@ StandaloneSettings read_standalone(json::Reader& in) {
 
 Settings read_settings(json::Reader& in) {
     static constexpr std::string_view keys[] = {
-        "user_patch_dir", "patch_bank",  "keyboard",   "keyboard_open",    "notes_open",
-        "layout",         "modules_dir", "samples_dir", "standalone",      "theme",
-        "unsigned_modules", "no_update_check"};
+        "user_patch_dir", "patch_bank", "keyboard",         "keyboard_open",
+        "notes_open",     "layout",     "modules_dir",      "samples_dir",
+        "standalone",     "theme",      "unsigned_modules", "no_update_check"};
     static constexpr json::Shape shape{"struct Settings", "struct Settings with 12 elements", keys};
     if (in.peek() != json::Type::object)
         in.invalid_type(shape.name);

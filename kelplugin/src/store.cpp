@@ -44,9 +44,8 @@ std::string Error::text() const {
 
 std::optional<Link> read_link(std::string_view body) {
     return read_body<Link>(body, [](json::Reader& in) {
-        static constexpr std::string_view keys[] = {"device_code", "user_code",
-                                                    "verification_uri_complete", "expires_in",
-                                                    "interval"};
+        static constexpr std::string_view keys[] = {
+            "device_code", "user_code", "verification_uri_complete", "expires_in", "interval"};
         static constexpr json::Shape shape{"struct Link", "struct Link with 5 elements", keys,
                                            json::required({0, 1, 2, 3, 4})};
         Link l;
@@ -115,8 +114,8 @@ std::optional<Me> read_me(std::string_view body) {
 std::optional<ErrorAnswer> read_error_answer(std::string_view body) {
     return read_body<ErrorAnswer>(body, [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"error", "message"};
-        static constexpr json::Shape shape{"struct ErrorAnswer", "struct ErrorAnswer with 2 elements",
-                                           keys};
+        static constexpr json::Shape shape{"struct ErrorAnswer",
+                                           "struct ErrorAnswer with 2 elements", keys};
         ErrorAnswer e;
         json::read_record(in, shape, [&](std::size_t field) {
             (field == 0 ? e.error : e.message) = in.read_string();

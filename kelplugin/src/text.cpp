@@ -34,7 +34,8 @@ std::string lossy_utf8(std::string_view s) {
         if (next(s, i) < 0)
             out += "\xEF\xBF\xBD";
         else
-            out.append(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            out.append(
+                s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
     return out;
 }

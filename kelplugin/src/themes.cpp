@@ -22,8 +22,9 @@ namespace {
 
 bool theme_file(const fs::path& p) {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     return ext == ".json";
 }
 
@@ -130,8 +131,8 @@ std::string file_name(std::string_view name) {
         if (control || reserved)
             out += '-';
         else
-            out.append(name.substr(static_cast<std::size_t>(start),
-                                   static_cast<std::size_t>(i - start)));
+            out.append(
+                name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
     return std::string(text::trim(out)) + ".json";
 }

@@ -141,8 +141,9 @@ std::optional<Kept> read_kept(std::string_view text) {
                     object(in, release.name);
                     Release rel;
                     json::read_record(in, release, [&](std::size_t f) {
-                        (f == 0 ? rel.version : f == 1 ? rel.published : rel.page) =
-                            in.read_string();
+                        (f == 0   ? rel.version
+                         : f == 1 ? rel.published
+                                  : rel.page) = in.read_string();
                     });
                     return rel;
                 });

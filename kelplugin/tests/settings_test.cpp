@@ -31,8 +31,8 @@ struct ReadCase {
 const ReadCase read_cases[] = {
     {"empty object", "{}", false, [](Settings&) {}},
     {"not a boolean", R"({"notes_open": true, "keyboard_open": "yes"})", true, [](Settings&) {}},
-    {"damaged layout only", R"({"layout": {"keyboard_height": "big"}, "notes_open": true})",
-     false, [](Settings& s) { s.notes_open = true; }},
+    {"damaged layout only", R"({"layout": {"keyboard_height": "big"}, "notes_open": true})", false,
+     [](Settings& s) { s.notes_open = true; }},
     {"integer height", R"({"layout": {"keyboard_height": 200}})", false,
      [](Settings& s) { s.layout.keyboard_height = 200.0f; }},
     {"three areas", R"({"layout": {"areas": [true, true, true]}, "theme": "Dusk"})", false,
@@ -41,8 +41,7 @@ const ReadCase read_cases[] = {
     {"library bank", R"({"patch_bank": "library"})", false,
      [](Settings& s) { s.patch_bank = PatchBank::library; }},
     {"bank not a string", R"({"patch_bank": 1})", true, [](Settings&) {}},
-    {"unknown midi", R"({"standalone": {"output": "hw", "midi": "all"}})", false,
-     [](Settings&) {}},
+    {"unknown midi", R"({"standalone": {"output": "hw", "midi": "all"}})", false, [](Settings&) {}},
     {"midi port", R"({"standalone": {"input": "mic", "midi": {"port": "Keys"}}})", false,
      [](Settings& s) {
          s.standalone.input = "mic";
@@ -75,8 +74,8 @@ TEST(SettingsRead, TableOfFiles) {
         c.expect(want);
         EXPECT_EQ(got, want);
         if (c.warns)
-            EXPECT_EQ(log.rfind("Warning: Ignoring invalid settings file " + file.string() + ": ", 0),
-                      0u)
+            EXPECT_EQ(
+                log.rfind("Warning: Ignoring invalid settings file " + file.string() + ": ", 0), 0u)
                 << log;
         else
             EXPECT_EQ(log, "");

@@ -101,25 +101,39 @@ struct Case {
 
 TEST(SignIn, TableOfStoreAnswers) {
     const std::string normal = R"(,"expires_in":600,"interval":5)";
-    const Answer token = Answer::json(200, R"({"access_token":"tok","email":"a@b.c","artist":"Ann"})");
+    const Answer token =
+        Answer::json(200, R"({"access_token":"tok","email":"a@b.c","artist":"Ann"})");
     const Answer pend = Answer::json(400, pending("authorization_pending"));
     const Case cases[] = {
         {"pending twice, then a token", normal, {pend, pend, token}, std::nullopt, {5, 10, 15}},
-        {"slow down twice", normal,
+        {"slow down twice",
+         normal,
          {Answer::json(400, pending("slow_down")), Answer::json(400, pending("slow_down")), token},
-         std::nullopt, {5, 15, 30}},
-        {"declined", normal, {Answer::json(400, pending("access_denied"))},
-         "Signing in was declined on the website.", {5}},
+         std::nullopt,
+         {5, 15, 30}},
+        {"declined",
+         normal,
+         {Answer::json(400, pending("access_denied"))},
+         "Signing in was declined on the website.",
+         {5}},
         {"expired", normal, {pend, Answer::json(400, pending("expired_token"))}, too_long, {5, 10}},
         {"invalid grant", normal, {Answer::json(400, pending("invalid_grant"))}, too_long, {5}},
-        {"unknown code with a message", normal,
+        {"unknown code with a message",
+         normal,
          {Answer::json(400, R"({"error":"odd","message":"Try again tomorrow."})")},
-         "Try again tomorrow.", {5}},
-        {"unknown code without a message", normal, {Answer::json(400, pending("odd"))}, unexpected,
+         "Try again tomorrow.",
+         {5}},
+        {"unknown code without a message",
+         normal,
+         {Answer::json(400, pending("odd"))},
+         unexpected,
          {5}},
         {"refusal that is not JSON", normal, {Answer::json(500, "oops")}, unexpected, {5}},
-        {"token without an email", normal, {Answer::json(200, R"({"access_token":"tok"})")},
-         unexpected, {5}},
+        {"token without an email",
+         normal,
+         {Answer::json(200, R"({"access_token":"tok"})")},
+         unexpected,
+         {5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +231,9 @@ TEST(SignIn, LinkFailures) {
          [](const Rig& r) {
              return Answer::json(200, R"({"device_code":"d","user_code":"u",)"
                                       R"("verification_uri_complete":")" +
-                                          r.server.url() + R"(/v --x",)"
-                                                           R"("expires_in":600,"interval":5})");
+                                          r.server.url() +
+                                          R"(/v --x",)"
+                                          R"("expires_in":600,"interval":5})");
          },
          unexpected},
         {"refused with a message",
@@ -309,8 +324,9 @@ TEST(Refresh, RejectedTokenSignsOutAndAFreshAnswerIsKept) {
     EXPECT_EQ(rig.server.requests("/api/v1/me").at(0).header("Authorization"), "Bearer tok");
     rig.account->refresh();
     rig.settle();
-    EXPECT_EQ(rig.account->state(),
-              (State{{}, {}, Note{"You were signed out on the website. Sign in again.", true}, {}}));
+    EXPECT_EQ(
+        rig.account->state(),
+        (State{{}, {}, Note{"You were signed out on the website. Sign in again.", true}, {}}));
     EXPECT_FALSE(rig.account->token());
     EXPECT_FALSE(fs::exists(*rig.account->file()));
     // Not signed in: nothing to refresh.
@@ -380,10 +396,10 @@ TEST(AccountFile, UnwritableFolderStillSignsInForTheRun) {
     ::testing::internal::CaptureStderr();
     signed_in(rig);
     std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log.rfind("Warning: Couldn't keep the sign-in in " + rig.account->file()->string() +
-                            ": ",
-                        0),
-              0u);
+    EXPECT_EQ(
+        log.rfind("Warning: Couldn't keep the sign-in in " + rig.account->file()->string() + ": ",
+                  0),
+        0u);
     EXPECT_EQ(rig.account->token(), "tok");
 }
 

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 using kel_test::TempDir;
 
 void theme(const fs::path& file, std::string_view name, std::string_view extra = "") {
-    ASSERT_TRUE(write_text(file, "{\"name\": \"" + std::string(name) + "\"" + std::string(extra) + "}"));
+    ASSERT_TRUE(
+        write_text(file, "{\"name\": \"" + std::string(name) + "\"" + std::string(extra) + "}"));
 }
 
 std::vector<std::string> names(const Offers& o) {
@@ -108,7 +109,7 @@ TEST(ThemeFiles, StartUpChoiceByName) {
         const char* setting;
         std::optional<std::string> chosen;
     };
-    const Case cases[] = {{"Dusk", "Dusk"},   {"  dusk ", "Dusk"}, {"the matrix", "Matrix"},
+    const Case cases[] = {{"Dusk", "Dusk"},   {"  dusk ", "Dusk"},     {"the matrix", "Matrix"},
                           {"Night", "Night"}, {"night", std::nullopt}, {"Unknown", std::nullopt}};
     for (const Case& c : cases) {
         auto i = named(o.offers, c.setting);

@@ -116,7 +116,8 @@ TEST(Updates, KeptAnswerIsUsedForLessThanADay) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.server.on(std::string(latest_path), Answer::json(200, R"({"version":"1.4.0"})"));
-        rig.keep_file(static_cast<std::uint64_t>(static_cast<std::int64_t>(rig.now->load()) - c.age));
+        rig.keep_file(
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(rig.now->load()) - c.age));
         rig.check(true);
         EXPECT_EQ(rig.server.requests().size(), c.asks ? 1u : 0u);
         EXPECT_EQ(rig.updates->state().release->version, c.asks ? "1.4.0" : "1.3.0");
@@ -150,23 +151,43 @@ TEST(Updates, Answers) {
     };
     const std::string page = "https://kelvane.com/rel";
     const Case cases[] = {
-        {"plain", Answer::json(200, R"({"version":"1.3.0","published_at":"2025-03-01T12:00:00Z",)"
-                                    R"("page":"https://kelvane.com/rel","extra":[1]})"),
-         Release{"1.3.0", "2025-03-01", page}, {}, {}},
-        {"spaced version", Answer::json(200, R"({"version":"1.3.0 beta"})"), std::nullopt,
-         read_message(), {}},
+        {"plain",
+         Answer::json(200, R"({"version":"1.3.0","published_at":"2025-03-01T12:00:00Z",)"
+                           R"("page":"https://kelvane.com/rel","extra":[1]})"),
+         Release{"1.3.0", "2025-03-01", page},
+         {},
+         {}},
+        {"spaced version",
+         Answer::json(200, R"({"version":"1.3.0 beta"})"),
+         std::nullopt,
+         read_message(),
+         {}},
         {"ftp page, https file",
          Answer::json(200, R"({"version":"2.0.0","published_at":"March 1","page":"ftp://x/y",)"
                            R"("files":[{"platform":"linux","arch":"arm64","url":"https://a"},)"
                            R"({"platform":"linux","arch":"x64","url":"https://b"}]})"),
-         Release{"2.0.0", "", "https://b"}, {}, {}},
-        {"no usable address", Answer::json(200, R"({"version":"2.0.0","page":"x"})"), Release{"2.0.0", "", ""}, {}, {}},
+         Release{"2.0.0", "", "https://b"},
+         {},
+         {}},
+        {"no usable address",
+         Answer::json(200, R"({"version":"2.0.0","page":"x"})"),
+         Release{"2.0.0", "", ""},
+         {},
+         {}},
         {"date cut inside a character",
          Answer::json(200, "{\"version\":\"2.0.0\",\"published_at\":\"2025-03-0\xC3\xA9\"}"),
-         Release{"2.0.0", "", ""}, {}, {}},
-        {"repeated key", Answer::json(200, R"({"version":"1.3.0","version":"1.4.0"})"),
-         std::nullopt, read_message(), {}},
-        {"no release", Answer::json(404, R"({"error":"not_found","more":1})"), std::nullopt, {},
+         Release{"2.0.0", "", ""},
+         {},
+         {}},
+        {"repeated key",
+         Answer::json(200, R"({"version":"1.3.0","version":"1.4.0"})"),
+         std::nullopt,
+         read_message(),
+         {}},
+        {"no release",
+         Answer::json(404, R"({"error":"not_found","more":1})"),
+         std::nullopt,
+         {},
          {}},
         {"another 404", Answer::json(404, R"({"error":"gone"})"), std::nullopt, read_message(),
          "The update check got 404 from "},
@@ -174,8 +195,11 @@ TEST(Updates, Answers) {
          "The update check got 500 from "},
         {"stall", Answer::stalled(), std::nullopt, reach_message(),
          "The update check got no answer: "},
-        {"body cut short", Answer::truncated(200, R"({"version":"1.3.0"})"), std::nullopt,
-         reach_message(), {}},
+        {"body cut short",
+         Answer::truncated(200, R"({"version":"1.3.0"})"),
+         std::nullopt,
+         reach_message(),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +213,9 @@ TEST(Updates, Answers) {
             Release want = c.release.value_or(Release{});
             if (c.release && want.page.empty())
                 want.page = rig.server.url();
-            EXPECT_EQ(state, (Check{Check::Kind::checked, c.release ? std::optional(want) : std::nullopt, {}}));
+            EXPECT_EQ(
+                state,
+                (Check{Check::Kind::checked, c.release ? std::optional(want) : std::nullopt, {}}));
             auto kept = rig.updates->kept();
             ASSERT_TRUE(kept);
             EXPECT_EQ(kept->latest, state.release);
@@ -229,8 +255,8 @@ TEST(Updates, NewerAndDownload) {
         rig.check(false);
         // The page comes from the kept file here, so that any address can be tried.
         fs::path file = *rig.updates->setup().file;
-        write_text(file, write_kept({rig.server.url(), rig.now->load(),
-                                     Release{c.version, "", c.page}}));
+        write_text(file,
+                   write_kept({rig.server.url(), rig.now->load(), Release{c.version, "", c.page}}));
         rig.check(true);
         EXPECT_EQ(rig.updates->newer().has_value(), c.newer);
         EXPECT_EQ(rig.updates->download(), c.opens);

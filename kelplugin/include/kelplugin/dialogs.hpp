@@ -30,7 +30,7 @@ load_patch_job(const std::optional<std::filesystem::path>& patch_folder);
 std::optional<std::filesystem::path>
 patch_folder_job(const std::optional<std::filesystem::path>& patch_folder);
 // A modules or samples folder; the start folder counts only when it exists.
-std::optional<std::filesystem::path>
-folder_job(const std::string& title, const std::optional<std::filesystem::path>& start);
+std::optional<std::filesystem::path> folder_job(const std::string& title,
+                                                const std::optional<std::filesystem::path>& start);
 
 } // namespace kelplugin::dialogs

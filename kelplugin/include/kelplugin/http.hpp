@@ -29,7 +29,7 @@ struct Timeouts {
 struct Request {
     std::string method = "GET";
     std::string url;
-    std::optional<std::string> json; // a compact JSON body
+    std::optional<std::string> json;   // a compact JSON body
     std::optional<std::string> bearer; // sent as "Authorization: Bearer ..." and never logged
 };
 
@@ -58,8 +58,7 @@ public:
     const Timeouts& timeouts() const { return timeouts_; }
 
 private:
-    Client(std::string agent, Timeouts timeouts)
-        : agent_(std::move(agent)), timeouts_(timeouts) {}
+    Client(std::string agent, Timeouts timeouts) : agent_(std::move(agent)), timeouts_(timeouts) {}
     std::string agent_;
     Timeouts timeouts_;
 };

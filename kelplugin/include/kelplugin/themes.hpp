@@ -19,7 +19,7 @@ namespace kelplugin::themes {
 
 struct Offer {
     kelvane_ui::theme::Theme theme;
-    std::vector<std::string> warnings; // of its file; none for a built-in look
+    std::vector<std::string> warnings;         // of its file; none for a built-in look
     std::optional<std::filesystem::path> path; // none for a built-in look
 };
 

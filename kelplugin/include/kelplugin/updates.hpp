@@ -74,9 +74,9 @@ std::string read_message();
 std::optional<std::array<std::uint64_t, 3>> numbers(std::string_view version);
 
 // The newest release, none when the store has none, or the message to show.
-rovivev::Result<std::optional<Release>, std::string>
-ask(const std::string& store, const std::optional<std::string>& token,
-    http::Timeouts timeouts = {});
+rovivev::Result<std::optional<Release>, std::string> ask(const std::string& store,
+                                                         const std::optional<std::string>& token,
+                                                         http::Timeouts timeouts = {});
 
 // The account's token when the account belongs to `store`; the sign-in of one
 // store is never sent to another.
