@@ -1,5 +1,7 @@
 #include "kelplugin/account.hpp"
 
+#include "read_object.hpp"
+
 #include "rovivev/json/record.hpp"
 #include "rovivev/json/writer.hpp"
 
@@ -31,12 +33,10 @@ std::string write_kept(const Kept& k) {
 }
 
 std::optional<Kept> read_kept(std::string_view text) {
-    auto r = json::read_document(text, [](json::Reader& in) {
+    return read_object(text, "struct Kept", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"store", "email", "token", "artist"};
         static constexpr json::Shape shape{"struct Kept", "struct Kept with 4 elements", keys,
                                            json::required({0, 1, 2})};
-        if (in.peek() != json::Type::object)
-            in.invalid_type(shape.name);
         Kept k;
         json::read_record(in, shape, [&](std::size_t field) {
             switch (field) {
@@ -56,9 +56,6 @@ std::optional<Kept> read_kept(std::string_view text) {
         });
         return k;
     });
-    if (!r)
-        return std::nullopt;
-    return std::move(r).value();
 }
 
 } // namespace kelplugin::account

@@ -37,13 +37,6 @@ struct Origin {
     bool operator==(const Origin&) const = default;
 };
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::optional<Origin> origin_of(const std::string& url) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
@@ -61,7 +54,7 @@ std::optional<Origin> origin_of(const std::string& url) {
     auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!scheme || !host || !port)
         return std::nullopt;
-    return Origin{lower(*scheme), lower(*host), *port};
+    return Origin{text::ascii_lower(*scheme), text::ascii_lower(*host), *port};
 }
 
 rovivev::Failure<Failure> no_answer(std::string message) {

@@ -1,5 +1,7 @@
 #include "kelplugin/store.hpp"
 
+#include "read_object.hpp"
+
 #include "kelplugin/log.hpp"
 #include "kelplugin/servers.hpp"
 #include "rovivev/json/record.hpp"
@@ -10,17 +12,6 @@ namespace kelplugin::account {
 namespace json = rovivev::json;
 
 namespace {
-
-template <class T, class F> std::optional<T> read_body(std::string_view body, F&& read) {
-    auto r = json::read_document(body, [&](json::Reader& in) {
-        if (in.peek() != json::Type::object)
-            in.invalid_type("a map");
-        return read(in);
-    });
-    if (!r)
-        return std::nullopt;
-    return std::move(r).value();
-}
 
 std::optional<std::string> read_artist(json::Reader& in) {
     return json::read_optional(in, [&] { return in.read_string(); });
@@ -43,7 +34,7 @@ std::string Error::text() const {
 }
 
 std::optional<Link> read_link(std::string_view body) {
-    return read_body<Link>(body, [](json::Reader& in) {
+    return read_object(body, "struct Link", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {
             "device_code", "user_code", "verification_uri_complete", "expires_in", "interval"};
         static constexpr json::Shape shape{"struct Link", "struct Link with 5 elements", keys,
@@ -73,7 +64,7 @@ std::optional<Link> read_link(std::string_view body) {
 }
 
 std::optional<Token> read_token(std::string_view body) {
-    return read_body<Token>(body, [](json::Reader& in) {
+    return read_object(body, "struct Token", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"access_token", "email", "artist"};
         static constexpr json::Shape shape{"struct Token", "struct Token with 3 elements", keys,
                                            json::required({0, 1})};
@@ -96,7 +87,7 @@ std::optional<Token> read_token(std::string_view body) {
 }
 
 std::optional<Me> read_me(std::string_view body) {
-    return read_body<Me>(body, [](json::Reader& in) {
+    return read_object(body, "struct Me", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"email", "artist"};
         static constexpr json::Shape shape{"struct Me", "struct Me with 2 elements", keys,
                                            json::required({0})};
@@ -112,7 +103,7 @@ std::optional<Me> read_me(std::string_view body) {
 }
 
 std::optional<ErrorAnswer> read_error_answer(std::string_view body) {
-    return read_body<ErrorAnswer>(body, [](json::Reader& in) {
+    return read_object(body, "struct ErrorAnswer", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"error", "message"};
         static constexpr json::Shape shape{"struct ErrorAnswer",
                                            "struct ErrorAnswer with 2 elements", keys};

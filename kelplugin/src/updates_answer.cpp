@@ -2,6 +2,7 @@
 #include "kelplugin/servers.hpp"
 #include "kelplugin/text.hpp"
 #include "kelplugin/updates.hpp"
+#include "read_object.hpp"
 #include "rovivev/json/record.hpp"
 #include "rovivev/json/writer.hpp"
 
@@ -55,14 +56,13 @@ std::string read_message() {
 }
 
 std::optional<Latest> read_latest(std::string_view body) {
-    auto r = json::read_document(body, [](json::Reader& in) {
+    return read_object(body, "struct Latest", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"version", "published_at", "page", "files"};
         static constexpr json::Shape shape{"struct Latest", "struct Latest with 4 elements", keys,
                                            json::required({0})};
         static constexpr std::string_view file_keys[] = {"platform", "arch", "url"};
         static constexpr json::Shape file_shape{"struct LatestFile",
                                                 "struct LatestFile with 3 elements", file_keys};
-        object(in, shape.name);
         Latest l;
         json::read_record(in, shape, [&](std::size_t field) {
             switch (field) {
@@ -89,9 +89,6 @@ std::optional<Latest> read_latest(std::string_view body) {
         });
         return l;
     });
-    if (!r)
-        return std::nullopt;
-    return std::move(r).value();
 }
 
 std::string write_kept(const Kept& k) {
@@ -119,14 +116,13 @@ std::string write_kept(const Kept& k) {
 }
 
 std::optional<Kept> read_kept(std::string_view text) {
-    auto r = json::read_document(text, [](json::Reader& in) {
+    return read_object(text, "struct Kept", [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"store", "checked_at", "latest"};
         static constexpr json::Shape shape{"struct Kept", "struct Kept with 3 elements", keys,
                                            json::required({0, 1})};
         static constexpr std::string_view release_keys[] = {"version", "published", "page"};
         static constexpr json::Shape release{"struct Release", "struct Release with 3 elements",
                                              release_keys, json::required({0, 1, 2})};
-        object(in, shape.name);
         Kept k;
         json::read_record(in, shape, [&](std::size_t field) {
             switch (field) {
@@ -152,9 +148,6 @@ std::optional<Kept> read_kept(std::string_view text) {
         });
         return k;
     });
-    if (!r)
-        return std::nullopt;
-    return std::move(r).value();
 }
 
 std::optional<std::array<std::uint64_t, 3>> numbers(std::string_view v) {
@@ -209,11 +202,10 @@ ask(const std::string& store, const std::optional<std::string>& token, http::Tim
             Release{latest->version, date_of(latest->published_at), std::move(page)});
     }
     if (r->status == 404) {
-        auto error = json::read_document(r->body, [](json::Reader& in) {
+        auto error = read_object(r->body, "struct NotFound", [](json::Reader& in) {
             static constexpr std::string_view keys[] = {"error"};
             static constexpr json::Shape shape{"struct NotFound", "struct NotFound with 1 element",
                                                keys, json::required({0})};
-            object(in, shape.name);
             std::string e;
             json::read_record(in, shape, [&](std::size_t) { e = in.read_string(); });
             return e;

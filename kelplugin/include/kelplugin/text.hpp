@@ -17,5 +17,6 @@ std::string_view trim(std::string_view s);
 bool has_space_or_control(std::string_view s);
 // ASCII letters upper-cased; every other byte unchanged.
 std::string ascii_upper(std::string_view s);
+std::string ascii_lower(std::string_view s);
 
 } // namespace kelplugin::text
