@@ -81,7 +81,8 @@ TEST(Http, Faults) {
         SCOPED_TRACE(c.name);
         FakeServer server;
         server.on("/fault", c.answer);
-        auto r = client({1s, 300ms}).send({"GET", server.url() + "/fault", {}, {}});
+        auto total = c.answer.fault == Answer::Fault::stall ? 300ms : 10s;
+        auto r = client({1s, total}).send({"GET", server.url() + "/fault", {}, {}});
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().kind, c.kind) << r.error().message;
     }

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <thread>
 
 namespace kelplugin::updates {
 namespace {
@@ -62,15 +63,21 @@ struct Rig {
     std::condition_variable cv;
     int done = 0;
 
-    explicit Rig(std::string store = {}) {
+    explicit Rig(std::chrono::milliseconds total = 5s) {
         Updates::Setup s;
-        s.store = store.empty() ? server.url() : store;
+        s.store = server.url();
         s.file = dir.path() / "data" / "update-check.json";
         s.open = [this](const std::string& page) { opened.push_back(page); };
         s.token = [this] { return token; };
         s.now = [n = now] { return n->load(); };
-        s.timeouts = {1s, 300ms};
+        s.timeouts = {1s, total};
         updates = Updates::make(std::move(s));
+    }
+
+    // The check thread holds the check until it has ended.
+    ~Rig() {
+        for (int i = 0; i < 10'000 && updates.use_count() > 1; ++i)
+            std::this_thread::sleep_for(1ms);
     }
 
     void start(bool use_kept) {
@@ -203,7 +210,7 @@ TEST(Updates, Answers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        Rig rig(c.answer.fault == Answer::Fault::stall ? 300ms : 5s);
         rig.server.on(std::string(latest_path), c.answer);
         ::testing::internal::CaptureStderr();
         rig.check(false);
