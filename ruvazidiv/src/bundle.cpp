@@ -90,19 +90,14 @@ std::optional<std::string> seek_to(int fd, std::uint64_t position) {
 } // namespace
 
 rovivev::Result<BundleIndex, std::string> BundleIndex::read(int fd) {
-    const std::string not_a_bundle =
-        "it isn't a module bundle (an .kelbundle file, which kelmod bundle makes)";
-    Preamble preamble;
-    if (!read_preamble(fd, "KELBUNDLE\n", preamble) || !preamble.magic_matches ||
-        preamble.header_length > max_bundle_header)
-        return rovivev::fail(not_a_bundle);
-    std::string text(preamble.header_length, '\0');
-    if (!read_exact(fd, text.data(), text.size()))
-        return rovivev::fail(std::string("it's cut short"));
-
-    auto header = json::read_document(text, read_header);
+    auto text = read_header_text(
+        fd, "KELBUNDLE\n", max_bundle_header,
+        "it isn't a module bundle (an .kelbundle file, which kelmod bundle makes)");
+    if (!text)
+        return rovivev::fail(text.error());
+    auto header = json::read_document(*text, read_header);
     if (!header)
-        return rovivev::fail("its header doesn't read: " + header.error().describe(text));
+        return rovivev::fail("its header doesn't read: " + header.error().describe(*text));
     const Header& h = *header;
     if (h.format != 2)
         return rovivev::fail("it's a bundle of format " + std::to_string(h.format) +
@@ -115,7 +110,7 @@ rovivev::Result<BundleIndex, std::string> BundleIndex::read(int fd) {
     index.vendor = h.vendor;
     index.version = h.version;
     index.packages.reserve(h.entries.size());
-    std::uint64_t p = 14 + std::uint64_t{preamble.header_length};
+    std::uint64_t p = 14 + std::uint64_t{text->size()};
     for (const Entry& e : h.entries) {
         if (auto failed = seek_to(fd, p))
             return rovivev::fail(std::move(*failed));

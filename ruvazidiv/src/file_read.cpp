@@ -19,15 +19,21 @@ bool read_exact(int fd, char* out, std::size_t size) {
     return true;
 }
 
-bool read_preamble(int fd, std::string_view magic, Preamble& out) {
-    char bytes[14];
-    if (!read_exact(fd, bytes, sizeof bytes))
-        return false;
-    out.magic_matches = magic.size() == 10 && std::memcmp(bytes, magic.data(), 10) == 0;
-    out.header_length = 0;
+rovivev::Result<std::string, std::string>
+read_header_text(int fd, std::string_view magic, std::uint32_t cap, std::string_view not_this) {
+    char preamble[14];
+    if (!read_exact(fd, preamble, sizeof preamble) || magic.size() != 10 ||
+        std::memcmp(preamble, magic.data(), 10) != 0)
+        return rovivev::fail(std::string(not_this));
+    std::uint32_t length = 0;
     for (int i = 3; i >= 0; --i)
-        out.header_length = out.header_length << 8 | static_cast<unsigned char>(bytes[10 + i]);
-    return true;
+        length = length << 8 | static_cast<unsigned char>(preamble[10 + i]);
+    if (length > cap)
+        return rovivev::fail(std::string(not_this));
+    std::string text(length, '\0');
+    if (!read_exact(fd, text.data(), text.size()))
+        return rovivev::fail(std::string("it's cut short"));
+    return text;
 }
 
 } // namespace ruvazidiv

@@ -1,9 +1,14 @@
 #pragma once
 
-// Reading exact byte counts from a file descriptor.
+// Reading the preamble and header of package and bundle files from a file
+// descriptor: a 10-byte magic, a little-endian 32-bit header length, then the
+// header text.
+
+#include "rovivev/result.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace ruvazidiv {
@@ -13,13 +18,10 @@ namespace ruvazidiv {
 // first or a read fails.
 bool read_exact(int fd, char* out, std::size_t size);
 
-// The 14-byte preamble of packages and bundles: a 10-byte magic and a
-// little-endian 32-bit header length.
-struct Preamble {
-    bool magic_matches = false;
-    std::uint32_t header_length = 0;
-};
-// Reads a preamble; false when the file ends first or a read fails.
-bool read_preamble(int fd, std::string_view magic, Preamble& out);
+// Reads the preamble and the header text, forwards only. A short preamble, a
+// different magic or a length above `cap` give `not_this`; a header cut short
+// gives "it's cut short". The buffer is made only after the length is checked.
+rovivev::Result<std::string, std::string>
+read_header_text(int fd, std::string_view magic, std::uint32_t cap, std::string_view not_this);
 
 } // namespace ruvazidiv

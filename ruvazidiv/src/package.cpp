@@ -96,18 +96,13 @@ Header read_header(json::Reader& in) {
 } // namespace
 
 rovivev::Result<PackageIndex, std::string> PackageIndex::read(int fd, std::uint64_t start) {
-    const std::string not_a_package = "it isn't a module file (an .ruvazidiv, which kelmod makes)";
-    Preamble preamble;
-    if (!read_preamble(fd, "RUVAZIDIV\n", preamble) || !preamble.magic_matches ||
-        preamble.header_length > max_package_header)
-        return rovivev::fail(not_a_package);
-    std::string text(preamble.header_length, '\0');
-    if (!read_exact(fd, text.data(), text.size()))
-        return rovivev::fail(std::string("it's cut short"));
-
-    auto header = json::read_document(text, read_header);
+    auto text = read_header_text(fd, "RUVAZIDIV\n", max_package_header,
+                                 "it isn't a module file (an .ruvazidiv, which kelmod makes)");
+    if (!text)
+        return rovivev::fail(text.error());
+    auto header = json::read_document(*text, read_header);
     if (!header)
-        return rovivev::fail("its header doesn't read: " + header.error().describe(text));
+        return rovivev::fail("its header doesn't read: " + header.error().describe(*text));
     Header& h = *header;
     if (h.format != 1)
         return rovivev::fail("it's a module file of format " + std::to_string(h.format) +
@@ -115,7 +110,7 @@ rovivev::Result<PackageIndex, std::string> PackageIndex::read(int fd, std::uint6
     if (h.build_count > max_package_builds)
         return rovivev::fail(std::string("it has more builds than there are platforms"));
 
-    std::uint64_t p = start + 14 + preamble.header_length;
+    std::uint64_t p = start + 14 + text->size();
     for (IndexedBuild& b : h.builds) {
         if (b.size > max_build_size)
             return rovivev::fail(b.file + " is larger than " +
