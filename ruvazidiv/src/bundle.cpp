@@ -1,5 +1,6 @@
 #include "ruvazidiv/bundle.hpp"
 #include "file_read.hpp"
+#include "json_read.hpp"
 
 #include "rovivev/json/record.hpp"
 
@@ -33,7 +34,7 @@ struct Header {
     std::string name;
     std::string vendor;
     std::string version;
-    // Only the entries up to the limit are kept; the rest are counted.
+    // The entries up to the limit; entry_count counts them all.
     std::vector<Entry> entries;
     std::size_t entry_count = 0;
 };
@@ -66,11 +67,7 @@ Header read_header(json::Reader& in) {
             h.version = in.read_string();
             break;
         default:
-            json::read_list(in, [&] {
-                Entry e = read_entry(in);
-                if (h.entry_count++ < max_bundle_modules)
-                    h.entries.push_back(std::move(e));
-            });
+            h.entry_count = read_capped_list(in, h.entries, max_bundle_modules, read_entry);
             break;
         }
     });

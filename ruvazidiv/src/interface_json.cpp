@@ -1,3 +1,4 @@
+#include "json_read.hpp"
 #include "number.hpp"
 #include "ruvazidiv/interface.hpp"
 
@@ -159,10 +160,7 @@ Interface Interface::read(json::Reader& in) {
 }
 
 rovivev::Result<Interface, std::string> Interface::from_json(std::string_view text) {
-    auto r = json::read_document(text, [](json::Reader& in) { return Interface::read(in); });
-    if (!r)
-        return rovivev::fail(r.error().describe(text));
-    return std::move(r).value();
+    return read_text<Interface>(text);
 }
 
 } // namespace ruvazidiv

@@ -1,5 +1,6 @@
 #include "ruvazidiv/package.hpp"
 #include "file_read.hpp"
+#include "json_read.hpp"
 
 #include "rovivev/json/record.hpp"
 
@@ -27,7 +28,7 @@ struct Header {
     std::uint32_t abi = 0;
     Interface interface;
     Meta meta;
-    // Only the first builds beyond the limit are kept; the rest are counted.
+    // The builds up to the limit; build_count counts them all.
     std::vector<IndexedBuild> builds;
     std::size_t build_count = 0;
 };
@@ -82,11 +83,7 @@ Header read_header(json::Reader& in) {
             h.meta = read_meta(in);
             break;
         default:
-            json::read_list(in, [&] {
-                IndexedBuild b = read_build(in);
-                if (h.build_count++ < max_package_builds)
-                    h.builds.push_back(std::move(b));
-            });
+            h.build_count = read_capped_list(in, h.builds, max_package_builds, read_build);
             break;
         }
     });

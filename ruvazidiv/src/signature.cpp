@@ -1,4 +1,5 @@
 #include "ruvazidiv/signature.hpp"
+#include "json_read.hpp"
 
 #include "rovivev/json/record.hpp"
 #include "rovivev/json/writer.hpp"
@@ -102,10 +103,7 @@ SignatureFile SignatureFile::read(json::Reader& in) {
 }
 
 rovivev::Result<SignatureFile, std::string> SignatureFile::from_json(std::string_view bytes) {
-    auto r = json::read_document(bytes, [](json::Reader& in) { return SignatureFile::read(in); });
-    if (!r)
-        return rovivev::fail(r.error().describe(bytes));
-    return std::move(r).value();
+    return read_text<SignatureFile>(bytes);
 }
 
 } // namespace ruvazidiv
