@@ -3,6 +3,7 @@
 #include "kelplugin/factory.hpp"
 #include "rovivev/numeric.hpp"
 #include "rovivev/pch2/pch2.hpp"
+#include "ruvazidiv/verify.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -203,7 +204,7 @@ rovivev::Result<Loaded, std::string> load_patch(KelParams& params, Shared& share
     PatchFile file;
     file.path = lossy(path);
     if (first_non_blank(bytes) != '{')
-        file.origin = library::sha256(bytes);
+        file.origin = ruvazidiv::sha256_hex(bytes);
     file.bytes = std::move(bytes);
     return load(params, shared, gestures, std::move(file));
 }

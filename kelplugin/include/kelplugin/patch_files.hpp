@@ -61,9 +61,5 @@ void keep_edit(Shared& shared, std::uint64_t generation, const rovivev::patch::P
 void saved_as(Shared& shared, const std::filesystem::path& path,
               std::span<const std::uint8_t> bytes);
 
-namespace library {
-// SHA-256 as 64 lower-case hexadecimal digits.
-std::string sha256(std::span<const std::uint8_t> bytes);
-} // namespace library
 
 } // namespace kelplugin
