@@ -17,10 +17,7 @@ void set_clipboard(void* user, const char* text) {
     static_cast<Context::Impl*>(user)->copied = std::string(text != nullptr ? text : "");
 }
 
-void log_recovery(void*, const char* fmt, ...) {
-    (void)fmt;
-    std::cerr << "Warning: a GUI frame ended with unbalanced scopes; they were closed\n";
-}
+void note_recovery(void* recovered, const char*, ...) { *static_cast<bool*>(recovered) = true; }
 
 CursorIcon cursor_of(ImGuiMouseCursor c) {
     switch (c) {
@@ -215,7 +212,9 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     } catch (...) {
         std::cerr << "Warning: a GUI frame failed\n";
     }
-    ImGui::ErrorCheckEndFrameRecover(log_recovery, nullptr);
+    bool recovered = false;
+    ImGui::ErrorCheckEndFrameRecover(note_recovery, &recovered);
+    if (recovered) std::cerr << "Warning: a GUI frame left scopes open; they were closed\n";
     im.in_frame = false;
 
     // A focus whose widget was not shown, or that lost a press to something
