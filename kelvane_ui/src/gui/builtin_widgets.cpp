@@ -40,9 +40,9 @@ State item_state(bool open = false) {
 class FontScope {
 public:
     FontScope(Context& ctx, FontId font) {
-        ImFont* f = ContextAccess::impl(ctx).nearest(font.family, font.size);
-        if (f != nullptr) {
-            ImGui::PushFont(f);
+        const BakedFont* f = ContextAccess::impl(ctx).nearest(font.family, font.size);
+        if (f != nullptr && f->font != nullptr) {
+            ImGui::PushFont(f->font);
             pushed_ = true;
         }
     }

@@ -263,10 +263,10 @@ Vec2 Context::text_size(std::string_view text, FontId font) {
     if (!im.in_frame && (im.fonts_dirty || im.baked_ppp == 0)) {
         bake_fonts(im, font_defs_, im.baked_ppp > 0 ? im.baked_ppp : im.input.pixels_per_point, *textures_);
     }
-    ImFont* f = im.nearest(font.family, font.size);
-    if (f == nullptr || !(font.size > 0) || !std::isfinite(font.size)) return {0, 0};
+    const BakedFont* f = im.nearest(font.family, font.size);
+    if (f == nullptr || f->font == nullptr || !(font.size > 0) || !std::isfinite(font.size)) return {0, 0};
     std::string shown = displayable(text);
-    ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, 0, shown.data(), shown.data() + shown.size());
+    ImVec2 s = f->font->CalcTextSizeA(f->library_size(font.size), FLT_MAX, 0, shown.data(), shown.data() + shown.size());
     return {s.x, s.y};
 }
 

@@ -28,6 +28,19 @@ bool is_loadable(std::span<const std::uint8_t> bytes) {
     return stbtt_InitFont(&info, bytes.data(), offset) != 0;
 }
 
+// The face's line height (ascent to descent) per em.
+float height_per_em(const FontData& face) {
+    if (face.builtin) return 1;
+    stbtt_fontinfo info;
+    if (stbtt_InitFont(&info, face.bytes.data(), stbtt_GetFontOffsetForIndex(face.bytes.data(), 0)) == 0) return 1;
+    int ascent = 0;
+    int descent = 0;
+    int gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    float per_em = stbtt_ScaleForMappingEmToPixels(&info, 1) * static_cast<float>(ascent - descent);
+    return per_em > 0.1f && per_em < 10 ? per_em : 1;
+}
+
 } // namespace
 
 const std::uint16_t* baked_glyph_ranges() { return ranges; }
@@ -45,7 +58,7 @@ FontDefinitions FontDefinitions::library_defaults() {
     return defs;
 }
 
-ImFont* Context::Impl::nearest(FontFamily family, float points) const {
+const BakedFont* Context::Impl::nearest(FontFamily family, float points) const {
     const auto& list = baked[static_cast<std::size_t>(family)];
     if (list.empty()) return nullptr;
     float want = std::log(std::max(points * baked_ppp, 0.01f));
@@ -53,7 +66,7 @@ ImFont* Context::Impl::nearest(FontFamily family, float points) const {
     for (const auto& b : list) {
         if (std::abs(std::log(b.pixels) - want) <= std::abs(std::log(best->pixels) - want)) best = &b;
     }
-    return best->font;
+    return best;
 }
 
 // Bakes every family at its sizes for the pixels per point and hands the atlas
@@ -78,13 +91,15 @@ void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, Textu
         }
         static const FontData fallback = FontData::library_default();
         if (faces.empty()) faces.push_back(&fallback);
+        const float ratio = height_per_em(*faces.front());
         for (float points : sizes) {
             float pixels = std::max(1.0f, std::round(points * ppp));
+            float line = pixels * ratio;
             ImFont* font = nullptr;
             for (std::size_t i = 0; i < faces.size(); ++i) {
                 ImFontConfig cfg;
                 cfg.MergeMode = i > 0;
-                cfg.SizePixels = pixels;
+                cfg.SizePixels = line;
                 cfg.GlyphRanges = ranges;
                 cfg.OversampleH = 2;
                 cfg.OversampleV = 1;
@@ -95,11 +110,11 @@ void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, Textu
                     cfg.FontDataOwnedByAtlas = false;
                     auto bytes = faces[i]->bytes;
                     added = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()),
-                                                        static_cast<int>(bytes.size()), pixels, &cfg, ranges);
+                                                        static_cast<int>(bytes.size()), line, &cfg, ranges);
                 }
                 if (i == 0) font = added;
             }
-            im.baked[static_cast<std::size_t>(family)].push_back({pixels, font});
+            im.baked[static_cast<std::size_t>(family)].push_back({pixels, ratio, font});
         }
     };
     add_family(FontFamily::proportional, proportional_sizes);
@@ -119,7 +134,7 @@ void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, Textu
 
     im.baked_ppp = ppp;
     im.fonts_dirty = false;
-    ImGui::GetIO().FontDefault = im.nearest(FontFamily::proportional, 14);
+    ImGui::GetIO().FontDefault = im.nearest(FontFamily::proportional, 14)->font;
     ImGui::GetIO().FontGlobalScale = 1.0f / ppp;
 }
 

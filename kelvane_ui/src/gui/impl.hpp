@@ -32,10 +32,13 @@ private:
     ImGuiContext* previous_;
 };
 
-// A font baked at one pixel size.
+// A font baked at one pixel size. Font sizes are em sizes, while the library
+// sizes a font by its line height (ascent to descent): `height_per_em` converts.
 struct BakedFont {
-    float pixels = 0;
+    float pixels = 0; // em size in pixels
+    float height_per_em = 1;
     ImFont* font = nullptr;
+    float library_size(float points) const { return points * height_per_em; }
 };
 
 // The press that the active widget took.
@@ -92,7 +95,7 @@ struct Context::Impl {
     std::optional<std::chrono::steady_clock::time_point> repaint_at;
     std::function<void(std::chrono::duration<double>)> repaint_callback;
 
-    ImFont* nearest(FontFamily family, float points) const;
+    const BakedFont* nearest(FontFamily family, float points) const;
 };
 
 // The adapter's own access to a context's insides.

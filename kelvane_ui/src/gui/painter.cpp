@@ -175,15 +175,16 @@ void Painter::circle_stroke(Vec2 center, float radius, Stroke stroke) const {
 Rect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, FontId font, Color32 color) const {
     if (!pos.is_finite() || !finite(font.size) || font.size <= 0) return {pos, pos};
     auto& im = ContextAccess::impl(*ctx_);
-    ImFont* f = im.nearest(font.family, font.size);
-    if (f == nullptr) return {pos, pos};
+    const BakedFont* f = im.nearest(font.family, font.size);
+    if (f == nullptr || f->font == nullptr) return {pos, pos};
     std::string shown = displayable(text);
-    ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, 0, shown.data(), shown.data() + shown.size());
+    const float size_in_library = f->library_size(font.size);
+    ImVec2 size = f->font->CalcTextSizeA(size_in_library, FLT_MAX, 0, shown.data(), shown.data() + shown.size());
     Rect r = anchor.place(pos, {size.x, size.y});
     if (color.a == 0 || shown.empty()) return r;
     DrawScope dl(*ctx_, layer_, clip_, window_);
     if (!dl) return r;
-    dl->AddText(f, font.size, to_imgui(r.min), to_imgui(color), shown.data(), shown.data() + shown.size());
+    dl->AddText(f->font, size_in_library, to_imgui(r.min), to_imgui(color), shown.data(), shown.data() + shown.size());
     return r;
 }
 
