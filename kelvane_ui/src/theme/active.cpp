@@ -44,9 +44,13 @@ WindowLook& here() {
 WindowLook::WindowLook()
     : active_(Theme::matrix().colors), name_(Theme::matrix().name), background_(), taken_(0) {}
 
-WindowLook::Scope::Scope(WindowLook& look) : previous_(current_look) { current_look = &look; }
+WindowLook::Scope::Scope(WindowLook& look) : previous_(current_look) {
+    current_look = &look;
+}
 
-WindowLook::Scope::~Scope() { current_look = previous_; }
+WindowLook::Scope::~Scope() {
+    current_look = previous_;
+}
 
 void apply(const Theme& theme) {
     auto copy = std::make_shared<const Theme>(theme);
@@ -69,7 +73,9 @@ Theme chosen() {
     return Theme::matrix();
 }
 
-std::uint64_t generation() { return generation_count.load(std::memory_order_seq_cst); }
+std::uint64_t generation() {
+    return generation_count.load(std::memory_order_seq_cst);
+}
 
 bool sync() {
     WindowLook& w = here();
@@ -100,11 +106,17 @@ Theme current() {
     return Theme{Access::name(w), Access::background(w), Access::active(w)};
 }
 
-std::optional<Background> background() { return Access::background(here()); }
+std::optional<Background> background() {
+    return Access::background(here());
+}
 
-Bits bits(Role r) { return Access::active(here())[index_of(r)]; }
+Bits bits(Role r) {
+    return Access::active(here())[index_of(r)];
+}
 
-Color32 color(Role r) { return gui_color(bits(r)); }
+Color32 color(Role r) {
+    return gui_color(bits(r));
+}
 
 Color32 cable(std::size_t n) {
     return color(static_cast<Role>(index_of(Role::cable_red) + n % 7));
@@ -119,6 +131,8 @@ Color32 accent_alpha(std::uint8_t a) {
     return premultiplied(c.r, c.g, c.b, a);
 }
 
-Color32 overlay_dim() { return color(Role::dim); }
+Color32 overlay_dim() {
+    return color(Role::dim);
+}
 
 } // namespace kelvane_ui::theme

@@ -8,8 +8,12 @@ namespace kelvane_ui::theme {
 namespace {
 
 // max and min where a NaN bound gives way to the other one.
-float max_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
-float min_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
+float max_of(float a, float b) {
+    return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
+}
+float min_of(float a, float b) {
+    return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
+}
 
 struct Span {
     float lo;

@@ -8,7 +8,9 @@ namespace kelvane_ui::theme {
 
 namespace {
 
-std::uint8_t round_u8(float v) { return static_cast<std::uint8_t>(v + 0.5f); }
+std::uint8_t round_u8(float v) {
+    return static_cast<std::uint8_t>(v + 0.5f);
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
@@ -49,7 +51,9 @@ Color32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8
             srgb_from_linear(linear_from_srgb(b) * alpha), a};
 }
 
-Color32 gui_color(Bits c) { return premultiplied(red_of(c), green_of(c), blue_of(c), alpha_of(c)); }
+Color32 gui_color(Bits c) {
+    return premultiplied(red_of(c), green_of(c), blue_of(c), alpha_of(c));
+}
 
 std::array<std::uint8_t, 4> straight(Color32 c) {
     if (c.a == 255)

@@ -10,46 +10,16 @@ namespace kelvane_ui::theme {
 namespace {
 
 constexpr std::array<std::string_view, role_count> keys = {
-    "window",
-    "panel",
-    "panel_border",
-    "well",
-    "module_border",
-    "list",
-    "list_border",
-    "button",
-    "button_bar",
-    "button_border",
-    "button_hover",
-    "button_hover_border",
-    "row_hover",
-    "selected",
-    "brand_hover",
-    "divider",
-    "accent",
-    "accent_soft",
-    "value",
-    "text",
-    "text_button",
-    "brand_second",
-    "secondary",
-    "label",
-    "muted",
-    "faint",
-    "ring",
-    "knob_well",
-    "warning",
-    "success",
-    "error",
-    "cable_red",
-    "cable_blue",
-    "cable_yellow",
-    "cable_orange",
-    "cable_green",
-    "cable_purple",
-    "cable_white",
-    "legacy",
-    "shadow",
+    "window",        "panel",         "panel_border", "well",
+    "module_border", "list",          "list_border",  "button",
+    "button_bar",    "button_border", "button_hover", "button_hover_border",
+    "row_hover",     "selected",      "brand_hover",  "divider",
+    "accent",        "accent_soft",   "value",        "text",
+    "text_button",   "brand_second",  "secondary",    "label",
+    "muted",         "faint",         "ring",         "knob_well",
+    "warning",       "success",       "error",        "cable_red",
+    "cable_blue",    "cable_yellow",  "cable_orange", "cable_green",
+    "cable_purple",  "cable_white",   "legacy",       "shadow",
     "dim",
 };
 
@@ -197,7 +167,9 @@ const std::array<Role, role_count>& all_roles() {
     return roles;
 }
 
-std::string_view key_of(Role r) { return keys[index_of(r)]; }
+std::string_view key_of(Role r) {
+    return keys[index_of(r)];
+}
 
 std::optional<Role> role_from_key(std::string_view key) {
     for (std::size_t i = 0; i < role_count; ++i)
@@ -215,7 +187,9 @@ const std::vector<Theme>& Theme::built_in() {
     return looks;
 }
 
-const Theme& Theme::matrix() { return built_in()[0]; }
+const Theme& Theme::matrix() {
+    return built_in()[0];
+}
 
 std::optional<Theme> Theme::built_in_named(std::string_view name) {
     std::string_view n = trim(name);

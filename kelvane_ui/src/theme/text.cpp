@@ -10,22 +10,26 @@ namespace {
 
 // The UTF-8 forms of the White_Space characters above ASCII.
 constexpr std::string_view wide_spaces[] = {
-    "\xC2\x85",         // U+0085
-    "\xC2\xA0",         // U+00A0
-    "\xE1\x9A\x80",     // U+1680
-    "\xE2\x80\x80",     // U+2000 … U+200A
-    "\xE2\x80\x81",     "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86",     "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-    "\xE2\x80\xA8",     // U+2028
-    "\xE2\x80\xA9",     // U+2029
-    "\xE2\x80\xAF",     // U+202F
-    "\xE2\x81\x9F",     // U+205F
-    "\xE3\x80\x80",     // U+3000
+    "\xC2\x85",     // U+0085
+    "\xC2\xA0",     // U+00A0
+    "\xE1\x9A\x80", // U+1680
+    "\xE2\x80\x80", // U+2000 … U+200A
+    "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", // U+2028
+    "\xE2\x80\xA9", // U+2029
+    "\xE2\x80\xAF", // U+202F
+    "\xE2\x81\x9F", // U+205F
+    "\xE3\x80\x80", // U+3000
 };
 
-bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace
 

@@ -29,10 +29,18 @@ namespace theme {
 // A stored colour, 0xRRGGBBAA, straight alpha.
 using Bits = std::uint32_t;
 
-constexpr std::uint8_t red_of(Bits c) { return static_cast<std::uint8_t>(c >> 24); }
-constexpr std::uint8_t green_of(Bits c) { return static_cast<std::uint8_t>(c >> 16); }
-constexpr std::uint8_t blue_of(Bits c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t alpha_of(Bits c) { return static_cast<std::uint8_t>(c); }
+constexpr std::uint8_t red_of(Bits c) {
+    return static_cast<std::uint8_t>(c >> 24);
+}
+constexpr std::uint8_t green_of(Bits c) {
+    return static_cast<std::uint8_t>(c >> 16);
+}
+constexpr std::uint8_t blue_of(Bits c) {
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t alpha_of(Bits c) {
+    return static_cast<std::uint8_t>(c);
+}
 constexpr Bits bits_of(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     return (Bits{r} << 24) | (Bits{g} << 16) | (Bits{b} << 8) | Bits{a};
 }

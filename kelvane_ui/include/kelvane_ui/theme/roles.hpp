@@ -56,7 +56,9 @@ enum class Role : std::uint8_t {
 
 inline constexpr std::size_t role_count = 41;
 
-constexpr std::size_t index_of(Role r) { return static_cast<std::size_t>(r); }
+constexpr std::size_t index_of(Role r) {
+    return static_cast<std::size_t>(r);
+}
 
 // Every role in role order.
 const std::array<Role, role_count>& all_roles();
