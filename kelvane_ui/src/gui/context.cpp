@@ -236,14 +236,7 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     ++im.frames;
 
     if (!im.queued.empty() || !im.release_next.empty()) request_repaint();
-    {
-        std::lock_guard lock(im.repaint_mutex);
-        if (im.repaint_at) {
-            auto left = std::chrono::duration<double>(*im.repaint_at - std::chrono::steady_clock::now()).count();
-            out.repaint_after = std::max(left, 0.0);
-            im.repaint_at.reset();
-        }
-    }
+    out.repaint_after = repaint_->take();
     return out;
 }
 
@@ -303,27 +296,6 @@ bool Context::wants_keyboard_input() const {
 
 void Context::copy_text(std::string text) { impl_->copied = std::move(text); }
 void Context::set_cursor(CursorIcon icon) { impl_->cursor = icon; }
-
-void Context::request_repaint() { request_repaint_after(std::chrono::duration<double>(0)); }
-
-void Context::request_repaint_after(std::chrono::duration<double> delay) {
-    if (!(delay.count() >= 0)) delay = std::chrono::duration<double>(0);
-    delay = std::min(delay, std::chrono::duration<double>(86400.0 * 365));
-    std::function<void(std::chrono::duration<double>)> callback;
-    {
-        std::lock_guard lock(impl_->repaint_mutex);
-        auto at = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay);
-        if (!impl_->repaint_at || at < *impl_->repaint_at) impl_->repaint_at = at;
-        callback = impl_->repaint_callback;
-    }
-    if (callback) callback(delay);
-}
-
-void Context::set_repaint_callback(std::function<void(std::chrono::duration<double>)> callback) {
-    std::lock_guard lock(impl_->repaint_mutex);
-    impl_->repaint_callback = std::move(callback);
-}
 
 TextureHandle Context::load_texture(std::string name, ColorImage image, TextureOptions options) {
     if (image.pixels.size() != image.width * image.height) image = ColorImage();

@@ -90,10 +90,6 @@ struct Context::Impl {
     std::optional<CursorIcon> cursor;
     std::optional<std::string> copied;
 
-    // Repaint requests, from any thread.
-    std::mutex repaint_mutex;
-    std::optional<std::chrono::steady_clock::time_point> repaint_at;
-    std::function<void(std::chrono::duration<double>)> repaint_callback;
 
     const BakedFont* nearest(FontFamily family, float points) const;
 };

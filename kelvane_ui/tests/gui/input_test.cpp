@@ -91,7 +91,7 @@ TEST(Repaint, RequestFromAnotherThreadArrives) {
     FrameDriver d;
     d.run(1, [](Context&) {});
     d.take_repaint_requests();
-    std::thread t([&ctx = d.ctx()] { ctx.request_repaint_after(std::chrono::milliseconds(0)); });
+    std::thread t([signal = d.ctx().repaint_signal()] { signal->request(); });
     t.join();
     EXPECT_EQ(d.take_repaint_requests(), 1);
     d.step({}, [](Context&) {});

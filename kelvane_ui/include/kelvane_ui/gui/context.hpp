@@ -17,6 +17,7 @@
 #include "kelvane_ui/gui/memory.hpp"
 #include "kelvane_ui/gui/output.hpp"
 #include "kelvane_ui/gui/painter.hpp"
+#include "kelvane_ui/gui/repaint.hpp"
 #include "kelvane_ui/gui/response.hpp"
 #include "kelvane_ui/gui/texture.hpp"
 #include "kelvane_ui/gui/ui.hpp"
@@ -75,11 +76,12 @@ public:
     void copy_text(std::string text);
     void set_cursor(CursorIcon icon);
 
-    // Any thread. The callback (the window host's) is told of each request with
-    // its delay; it may run on the requesting thread.
-    void request_repaint();
-    void request_repaint_after(std::chrono::duration<double> delay);
-    void set_repaint_callback(std::function<void(std::chrono::duration<double>)> callback);
+    // Repaints: see RepaintSignal. Helper threads keep the shared signal
+    // (repaint_signal()), not the context.
+    void request_repaint() { repaint_->request(); }
+    void request_repaint_after(std::chrono::duration<double> delay) { repaint_->request_after(delay); }
+    void set_repaint_callback(RepaintSignal::Callback callback) { repaint_->set_callback(std::move(callback)); }
+    const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
 
     // Textures; any thread.
     const std::shared_ptr<TextureStore>& textures() const { return textures_; }
@@ -98,6 +100,7 @@ private:
     friend struct ContextAccess;
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<TextureStore> textures_;
+    std::shared_ptr<RepaintSignal> repaint_ = std::make_shared<RepaintSignal>();
     Memory memory_;
     FontDefinitions font_defs_;
 };
