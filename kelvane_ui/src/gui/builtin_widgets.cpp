@@ -132,12 +132,18 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     ImGui::SetNextItemWidth(rect.width());
     std::string preview = displayable(shown);
+    // An open combo box begins its popup, which becomes the last item: its own
+    // state is read by id.
+    const ImGuiID cid = ImGui::GetID("##combo");
+    const Rect item = Rect::from_min_size(rect.min, {rect.width(), ImGui::GetFrameHeight()});
     bool open = ImGui::BeginCombo("##combo", preview.c_str());
     ImGui::PopStyleVar();
-    Rect item{from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
-    r = library_response(*ctx_, layer_, id, rect);
-    State state = item_state(open);
-    painter().rect_stroke(item, GImGui->Style.FrameRounding, {1, outline_of(state)});
+    const ImGuiContext& g = *GImGui;
+    r.hovered = g.HoveredId == cid;
+    r.pressed = g.ActiveId == cid;
+    r.clicked = open && r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    State state = r.pressed ? State::pressed : open ? State::open : r.hovered ? State::hovered : State::inactive;
+    painter().rect_stroke(item, g.Style.FrameRounding, {1, outline_of(state)});
     if (open) {
         ImGuiWindow* popup = ImGui::GetCurrentWindow();
         Rect area{from_imgui(ImGui::GetCursorScreenPos()), from_imgui(ImGui::GetCursorScreenPos())};
