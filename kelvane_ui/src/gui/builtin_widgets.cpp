@@ -21,18 +21,25 @@ enum class State { inactive, hovered, pressed, open };
 
 Color32 outline_of(State s) {
     switch (s) {
-    case State::hovered: return theme::color(Role::button_hover_border);
-    case State::pressed: return theme::color(Role::accent);
-    case State::open: return theme::color(Role::button_hover_border);
-    case State::inactive: break;
+    case State::hovered:
+        return theme::color(Role::button_hover_border);
+    case State::pressed:
+        return theme::color(Role::accent);
+    case State::open:
+        return theme::color(Role::button_hover_border);
+    case State::inactive:
+        break;
     }
     return theme::color(Role::button_border);
 }
 
 State item_state(bool open = false) {
-    if (ImGui::IsItemActive()) return State::pressed;
-    if (open) return State::open;
-    if (ImGui::IsItemHovered()) return State::hovered;
+    if (ImGui::IsItemActive())
+        return State::pressed;
+    if (open)
+        return State::open;
+    if (ImGui::IsItemHovered())
+        return State::hovered;
     return State::inactive;
 }
 
@@ -47,7 +54,8 @@ public:
         }
     }
     ~FontScope() {
-        if (pushed_) ImGui::PopFont();
+        if (pushed_)
+            ImGui::PopFont();
     }
     FontScope(const FontScope&) = delete;
     FontScope& operator=(const FontScope&) = delete;
@@ -65,13 +73,16 @@ Response library_response(Context& ctx, Layer layer, Id id, Rect rect) {
     return r;
 }
 
-bool usable(Rect r) { return r.is_finite() && !r.is_empty(); }
+bool usable(Rect r) {
+    return r.is_finite() && !r.is_empty();
+}
 
 } // namespace
 
 Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect)) return r;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+        return r;
     block(rect);
     WindowScope ws(window_);
     FontScope fs(*ctx_, options.font);
@@ -85,7 +96,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
     std::string hint(options.hint);
     if (options.multiline) {
-        r.changed = ImGui::InputTextMultiline("##text", &text, ImVec2(rect.width(), rect.height()), flags);
+        r.changed =
+            ImGui::InputTextMultiline("##text", &text, ImVec2(rect.width(), rect.height()), flags);
     } else {
         ImGui::SetNextItemWidth(rect.width());
         r.changed = ImGui::InputTextWithHint("##text", hint.c_str(), &text, flags);
@@ -104,7 +116,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
 
 Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect)) return r;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+        return r;
     block(rect);
     WindowScope ws(window_);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
@@ -117,13 +130,15 @@ Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label) {
     ImGui::PopID();
     float box = ImGui::GetFrameHeight();
     Vec2 min = from_imgui(ImGui::GetItemRectMin());
-    painter().rect_stroke(Rect::from_min_size(min, {box, box}), GImGui->Style.FrameRounding, {1, outline_of(state)});
+    painter().rect_stroke(Rect::from_min_size(min, {box, box}), GImGui->Style.FrameRounding,
+                          {1, outline_of(state)});
     return r;
 }
 
 Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function<void(Ui&)>& add) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect)) return r;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+        return r;
     block(rect);
     WindowScope ws(window_);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
@@ -142,13 +157,17 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
     r.hovered = g.HoveredId == cid;
     r.pressed = g.ActiveId == cid;
     r.clicked = open && r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-    State state = r.pressed ? State::pressed : open ? State::open : r.hovered ? State::hovered : State::inactive;
+    State state = r.pressed   ? State::pressed
+                  : open      ? State::open
+                  : r.hovered ? State::hovered
+                              : State::inactive;
     painter().rect_stroke(item, g.Style.FrameRounding, {1, outline_of(state)});
     if (open) {
         ImGuiWindow* popup = ImGui::GetCurrentWindow();
         Rect area{from_imgui(ImGui::GetCursorScreenPos()), from_imgui(ImGui::GetCursorScreenPos())};
         Ui inner(*ctx_, Layer::tooltip, area, Rect::everything(), popup);
-        if (add) add(inner);
+        if (add)
+            add(inner);
         ImGui::EndCombo();
     }
     ImGui::PopID();
@@ -156,14 +175,16 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
 }
 
 void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect)) return;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+        return;
     block(rect);
     WindowScope ws(window_);
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    bool visible = ImGui::BeginChild(static_cast<ImGuiID>(id.imgui_id()), ImVec2(rect.width(), rect.height()), false,
-                                     ImGuiWindowFlags_NoSavedSettings);
+    bool visible =
+        ImGui::BeginChild(static_cast<ImGuiID>(id.imgui_id()), ImVec2(rect.width(), rect.height()),
+                          false, ImGuiWindowFlags_NoSavedSettings);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
     if (visible) {
@@ -171,9 +192,11 @@ void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function
         float h = std::isfinite(content_height) ? std::clamp(content_height, 0.0f, 1e7f) : 0.0f;
         Vec2 origin = from_imgui(ImGui::GetCursorScreenPos());
         Rect content = Rect::from_min_size(origin, {child->InnerRect.GetWidth(), h});
-        Rect clip = rect.intersect(clip_).intersect({from_imgui(child->InnerClipRect.Min), from_imgui(child->InnerClipRect.Max)});
+        Rect clip = rect.intersect(clip_).intersect(
+            {from_imgui(child->InnerClipRect.Min), from_imgui(child->InnerClipRect.Max)});
         Ui inner(*ctx_, layer_, content, clip, child);
-        if (add) add(inner);
+        if (add)
+            add(inner);
         ImGui::SetCursorScreenPos(to_imgui(origin));
         ImGui::Dummy(ImVec2(1, h));
     }
@@ -181,74 +204,88 @@ void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function
 }
 
 bool Ui::menu_item(std::string_view label, bool selected, bool enabled) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr) return false;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+        return false;
     WindowScope ws(window_);
     std::string text = displayable(label);
     return ImGui::MenuItem(text.c_str(), nullptr, selected, enabled);
 }
 
 void Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr) return;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+        return;
     WindowScope ws(window_);
     std::string text = displayable(label);
     if (ImGui::BeginMenu(text.c_str())) {
         Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
         Ui inner(*ctx_, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
-        if (add) add(inner);
+        if (add)
+            add(inner);
         ImGui::EndMenu();
     }
 }
 
 void Ui::label(std::string_view text) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr) return;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+        return;
     WindowScope ws(window_);
     std::string shown = displayable(text);
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
 void Ui::separator() {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr) return;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+        return;
     WindowScope ws(window_);
     ImGui::Separator();
 }
 
 void Ui::close_menu() {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr) return;
+    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+        return;
     WindowScope ws(window_);
     ImGui::CloseCurrentPopup();
 }
 
 const Response& Response::on_hover_text(std::string_view text) const {
     std::string shown = displayable(text);
-    return on_hover_ui([&](Ui&) { ImGui::TextUnformatted(shown.data(), shown.data() + shown.size()); });
+    return on_hover_ui(
+        [&](Ui&) { ImGui::TextUnformatted(shown.data(), shown.data() + shown.size()); });
 }
 
 const Response& Response::on_hover_ui(const std::function<void(Ui&)>& add) const {
-    if (ctx == nullptr || !hovered || ctx->input().pointer.any_down() || !ContextAccess::impl(*ctx).in_frame) {
+    if (ctx == nullptr || !hovered || ctx->input().pointer.any_down() ||
+        !ContextAccess::impl(*ctx).in_frame) {
         return *this;
     }
     ImGui::BeginTooltip();
     Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
     Ui inner(*ctx, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
-    if (add) add(inner);
+    if (add)
+        add(inner);
     ImGui::EndTooltip();
     return *this;
 }
 
 bool Response::context_menu(const std::function<void(Ui&)>& add) const {
-    if (ctx == nullptr) return false;
+    if (ctx == nullptr)
+        return false;
     auto& im = ContextAccess::impl(*ctx);
-    if (!im.in_frame) return false;
+    if (!im.in_frame)
+        return false;
     WindowScope ws(im.windows[index_of(layer)]);
     const ImGuiID popup = id.with("context-menu").imgui_id();
-    if (secondary_clicked) ImGui::OpenPopupEx(popup);
-    if (!ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+    if (secondary_clicked)
+        ImGui::OpenPopupEx(popup);
+    if (!ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoTitleBar |
                                         ImGuiWindowFlags_NoSavedSettings)) {
         return false;
     }
     Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
     Ui inner(*ctx, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
-    if (add) add(inner);
+    if (add)
+        add(inner);
     ImGui::EndPopup();
     return true;
 }

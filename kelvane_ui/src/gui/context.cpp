@@ -11,41 +11,58 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
 
 namespace {
 
-const char* get_clipboard(void*) { return ""; }
+const char* get_clipboard(void*) {
+    return "";
+}
 
 void set_clipboard(void* user, const char* text) {
     static_cast<Context::Impl*>(user)->copied = std::string(text != nullptr ? text : "");
 }
 
-void note_recovery(void* recovered, const char*, ...) { *static_cast<bool*>(recovered) = true; }
+void note_recovery(void* recovered, const char*, ...) {
+    *static_cast<bool*>(recovered) = true;
+}
 
 CursorIcon cursor_of(ImGuiMouseCursor c) {
     switch (c) {
-    case ImGuiMouseCursor_None: return CursorIcon::none_shown;
-    case ImGuiMouseCursor_TextInput: return CursorIcon::text;
-    case ImGuiMouseCursor_ResizeAll: return CursorIcon::resize_all;
-    case ImGuiMouseCursor_ResizeNS: return CursorIcon::resize_vertical;
-    case ImGuiMouseCursor_ResizeEW: return CursorIcon::resize_horizontal;
-    case ImGuiMouseCursor_ResizeNESW: return CursorIcon::resize_nesw;
-    case ImGuiMouseCursor_ResizeNWSE: return CursorIcon::resize_nwse;
-    case ImGuiMouseCursor_Hand: return CursorIcon::pointing_hand;
-    case ImGuiMouseCursor_NotAllowed: return CursorIcon::not_allowed;
-    default: return CursorIcon::standard;
+    case ImGuiMouseCursor_None:
+        return CursorIcon::none_shown;
+    case ImGuiMouseCursor_TextInput:
+        return CursorIcon::text;
+    case ImGuiMouseCursor_ResizeAll:
+        return CursorIcon::resize_all;
+    case ImGuiMouseCursor_ResizeNS:
+        return CursorIcon::resize_vertical;
+    case ImGuiMouseCursor_ResizeEW:
+        return CursorIcon::resize_horizontal;
+    case ImGuiMouseCursor_ResizeNESW:
+        return CursorIcon::resize_nesw;
+    case ImGuiMouseCursor_ResizeNWSE:
+        return CursorIcon::resize_nwse;
+    case ImGuiMouseCursor_Hand:
+        return CursorIcon::pointing_hand;
+    case ImGuiMouseCursor_NotAllowed:
+        return CursorIcon::not_allowed;
+    default:
+        return CursorIcon::standard;
     }
 }
 
 float sane(float v, float lo, float hi, float fallback) {
-    if (!std::isfinite(v)) return fallback;
+    if (!std::isfinite(v))
+        return fallback;
     return std::clamp(v, lo, hi);
 }
 
 // The highest layer that put an interactive rectangle or a blocked area under
 // the pointer last frame.
 std::optional<Layer> layer_under(const Context::Impl& im) {
-    if (!im.pointer_pos) return std::nullopt;
+    if (!im.pointer_pos)
+        return std::nullopt;
     for (auto it = all_layers.rbegin(); it != all_layers.rend(); ++it) {
         for (const Rect& r : im.hits_before[index_of(*it)]) {
-            if (r.contains(*im.pointer_pos)) return *it;
+            if (r.contains(*im.pointer_pos))
+                return *it;
         }
     }
     return std::nullopt;
@@ -59,9 +76,11 @@ void route_pointer(Context::Impl& im) {
         ImGuiWindow* root = w->RootWindow != nullptr ? w->RootWindow : w;
         std::optional<Layer> layer;
         for (Layer l : all_layers) {
-            if (im.windows[index_of(l)] == root) layer = l;
+            if (im.windows[index_of(l)] == root)
+                layer = l;
         }
-        if (!layer) continue;
+        if (!layer)
+            continue;
         if (im.pointer_layer == layer) {
             w->Flags &= ~ImGuiWindowFlags_NoMouseInputs;
         } else {
@@ -78,7 +97,8 @@ void begin_layers(Context::Impl& im, Vec2 screen) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(std::max(screen.x, 1.0f), std::max(screen.y, 1.0f)));
         ImGuiWindowFlags flags = layer_window_flags();
-        if (im.pointer_layer != l) flags |= ImGuiWindowFlags_NoMouseInputs;
+        if (im.pointer_layer != l)
+            flags |= ImGuiWindowFlags_NoMouseInputs;
         ImGui::Begin(layer_window_name(l), nullptr, flags);
         im.windows[index_of(l)] = ImGui::GetCurrentWindow();
         ImGui::End();
@@ -93,14 +113,17 @@ void begin_layers(Context::Impl& im, Vec2 screen) {
 
 std::vector<ClippedMesh> collect_meshes(const ImDrawData* data) {
     std::vector<ClippedMesh> out;
-    if (data == nullptr || !data->Valid) return out;
+    if (data == nullptr || !data->Valid)
+        return out;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
+            if (cmd.UserCallback != nullptr || cmd.ElemCount == 0)
+                continue;
             ClippedMesh mesh;
             mesh.clip = {{cmd.ClipRect.x, cmd.ClipRect.y}, {cmd.ClipRect.z, cmd.ClipRect.w}};
-            mesh.texture = TextureId{static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.TextureId))};
+            mesh.texture = TextureId{
+                static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.TextureId))};
             // The command's own vertices, renumbered from 0.
             unsigned lo = ~0u;
             unsigned hi = 0;
@@ -120,7 +143,8 @@ std::vector<ClippedMesh> collect_meshes(const ImDrawData* data) {
             }
             mesh.indices.reserve(cmd.ElemCount);
             for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-                mesh.indices.push_back(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] - lo);
+                mesh.indices.push_back(cmd.VtxOffset +
+                                       list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] - lo);
             }
             out.push_back(std::move(mesh));
         }
@@ -180,15 +204,18 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     ImGuiIO& io = ImGui::GetIO();
     FullOutput out;
 
-    double now = raw.time.value_or(std::chrono::duration<double>(std::chrono::steady_clock::now() - im.born).count());
-    if (!std::isfinite(now)) now = im.input.time;
+    double now = raw.time.value_or(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - im.born).count());
+    if (!std::isfinite(now))
+        now = im.input.time;
     float dt = im.frames == 0 ? 1.0f / 60 : static_cast<float>(now - im.input.time);
     io.DeltaTime = sane(dt, 1e-5f, 1.0f, 1.0f / 60);
     float ppp = sane(raw.pixels_per_point, 0.25f, 8.0f, 1.0f);
     Vec2 screen{sane(raw.screen_size.x, 0, 1e5f, 0), sane(raw.screen_size.y, 0, 1e5f, 0)};
     io.DisplaySize = to_imgui(screen);
     io.DisplayFramebufferScale = ImVec2(ppp, ppp);
-    if (im.fonts_dirty || ppp != im.baked_ppp) bake_fonts(im, font_defs_, ppp, *textures_);
+    if (im.fonts_dirty || ppp != im.baked_ppp)
+        bake_fonts(im, font_defs_, ppp, *textures_);
 
     im.input.screen_rect = {{0, 0}, screen};
     im.input.pixels_per_point = ppp;
@@ -200,7 +227,8 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     im.cursor.reset();
     im.focus_seen = false;
     im.focus_pressed = false;
-    for (auto& h : im.hits) h.clear();
+    for (auto& h : im.hits)
+        h.clear();
 
     ImGui::NewFrame();
     begin_layers(im, screen);
@@ -214,13 +242,15 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     }
     bool recovered = false;
     ImGui::ErrorCheckEndFrameRecover(note_recovery, &recovered);
-    if (recovered) std::cerr << "Warning: a GUI frame left scopes open; they were closed\n";
+    if (recovered)
+        std::cerr << "Warning: a GUI frame left scopes open; they were closed\n";
     im.in_frame = false;
 
     // A focus whose widget was not shown, or that lost a press to something
     // else, ends.
     bool pressed = false;
-    for (bool p : im.input.pointer.pressed) pressed = pressed || p;
+    for (bool p : im.input.pointer.pressed)
+        pressed = pressed || p;
     if (im.focused && (!im.focus_seen || (pressed && !im.focus_pressed))) {
         im.focused.reset();
         im.focus_locked = false;
@@ -235,16 +265,25 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     im.hits_before = im.hits;
     ++im.frames;
 
-    if (!im.queued.empty() || !im.release_next.empty()) request_repaint();
+    if (!im.queued.empty() || !im.release_next.empty())
+        request_repaint();
     out.repaint_after = repaint_->take();
     return out;
 }
 
-bool Context::has_queued_input() const { return !impl_->queued.empty() || !impl_->release_next.empty(); }
+bool Context::has_queued_input() const {
+    return !impl_->queued.empty() || !impl_->release_next.empty();
+}
 
-const InputState& Context::input() const { return impl_->input; }
-Rect Context::screen_rect() const { return impl_->input.screen_rect; }
-float Context::pixels_per_point() const { return impl_->input.pixels_per_point; }
+const InputState& Context::input() const {
+    return impl_->input;
+}
+Rect Context::screen_rect() const {
+    return impl_->input.screen_rect;
+}
+float Context::pixels_per_point() const {
+    return impl_->input.pixels_per_point;
+}
 
 Ui Context::layer_ui(Layer layer) {
     return Ui(*this, layer, screen_rect(), screen_rect(), impl_->windows[index_of(layer)]);
@@ -254,12 +293,15 @@ Vec2 Context::text_size(std::string_view text, FontId font) {
     Impl& im = *impl_;
     ImGuiScope scope(im.imgui);
     if (!im.in_frame && (im.fonts_dirty || im.baked_ppp == 0)) {
-        bake_fonts(im, font_defs_, im.baked_ppp > 0 ? im.baked_ppp : im.input.pixels_per_point, *textures_);
+        bake_fonts(im, font_defs_, im.baked_ppp > 0 ? im.baked_ppp : im.input.pixels_per_point,
+                   *textures_);
     }
     const BakedFont* f = im.nearest(font.family, font.size);
-    if (f == nullptr || f->font == nullptr || !(font.size > 0) || !std::isfinite(font.size)) return {0, 0};
+    if (f == nullptr || f->font == nullptr || !(font.size > 0) || !std::isfinite(font.size))
+        return {0, 0};
     std::string shown = displayable(text);
-    ImVec2 s = f->font->CalcTextSizeA(f->library_size(font.size), FLT_MAX, 0, shown.data(), shown.data() + shown.size());
+    ImVec2 s = f->font->CalcTextSizeA(f->library_size(font.size), FLT_MAX, 0, shown.data(),
+                                      shown.data() + shown.size());
     return {s.x, s.y};
 }
 
@@ -280,25 +322,36 @@ void Context::surrender_focus(Id id) {
     }
 }
 
-bool Context::has_focus(Id id) const { return impl_->focused == id; }
-std::optional<Id> Context::focused() const { return impl_->focused; }
+bool Context::has_focus(Id id) const {
+    return impl_->focused == id;
+}
+std::optional<Id> Context::focused() const {
+    return impl_->focused;
+}
 
 void Context::set_focus_lock(Id id, bool locked) {
-    if (impl_->focused == id) impl_->focus_locked = locked;
+    if (impl_->focused == id)
+        impl_->focus_locked = locked;
 }
 
 bool Context::wants_keyboard_input() const {
-    if (impl_->focused) return true;
+    if (impl_->focused)
+        return true;
     ImGuiScope scope(impl_->imgui);
     const ImGuiContext& g = *GImGui;
     return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
-void Context::copy_text(std::string text) { impl_->copied = std::move(text); }
-void Context::set_cursor(CursorIcon icon) { impl_->cursor = icon; }
+void Context::copy_text(std::string text) {
+    impl_->copied = std::move(text);
+}
+void Context::set_cursor(CursorIcon icon) {
+    impl_->cursor = icon;
+}
 
 TextureHandle Context::load_texture(std::string name, ColorImage image, TextureOptions options) {
-    if (image.pixels.size() != image.width * image.height) image = ColorImage();
+    if (image.pixels.size() != image.width * image.height)
+        image = ColorImage();
     return TextureHandle(textures_, textures_->alloc(std::move(name), std::move(image), options));
 }
 

@@ -21,18 +21,23 @@ constexpr float proportional_sizes[] = {9, 11, 14, 18, 24, 32};
 constexpr float monospace_sizes[] = {10, 14, 20};
 
 bool is_loadable(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 12) return false;
+    if (bytes.size() < 12)
+        return false;
     int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
-    if (offset < 0) return false;
+    if (offset < 0)
+        return false;
     stbtt_fontinfo info;
     return stbtt_InitFont(&info, bytes.data(), offset) != 0;
 }
 
 // The face's line height (ascent to descent) per em.
 float height_per_em(const FontData& face) {
-    if (face.builtin) return 1;
+    if (face.builtin)
+        return 1;
     stbtt_fontinfo info;
-    if (stbtt_InitFont(&info, face.bytes.data(), stbtt_GetFontOffsetForIndex(face.bytes.data(), 0)) == 0) return 1;
+    if (stbtt_InitFont(&info, face.bytes.data(),
+                       stbtt_GetFontOffsetForIndex(face.bytes.data(), 0)) == 0)
+        return 1;
     int ascent = 0;
     int descent = 0;
     int gap = 0;
@@ -43,7 +48,9 @@ float height_per_em(const FontData& face) {
 
 } // namespace
 
-const std::uint16_t* baked_glyph_ranges() { return ranges; }
+const std::uint16_t* baked_glyph_ranges() {
+    return ranges;
+}
 
 FontData FontData::from_owned(std::vector<std::uint8_t> bytes) {
     auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
@@ -60,11 +67,13 @@ FontDefinitions FontDefinitions::library_defaults() {
 
 const BakedFont* Context::Impl::nearest(FontFamily family, float points) const {
     const auto& list = baked[static_cast<std::size_t>(family)];
-    if (list.empty()) return nullptr;
+    if (list.empty())
+        return nullptr;
     float want = std::log(std::max(points * baked_ppp, 0.01f));
     const BakedFont* best = &list.front();
     for (const auto& b : list) {
-        if (std::abs(std::log(b.pixels) - want) <= std::abs(std::log(best->pixels) - want)) best = &b;
+        if (std::abs(std::log(b.pixels) - want) <= std::abs(std::log(best->pixels) - want))
+            best = &b;
     }
     return best;
 }
@@ -74,23 +83,27 @@ const BakedFont* Context::Impl::nearest(FontFamily family, float points) const {
 void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, TextureStore& store) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
-    for (auto& b : im.baked) b.clear();
+    for (auto& b : im.baked)
+        b.clear();
 
     auto add_family = [&](FontFamily family, std::span<const float> sizes) {
         std::vector<const FontData*> faces;
         if (auto it = defs.families.find(family); it != defs.families.end()) {
             for (const auto& name : it->second) {
                 auto data = defs.font_data.find(name);
-                if (data == defs.font_data.end()) continue;
+                if (data == defs.font_data.end())
+                    continue;
                 if (!data->second.builtin && !is_loadable(data->second.bytes)) {
-                    std::cerr << "Warning: font face \"" << name << "\" is not a usable TrueType font\n";
+                    std::cerr << "Warning: font face \"" << name
+                              << "\" is not a usable TrueType font\n";
                     continue;
                 }
                 faces.push_back(&data->second);
             }
         }
         static const FontData fallback = FontData::library_default();
-        if (faces.empty()) faces.push_back(&fallback);
+        if (faces.empty())
+            faces.push_back(&fallback);
         const float ratio = height_per_em(*faces.front());
         for (float points : sizes) {
             float pixels = std::max(1.0f, std::round(points * ppp));
@@ -110,9 +123,11 @@ void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, Textu
                     cfg.FontDataOwnedByAtlas = false;
                     auto bytes = faces[i]->bytes;
                     added = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()),
-                                                        static_cast<int>(bytes.size()), line, &cfg, ranges);
+                                                        static_cast<int>(bytes.size()), line, &cfg,
+                                                        ranges);
                 }
-                if (i == 0) font = added;
+                if (i == 0)
+                    font = added;
             }
             im.baked[static_cast<std::size_t>(family)].push_back({pixels, ratio, font});
         }
@@ -129,7 +144,8 @@ void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, Textu
         image.pixels[i] = {pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
     }
     atlas->ClearTexData();
-    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(TextureId::font_atlas().value)));
+    atlas->SetTexID(
+        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(TextureId::font_atlas().value)));
     store.set_font_atlas(std::move(image));
 
     im.baked_ppp = ppp;

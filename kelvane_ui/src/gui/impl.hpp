@@ -90,7 +90,6 @@ struct Context::Impl {
     std::optional<CursorIcon> cursor;
     std::optional<std::string> copied;
 
-
     const BakedFont* nearest(FontFamily family, float points) const;
 };
 
@@ -104,8 +103,12 @@ struct ContextAccess {
 // straight.
 ImU32 to_imgui(Color32 c);
 ImVec4 to_imgui_vec4(Color32 c);
-inline ImVec2 to_imgui(Vec2 v) { return {v.x, v.y}; }
-inline Vec2 from_imgui(ImVec2 v) { return {v.x, v.y}; }
+inline ImVec2 to_imgui(Vec2 v) {
+    return {v.x, v.y};
+}
+inline Vec2 from_imgui(ImVec2 v) {
+    return {v.x, v.y};
+}
 
 // U+2212 (minus sign) drawn as "-": no baked face has it.
 std::string displayable(std::string_view text);

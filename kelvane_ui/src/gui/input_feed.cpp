@@ -17,8 +17,10 @@ bool is_navigation_key(Key k) {
 }
 
 bool changes_buttons(const Event& e) {
-    if (std::holds_alternative<event::PointerButtonEvent>(e)) return true;
-    if (const auto* t = std::get_if<event::Touch>(&e)) return t->phase != TouchPhase::move;
+    if (std::holds_alternative<event::PointerButtonEvent>(e))
+        return true;
+    if (const auto* t = std::get_if<event::Touch>(&e))
+        return t->phase != TouchPhase::move;
     return false;
 }
 
@@ -37,13 +39,15 @@ bool take_double_click(Context::Impl& im, Vec2 pos) {
 
 void set_button(Context::Impl& im, int b, bool down, Vec2 pos) {
     auto& p = im.input.pointer;
-    if (p.down[b] == down) return;
+    if (p.down[b] == down)
+        return;
     p.down[b] = down;
     if (down) {
         p.pressed[b] = true;
         p.press_origin = pos;
         p.press_time = im.input.time;
-        if (b == 0) im.double_press = take_double_click(im, pos);
+        if (b == 0)
+            im.double_press = take_double_click(im, pos);
     } else {
         p.released[b] = true;
     }
@@ -63,7 +67,8 @@ void tap_key(Context::Impl& im, Key k) {
 std::string without_controls(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            out += c;
     }
     return out;
 }
@@ -74,9 +79,11 @@ std::string without_controls(std::string_view text) {
 // change of the pointer buttons) and hands it to the library.
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     ImGuiIO& io = ImGui::GetIO();
-    for (const Event& e : raw.events) im.queued.push_back(e);
+    for (const Event& e : raw.events)
+        im.queued.push_back(e);
 
-    for (Key k : im.release_next) im.input.keys_down[static_cast<std::size_t>(k)] = false;
+    for (Key k : im.release_next)
+        im.input.keys_down[static_cast<std::size_t>(k)] = false;
     im.release_next.clear();
 
     auto& p = im.input.pointer;
@@ -94,7 +101,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     while (!im.queued.empty()) {
         const Event& e = im.queued.front();
         if (changes_buttons(e)) {
-            if (button_changed) break;
+            if (button_changed)
+                break;
             button_changed = true;
         }
         im.input.events.push_back(e);
@@ -104,7 +112,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         if (const auto* k = std::get_if<event::KeyEvent>(&ev)) {
             im.input.modifiers = k->modifiers;
             auto i = static_cast<std::size_t>(k->key);
-            if (i == 0 || i >= static_cast<std::size_t>(Key::count)) continue;
+            if (i == 0 || i >= static_cast<std::size_t>(Key::count))
+                continue;
             if (k->pressed) {
                 im.input.keys_down[i] = true;
             } else if (im.input.key_pressed(k->key)) {
@@ -116,38 +125,46 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
             io.AddInputCharactersUTF8(without_controls(t->text).c_str());
         } else if (const auto* paste = std::get_if<event::Paste>(&ev)) {
             io.AddInputCharactersUTF8(without_controls(paste->text).c_str());
-        } else if (std::holds_alternative<event::Copy>(ev) || std::holds_alternative<event::Cut>(ev)) {
+        } else if (std::holds_alternative<event::Copy>(ev) ||
+                   std::holds_alternative<event::Cut>(ev)) {
             if (text_field_active()) {
                 tap_key(im, std::holds_alternative<event::Copy>(ev) ? Key::C : Key::X);
                 ctrl_tap = true;
             }
         } else if (const auto* w = std::get_if<event::Wheel>(&ev)) {
-            float scale = w->unit == WheelUnit::point ? 1.0f
+            float scale = w->unit == WheelUnit::point  ? 1.0f
                           : w->unit == WheelUnit::line ? points_per_line
                                                        : screen.y;
             Vec2 d = w->delta * scale;
-            if (d.is_finite()) wheel_points += d;
+            if (d.is_finite())
+                wheel_points += d;
             im.input.modifiers = w->modifiers;
         } else if (const auto* m = std::get_if<event::PointerMoved>(&ev)) {
-            if (m->pos.is_finite()) im.pointer_pos = m->pos;
+            if (m->pos.is_finite())
+                im.pointer_pos = m->pos;
         } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&ev)) {
-            if (b->pos.is_finite()) im.pointer_pos = b->pos;
+            if (b->pos.is_finite())
+                im.pointer_pos = b->pos;
             im.input.modifiers = b->modifiers;
             int bi = static_cast<int>(b->button);
-            if (bi >= 0 && bi < pointer_button_count) set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}));
+            if (bi >= 0 && bi < pointer_button_count)
+                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}));
         } else if (std::holds_alternative<event::PointerGone>(ev)) {
             im.pointer_pos.reset();
         } else if (const auto* touch = std::get_if<event::Touch>(&ev)) {
             // The first finger is the pointer; others are ignored.
-            if (im.touch_id && *im.touch_id != touch->id) continue;
-            if (touch->pos.is_finite()) im.pointer_pos = touch->pos;
+            if (im.touch_id && *im.touch_id != touch->id)
+                continue;
+            if (touch->pos.is_finite())
+                im.pointer_pos = touch->pos;
             if (touch->phase == TouchPhase::start) {
                 im.touch_id = touch->id;
                 set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}));
             } else if (touch->phase == TouchPhase::end || touch->phase == TouchPhase::cancel) {
                 im.touch_id.reset();
                 set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}));
-                if (touch->phase == TouchPhase::cancel) im.pointer_pos.reset();
+                if (touch->phase == TouchPhase::cancel)
+                    im.pointer_pos.reset();
             }
         }
     }
@@ -156,7 +173,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     p.delta = (before && im.pointer_pos) ? *im.pointer_pos - *before : Vec2{};
 
     io.MousePos = im.pointer_pos ? to_imgui(*im.pointer_pos) : ImVec2(-FLT_MAX, -FLT_MAX);
-    for (int b = 0; b < pointer_button_count; ++b) io.MouseDown[b] = p.down[b];
+    for (int b = 0; b < pointer_button_count; ++b)
+        io.MouseDown[b] = p.down[b];
     io.MouseWheel = -wheel_points.y / points_per_line;
     io.MouseWheelH = -wheel_points.x / points_per_line;
     io.KeyCtrl = im.input.modifiers.ctrl || ctrl_tap;
@@ -165,7 +183,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     io.KeySuper = false;
     bool locked = im.focused && im.focus_locked;
     for (std::size_t k = 0; k < static_cast<std::size_t>(Key::count); ++k) {
-        io.KeysDown[k] = im.input.keys_down[k] && !(locked && is_navigation_key(static_cast<Key>(k)));
+        io.KeysDown[k] =
+            im.input.keys_down[k] && !(locked && is_navigation_key(static_cast<Key>(k)));
     }
     if (locked) {
         // Text typed into a locked widget is not for the library's text fields.

@@ -14,9 +14,13 @@ Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip)
 Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip, ImGuiWindow* window)
     : ctx_(&ctx), layer_(layer), max_rect_(max_rect), clip_(clip), window_(window) {}
 
-const InputState& Ui::input() const { return ctx_->input(); }
+const InputState& Ui::input() const {
+    return ctx_->input();
+}
 
-Ui Ui::child(Rect max_rect) const { return Ui(*ctx_, layer_, max_rect, clip_.intersect(max_rect), window_); }
+Ui Ui::child(Rect max_rect) const {
+    return Ui(*ctx_, layer_, max_rect, clip_.intersect(max_rect), window_);
+}
 
 Ui Ui::on_layer(Layer layer, Rect max_rect) const {
     return Ui(*ctx_, layer, max_rect, ctx_->screen_rect().intersect(max_rect));
@@ -25,14 +29,16 @@ Ui Ui::on_layer(Layer layer, Rect max_rect) const {
 void Ui::block(Rect rect) {
     auto& im = ContextAccess::impl(*ctx_);
     Rect r = rect.intersect(clip_);
-    if (!im.in_frame || !r.is_finite() || r.is_empty() || layer_ == Layer::tooltip) return;
+    if (!im.in_frame || !r.is_finite() || r.is_empty() || layer_ == Layer::tooltip)
+        return;
     im.hits[index_of(layer_)].push_back(r);
 }
 
 Response Ui::interact(Rect rect, Id id, Sense sense) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = sense};
     auto& im = ContextAccess::impl(*ctx_);
-    if (!im.in_frame || window_ == nullptr || !rect.is_finite()) return r;
+    if (!im.in_frame || window_ == nullptr || !rect.is_finite())
+        return r;
     ImGuiContext& g = *GImGui;
     const std::uint32_t iid = id.imgui_id();
     Rect bb = rect.intersect(clip_);
@@ -56,11 +62,14 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
     const auto& p = im.input.pointer;
     if (hovered && (sense.click || sense.drag) && !im.press) {
         for (int b = 0; b < 3; ++b) {
-            if (!p.pressed[b]) continue;
+            if (!p.pressed[b])
+                continue;
             ImGui::SetActiveID(iid, window_);
             ImGui::SetFocusID(iid, window_);
-            im.press = Press{iid, b, p.press_origin.value_or(Vec2{}), false, false, b == 0 && im.double_press};
-            if (focused) im.focus_pressed = true;
+            im.press = Press{iid,   b,     p.press_origin.value_or(Vec2{}),
+                             false, false, b == 0 && im.double_press};
+            if (focused)
+                im.focus_pressed = true;
             break;
         }
     }
@@ -68,7 +77,8 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
     if (im.press && im.press->imgui_id == iid && g.ActiveId == iid) {
         Press& press = *im.press;
         ImGui::KeepAliveID(iid);
-        if (p.pos && (*p.pos - press.origin).length() > drag_threshold) press.moved_too_much = true;
+        if (p.pos && (*p.pos - press.origin).length() > drag_threshold)
+            press.moved_too_much = true;
         if (sense.drag && press.moved_too_much && !press.dragging) {
             press.dragging = true;
             r.drag_started = true;
@@ -91,28 +101,33 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
         } else {
             r.pressed = true;
         }
-        if (focused) im.focus_pressed = true;
+        if (focused)
+            im.focus_pressed = true;
     } else if (im.press && im.press->imgui_id == iid) {
         im.press.reset(); // the library took the pointer elsewhere
     }
 
-    if (focused && sense.click && (im.input.key_pressed(Key::Enter) || im.input.key_pressed(Key::Space))) {
+    if (focused && sense.click &&
+        (im.input.key_pressed(Key::Enter) || im.input.key_pressed(Key::Space))) {
         r.clicked = true;
     }
     if (focused && im.focus_locked && g.ActiveId == iid) {
         g.ActiveIdUsingKeyInputMask |= (ImU64{1} << ImGuiKey_Tab) | (ImU64{1} << ImGuiKey_Escape);
-        g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right) | (1 << ImGuiDir_Up) | (1 << ImGuiDir_Down);
+        g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right) |
+                                     (1 << ImGuiDir_Up) | (1 << ImGuiDir_Down);
         g.ActiveIdUsingNavInputMask |= (1 << ImGuiNavInput_Cancel);
     }
     return r;
 }
 
 void Response::request_focus() const {
-    if (ctx != nullptr) ctx->request_focus(id);
+    if (ctx != nullptr)
+        ctx->request_focus(id);
 }
 
 void Response::surrender_focus() const {
-    if (ctx != nullptr) ctx->surrender_focus(id);
+    if (ctx != nullptr)
+        ctx->surrender_focus(id);
 }
 
 } // namespace kelvane_ui::gui

@@ -11,20 +11,25 @@ std::recursive_mutex& imgui_mutex() {
 }
 } // namespace
 
-ImGuiScope::ImGuiScope(ImGuiContext* ctx) : lock_(imgui_mutex()), previous_(ImGui::GetCurrentContext()) {
+ImGuiScope::ImGuiScope(ImGuiContext* ctx)
+    : lock_(imgui_mutex()), previous_(ImGui::GetCurrentContext()) {
     ImGui::SetCurrentContext(ctx);
 }
 
-ImGuiScope::~ImGuiScope() { ImGui::SetCurrentContext(previous_); }
+ImGuiScope::~ImGuiScope() {
+    ImGui::SetCurrentContext(previous_);
+}
 
 WindowScope::WindowScope(ImGuiWindow* window) {
-    if (window == nullptr || GImGui->CurrentWindow == window) return;
+    if (window == nullptr || GImGui->CurrentWindow == window)
+        return;
     ImGui::Begin(window->Name, nullptr, window->Flags);
     began_ = true;
 }
 
 WindowScope::~WindowScope() {
-    if (began_) ImGui::End();
+    if (began_)
+        ImGui::End();
 }
 
 ImU32 to_imgui(Color32 c) {
@@ -54,18 +59,23 @@ std::string displayable(std::string_view text) {
 
 const char* layer_window_name(Layer layer) {
     switch (layer) {
-    case Layer::background: return "##kel-layer-background";
-    case Layer::middle: return "##kel-layer-middle";
-    case Layer::foreground: return "##kel-layer-foreground";
-    case Layer::tooltip: return "##kel-layer-tooltip";
+    case Layer::background:
+        return "##kel-layer-background";
+    case Layer::middle:
+        return "##kel-layer-middle";
+    case Layer::foreground:
+        return "##kel-layer-foreground";
+    case Layer::tooltip:
+        return "##kel-layer-tooltip";
     }
     return "##kel-layer-middle";
 }
 
 ImGuiWindowFlags layer_window_flags() {
-    return ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus |
-           ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
+    return ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
+           ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
 }
 
 } // namespace kelvane_ui::gui

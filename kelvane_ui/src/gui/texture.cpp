@@ -5,12 +5,15 @@
 namespace kelvane_ui::gui {
 
 void TexturesDelta::append(TexturesDelta&& later) {
-    for (auto& s : later.set) set.push_back(std::move(s));
-    for (auto id : later.free) free.push_back(id);
+    for (auto& s : later.set)
+        set.push_back(std::move(s));
+    for (auto id : later.free)
+        free.push_back(id);
 }
 
 TextureStore::Meta* TextureStore::find(TextureId id) {
-    auto it = std::find_if(live_.begin(), live_.end(), [&](const auto& p) { return p.first == id; });
+    auto it =
+        std::find_if(live_.begin(), live_.end(), [&](const auto& p) { return p.first == id; });
     return it == live_.end() ? nullptr : &it->second;
 }
 
@@ -29,7 +32,8 @@ TextureId TextureStore::alloc(std::string name, ColorImage image, TextureOptions
 void TextureStore::set(TextureId id, ImageDelta delta) {
     std::lock_guard lock(mutex_);
     Meta* meta = find(id);
-    if (meta == nullptr || delta.image.pixels.size() != delta.image.width * delta.image.height) return;
+    if (meta == nullptr || delta.image.pixels.size() != delta.image.width * delta.image.height)
+        return;
     if (delta.pos) {
         auto [x, y] = *delta.pos;
         if (x > meta->width || y > meta->height || delta.image.width > meta->width - x ||
@@ -47,8 +51,10 @@ void TextureStore::set(TextureId id, ImageDelta delta) {
 
 void TextureStore::free(TextureId id) {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(live_.begin(), live_.end(), [&](const auto& p) { return p.first == id; });
-    if (it == live_.end()) return;
+    auto it =
+        std::find_if(live_.begin(), live_.end(), [&](const auto& p) { return p.first == id; });
+    if (it == live_.end())
+        return;
     live_.erase(it);
     delta_.free.push_back(id);
 }
@@ -56,21 +62,24 @@ void TextureStore::free(TextureId id) {
 std::optional<std::array<std::size_t, 2>> TextureStore::size(TextureId id) const {
     std::lock_guard lock(mutex_);
     const Meta* meta = find(id);
-    if (meta == nullptr) return std::nullopt;
+    if (meta == nullptr)
+        return std::nullopt;
     return std::array{meta->width, meta->height};
 }
 
 std::optional<TextureOptions> TextureStore::options(TextureId id) const {
     std::lock_guard lock(mutex_);
     const Meta* meta = find(id);
-    if (meta == nullptr) return std::nullopt;
+    if (meta == nullptr)
+        return std::nullopt;
     return meta->options;
 }
 
 std::optional<std::string> TextureStore::name(TextureId id) const {
     std::lock_guard lock(mutex_);
     const Meta* meta = find(id);
-    if (meta == nullptr) return std::nullopt;
+    if (meta == nullptr)
+        return std::nullopt;
     return meta->name;
 }
 
@@ -108,20 +117,24 @@ TextureHandle& TextureHandle::operator=(TextureHandle&& o) noexcept {
 }
 
 std::array<std::size_t, 2> TextureHandle::size() const {
-    if (!store_) return {0, 0};
+    if (!store_)
+        return {0, 0};
     return store_->size(id_).value_or(std::array<std::size_t, 2>{0, 0});
 }
 
 void TextureHandle::set(ColorImage image, TextureOptions options) {
-    if (store_) store_->set(id_, ImageDelta{std::move(image), options, std::nullopt});
+    if (store_)
+        store_->set(id_, ImageDelta{std::move(image), options, std::nullopt});
 }
 
 void TextureHandle::set_patch(std::size_t x, std::size_t y, ColorImage image) {
-    if (store_) store_->set(id_, ImageDelta{std::move(image), {}, std::array{x, y}});
+    if (store_)
+        store_->set(id_, ImageDelta{std::move(image), {}, std::array{x, y}});
 }
 
 void TextureHandle::reset() {
-    if (store_) store_->free(id_);
+    if (store_)
+        store_->free(id_);
     store_ = nullptr;
 }
 

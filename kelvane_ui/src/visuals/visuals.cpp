@@ -38,7 +38,9 @@ void install_visuals(gui::Context& ctx) {
     } else {
         ImGui::StyleColorsLight(&style);
     }
-    auto set = [&](ImGuiCol col, Role role) { style.Colors[col] = gui::to_imgui_vec4(color(role)); };
+    auto set = [&](ImGuiCol col, Role role) {
+        style.Colors[col] = gui::to_imgui_vec4(color(role));
+    };
     set(ImGuiCol_Text, Role::text);
     set(ImGuiCol_WindowBg, Role::window);
     set(ImGuiCol_PopupBg, Role::panel);

@@ -21,7 +21,8 @@ constexpr float corner = 8;
 void panel(gui::Ui& ui, Rect rect, float shadow_drop, float shadow_blur) {
     const gui::Painter p = ui.painter();
     if (shadow_blur > 0) {
-        p.blurred_rect(rect.translate({0, shadow_drop}), corner, theme::color(Role::shadow), shadow_blur);
+        p.blurred_rect(rect.translate({0, shadow_drop}), corner, theme::color(Role::shadow),
+                       shadow_blur);
     }
     p.rect_filled(rect, corner, theme::color(Role::panel));
     p.rect_stroke(rect, corner, {1, theme::color(Role::panel_border)});
@@ -44,7 +45,8 @@ Rect card(gui::Ui& ui, Rect rect, std::string_view title) {
 Rect section(gui::Ui& ui, Rect rect, std::string_view title) {
     panel(ui, rect, 0, 0);
     head(ui.painter(), title, rect.left() + 12, rect.top() + 10);
-    return {{rect.left() + 12, rect.top() + section_head()}, {rect.right() - 12, rect.bottom() - 10}};
+    return {{rect.left() + 12, rect.top() + section_head()},
+            {rect.right() - 12, rect.bottom() - 10}};
 }
 
 void head(const gui::Painter& painter, std::string_view title, float x, float y) {
@@ -54,7 +56,8 @@ void head(const gui::Painter& painter, std::string_view title, float x, float y)
 }
 
 void group_title(const gui::Painter& painter, std::string_view text, Vec2 pos) {
-    painter.text(pos, Align2::left_top(), to_upper(text), FontId::proportional(9), theme::color(Role::muted));
+    painter.text(pos, Align2::left_top(), to_upper(text), FontId::proportional(9),
+                 theme::color(Role::muted));
 }
 
 gui::Response brand(gui::Ui& ui, Rect rect, std::string_view second_word) {
@@ -65,8 +68,8 @@ gui::Response brand(gui::Ui& ui, Rect rect, std::string_view second_word) {
                       theme::color(Role::brand_hover));
     }
     const float mid = rect.center().y;
-    Rect first = p.text({rect.left(), mid}, Align2::left_center(), "KELVANE", FontId::proportional(20),
-                        theme::color(Role::accent));
+    Rect first = p.text({rect.left(), mid}, Align2::left_center(), "KELVANE",
+                        FontId::proportional(20), theme::color(Role::accent));
     p.text({first.right() + 6, mid}, Align2::left_center(), second_word, FontId::proportional(20),
            theme::color(Role::brand_second));
     return r;
@@ -75,13 +78,17 @@ gui::Response brand(gui::Ui& ui, Rect rect, std::string_view second_word) {
 std::size_t arc_pieces(float angle, float radius, float scale) {
     double step = std::sqrt(0.8 / std::max(static_cast<double>(radius) * scale, 1.0));
     double n = std::ceil(std::abs(static_cast<double>(angle)) / step);
-    if (std::isnan(n) || n < 2) return 2;
-    if (n > 256) return 256;
+    if (std::isnan(n) || n < 2)
+        return 2;
+    if (n > 256)
+        return 256;
     return static_cast<std::size_t>(n);
 }
 
-void arc(const gui::Painter& painter, Color32 color, Vec2 center, float radius, float start, float end) {
-    if (color.a == 0) return;
+void arc(const gui::Painter& painter, Color32 color, Vec2 center, float radius, float start,
+         float end) {
+    if (color.a == 0)
+        return;
     const float sweep = end - start;
     const std::size_t n = arc_pieces(sweep, radius, painter.pixels_per_point());
     std::vector<Vec2> points;
@@ -99,8 +106,9 @@ Vec2 wheel(const gui::InputState& input) {
     Vec2 sum;
     for (const auto& e : input.events) {
         const auto* w = std::get_if<gui::event::Wheel>(&e);
-        if (w == nullptr) continue;
-        float scale = w->unit == gui::WheelUnit::point ? 1.0f
+        if (w == nullptr)
+            continue;
+        float scale = w->unit == gui::WheelUnit::point  ? 1.0f
                       : w->unit == gui::WheelUnit::line ? 40.0f
                                                         : input.screen_rect.height();
         sum += w->delta * scale;

@@ -54,7 +54,8 @@ std::string_view trim_end(std::string_view text) {
         std::int32_t i = end;
         UChar32 c;
         U8_PREV(s, 0, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
         end = i;
     }
     return text.substr(0, static_cast<std::size_t>(end));
@@ -62,7 +63,9 @@ std::string_view trim_end(std::string_view text) {
 
 } // namespace
 
-float advance_of(char32_t c) { return c >= 32 && c <= 126 ? advances[c - 32] : 0.9f; }
+float advance_of(char32_t c) {
+    return c >= 32 && c <= 126 ? advances[c - 32] : 0.9f;
+}
 
 float text_width(std::string_view text, float size) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -78,39 +81,47 @@ float text_width(std::string_view text, float size) {
 
 std::string fit(gui::Ui& ui, std::string_view text, gui::FontId font, float max_width) {
     auto& ctx = ui.ctx();
-    if (ctx.text_size(text, font).x <= max_width) return std::string(text);
+    if (ctx.text_size(text, font).x <= max_width)
+        return std::string(text);
     auto starts = char_starts(text);
     const std::size_t n = starts.size() - 1;
     for (std::size_t k = n; k-- > 0;) {
         std::string candidate(trim_end(text.substr(0, starts[k])));
         candidate += ellipsis;
-        if (ctx.text_size(candidate, font).x <= max_width) return candidate;
+        if (ctx.text_size(candidate, font).x <= max_width)
+            return candidate;
     }
     return std::string(ellipsis);
 }
 
-Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width, float smallest_fraction) {
+Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
+               float smallest_fraction) {
     auto& ctx = ui.ctx();
     auto measure = [&](float s) { return ctx.text_size(text, gui::FontId::proportional(s)).x; };
     float width = measure(size);
-    if (width <= max_width) return {std::string(text), size};
+    if (width <= max_width)
+        return {std::string(text), size};
     const float floor = size * smallest_fraction;
     float s = size;
     for (int step = 0; step < 8; ++step) {
         float next = std::max(floor, s * std::min(max_width / width, 0.97f));
-        if (!(next < s)) break;
+        if (!(next < s))
+            break;
         s = next;
         width = measure(s);
-        if (width <= max_width) return {std::string(text), s};
+        if (width <= max_width)
+            return {std::string(text), s};
     }
-    if (measure(s) <= max_width) return {std::string(text), s};
+    if (measure(s) <= max_width)
+        return {std::string(text), s};
     return {fit(ui, text, gui::FontId::proportional(s), max_width), s};
 }
 
 std::string elide_start(std::string_view text, std::size_t n) {
     auto starts = char_starts(text);
     const std::size_t count = starts.size() - 1;
-    if (count <= n) return std::string(text);
+    if (count <= n)
+        return std::string(text);
     std::string out(ellipsis);
     out += text.substr(starts[count - n]);
     return out;
@@ -118,7 +129,8 @@ std::string elide_start(std::string_view text, std::size_t n) {
 
 std::string to_upper(std::string_view text) {
     std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+    icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
         .toUpper(icu::Locale::getRoot())
         .toUTF8String(out);
     return out;

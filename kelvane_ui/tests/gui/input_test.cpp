@@ -16,14 +16,27 @@ TEST(Keys, NamesAndAliases) {
         Key key;
     };
     const Case cases[] = {
-        {"ArrowDown", Key::ArrowDown}, {"Down", Key::ArrowDown}, {"Esc", Key::Escape},
-        {"Escape", Key::Escape},       {"Return", Key::Enter},   {"Del", Key::Delete},
-        {"PgUp", Key::PageUp},         {"a", Key::A},            {"Z", Key::Z},
-        {"0", Key::Num0},              {"F20", Key::F20},        {"-", Key::Minus},
-        {"+", Key::Plus},              {"=", Key::Equals},       {"Tab", Key::Tab},
-        {"", Key::none},               {"Ctrl", Key::none},      {"f1x", Key::none},
+        {"ArrowDown", Key::ArrowDown},
+        {"Down", Key::ArrowDown},
+        {"Esc", Key::Escape},
+        {"Escape", Key::Escape},
+        {"Return", Key::Enter},
+        {"Del", Key::Delete},
+        {"PgUp", Key::PageUp},
+        {"a", Key::A},
+        {"Z", Key::Z},
+        {"0", Key::Num0},
+        {"F20", Key::F20},
+        {"-", Key::Minus},
+        {"+", Key::Plus},
+        {"=", Key::Equals},
+        {"Tab", Key::Tab},
+        {"", Key::none},
+        {"Ctrl", Key::none},
+        {"f1x", Key::none},
     };
-    for (const auto& c : cases) EXPECT_EQ(key_from_name(c.name), c.key) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(key_from_name(c.name), c.key) << c.name;
     for (int k = 1; k < static_cast<int>(Key::count); ++k) {
         EXPECT_EQ(key_from_name(key_name(static_cast<Key>(k))), static_cast<Key>(k));
     }
@@ -58,8 +71,8 @@ TEST(QueuedInput, OneButtonChangePerFrameAndRepaintAsked) {
     };
     RawInput raw;
     raw.time = 0;
-    raw.events = {FrameDriver::press({5, 5}), FrameDriver::release({5, 5}), FrameDriver::press({5, 5}),
-                  FrameDriver::release({5, 5})};
+    raw.events = {FrameDriver::press({5, 5}), FrameDriver::release({5, 5}),
+                  FrameDriver::press({5, 5}), FrameDriver::release({5, 5})};
     auto out = d.ctx().run(raw, ui);
     EXPECT_EQ(out.repaint_after, 0.0);
     EXPECT_TRUE(d.ctx().has_queued_input());
@@ -137,7 +150,8 @@ TEST(Input, WheelTouchAndClock) {
         clicks += ui.interact({{0, 0}, {50, 50}}, Id("t"), Sense::click_only()).clicked ? 1 : 0;
     };
     d.run(1, ui);
-    d.step({FrameDriver::touch(7, TouchPhase::start, {10, 10}), FrameDriver::touch(8, TouchPhase::start, {40, 40}),
+    d.step({FrameDriver::touch(7, TouchPhase::start, {10, 10}),
+            FrameDriver::touch(8, TouchPhase::start, {40, 40}),
             FrameDriver::touch(7, TouchPhase::end, {10, 10})},
            ui);
     EXPECT_EQ(clicks, 1);

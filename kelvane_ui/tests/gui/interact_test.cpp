@@ -28,7 +28,8 @@ struct Tally {
         drag_started += r.drag_started;
         drag_stopped += r.drag_stopped;
         hovered += r.hovered;
-        if (r.dragged) dragged += r.drag_delta;
+        if (r.dragged)
+            dragged += r.drag_delta;
     }
 };
 
@@ -101,7 +102,8 @@ TEST(Interact, ClickOnlySenseNeverDrags) {
     FrameDriver d;
     Tally t;
     auto ui = [&](Context& ctx) {
-        t.add(ctx.layer_ui(Layer::middle).interact({{0, 0}, {200, 200}}, Id("x"), Sense::click_only()));
+        t.add(ctx.layer_ui(Layer::middle)
+                  .interact({{0, 0}, {200, 200}}, Id("x"), Sense::click_only()));
     };
     d.run(1, ui);
     d.step({FrameDriver::move({50, 50}), FrameDriver::press({50, 50})}, ui);
@@ -114,7 +116,8 @@ TEST(Interact, DoubleClickAndSecondaryClick) {
     FrameDriver d;
     Tally t;
     auto ui = [&](Context& ctx) {
-        t.add(ctx.layer_ui(Layer::middle).interact({{0, 0}, {100, 100}}, Id("x"), Sense::click_only()));
+        t.add(ctx.layer_ui(Layer::middle)
+                  .interact({{0, 0}, {100, 100}}, Id("x"), Sense::click_only()));
     };
     d.run(1, ui);
     d.step(FrameDriver::click({20, 20}), ui);
@@ -174,7 +177,8 @@ TEST(Focus, EndsWhenTheWidgetIsNotShown) {
     const Id id("w");
     bool show = true;
     auto ui = [&](Context& ctx) {
-        if (show) ctx.layer_ui(Layer::middle).interact({{0, 0}, {10, 10}}, id, Sense::click_only());
+        if (show)
+            ctx.layer_ui(Layer::middle).interact({{0, 0}, {10, 10}}, id, Sense::click_only());
     };
     d.step({}, [&](Context& ctx) {
         ctx.request_focus(id);
@@ -207,18 +211,20 @@ TEST(Guards, BadInputAndUnbalancedScopesLeaveTheContextUsable) {
     FrameDriver d;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    d.step({FrameDriver::move({nan, 3}), FrameDriver::wheel({inf, nan}, WheelUnit::page)}, [&](Context& ctx) {
-        Ui ui = ctx.layer_ui(Layer::middle);
-        ui.interact({{nan, 0}, {10, 10}}, Id("nan"), Sense::click_and_drag());
-        Painter p = ui.painter();
-        p.rect_filled({{0, 0}, {nan, 5}}, 2, {255, 0, 0, 255});
-        p.blurred_rect({{0, 0}, {10, 10}}, nan, {0, 0, 0, 128}, 4);
-        p.text({inf, 0}, Align2::left_top(), "x", FontId::proportional(nan), {255, 255, 255, 255});
-        p.circle_filled({1, 1}, -3, {255, 255, 255, 255});
-        ImGui::Begin("left open");
-        ImGui::PushID(3);
-        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
-    });
+    d.step({FrameDriver::move({nan, 3}), FrameDriver::wheel({inf, nan}, WheelUnit::page)},
+           [&](Context& ctx) {
+               Ui ui = ctx.layer_ui(Layer::middle);
+               ui.interact({{nan, 0}, {10, 10}}, Id("nan"), Sense::click_and_drag());
+               Painter p = ui.painter();
+               p.rect_filled({{0, 0}, {nan, 5}}, 2, {255, 0, 0, 255});
+               p.blurred_rect({{0, 0}, {10, 10}}, nan, {0, 0, 0, 128}, 4);
+               p.text({inf, 0}, Align2::left_top(), "x", FontId::proportional(nan),
+                      {255, 255, 255, 255});
+               p.circle_filled({1, 1}, -3, {255, 255, 255, 255});
+               ImGui::Begin("left open");
+               ImGui::PushID(3);
+               ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
+           });
     d.step({}, [](Context& ctx) {
         ctx.layer_ui(Layer::middle).interact({{0, 0}, {10, 10}}, Id("ok"), Sense::click_only());
         throw std::runtime_error("fault in the frame");
@@ -230,7 +236,9 @@ TEST(Guards, BadInputAndUnbalancedScopesLeaveTheContextUsable) {
     d.ctx().run(odd, [](Context&) {});
     int clicks = 0;
     auto ui = [&](Context& ctx) {
-        clicks += ctx.layer_ui(Layer::middle).interact({{0, 0}, {50, 50}}, Id("b"), Sense::click_only()).clicked;
+        clicks += ctx.layer_ui(Layer::middle)
+                      .interact({{0, 0}, {50, 50}}, Id("b"), Sense::click_only())
+                      .clicked;
     };
     d.run(1, ui);
     d.step(FrameDriver::click({5, 5}), ui);

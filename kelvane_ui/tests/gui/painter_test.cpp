@@ -14,7 +14,8 @@ using testing::FrameDriver;
 
 std::vector<Vertex> all_vertices(const FrameDriver& d) {
     std::vector<Vertex> out;
-    for (const auto& m : d.meshes()) out.insert(out.end(), m.vertices.begin(), m.vertices.end());
+    for (const auto& m : d.meshes())
+        out.insert(out.end(), m.vertices.begin(), m.vertices.end());
     return out;
 }
 
@@ -32,7 +33,8 @@ TEST(Painter, ColoursBecomeStraightAtTheBoundary) {
     ASSERT_FALSE(vs.empty());
     bool found = false;
     for (const auto& v : vs) {
-        if (v.color[3] != 0x52) continue;
+        if (v.color[3] != 0x52)
+            continue;
         found = true;
         EXPECT_LE(std::abs(v.color[0] - 0x2b), 1);
         EXPECT_LE(std::abs(v.color[1] - 0x24), 1);
@@ -44,7 +46,8 @@ TEST(Painter, ColoursBecomeStraightAtTheBoundary) {
 TEST(Painter, BlurredRectFadesAcrossTheBlurWidth) {
     FrameDriver d;
     d.step({}, [&](Context& ctx) {
-        ctx.layer_painter(Layer::middle).blurred_rect({{100, 100}, {200, 150}}, 8, {0, 0, 0, 255}, 20);
+        ctx.layer_painter(Layer::middle)
+            .blurred_rect({{100, 100}, {200, 150}}, 8, {0, 0, 0, 255}, 20);
     });
     auto vs = all_vertices(d);
     Rect solid{{1e9f, 1e9f}, {-1e9f, -1e9f}};
@@ -63,7 +66,8 @@ TEST(Painter, StrokeLiesInsideTheEdge) {
     FrameDriver d;
     d.step({}, [](Context&) { ImGui::GetStyle().AntiAliasedLines = false; });
     d.step({}, [&](Context& ctx) {
-        ctx.layer_painter(Layer::middle).rect_stroke({{10, 10}, {60, 40}}, 0, {2, {255, 255, 255, 255}});
+        ctx.layer_painter(Layer::middle)
+            .rect_stroke({{10, 10}, {60, 40}}, 0, {2, {255, 255, 255, 255}});
     });
     auto vs = all_vertices(d);
     ASSERT_FALSE(vs.empty());
@@ -79,13 +83,15 @@ TEST(Painter, ClipAndImage) {
     FrameDriver d;
     TextureHandle tex;
     d.step({}, [&](Context& ctx) {
-        tex = ctx.load_texture("picture", ColorImage(4, 2, {9, 9, 9, 255}), {.wrap = TextureWrap::repeat});
+        tex = ctx.load_texture("picture", ColorImage(4, 2, {9, 9, 9, 255}),
+                               {.wrap = TextureWrap::repeat});
         Painter p = ctx.layer_painter(Layer::middle).with_clip_rect({{0, 0}, {100, 100}});
         p.image(tex.id(), {{10, 20}, {30, 40}}, {{0, 0}, {2, 1}}, {255, 255, 255, 255});
     });
     bool found = false;
     for (const auto& m : d.meshes()) {
-        if (m.texture != tex.id()) continue;
+        if (m.texture != tex.id())
+            continue;
         found = true;
         EXPECT_EQ(m.clip, (Rect{{0, 0}, {100, 100}}));
         ASSERT_EQ(m.vertices.size(), 4u);
@@ -107,7 +113,7 @@ TEST(Textures, StoreRecordsEachFramesChanges) {
     TextureId a = store.alloc("a", ColorImage(8, 8), {.magnification = TextureFilter::nearest});
     store.set(a, {ColorImage(2, 2, {1, 2, 3, 4}), {}, std::array<std::size_t, 2>{6, 6}});
     store.set(a, {ColorImage(2, 2), {}, std::array<std::size_t, 2>{7, 6}}); // does not fit
-    store.set(TextureId{99}, {ColorImage(1, 1), {}, std::nullopt});      // not there
+    store.set(TextureId{99}, {ColorImage(1, 1), {}, std::nullopt});         // not there
     store.free(a);
     store.free(a);
     TexturesDelta delta = store.take_delta();
@@ -147,7 +153,8 @@ TEST(Popups, TooltipAndContextMenu) {
         open = r.context_menu([&](Ui& menu) {
             menu.label("Module");
             menu.separator();
-            if (menu.menu_item("Delete")) ++picked;
+            if (menu.menu_item("Delete"))
+                ++picked;
             menu.submenu("More", [](Ui& more) { more.menu_item("Nothing"); });
         });
     };
@@ -167,8 +174,8 @@ TEST(ScrollArea, ContentScrollsWithTheWheel) {
         Ui ui = ctx.layer_ui(Layer::middle);
         ui.scroll_area({{10, 10}, {210, 110}}, Id("list"), 1000, [&](Ui& inner) {
             seen = inner.max_rect();
-            inner.painter().rect_filled({inner.max_rect().min, inner.max_rect().min + Vec2{50, 20}}, 0,
-                                        {200, 0, 0, 255});
+            inner.painter().rect_filled({inner.max_rect().min, inner.max_rect().min + Vec2{50, 20}},
+                                        0, {200, 0, 0, 255});
         });
     };
     d.run(2, ui);

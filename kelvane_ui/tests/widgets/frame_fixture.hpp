@@ -26,16 +26,19 @@ struct Installed {
     }
 };
 
-inline std::array<std::uint8_t, 4> straight_of(theme::Role r) { return theme::straight(theme::color(r)); }
+inline std::array<std::uint8_t, 4> straight_of(theme::Role r) {
+    return theme::straight(theme::color(r));
+}
 
 // Every vertex of the frame whose colour has these red, green and blue (any
 // alpha when none is given).
-inline std::vector<gui::Vertex> vertices_of(const std::vector<gui::ClippedMesh>& meshes, std::array<std::uint8_t, 4> c,
-                                            bool any_alpha = false) {
+inline std::vector<gui::Vertex> vertices_of(const std::vector<gui::ClippedMesh>& meshes,
+                                            std::array<std::uint8_t, 4> c, bool any_alpha = false) {
     std::vector<gui::Vertex> out;
     for (const auto& m : meshes) {
         for (const auto& v : m.vertices) {
-            if (v.color[0] == c[0] && v.color[1] == c[1] && v.color[2] == c[2] && (any_alpha || v.color[3] == c[3])) {
+            if (v.color[0] == c[0] && v.color[1] == c[1] && v.color[2] == c[2] &&
+                (any_alpha || v.color[3] == c[3])) {
                 out.push_back(v);
             }
         }
@@ -44,7 +47,8 @@ inline std::vector<gui::Vertex> vertices_of(const std::vector<gui::ClippedMesh>&
 }
 
 inline std::optional<gui::Rect> bounds(const std::vector<gui::Vertex>& vs) {
-    if (vs.empty()) return std::nullopt;
+    if (vs.empty())
+        return std::nullopt;
     gui::Rect r{vs[0].pos, vs[0].pos};
     for (const auto& v : vs) {
         r.min.x = std::min(r.min.x, v.pos.x);

@@ -50,9 +50,11 @@ TEST(Card, GeometryFromTheDrawList) {
     expect_rect(bounds(vertices_of(f.driver.meshes(), shadow)), {{30, 50}, {270, 190}});
     expect_rect(bounds(vertices_of(f.driver.meshes(), shadow, true)), {{-30, -10}, {330, 250}});
     // The heading's marker.
-    expect_rect(bounds(vertices_of(f.driver.meshes(), straight_of(Role::accent))), {{24, 22}, {27, 32}});
+    expect_rect(bounds(vertices_of(f.driver.meshes(), straight_of(Role::accent))),
+                {{24, 22}, {27, 32}});
     // The panel and its outline inside the edge.
-    expect_rect(bounds(vertices_of(f.driver.meshes(), straight_of(Role::panel))), {{0, 0}, {300, 200}});
+    expect_rect(bounds(vertices_of(f.driver.meshes(), straight_of(Role::panel))),
+                {{0, 0}, {300, 200}});
     auto outline = bounds(vertices_of(f.driver.meshes(), straight_of(Role::panel_border)));
     ASSERT_TRUE(outline);
     EXPECT_GE(outline->min.x, 0);
@@ -112,7 +114,9 @@ TEST(Brand, HoverBackgroundOnlyWhileHovered) {
         gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
         clicks += brand(ui, r, "RIVIRAV").clicked;
     };
-    auto hover_fill = [&] { return bounds(vertices_of(f.driver.meshes(), straight_of(Role::brand_hover))); };
+    auto hover_fill = [&] {
+        return bounds(vertices_of(f.driver.meshes(), straight_of(Role::brand_hover)));
+    };
     f.driver.step({testing::FrameDriver::move({500, 500})}, ui);
     EXPECT_FALSE(hover_fill());
     EXPECT_TRUE(bounds(vertices_of(f.driver.meshes(), straight_of(Role::accent))));
@@ -148,7 +152,9 @@ TEST(Button, OutlineFollowsItsState) {
         gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
         clicks += button(ui, r, "Save", style, selected, "save").clicked;
     };
-    auto has = [&](Role role) { return !vertices_of(f.driver.meshes(), straight_of(role)).empty(); };
+    auto has = [&](Role role) {
+        return !vertices_of(f.driver.meshes(), straight_of(role)).empty();
+    };
     f.driver.step({}, ui);
     EXPECT_TRUE(has(Role::button));
     EXPECT_TRUE(has(Role::button_border));

@@ -40,15 +40,17 @@ TEST(EmbeddedFont, AdvancesSizeAndVersion) {
         int advance = 0;
         int bearing = 0;
         stbtt_GetCodepointHMetrics(&info, c, &advance, &bearing);
-        EXPECT_NEAR(advance_of(static_cast<char32_t>(c)), advance * per_unit, 0.005) << "code " << c;
+        EXPECT_NEAR(advance_of(static_cast<char32_t>(c)), advance * per_unit, 0.005)
+            << "code " << c;
     }
 
     int len = 0;
-    const char* name = stbtt_GetFontNameString(&info, &len, STBTT_PLATFORM_ID_MICROSOFT, STBTT_MS_EID_UNICODE_BMP,
-                                               STBTT_MS_LANG_ENGLISH, 5);
+    const char* name = stbtt_GetFontNameString(&info, &len, STBTT_PLATFORM_ID_MICROSOFT,
+                                               STBTT_MS_EID_UNICODE_BMP, STBTT_MS_LANG_ENGLISH, 5);
     ASSERT_NE(name, nullptr);
     std::string version;
-    for (int i = 1; i < len; i += 2) version += name[i]; // UTF-16BE, ASCII here
+    for (int i = 1; i < len; i += 2)
+        version += name[i]; // UTF-16BE, ASCII here
     EXPECT_EQ(version.rfind("Version 2.004", 0), 0u) << version;
 }
 
@@ -98,7 +100,9 @@ TEST(ElideStart, KeepsTheEnd) {
 }
 
 TEST(Capitals, FullUpperCasing) {
-    EXPECT_EQ(to_upper("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(to_upper("stra\xC3\x9F"
+                       "e"),
+              "STRASSE");
     EXPECT_EQ(to_upper("voice \xC3\xA9t\xC3\xA9"), "VOICE \xC3\x89T\xC3\x89");
 }
 
@@ -106,7 +110,11 @@ TEST(Text, MinusSignDrawsAsHyphen) {
     Installed f;
     f.driver.step({}, [&](gui::Context& ctx) {
         const auto font = gui::FontId::proportional(12);
-        EXPECT_EQ(ctx.text_size("\xE2\x88\x92" "5 dB", font).x, ctx.text_size("-5 dB", font).x);
+        EXPECT_EQ(ctx.text_size("\xE2\x88\x92"
+                                "5 dB",
+                                font)
+                      .x,
+                  ctx.text_size("-5 dB", font).x);
     });
 }
 

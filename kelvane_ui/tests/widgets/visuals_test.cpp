@@ -15,7 +15,9 @@ ImVec4 vec_of(Role r) {
     return {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f};
 }
 
-bool same(ImVec4 a, ImVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool same(ImVec4 a, ImVec4 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 TEST(Install, ProportionalFamilyStartsWithTheEmbeddedFace) {
     testing::FrameDriver d;
@@ -25,7 +27,8 @@ TEST(Install, ProportionalFamilyStartsWithTheEmbeddedFace) {
     ASSERT_EQ(proportional.size(), 2u);
     EXPECT_EQ(proportional[0], "noto-sans-light");
     EXPECT_EQ(proportional[1], gui::library_face_name);
-    EXPECT_EQ(defs.families.at(gui::FontFamily::monospace), std::vector<std::string>{gui::library_face_name});
+    EXPECT_EQ(defs.families.at(gui::FontFamily::monospace),
+              std::vector<std::string>{gui::library_face_name});
     EXPECT_EQ(defs.font_data.at("noto-sans-light").bytes.size(), 500520u);
     // Installing again keeps one entry.
     install(d.ctx());
@@ -63,7 +66,8 @@ TEST(InstallVisuals, BaseStyleAndRoles) {
             EXPECT_EQ(s.WindowBorderSize, 1);
         });
         if (c.light) {
-            EXPECT_EQ(straight(color(Role::text)), (std::array<std::uint8_t, 4>{0x2b, 0x28, 0x24, 0xff}));
+            EXPECT_EQ(straight(color(Role::text)),
+                      (std::array<std::uint8_t, 4>{0x2b, 0x28, 0x24, 0xff}));
         }
     }
 }
@@ -79,7 +83,8 @@ TEST(InstallVisuals, TransparentWindowColourGivesTheDarkStyle) {
     d.step({}, [&](gui::Context&) {
         ImGuiStyle dark;
         ImGui::StyleColorsDark(&dark);
-        EXPECT_TRUE(same(ImGui::GetStyle().Colors[ImGuiCol_PlotLines], dark.Colors[ImGuiCol_PlotLines]));
+        EXPECT_TRUE(
+            same(ImGui::GetStyle().Colors[ImGuiCol_PlotLines], dark.Colors[ImGuiCol_PlotLines]));
     });
 }
 
@@ -89,7 +94,8 @@ TEST(BuiltInWidgets, ComboOutlineFollowsItsState) {
     widgets::test::Installed f(false);
     auto ui = [&](gui::Context& ctx) {
         gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
-        ui.combo({{10, 10}, {200, 34}}, gui::Id("look"), "Dusk", [](gui::Ui& m) { m.menu_item("Paper"); });
+        ui.combo({{10, 10}, {200, 34}}, gui::Id("look"), "Dusk",
+                 [](gui::Ui& m) { m.menu_item("Paper"); });
     };
     auto has = [&](Role r) { return !vertices_of(f.driver.meshes(), straight_of(r)).empty(); };
     f.driver.step({}, ui);

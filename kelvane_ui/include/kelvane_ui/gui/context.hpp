@@ -79,8 +79,12 @@ public:
     // Repaints: see RepaintSignal. Helper threads keep the shared signal
     // (repaint_signal()), not the context.
     void request_repaint() { repaint_->request(); }
-    void request_repaint_after(std::chrono::duration<double> delay) { repaint_->request_after(delay); }
-    void set_repaint_callback(RepaintSignal::Callback callback) { repaint_->set_callback(std::move(callback)); }
+    void request_repaint_after(std::chrono::duration<double> delay) {
+        repaint_->request_after(delay);
+    }
+    void set_repaint_callback(RepaintSignal::Callback callback) {
+        repaint_->set_callback(std::move(callback));
+    }
     const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
 
     // Textures; any thread.

@@ -30,7 +30,9 @@ struct FontData {
     std::span<const std::uint8_t> bytes;                    // empty for the built-in face
     bool builtin = false;
 
-    static FontData from_static(std::span<const std::uint8_t> bytes) { return {nullptr, bytes, false}; }
+    static FontData from_static(std::span<const std::uint8_t> bytes) {
+        return {nullptr, bytes, false};
+    }
     static FontData from_owned(std::vector<std::uint8_t> bytes);
     static FontData library_default() { return {nullptr, {}, true}; }
 };

@@ -15,7 +15,11 @@ struct Vec2 {
     constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     float length() const { return std::hypot(x, y); }
     bool is_finite() const { return std::isfinite(x) && std::isfinite(y); }
@@ -27,7 +31,9 @@ struct Rect {
     Vec2 max;
 
     static constexpr Rect from_min_size(Vec2 min, Vec2 size) { return {min, min + size}; }
-    static constexpr Rect from_center_size(Vec2 c, Vec2 size) { return {c - size / 2, c + size / 2}; }
+    static constexpr Rect from_center_size(Vec2 c, Vec2 size) {
+        return {c - size / 2, c + size / 2};
+    }
     // Everything: the clip rectangle that clips nothing.
     static constexpr Rect everything() { return {{-1e30f, -1e30f}, {1e30f, 1e30f}}; }
 
@@ -47,7 +53,9 @@ struct Rect {
     constexpr bool contains(Vec2 p) const {
         return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
     }
-    constexpr Rect shrink(float d) const { return {{min.x + d, min.y + d}, {max.x - d, max.y - d}}; }
+    constexpr Rect shrink(float d) const {
+        return {{min.x + d, min.y + d}, {max.x - d, max.y - d}};
+    }
     constexpr Rect expand(float d) const { return shrink(-d); }
     constexpr Rect translate(Vec2 d) const { return {min + d, max + d}; }
     constexpr Rect intersect(Rect o) const {

@@ -20,15 +20,95 @@ namespace kelvane_ui::gui {
 // the GUI library's key-state table.
 enum class Key : std::uint16_t {
     none,
-    ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
-    Escape, Tab, Backspace, Enter, Space, Insert, Delete, Home, End, PageUp, PageDown,
-    Copy, Cut, Paste,
-    Colon, Comma, Backslash, Slash, Pipe, Questionmark, OpenBracket, CloseBracket,
-    Backtick, Minus, Period, Plus, Equals, Semicolon, Quote,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    F13, F14, F15, F16, F17, F18, F19, F20,
+    ArrowDown,
+    ArrowLeft,
+    ArrowRight,
+    ArrowUp,
+    Escape,
+    Tab,
+    Backspace,
+    Enter,
+    Space,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Copy,
+    Cut,
+    Paste,
+    Colon,
+    Comma,
+    Backslash,
+    Slash,
+    Pipe,
+    Questionmark,
+    OpenBracket,
+    CloseBracket,
+    Backtick,
+    Minus,
+    Period,
+    Plus,
+    Equals,
+    Semicolon,
+    Quote,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    F13,
+    F14,
+    F15,
+    F16,
+    F17,
+    F18,
+    F19,
+    F20,
     count,
 };
 
@@ -55,8 +135,8 @@ enum class TouchPhase : std::uint8_t { start, move, end, cancel };
 
 namespace event {
 struct KeyEvent {
-    Key key = Key::none;            // the logical key
-    std::optional<Key> physical;    // the key at that place on a US layout, when known
+    Key key = Key::none;         // the logical key
+    std::optional<Key> physical; // the key at that place on a US layout, when known
     bool pressed = true;
     bool repeat = false;
     Modifiers modifiers;
@@ -92,9 +172,9 @@ struct Touch {
 };
 } // namespace event
 
-using Event = std::variant<event::KeyEvent, event::Text, event::Paste, event::Copy, event::Cut,
-                           event::Wheel, event::PointerMoved, event::PointerButtonEvent,
-                           event::PointerGone, event::Touch>;
+using Event =
+    std::variant<event::KeyEvent, event::Text, event::Paste, event::Copy, event::Cut, event::Wheel,
+                 event::PointerMoved, event::PointerButtonEvent, event::PointerGone, event::Touch>;
 
 // What the window host gives one frame.
 struct RawInput {
@@ -108,13 +188,13 @@ struct RawInput {
 
 // The pointer as this frame sees it.
 struct PointerState {
-    std::optional<Vec2> pos;               // none while outside the window
-    Vec2 delta;                            // moved since the last frame
+    std::optional<Vec2> pos; // none while outside the window
+    Vec2 delta;              // moved since the last frame
     std::array<bool, pointer_button_count> down{};
     std::array<bool, pointer_button_count> pressed{};  // went down this frame
     std::array<bool, pointer_button_count> released{}; // went up this frame
-    std::optional<Vec2> press_origin;      // where the last press happened
-    double press_time = 0;                 // when, on the input clock
+    std::optional<Vec2> press_origin;                  // where the last press happened
+    double press_time = 0;                             // when, on the input clock
 
     bool is_down(PointerButton b) const { return down[static_cast<int>(b)]; }
     bool went_down(PointerButton b) const { return pressed[static_cast<int>(b)]; }
@@ -129,8 +209,8 @@ struct InputState {
     Modifiers modifiers;
     Rect screen_rect;
     float pixels_per_point = 1;
-    double time = 0;       // seconds on the input clock
-    float stable_dt = 0;   // seconds since the last frame
+    double time = 0;     // seconds on the input clock
+    float stable_dt = 0; // seconds since the last frame
 
     // Whether a key went down this frame (repeats count).
     bool key_pressed(Key k) const;

@@ -14,6 +14,8 @@ enum class Layer : std::uint8_t { background, middle, foreground, tooltip };
 inline constexpr std::size_t layer_count = 4;
 inline constexpr std::array<Layer, layer_count> all_layers{Layer::background, Layer::middle,
                                                            Layer::foreground, Layer::tooltip};
-constexpr std::size_t index_of(Layer l) { return static_cast<std::size_t>(l); }
+constexpr std::size_t index_of(Layer l) {
+    return static_cast<std::size_t>(l);
+}
 
 } // namespace kelvane_ui::gui

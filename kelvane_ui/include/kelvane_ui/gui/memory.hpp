@@ -19,7 +19,8 @@ class Memory {
 public:
     template <class T> std::optional<T> get_temp(Id id) const {
         auto it = values_.find(Key{id, typeid(T)});
-        if (it == values_.end()) return std::nullopt;
+        if (it == values_.end())
+            return std::nullopt;
         return std::any_cast<T>(it->second);
     }
     template <class T> void insert_temp(Id id, T value) {

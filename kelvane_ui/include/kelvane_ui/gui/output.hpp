@@ -16,8 +16,19 @@ namespace kelvane_ui::gui {
 
 // The pointer's look.
 enum class CursorIcon : std::uint8_t {
-    none_shown, standard, text, resize_all, resize_vertical, resize_horizontal,
-    resize_nesw, resize_nwse, pointing_hand, not_allowed, grab, grabbing, crosshair,
+    none_shown,
+    standard,
+    text,
+    resize_all,
+    resize_vertical,
+    resize_horizontal,
+    resize_nesw,
+    resize_nwse,
+    pointing_hand,
+    not_allowed,
+    grab,
+    grabbing,
+    crosshair,
 };
 
 // One vertex: position in points, texture coordinates, sRGB colour with

@@ -38,7 +38,9 @@ public:
     Layer layer() const { return layer_; }
     Rect clip_rect() const { return clip_; }
     // The same layer, clipped further to the rectangle.
-    Painter with_clip_rect(Rect r) const { return Painter(*ctx_, layer_, clip_.intersect(r), window_); }
+    Painter with_clip_rect(Rect r) const {
+        return Painter(*ctx_, layer_, clip_.intersect(r), window_);
+    }
     float pixels_per_point() const;
 
     void rect_filled(Rect r, float rounding, Color32 fill) const;

@@ -109,7 +109,8 @@ private:
 class TextureHandle {
 public:
     TextureHandle() = default;
-    TextureHandle(std::shared_ptr<TextureStore> store, TextureId id) : store_(std::move(store)), id_(id) {}
+    TextureHandle(std::shared_ptr<TextureStore> store, TextureId id)
+        : store_(std::move(store)), id_(id) {}
     TextureHandle(TextureHandle&& o) noexcept { *this = std::move(o); }
     TextureHandle& operator=(TextureHandle&& o) noexcept;
     TextureHandle(const TextureHandle&) = delete;

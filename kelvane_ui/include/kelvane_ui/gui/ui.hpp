@@ -56,7 +56,9 @@ public:
         FontId font = FontId::proportional(13);
     };
     Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
-    Response text_edit(Rect rect, Id id, std::string& text) { return text_edit(rect, id, text, {}); }
+    Response text_edit(Rect rect, Id id, std::string& text) {
+        return text_edit(rect, id, text, {});
+    }
     Response checkbox(Rect rect, Id id, bool& value, std::string_view label);
     // A combo box showing `shown`; while open, `add` fills its list.
     Response combo(Rect rect, Id id, std::string_view shown, const std::function<void(Ui&)>& add);

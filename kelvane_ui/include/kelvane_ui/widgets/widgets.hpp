@@ -15,9 +15,15 @@
 namespace kelvane_ui::widgets {
 
 // Fixed sizes, so callers lay out rows and buttons with the same numbers.
-constexpr float button_text() { return 11; }   // font size of button labels
-constexpr float section_head() { return 30; }  // height of a section's heading strip
-constexpr gui::Vec2 knob_cell() { return {64, 86}; }
+constexpr float button_text() {
+    return 11;
+} // font size of button labels
+constexpr float section_head() {
+    return 30;
+} // height of a section's heading strip
+constexpr gui::Vec2 knob_cell() {
+    return {64, 86};
+}
 
 // The width of a text in the light sans without a GUI context: a table of
 // advances per printable ASCII character at size 1, 0.9 for any other
@@ -37,7 +43,8 @@ struct Fitted {
 // Shrinks the proportional font (at least 3 % a step, at most 8 steps, never
 // below size × smallest_fraction) until the text fits; shortens it with fit()
 // only when the smallest size still does not.
-Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width, float smallest_fraction);
+Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
+               float smallest_fraction);
 
 // "…" and the last n characters, when the text is longer than n characters.
 std::string elide_start(std::string_view text, std::size_t n);
@@ -61,7 +68,8 @@ void group_title(const gui::Painter& painter, std::string_view text, gui::Vec2 p
 gui::Response brand(gui::Ui& ui, gui::Rect rect, std::string_view second_word);
 
 // A round-capped arc 4 points wide from start to end.
-void arc(const gui::Painter& painter, Color32 color, gui::Vec2 center, float radius, float start, float end);
+void arc(const gui::Painter& painter, Color32 color, gui::Vec2 center, float radius, float start,
+         float end);
 // The number of straight pieces that keeps an arc smooth at a pixel scale, 2 to 256.
 std::size_t arc_pieces(float angle, float radius, float scale);
 
@@ -74,13 +82,14 @@ gui::Vec2 wheel(const gui::InputState& input);
 // "button" with a half-strength accent outline and an "accent_soft" label.
 // Hovered: "button_hover" fill (and, except style 2, the hover outline);
 // pressed or selected: accent outline.
-gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view label, int style, bool selected, gui::Id id);
+gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view label, int style, bool selected,
+                     gui::Id id);
 gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view label, int style, bool selected,
                      std::string_view id);
 // Without a label (icon buttons draw their own), keyed by a text and a number.
 gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::uint64_t n);
 // Keyed by the id text and the label.
-gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::string_view label, int style,
-                     bool selected);
+gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::string_view label,
+                     int style, bool selected);
 
 } // namespace kelvane_ui::widgets

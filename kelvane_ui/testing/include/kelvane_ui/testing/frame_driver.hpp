@@ -63,7 +63,8 @@ public:
     static gui::Event release(gui::Vec2 pos, gui::PointerButton b = gui::PointerButton::primary,
                               gui::Modifiers m = {});
     // Press and release (for a step's list).
-    static std::vector<gui::Event> click(gui::Vec2 pos, gui::PointerButton b = gui::PointerButton::primary);
+    static std::vector<gui::Event> click(gui::Vec2 pos,
+                                         gui::PointerButton b = gui::PointerButton::primary);
     static gui::Event key(gui::Key k, bool pressed = true, gui::Modifiers m = {});
     static gui::Event text(std::string s);
     static gui::Event wheel(gui::Vec2 delta, gui::WheelUnit unit);
