@@ -81,7 +81,7 @@ bool usable(Rect r) {
 
 Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+    if (!adds_now() || !usable(rect))
         return r;
     block(rect);
     WindowScope ws(window_);
@@ -116,7 +116,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
 
 Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+    if (!adds_now() || !usable(rect))
         return r;
     block(rect);
     WindowScope ws(window_);
@@ -137,7 +137,7 @@ Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label) {
 
 Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function<void(Ui&)>& add) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+    if (!adds_now() || !usable(rect))
         return r;
     block(rect);
     WindowScope ws(window_);
@@ -175,7 +175,7 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
 }
 
 void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr || !usable(rect))
+    if (!adds_now() || !usable(rect))
         return;
     block(rect);
     WindowScope ws(window_);
@@ -204,7 +204,7 @@ void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function
 }
 
 bool Ui::menu_item(std::string_view label, bool selected, bool enabled) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+    if (!adds_now())
         return false;
     WindowScope ws(window_);
     std::string text = displayable(label);
@@ -212,7 +212,7 @@ bool Ui::menu_item(std::string_view label, bool selected, bool enabled) {
 }
 
 void Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+    if (!adds_now())
         return;
     WindowScope ws(window_);
     std::string text = displayable(label);
@@ -226,7 +226,7 @@ void Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add) {
 }
 
 void Ui::label(std::string_view text) {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+    if (!adds_now())
         return;
     WindowScope ws(window_);
     std::string shown = displayable(text);
@@ -234,14 +234,14 @@ void Ui::label(std::string_view text) {
 }
 
 void Ui::separator() {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+    if (!adds_now())
         return;
     WindowScope ws(window_);
     ImGui::Separator();
 }
 
 void Ui::close_menu() {
-    if (!ContextAccess::impl(*ctx_).in_frame || window_ == nullptr)
+    if (!adds_now())
         return;
     WindowScope ws(window_);
     ImGui::CloseCurrentPopup();

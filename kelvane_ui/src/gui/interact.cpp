@@ -14,6 +14,8 @@ Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip)
 Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip, ImGuiWindow* window)
     : ctx_(&ctx), layer_(layer), max_rect_(max_rect), clip_(clip), window_(window) {}
 
+bool Ui::adds_now() const { return ContextAccess::impl(*ctx_).in_frame && window_ != nullptr; }
+
 const InputState& Ui::input() const {
     return ctx_->input();
 }
@@ -37,7 +39,7 @@ void Ui::block(Rect rect) {
 Response Ui::interact(Rect rect, Id id, Sense sense) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = sense};
     auto& im = ContextAccess::impl(*ctx_);
-    if (!im.in_frame || window_ == nullptr || !rect.is_finite())
+    if (!adds_now() || !rect.is_finite())
         return r;
     ImGuiContext& g = *GImGui;
     const std::uint32_t iid = id.imgui_id();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace kelvane_ui::gui {
@@ -62,6 +63,18 @@ void rounded_ring(std::vector<ImVec2>& out, Rect r, float radius, int per_corner
                 {centers[c].x + radius * std::cos(a), centers[c].y + radius * std::sin(a)});
         }
     }
+}
+
+// The points for the library, or none when one is not a number.
+std::optional<std::vector<ImVec2>> library_points(std::span<const Vec2> points) {
+    std::vector<ImVec2> pts;
+    pts.reserve(points.size());
+    for (Vec2 p : points) {
+        if (!p.is_finite())
+            return std::nullopt;
+        pts.push_back(to_imgui(p));
+    }
+    return pts;
 }
 
 } // namespace
@@ -151,33 +164,22 @@ void Painter::line_segment(Vec2 a, Vec2 b, Stroke stroke) const {
 void Painter::polyline(std::span<const Vec2> points, Stroke stroke, bool closed) const {
     if (points.size() < 2 || !finite(stroke.width) || !stroke.is_visible())
         return;
-    std::vector<ImVec2> pts;
-    pts.reserve(points.size());
-    for (Vec2 p : points) {
-        if (!p.is_finite())
-            return;
-        pts.push_back(to_imgui(p));
-    }
+    auto pts = library_points(points);
     DrawScope dl(*ctx_, layer_, clip_, window_);
-    if (!dl)
+    if (!dl || !pts)
         return;
-    dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_imgui(stroke.color),
+    dl->AddPolyline(pts->data(), static_cast<int>(pts->size()), to_imgui(stroke.color),
                     closed ? ImDrawFlags_Closed : ImDrawFlags_None, stroke.width);
 }
 
 void Painter::convex_polygon(std::span<const Vec2> points, Color32 fill) const {
     if (points.size() < 3 || fill.a == 0)
         return;
-    std::vector<ImVec2> pts;
-    for (Vec2 p : points) {
-        if (!p.is_finite())
-            return;
-        pts.push_back(to_imgui(p));
-    }
+    auto pts = library_points(points);
     DrawScope dl(*ctx_, layer_, clip_, window_);
-    if (!dl)
+    if (!dl || !pts)
         return;
-    dl->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), to_imgui(fill));
+    dl->AddConvexPolyFilled(pts->data(), static_cast<int>(pts->size()), to_imgui(fill));
 }
 
 void Painter::circle_filled(Vec2 center, float radius, Color32 fill) const {

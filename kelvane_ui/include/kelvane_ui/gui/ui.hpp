@@ -78,6 +78,8 @@ private:
     friend class Context;
     friend struct Response;
     Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip, ImGuiWindow* window);
+    // Whether a frame is running and the region has a window to add to.
+    bool adds_now() const;
     Context* ctx_;
     Layer layer_;
     Rect max_rect_;
