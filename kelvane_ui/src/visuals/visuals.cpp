@@ -32,8 +32,10 @@ void install(gui::Context& ctx) {
 }
 
 void install_visuals(gui::Context& ctx) {
+    const bool dark = current().is_dark();
+    ctx.set_visuals({dark, color(Role::accent), color(Role::warning), color(Role::error)});
     ImGuiStyle style;
-    if (current().is_dark()) {
+    if (dark) {
         ImGui::StyleColorsDark(&style);
     } else {
         ImGui::StyleColorsLight(&style);

@@ -51,7 +51,11 @@ TEST(InstallVisuals, BaseStyleAndRoles) {
         d.step({}, [&](gui::Context&) {
             const ImGuiStyle& s = ImGui::GetStyle();
             ImGuiStyle base;
-            if (c.light) {
+            EXPECT_EQ(d.ctx().visuals().dark, !c.light);
+        EXPECT_EQ(d.ctx().visuals().hyperlink, color(Role::accent));
+        EXPECT_EQ(d.ctx().visuals().warning, color(Role::warning));
+        EXPECT_EQ(d.ctx().visuals().error, color(Role::error));
+        if (c.light) {
                 ImGui::StyleColorsLight(&base);
             } else {
                 ImGui::StyleColorsDark(&base);
@@ -65,6 +69,10 @@ TEST(InstallVisuals, BaseStyleAndRoles) {
             EXPECT_TRUE(same(s.Colors[ImGuiCol_TextSelectedBg], vec_of(Role::selected)));
             EXPECT_EQ(s.WindowBorderSize, 1);
         });
+        EXPECT_EQ(d.ctx().visuals().dark, !c.light);
+        EXPECT_EQ(d.ctx().visuals().hyperlink, color(Role::accent));
+        EXPECT_EQ(d.ctx().visuals().warning, color(Role::warning));
+        EXPECT_EQ(d.ctx().visuals().error, color(Role::error));
         if (c.light) {
             EXPECT_EQ(straight(color(Role::text)),
                       (std::array<std::uint8_t, 4>{0x2b, 0x28, 0x24, 0xff}));

@@ -31,6 +31,16 @@
 
 namespace kelvane_ui::gui {
 
+// What the editor's own drawing reads of the installed visuals beyond the
+// library's style (the library has no settings for these). A new context takes
+// them from the active look.
+struct Visuals {
+    bool dark = true;
+    Color32 hyperlink;
+    Color32 warning;
+    Color32 error;
+};
+
 class Context {
 public:
     Context();
@@ -91,6 +101,9 @@ public:
     const std::shared_ptr<TextureStore>& textures() const { return textures_; }
     TextureHandle load_texture(std::string name, ColorImage image, TextureOptions options = {});
 
+    const Visuals& visuals() const { return visuals_; }
+    void set_visuals(const Visuals& v) { visuals_ = v; }
+
     // Fonts: take effect from the next frame.
     void set_fonts(FontDefinitions defs);
     const FontDefinitions& fonts() const { return font_defs_; }
@@ -107,6 +120,7 @@ private:
     std::shared_ptr<RepaintSignal> repaint_ = std::make_shared<RepaintSignal>();
     Memory memory_;
     FontDefinitions font_defs_;
+    Visuals visuals_;
 };
 
 } // namespace kelvane_ui::gui
