@@ -188,3 +188,31 @@ TEST(ScrollArea, ContentScrollsWithTheWheel) {
 
 } // namespace
 } // namespace kelvane_ui::gui
+
+namespace kelvane_ui::gui {
+namespace {
+
+// An off-screen picture drawn inside another context's frame: each context
+// keeps its own state, and the outer frame goes on after the inner one.
+TEST(Contexts, FrameInsideAnotherContextsFrame) {
+    FrameDriver outer;
+    FrameDriver inner({100, 50});
+    int outer_clicks = 0;
+    std::size_t inner_meshes = 0;
+    auto ui = [&](Context& ctx) {
+        inner.step({}, [](Context& c) {
+            c.layer_painter(Layer::middle).rect_filled({{0, 0}, {10, 10}}, 0, {255, 0, 0, 255});
+        });
+        inner_meshes = inner.meshes().size();
+        outer_clicks += ctx.layer_ui(Layer::middle).interact({{0, 0}, {40, 40}}, Id("b"), Sense::click_only()).clicked;
+        ctx.layer_painter(Layer::middle).rect_filled({{0, 0}, {40, 40}}, 0, {0, 0, 255, 255});
+    };
+    outer.run(1, ui);
+    outer.step(FrameDriver::click({10, 10}), ui);
+    EXPECT_EQ(outer_clicks, 1);
+    EXPECT_EQ(inner_meshes, 1u);
+    EXPECT_FALSE(outer.meshes().empty());
+}
+
+} // namespace
+} // namespace kelvane_ui::gui
