@@ -58,6 +58,24 @@ TEST(Layers, LaterLayerWinsInput) {
     EXPECT_EQ(over.clicked, 1);
 }
 
+// Later layers paint on top, whatever order the frame drew them in.
+TEST(Layers, LaterLayersPaintOnTop) {
+    FrameDriver d;
+    d.step({}, [](Context& ctx) {
+        ctx.layer_painter(Layer::tooltip).rect_filled({{0, 0}, {10, 10}}, 0, {0, 0, 4, 255});
+        ctx.layer_painter(Layer::foreground).rect_filled({{0, 0}, {10, 10}}, 0, {0, 0, 3, 255});
+        ctx.layer_painter(Layer::middle).rect_filled({{0, 0}, {10, 10}}, 0, {0, 0, 2, 255});
+        ctx.layer_painter(Layer::background).rect_filled({{0, 0}, {10, 10}}, 0, {0, 0, 1, 255});
+    });
+    std::vector<int> order;
+    for (const auto& m : d.meshes()) {
+        for (const auto& v : m.vertices) {
+            if (order.empty() || order.back() != v.color[2]) order.push_back(v.color[2]);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST(Layers, SameLayerGoesToTheFirstPlaced) {
     FrameDriver d;
     Tally first;
