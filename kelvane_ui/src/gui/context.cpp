@@ -158,8 +158,8 @@ std::vector<ClippedMesh> collect_meshes(const ImDrawData* data) {
 
 Context::Context() : impl_(std::make_unique<Impl>()), textures_(std::make_shared<TextureStore>()) {
     font_defs_ = FontDefinitions::library_defaults();
-    visuals_ = {theme::current().is_dark(), theme::color(theme::Role::accent), theme::color(theme::Role::warning),
-                theme::color(theme::Role::error)};
+    visuals_ = {theme::current().is_dark(), theme::color(theme::Role::accent),
+                theme::color(theme::Role::warning), theme::color(theme::Role::error)};
     ImGuiScope scope(nullptr);
     impl_->imgui = ImGui::CreateContext();
     ImGui::SetCurrentContext(impl_->imgui);

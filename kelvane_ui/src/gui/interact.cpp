@@ -14,7 +14,9 @@ Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip)
 Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip, ImGuiWindow* window)
     : ctx_(&ctx), layer_(layer), max_rect_(max_rect), clip_(clip), window_(window) {}
 
-bool Ui::adds_now() const { return ContextAccess::impl(*ctx_).in_frame && window_ != nullptr; }
+bool Ui::adds_now() const {
+    return ContextAccess::impl(*ctx_).in_frame && window_ != nullptr;
+}
 
 const InputState& Ui::input() const {
     return ctx_->input();

@@ -70,7 +70,8 @@ TEST(Layers, LaterLayersPaintOnTop) {
     std::vector<int> order;
     for (const auto& m : d.meshes()) {
         for (const auto& v : m.vertices) {
-            if (order.empty() || order.back() != v.color[2]) order.push_back(v.color[2]);
+            if (order.empty() || order.back() != v.color[2])
+                order.push_back(v.color[2]);
         }
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));

@@ -204,7 +204,9 @@ TEST(Contexts, FrameInsideAnotherContextsFrame) {
             c.layer_painter(Layer::middle).rect_filled({{0, 0}, {10, 10}}, 0, {255, 0, 0, 255});
         });
         inner_meshes = inner.meshes().size();
-        outer_clicks += ctx.layer_ui(Layer::middle).interact({{0, 0}, {40, 40}}, Id("b"), Sense::click_only()).clicked;
+        outer_clicks += ctx.layer_ui(Layer::middle)
+                            .interact({{0, 0}, {40, 40}}, Id("b"), Sense::click_only())
+                            .clicked;
         ctx.layer_painter(Layer::middle).rect_filled({{0, 0}, {40, 40}}, 0, {0, 0, 255, 255});
     };
     outer.run(1, ui);

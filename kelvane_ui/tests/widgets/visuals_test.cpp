@@ -52,10 +52,10 @@ TEST(InstallVisuals, BaseStyleAndRoles) {
             const ImGuiStyle& s = ImGui::GetStyle();
             ImGuiStyle base;
             EXPECT_EQ(d.ctx().visuals().dark, !c.light);
-        EXPECT_EQ(d.ctx().visuals().hyperlink, color(Role::accent));
-        EXPECT_EQ(d.ctx().visuals().warning, color(Role::warning));
-        EXPECT_EQ(d.ctx().visuals().error, color(Role::error));
-        if (c.light) {
+            EXPECT_EQ(d.ctx().visuals().hyperlink, color(Role::accent));
+            EXPECT_EQ(d.ctx().visuals().warning, color(Role::warning));
+            EXPECT_EQ(d.ctx().visuals().error, color(Role::error));
+            if (c.light) {
                 ImGui::StyleColorsLight(&base);
             } else {
                 ImGui::StyleColorsDark(&base);

@@ -8,6 +8,16 @@
 // context current, so contexts on several threads never see each other's
 // state. Repaint requests and texture changes may come from any thread; every
 // other member is for the thread that runs the frames.
+//
+//   gui::Context ctx;
+//   theme::install(ctx);                        // fonts and visuals, once
+//   ctx.set_repaint_callback(on_repaint);       // the host's repaint deadline
+//   gui::FullOutput out = ctx.run(raw_input, [&](gui::Context& c) {
+//       gui::Ui ui = c.layer_ui(gui::Layer::middle);
+//       if (widgets::button(ui, rect, "Save", 0, false, "save").clicked) save();
+//   });
+//   // out.textures, out.meshes (straight alpha) and out.pixels_per_point go to
+//   // the renderer; out.platform to the window shell.
 
 #include "kelvane_ui/gui/fonts.hpp"
 #include "kelvane_ui/gui/geometry.hpp"

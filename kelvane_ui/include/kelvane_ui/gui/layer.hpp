@@ -2,7 +2,10 @@
 
 // The four layers of a frame, back to front. What a later layer draws lies on
 // top, and a later layer wins the pointer over an earlier one wherever it placed
-// an interactive rectangle or blocked an area (Ui::block).
+// an interactive rectangle or blocked an area (Ui::block). Which layer takes
+// the pointer is decided by the rectangles of the frame before, so a rectangle
+// takes the pointer from its second frame on. Within one layer the rectangle
+// placed first wins.
 
 #include <array>
 #include <cstdint>
