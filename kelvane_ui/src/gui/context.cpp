@@ -204,9 +204,13 @@ Context::~Context() {
 
 FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>& ui) {
     Impl& im = *impl_;
+    FullOutput out;
+    if (im.in_frame) {
+        std::cerr << "Warning: a GUI frame was started inside a frame of the same context\n";
+        return out;
+    }
     ImGuiScope scope(im.imgui);
     ImGuiIO& io = ImGui::GetIO();
-    FullOutput out;
 
     double now = raw.time.value_or(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - im.born).count());

@@ -216,5 +216,16 @@ TEST(Contexts, FrameInsideAnotherContextsFrame) {
     EXPECT_FALSE(outer.meshes().empty());
 }
 
+TEST(Contexts, AFrameInsideItsOwnFrameIsRefused) {
+    FrameDriver d;
+    bool inner_ran = false;
+    d.step({}, [&](Context& ctx) {
+        FullOutput nested = ctx.run({}, [&](Context&) { inner_ran = true; });
+        EXPECT_TRUE(nested.meshes.empty());
+    });
+    EXPECT_FALSE(inner_ran);
+    d.step({}, [](Context&) {});
+}
+
 } // namespace
 } // namespace kelvane_ui::gui
