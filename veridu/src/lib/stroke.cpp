@@ -33,6 +33,7 @@ struct Corner {
     float dot = 1;
     float c = 1;
     Point m;
+    Point forward; // unit direction of the incoming piece
 };
 
 class Stroker {
@@ -115,6 +116,7 @@ private:
         if (!(l0 > 1e-9f) || !(l1 > 1e-9f))
             return k;
         Point u0 = (1 / l0) * d0, u1 = (1 / l1) * d1;
+        k.forward = u0;
         Point w0{-u0.y, u0.x}, w1{-u1.y, u1.x};
         float cross = u0.x * u1.y - u0.y * u1.x;
         k.dot = u0.x * u1.x + u0.y * u1.y;
@@ -164,6 +166,13 @@ private:
                 delta -= 2 * pi;
             else if (delta < -pi)
                 delta += 2 * pi;
+            // A reversal turns by half a circle either way; the round end
+            // belongs outside, ahead of the incoming piece, not back over it.
+            if (len(k.m) <= 1e-9f) {
+                float mid = a + delta / 2;
+                if (std::cos(mid) * k.forward.x + std::sin(mid) * k.forward.y < 0)
+                    delta = -delta;
+            }
             std::vector<Point> poly{centre};
             arc_points(poly, p, a, delta);
             emit(std::move(poly));
