@@ -3,6 +3,7 @@
 #include "veridu/text.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -17,8 +18,9 @@ std::string size_error(std::uint32_t w, std::uint32_t h) {
 
 std::uint32_t own_side(float v) {
     float up = std::ceil(v);
-    return up >= 1 ? (up <= float(max_side + 1) ? static_cast<std::uint32_t>(up) : max_side + 1)
-                   : 1;
+    if (!(up >= 1))
+        return 1;
+    return up < 4294967296.0f ? static_cast<std::uint32_t>(up) : UINT32_MAX;
 }
 
 Style root_style(const Svg& svg, const Rules& rules) {
