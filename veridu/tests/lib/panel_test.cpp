@@ -101,6 +101,25 @@ TEST(Labels, PlacesSizesAndGrounds) {
     EXPECT_EQ((*l)[1].ground, std::nullopt);
 }
 
+TEST(Labels, NestingBeyondTheLimitIsIgnored) {
+    std::string deep;
+    for (int i = 0; i < 64; ++i)
+        deep += "<g>";
+    auto found = labels("<svg>" + deep + "<text>a</text>" + deep + "<g><text>b</text></svg>");
+    ASSERT_TRUE(found.ok());
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].text, "a");
+    // Drawing stops at the same depth.
+    auto drawn_deep =
+        render_sized("<svg width='4' height='4'>" + deep + "<g><rect width='4' height='4'/></svg>",
+                     4, 4, identity_color);
+    EXPECT_EQ(drawn_deep->bytes[3], 0);
+    auto drawn =
+        render_sized("<svg width='4' height='4'>" + deep + "<rect width='4' height='4'/></svg>", 4,
+                     4, identity_color);
+    EXPECT_EQ(drawn->bytes[3], 255);
+}
+
 TEST(Labels, DeepTextNeedsNoRecursion) {
     std::string text = "<svg><text>a";
     for (int i = 0; i < 100000; ++i)

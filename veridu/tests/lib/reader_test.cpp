@@ -107,6 +107,34 @@ TEST(Reader, Tree) {
     EXPECT_EQ(g.children[0].name, "rect");
 }
 
+TEST(Reader, SkippedMarkup) {
+    struct Case {
+        const char* text;
+        const char* root_text;
+        std::size_t children;
+    };
+    const Case cases[] = {
+        {"<!--><svg>a</svg>", "a", 0},
+        {"<?><svg>a<?x ?>b</svg>", "ab", 0},
+        {"<!DOCTYPE svg [<!ENTITY x '<svg>'>]><svg><g/></svg>", "", 1},
+        {"<svg>a<![CDATA[b", "ab", 0},
+        {"<svg>a<![CDATA[", "a", 0},
+        {"<svg><g></svg>", "", 1},
+        {"<svg><g/><!-- <rect/>", "", 1},
+        {"<svg/ ><svg><g/></svg>", "", 1}, // "/ " is no "/>": the second svg is inside
+        {"<svg a = \n 'x' b=\"'\">&amp;amp;</svg>", "&amp;", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto svg = document(c.text);
+        ASSERT_TRUE(svg.ok()) << svg.error();
+        EXPECT_EQ(svg->root.text, c.root_text);
+        EXPECT_EQ(svg->root.children.size(), c.children);
+    }
+    auto quoted = document("<svg a = \n 'x' b=\"'\"/>");
+    EXPECT_EQ(quoted->root.attributes, (std::vector<Attribute>{{"a", "x"}, {"b", "'"}}));
+}
+
 TEST(Reader, DeepNestingNeedsNoRecursion) {
     std::string text = "<svg>";
     for (int i = 0; i < 100000; ++i)
