@@ -1,29 +1,15 @@
+#include "lib/box.hpp"
 #include "veridu/drawing.hpp"
 #include "veridu/stroke.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 namespace veridu {
 namespace {
 
 using namespace drawing;
-
-struct Box {
-    float x0 = std::numeric_limits<float>::max(), y0 = std::numeric_limits<float>::max();
-    float x1 = std::numeric_limits<float>::lowest(), y1 = std::numeric_limits<float>::lowest();
-    bool any = false;
-    void add(Point p) {
-        any = true;
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    bool counts() const { return any && x1 > x0 && y1 > y0; }
-};
 
 Box points_box(const std::vector<Contour>& contours) {
     Box b;
@@ -191,9 +177,7 @@ private:
                 f.color};
     }
 
-    std::optional<Rgba> ground(const Box& b) const {
-        return ground_at(onto_.fields, {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2});
-    }
+    std::optional<Rgba> ground(const Box& b) const { return ground_at(onto_.fields, b.centre()); }
 
     Onto onto_;
     Affine v_, inverse_;

@@ -1,4 +1,5 @@
 #include "veridu/panel.hpp"
+#include "lib/box.hpp"
 #include "veridu/outline.hpp"
 #include "veridu/text.hpp"
 
@@ -54,22 +55,15 @@ struct Search {
         const Rgba* fill = std::get_if<Rgba>(&s.fill);
         if (!fill || fill->a * s.opacity * s.fill_opacity < 0.5f)
             return std::nullopt;
-        float x0 = std::numeric_limits<float>::max(), y0 = x0;
-        float x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+        Box box;
         for (const Outline& o : *shapes)
-            for (Point p : flattened(o, s.transform, 0.5f)) {
-                x0 = std::min(x0, p.x);
-                y0 = std::min(y0, p.y);
-                x1 = std::max(x1, p.x);
-                y1 = std::max(y1, p.y);
-            }
-        x0 = std::max(x0, 0.0f);
-        y0 = std::max(y0, 0.0f);
-        x1 = std::min(x1, svg.width);
-        y1 = std::min(y1, svg.height);
-        if (!(x1 > x0) || !(y1 > y0))
-            return std::nullopt;
-        if ((x1 - x0) * (y1 - y0) >= 0.8f * svg.width * svg.height)
+            for (Point p : flattened(o, s.transform, 0.5f))
+                box.add(p);
+        box.x0 = std::max(box.x0, 0.0f);
+        box.y0 = std::max(box.y0, 0.0f);
+        box.x1 = std::min(box.x1, svg.width);
+        box.y1 = std::min(box.y1, svg.height);
+        if (box.counts() && (box.x1 - box.x0) * (box.y1 - box.y0) >= 0.8f * svg.width * svg.height)
             return *fill;
         return std::nullopt;
     }

@@ -1,24 +1,13 @@
+#include "lib/box.hpp"
 #include "veridu/outline.hpp"
 #include "veridu/render.hpp"
 #include "veridu/stroke.hpp"
 #include "veridu/text.hpp"
 
 #include <cmath>
-#include <limits>
 
 namespace veridu {
 namespace {
-
-struct Box {
-    float x0 = std::numeric_limits<float>::max(), y0 = std::numeric_limits<float>::max();
-    float x1 = std::numeric_limits<float>::lowest(), y1 = std::numeric_limits<float>::lowest();
-    void add(Point p) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-};
 
 class Renderer {
 public:
@@ -62,8 +51,7 @@ private:
             for (Point p : flat.back())
                 box.add(p);
         }
-        PaintContext context{
-            ground_at(onto_.fields, {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}), false};
+        PaintContext context{ground_at(onto_.fields, box.centre()), false};
 
         std::optional<Rgba> field_color;
         if (const Rgba* c = std::get_if<Rgba>(&style.fill)) {
@@ -126,7 +114,7 @@ private:
             for (const Outline& o : shapes)
                 for (Point p : flattened(o, Affine{}, 0.5f))
                     b.add(p);
-            if (!(b.x0 < b.x1) || !(b.y0 < b.y1))
+            if (!b.counts())
                 return Solid{g->stops.back().color};
             box = {b.x1 - b.x0, 0, 0, b.y1 - b.y0, b.x0, b.y0};
         }
