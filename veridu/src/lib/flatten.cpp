@@ -41,7 +41,7 @@ std::vector<Point> flattened(const Outline& outline, const Affine& t, float tole
         Point p0 = last, p1 = t.apply(c.c1), p2 = t.apply(c.c2), p3 = t.apply(c.to);
         float dd = std::max(norm(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y),
                             norm(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
-        float pieces = std::ceil(std::sqrt(0.75f * dd / tolerance));
+        float pieces = tolerance > 0 ? std::ceil(std::sqrt(0.75f * dd / tolerance)) : 400;
         // Not finite, or too many: the cap bounds the work for any input.
         int n = !(pieces >= 1) ? 1 : pieces > 400 ? 400 : static_cast<int>(pieces);
         if (!std::isfinite(dd))

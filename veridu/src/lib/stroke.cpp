@@ -41,9 +41,9 @@ public:
     Stroker(Cover& cover, const Style& style, const Affine& t)
         : cover_(cover), t_(t), style_(style), hw_(style.stroke_width / 2) {
         float r = std::sqrt(std::fabs(t.det())) * hw_;
-        float n =
-            std::ceil(pi / std::acos(std::clamp(1 - 0.025f / std::max(r, 0.025f), -1.0f, 1.0f)));
-        // acos(1) is 0 for huge radii, giving an infinite count: the cap holds.
+        float step = std::acos(std::clamp(1 - 0.025f / std::max(r, 0.025f), -1.0f, 1.0f));
+        // A huge radius gives a step of 0: the cap of 128 pieces holds.
+        float n = step > 0 ? std::ceil(pi / step) : 128;
         pieces_ = n >= 8 ? (n <= 128 ? n : 128) : 8;
     }
 
