@@ -60,6 +60,19 @@ struct Host : ::testing::Test {
         return v.comp;
     }
 
+    // The name of the one program, as a host reads it from the plug-in's program list.
+    static juce::String program_name(juce::AudioPluginInstance& p) {
+        Steinberg::FUnknownPtr<Steinberg::Vst::IUnitInfo> units(component(p));
+        Steinberg::Vst::ProgramListInfo list{};
+        Steinberg::Vst::String128 name{};
+        if (!units || units->getProgramListCount() != 1 ||
+            units->getProgramListInfo(0, list) != Steinberg::kResultTrue || list.programCount != 1 ||
+            units->getProgramName(list.id, 0, name) != Steinberg::kResultTrue)
+            return "(no program)";
+        return juce::String(juce::CharPointer_UTF16(
+            reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)));
+    }
+
     static std::vector<std::uint8_t> save(juce::AudioPluginInstance& p) {
         Steinberg::MemoryStream stream;
         EXPECT_EQ(component(p)->getState(&stream), Steinberg::kResultOk);
@@ -261,6 +274,8 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
 
     auto a = load();
     ASSERT_TRUE(a);
+    // The one program carries the playing patch's name.
+    EXPECT_EQ(program_name(*a), "Init");
     a->prepareToPlay(48000.0, 256);
     param(*a, 5)->setValue(0.5f);
     param(*a, 102)->setValue(0.75f);
@@ -291,6 +306,7 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     EXPECT_NE(saved_text.find(R"("path":"/patches/Lead.json")"), std::string::npos);
     EXPECT_NE(saved_text.find(R"("window":[900,700])"), std::string::npos);
     EXPECT_NE(saved_text.find(R"("edited":true)"), std::string::npos);
+    EXPECT_EQ(program_name(*a), "Lead");
 
     // The host's own save and restore carry it into a fresh instance.
     juce::MemoryBlock host_blob;

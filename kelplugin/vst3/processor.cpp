@@ -18,6 +18,15 @@ juce::AudioProcessor::BusesProperties Processor::buses() {
 
 namespace {
 
+// What a host's preset menu shows for the one program: the playing patch's
+// name, "Init" until the first patch is made, never empty.
+std::string program_name(Shared& shared) {
+    if (shared.publish_count.load(std::memory_order_relaxed) == 0)
+        return "Init";
+    std::lock_guard guard(shared.info.lock);
+    return shared.info.value.name.empty() ? std::string("Untitled") : shared.info.value.name;
+}
+
 // Writes the plug-in's MIDI into the framework's buffer.
 struct MidiSink final : EventSink {
     juce::MidiBuffer* buffer = nullptr;
@@ -67,16 +76,23 @@ HostEvent to_event(const juce::MidiMessage& m, int offset) {
 
 } // namespace
 
-// Tells the host that the state to save changed; the bytes themselves are made
-// when the host saves.
+// Tells the host that the state to save changed, and that the program's name
+// did when another patch plays; the bytes themselves are made when the host
+// saves.
 class Processor::Publisher final : public StatePublisher {
 public:
     explicit Publisher(Processor& p) : processor_(&p) {}
     void publish(std::vector<std::uint8_t>) override {
         std::lock_guard guard(lock_);
-        if (processor_ != nullptr)
-            processor_->updateHostDisplay(
-                juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true));
+        if (processor_ == nullptr)
+            return;
+        auto details = juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
+        std::string name = program_name(*processor_->params_.shared());
+        if (name != announced_) {
+            announced_ = std::move(name);
+            details = details.withProgramChanged(true);
+        }
+        processor_->updateHostDisplay(details);
     }
     void detach() {
         std::lock_guard guard(lock_);
@@ -86,6 +102,7 @@ public:
 private:
     std::mutex lock_;
     Processor* processor_;
+    std::string announced_;
 };
 
 Processor::Processor() : juce::AudioProcessor(buses()) {
@@ -100,6 +117,10 @@ Processor::Processor() : juce::AudioProcessor(buses()) {
 Processor::~Processor() {
     publisher_->detach();
     plugin_.reset(); // stops and joins the worker thread
+}
+
+const juce::String Processor::getProgramName(int) {
+    return juce::String::fromUTF8(program_name(*params_.shared()).c_str());
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layout) const {
