@@ -1,5 +1,7 @@
 #include "veridu/drawing.hpp"
 
+#include <kelvane_module/text.hpp>
+
 #include <cmath>
 #include <limits>
 
@@ -66,48 +68,6 @@ std::vector<Contour> contours(const float* v, std::size_t n) {
     return out;
 }
 
-// Bytes to text, each invalid sequence (its longest valid start) giving U+FFFD.
-std::string utf8(const std::vector<unsigned char>& b) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < b.size()) {
-        unsigned char c = b[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t j = i + 1;
-        if (len == 0 || j >= b.size() || b[j] < lo || b[j] > hi) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        ++j;
-        while (j - i < len && j < b.size() && (b[j] & 0xC0) == 0x80)
-            ++j;
-        if (j - i == len)
-            out.append(reinterpret_cast<const char*>(&b[i]), len);
-        else
-            out += "\xEF\xBF\xBD";
-        i = j;
-    }
-    return out;
-}
-
 } // namespace
 
 Drawing Drawing::read(std::span<const float> v) {
@@ -149,10 +109,10 @@ Drawing Drawing::read(std::span<const float> v) {
             std::uint32_t flags = to_u32(r[13]);
             t.flag0 = flags & 1;
             t.flag1 = flags & 2;
-            std::vector<unsigned char> bytes;
+            std::string bytes;
             for (std::size_t k = 14; k < n; ++k)
-                bytes.push_back(to_byte(r[k]));
-            t.text = utf8(bytes);
+                bytes += static_cast<char>(to_byte(r[k]));
+            t.text = kelvane_module::lossy_utf8(bytes);
             d.ops.push_back(std::move(t));
         } else if (kind == 4 && n >= 13 && r[4] >= 0) {
             d.ops.push_back(Placed{

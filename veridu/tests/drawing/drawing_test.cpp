@@ -1,6 +1,8 @@
 #include "support/pictures.hpp"
 #include "veridu/drawing.hpp"
 
+#include <kelvane_module/drawing.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -352,6 +354,63 @@ TEST(DrawingRender, PlacedPictures) {
     Drawing::read(after.values).render(80, 80, {}, 10, 0, 0, 2, pictures, map);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].second.ground, (Rgba{0, 1, 0, 1}));
+}
+
+} // namespace
+} // namespace veridu
+
+namespace veridu {
+namespace {
+
+namespace sdk = kelvane_module::panel;
+
+// Lists written by the module SDK read back as the ops they describe.
+TEST(DrawingRead, WhatTheModuleSdkWrites) {
+    sdk::Drawing w;
+    const std::vector<sdk::Point> triangle{{1, 2}, {9, 2}, {5, 8}};
+    w.fill(triangle, {0.1f, 0.2f, 0.3f, 0.4f});
+    w.clip = std::array<float, 4>{0, 0, 20, 10};
+    w.rect({1, 1, 1, 1}, 2, 3, 4, 5);
+    w.clip.reset();
+    w.line(triangle, {1, 0, 0, 1}, -2);
+    w.text("h\xC3\xA9", {0, 1, 0, 1}, sdk::Align::right, 3, 4, 12);
+    w.fill_down(triangle, {0, 0, 0, 1}, {1, 1, 1, 1}, 2, 8);
+    w.fill(std::vector<sdk::Point>{{0, 0}, {1, 1}}, {1, 1, 1, 1}); // too few: nothing
+
+    auto d = Drawing::read(w.words());
+    ASSERT_EQ(d.ops.size(), 5u);
+    const Fill& f = std::get<Fill>(d.ops[0]);
+    EXPECT_FALSE(f.clip);
+    EXPECT_FALSE(f.paint.ramp);
+    EXPECT_EQ(f.paint.a, (Rgba{0.1f, 0.2f, 0.3f, 0.4f}));
+    ASSERT_EQ(f.contours.size(), 1u);
+    EXPECT_FALSE(f.contours[0].flag);
+    EXPECT_EQ(f.contours[0].points, (std::vector<Point>{{1, 2}, {9, 2}, {5, 8}}));
+    const Fill& r = std::get<Fill>(d.ops[1]);
+    ASSERT_TRUE(r.clip);
+    EXPECT_EQ(r.clip->x1, 20);
+    EXPECT_EQ(r.contours[0].points.size(), 4u);
+    const Stroke& s = std::get<Stroke>(d.ops[2]);
+    EXPECT_EQ(s.width, 0);
+    EXPECT_EQ(s.cap, 1);
+    EXPECT_EQ(s.join, 1);
+    EXPECT_EQ(s.miter_limit, 10);
+    EXPECT_FALSE(s.contours[0].flag);
+    const Text& t = std::get<Text>(d.ops[3]);
+    EXPECT_EQ(t.text, "h\xC3\xA9");
+    EXPECT_EQ(t.color, (Rgba{0, 1, 0, 1}));
+    EXPECT_EQ(t.size, 12);
+    EXPECT_EQ(t.x, 3);
+    EXPECT_FALSE(t.flag0);
+    EXPECT_TRUE(std::get<Fill>(d.ops[4]).paint.ramp);
+
+    // The SDK's downward ramp renders black at its top edge and white below.
+    sdk::Drawing ramp;
+    ramp.fill_down(std::vector<sdk::Point>{{0, 0}, {10, 0}, {10, 20}, {0, 20}}, {0, 0, 0, 1},
+                   {1, 1, 1, 1}, 0, 20);
+    auto pic = Drawing::read(ramp.words()).render(10, 20, {}, 20, 0, 0, 1, {}, identity_color);
+    EXPECT_LT(pic.picture.bytes[(1 * 10 + 5) * 4], 40);
+    EXPECT_GT(pic.picture.bytes[(19 * 10 + 5) * 4], 215);
 }
 
 } // namespace
