@@ -199,7 +199,10 @@ void expect_twins(const std::string& name, const List& l, const std::string& bod
     auto twin = render_sized(svg, w, h, identity_color);
     ASSERT_TRUE(twin.ok());
     EXPECT_EQ(testing::differences(ours.picture, *twin, name), "");
-    if (auto theirs = testing::reference_render(write_twin(name, svg), w, h)) {
+    std::string file = write_twin(name, svg);
+    auto theirs = testing::reference_render(file, w, h);
+    std::filesystem::remove(file);
+    if (theirs) {
         EXPECT_EQ(testing::differences(ours.picture, *theirs, name + "_rsvg"), "");
     }
 }
