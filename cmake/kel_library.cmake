@@ -12,13 +12,17 @@ function(kel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE kel_options ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kel_tests(NAME LIBS ...): one test program from NAME's tests folder. Each
-# sub-folder of tests/ becomes a ctest label, so `ctest -L json` picks a group.
+# kel_tests(NAME [LABEL label] LIBS ...): one test program from NAME's tests
+# folder; its tests carry the ctest label LABEL (NAME when not given), so
+# `ctest -L rovivev` picks a library's tests.
 function(kel_tests name)
   if(NOT KEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${name})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -30,6 +34,6 @@ function(kel_tests name)
     GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${name}
+    PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)
 endfunction()

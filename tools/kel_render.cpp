@@ -1,22 +1,13 @@
-// Renders a patch (a JSON patch file, or a .pch2 file of the legacy instrument)
-// to a 32-bit float stereo WAV file, playing a note script, a Standard MIDI File
-// or a short built-in phrase.
-//
-//     kel_render [patch-file] -o out.wav [--rate R] [--block N] [--seconds S]
-//                [--script file | --midi file.mid]
-//
-// Without a patch file it plays the built-in default patch. Build warnings go
-// to stderr; a patch that does not load ends the program with a one-line
-// message and a non-zero status.
+// Renders a patch to a 32-bit float stereo WAV file, playing a built-in
+// phrase, a note script or a Standard MIDI File. `kel_render --help` explains
+// its arguments.
 
 #include "render/events.hpp"
 #include "render/patch_file.hpp"
+#include "render/render.hpp"
 #include "render/script.hpp"
 #include "render/smf.hpp"
 #include "render/wav_out.hpp"
-
-#include "rovivev/midi.hpp"
-#include "rovivev/synth.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -27,13 +18,43 @@
 namespace {
 
 using kel_render::Timed;
-using rovivev::midi::MidiEvent;
 
 constexpr const char* usage =
-    "usage: kel_render [patch-file] -o out.wav [--rate R] [--block N] [--seconds S] "
-    "[--script file | --midi file.mid]";
+    R"(usage: kel_render [patch-file] -o out.wav [--rate R] [--block N] [--seconds S]
+                  [--script notes.txt | --midi song.mid]
+
+Renders a patch to a 32-bit float stereo WAV file.
+
+  patch-file        a JSON patch file, or a .pch2 file of the legacy instrument;
+                    without one, the built-in default patch "Default Voice"
+  -o out.wav        the file to write (required)
+  --rate R          sample rate, 1000 to 768000 hertz (default 48000)
+  --block N         block length, 1 to 65536 frames (default 512)
+  --seconds S       length, 0 to 3600 seconds (default: the last event + 2 s)
+  --script FILE     play a note script instead of the built-in phrase
+  --midi FILE       play a Standard MIDI File (format 0 or 1) instead
+  -h, --help        print this help
+
+The built-in phrase plays four notes (A3 C4 E4 A4) over 2.6 seconds. A patch
+file plays with its saved macro dials; the built-in default patch with Macro 1
+at 0.5 and Macro 2 at 0.3, where the plug-in starts them. The transport runs
+at 120 BPM from the start, so patches that follow it play.
+
+A note script has one event per line, a time in seconds and a command:
+  <t> on <key 0..127> [<velocity 0..1>]   <t> off <key>
+  <t> cc <controller 0..127> <value 0..1> <t> bend <value -1..1>
+  <t> pressure <value 0..1>               <t> program <number 0..127>
+  <t> dial <macro 0..15> <value 0..1>
+MIDI commands take an optional "ch <channel 0..15>" at the end; "#" starts a
+comment.
+
+Example:
+  printf '0 on 60\n0 dial 0 0.7\n1.5 off 60\n' > notes.txt
+  kel_render factory_patches/pwm_lead.json -o lead.wav --script notes.txt
+)";
 
 struct Options {
+    bool help = false;
     std::optional<std::string> patch;
     std::string out;
     double rate = 48000.0;
@@ -53,49 +74,56 @@ bool number(const std::string& text, double& out) {
     }
 }
 
+// The options, or why they are refused.
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc) {
+                error = "'" + arg + "' needs a value";
                 return std::nullopt;
+            }
             return std::string(argv[++i]);
         };
+        std::optional<std::string> v;
         double x = 0.0;
-        if (arg == "-o") {
-            auto v = value();
-            if (!v)
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return o;
+        } else if (arg == "-o") {
+            if (!(v = value()))
                 return std::nullopt;
             o.out = *v;
         } else if (arg == "--rate") {
-            auto v = value();
-            if (!v || !number(*v, x) || x < 1000.0 || x > 768000.0) {
+            if (!(v = value()))
+                return std::nullopt;
+            if (!number(*v, x) || x < 1000.0 || x > 768000.0) {
                 error = "the rate must be 1000 to 768000 hertz";
                 return std::nullopt;
             }
             o.rate = x;
         } else if (arg == "--block") {
-            auto v = value();
-            if (!v || !number(*v, x) || x < 1.0 || x > 65536.0 || x != std::floor(x)) {
+            if (!(v = value()))
+                return std::nullopt;
+            if (!number(*v, x) || x < 1.0 || x > 65536.0 || x != std::floor(x)) {
                 error = "the block must be 1 to 65536 frames";
                 return std::nullopt;
             }
             o.block = static_cast<std::size_t>(x);
         } else if (arg == "--seconds") {
-            auto v = value();
-            if (!v || !number(*v, x) || x < 0.0 || x > 3600.0) {
+            if (!(v = value()))
+                return std::nullopt;
+            if (!number(*v, x) || x < 0.0 || x > 3600.0) {
                 error = "the length must be 0 to 3600 seconds";
                 return std::nullopt;
             }
             o.seconds = x;
         } else if (arg == "--script") {
-            o.script = value();
-            if (!o.script)
+            if (!(o.script = value()))
                 return std::nullopt;
         } else if (arg == "--midi") {
-            o.midi = value();
-            if (!o.midi)
+            if (!(o.midi = value()))
                 return std::nullopt;
         } else if (!arg.empty() && arg[0] != '-' && !o.patch) {
             o.patch = arg;
@@ -104,44 +132,18 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
-    if (o.out.empty() || (o.script && o.midi))
+    if (o.out.empty())
+        error = "no output file: give one with -o out.wav";
+    else if (o.script && o.midi)
+        error = "give --script or --midi, not both";
+    if (!error.empty())
         return std::nullopt;
     return o;
 }
 
-// A few notes held and released, with the macro dials where the plug-in starts
-// them.
-std::vector<Timed> default_phrase() {
-    std::vector<Timed> events;
-    auto dial = [&](std::size_t k, float v) {
-        Timed e;
-        e.kind = Timed::Kind::dial;
-        e.dial = k;
-        e.value = v;
-        events.push_back(e);
-    };
-    auto note = [&](double on, double off, std::uint8_t key, float velocity) {
-        Timed e;
-        e.seconds = on;
-        e.event = MidiEvent{MidiEvent::note_on, 0, key, velocity};
-        events.push_back(e);
-        e.seconds = off;
-        e.event = MidiEvent{MidiEvent::note_off, 0, key, 0.0f};
-        events.push_back(e);
-    };
-    dial(0, 0.5f);
-    dial(1, 0.3f);
-    note(0.0, 0.45, 57, 0.8f);
-    note(0.5, 0.95, 60, 0.7f);
-    note(1.0, 1.45, 64, 0.7f);
-    note(1.5, 2.6, 69, 0.9f);
-    kel_render::sort_by_time(events);
-    return events;
-}
-
 std::optional<std::vector<Timed>> events_of(const Options& o, std::string& error) {
     if (!o.script && !o.midi)
-        return default_phrase();
+        return kel_render::built_in_phrase(!o.patch);
     const std::string& path = o.script ? *o.script : *o.midi;
     auto bytes = kel_render::read_bytes(path);
     if (!bytes) {
@@ -158,21 +160,18 @@ std::optional<std::vector<Timed>> events_of(const Options& o, std::string& error
     return std::move(events.value());
 }
 
-void apply(rovivev::Synth& synth, rovivev::midi::MidiIn& in, const Timed& e) {
-    if (e.kind == Timed::Kind::dial)
-        synth.set_morph(e.dial, e.value);
-    else
-        in.handle(synth, e.event);
-}
-
 int run(int argc, char** argv) {
     std::string error;
     std::optional<Options> options = parse(argc, argv, error);
     if (!options) {
-        std::cerr << "kel_render: " << (error.empty() ? usage : error) << '\n';
+        std::cerr << "kel_render: " << error << " (kel_render --help shows the usage)\n";
         return 2;
     }
     const Options& o = *options;
+    if (o.help) {
+        std::cout << usage;
+        return 0;
+    }
 
     auto loaded =
         kel_render::load_patch(o.patch ? *o.patch : KEL_FACTORY_PATCHES "/default_voice.json");
@@ -186,47 +185,18 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    const float rate = static_cast<float>(o.rate);
-    auto built = rovivev::Synth::build(std::move(loaded->patch), 32, o.block, rate);
+    auto built = kel_render::build_engine(std::move(loaded->patch), o.rate, o.block);
     if (!built) {
         std::cerr << "kel_render: " << built.error() << '\n';
         return 1;
     }
-    rovivev::Synth& synth = *built;
     for (const std::string& w : loaded->warnings)
         std::cerr << "warning: " << w << '\n';
-    for (const std::string& w : synth.warnings)
+    for (const std::string& w : built->warnings)
         std::cerr << "warning: " << w << '\n';
 
-    // Long enough for the last release to ring out, unless a length is given.
-    const double seconds = o.seconds ? *o.seconds : kel_render::last_time(*events) + 2.0;
-    const auto total = static_cast<std::size_t>(std::llround(seconds * o.rate));
-
-    std::vector<float> left(o.block), right(o.block);
-    std::vector<float> samples;
-    samples.reserve(total * 2);
-    rovivev::midi::MidiIn in;
-    std::size_t next = 0;
-    auto frame_of = [&](const Timed& e) {
-        return static_cast<std::size_t>(std::llround(e.seconds * o.rate));
-    };
-    // Each event takes effect at its own frame: a block is cut where one falls.
-    for (std::size_t pos = 0; pos < total;) {
-        while (next < events->size() && frame_of((*events)[next]) <= pos)
-            apply(synth, in, (*events)[next++]);
-        std::size_t n = std::min(o.block, total - pos);
-        if (next < events->size())
-            n = std::min(n, frame_of((*events)[next]) - pos);
-        std::span<float> outs[] = {std::span<float>(left).first(n),
-                                   std::span<float>(right).first(n)};
-        synth.process_on({}, outs, false, nullptr);
-        for (std::size_t i = 0; i < n; ++i) {
-            samples.push_back(left[i]);
-            samples.push_back(right[i]);
-        }
-        pos += n;
-    }
-
+    const double seconds = o.seconds ? *o.seconds : kel_render::default_seconds(*events);
+    const std::vector<float> samples = kel_render::play(*built, *events, o.rate, o.block, seconds);
     if (!kel_render::write_file(
             o.out,
             kel_render::float_wav(samples, 2, static_cast<std::uint32_t>(std::llround(o.rate))))) {

@@ -1,19 +1,15 @@
 #include "kelplugin/folders.hpp"
 
-#include "kelplugin/log.hpp"
-#include "rovivev/json/record.hpp"
+#include "kelplugin/settings.hpp"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace kelplugin::settings {
 
 namespace fs = std::filesystem;
-namespace json = rovivev::json;
 
 namespace {
 
@@ -28,50 +24,7 @@ std::optional<fs::path> user_data_dir() {
     return std::nullopt;
 }
 
-std::optional<fs::path> read_path(json::Reader& in) {
-    return json::read_optional(in, [&] { return fs::path(in.read_string()); });
-}
-
-// Reads the folder choices of a settings file; keys of the rest of the record
-// are checked for their kind of value.
-FolderChoices read_choices(const fs::path& file) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f)
-        return {};
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string text = ss.str();
-    auto r = json::read_document(text, [](json::Reader& in) {
-        static constexpr std::string_view keys[] = {"modules_dir", "unsigned_modules",
-                                                    "samples_dir"};
-        static constexpr json::Shape shape{"struct Settings", "struct Settings with 12 elements",
-                                           keys};
-        FolderChoices c;
-        if (in.peek() != json::Type::object)
-            in.invalid_type("struct Settings");
-        json::read_record(in, shape, [&](std::size_t field) {
-            switch (field) {
-            case 0:
-                c.modules_dir = read_path(in);
-                break;
-            case 1:
-                c.unsigned_modules = in.read_bool();
-                break;
-            case 2:
-                c.samples_dir = read_path(in);
-                break;
-            }
-        });
-        return c;
-    });
-    if (!r) {
-        log_line("Warning: Ignoring invalid settings file " + file.string() + ": " +
-                 r.error().describe(text));
-        return {};
-    }
-    return r.value();
-}
-
+// The last answer of chosen_in and the file state it belongs to.
 struct Seen {
     fs::path path;
     std::int64_t seconds = 0;
@@ -119,7 +72,8 @@ FolderChoices chosen_in(const fs::path& file) {
         SEEN->nanoseconds == st.st_mtim.tv_nsec &&
         SEEN->size == static_cast<std::uint64_t>(st.st_size))
         return SEEN->choices;
-    FolderChoices c = read_choices(file);
+    Settings read = Settings::read(file);
+    FolderChoices c{read.modules_dir, read.unsigned_modules, read.samples_dir};
     SEEN = Seen{file, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<std::uint64_t>(st.st_size),
                 c};
     return c;

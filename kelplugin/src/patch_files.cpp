@@ -3,9 +3,7 @@
 #include "kelplugin/factory.hpp"
 #include "rovivev/numeric.hpp"
 #include "rovivev/pch2/pch2.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "ruvazidiv/verify.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -206,7 +204,7 @@ rovivev::Result<Loaded, std::string> load_patch(KelParams& params, Shared& share
     PatchFile file;
     file.path = lossy(path);
     if (first_non_blank(bytes) != '{')
-        file.origin = library::sha256(bytes);
+        file.origin = ruvazidiv::sha256_hex(bytes);
     file.bytes = std::move(bytes);
     return load(params, shared, gestures, std::move(file));
 }
@@ -277,41 +275,6 @@ void saved_as(Shared& shared, const fs::path& path, std::span<const std::uint8_t
         shared.info.value.path = next.path;
         shared.info.value.edited = false;
     }
-}
-
-bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
-    auto fail = [&](const char* what) {
-        if (error != nullptr)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
-    fs::path tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail("cannot create the file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail("cannot write the file");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced) {
-        ::unlink(tmp.c_str());
-        return fail("cannot write the file");
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return fail("cannot replace the file");
-    }
-    return true;
 }
 
 } // namespace kelplugin

@@ -1,5 +1,8 @@
 #include "kelplugin/servers.hpp"
 
+#include "kelplugin/account.hpp"
+#include "kelplugin/text.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -7,38 +10,15 @@ namespace kelplugin {
 
 namespace {
 
-// The variable's value trimmed of white space and trailing slashes, or none
-// when it is unset, not UTF-8 or blank.
+// The variable's value trimmed of Unicode white space and trailing slashes,
+// or none when it is unset, not UTF-8 or blank.
 std::optional<std::string> address_from(const char* variable) {
     const char* raw = std::getenv(variable);
-    if (raw == nullptr)
+    if (raw == nullptr || !text::valid_utf8(raw))
         return std::nullopt;
-    std::string v(raw);
-    // Only ASCII white space is trimmed byte-wise; text that is not UTF-8 is refused.
-    std::size_t i = 0;
-    while (i < v.size()) {
-        auto c = static_cast<unsigned char>(v[i]);
-        std::size_t len = c < 0x80         ? 1
-                          : (c >> 5) == 6  ? 2
-                          : (c >> 4) == 14 ? 3
-                          : (c >> 3) == 30 ? 4
-                                           : 0;
-        if (len == 0 || i + len > v.size())
-            return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(v[i + k]) >> 6) != 2)
-                return std::nullopt;
-        i += len;
-    }
-    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t b = 0, e = v.size();
-    while (b < e && space(v[b]))
-        ++b;
-    while (e > b && space(v[e - 1]))
-        --e;
-    if (b == e)
+    std::string v(text::trim(raw));
+    if (v.empty())
         return std::nullopt;
-    v = v.substr(b, e - b);
     while (!v.empty() && v.back() == '/')
         v.pop_back();
     return v;
@@ -58,7 +38,7 @@ namespace library {
 std::string library_url() {
     if (auto v = address_from("KELVANE_LIBRARY_URL"))
         return *v;
-    return account::store_url() + std::string(servers::library_path);
+    return account::Account::global()->store() + std::string(servers::library_path);
 }
 } // namespace library
 
@@ -88,6 +68,15 @@ std::string file_tag(std::string_view name) {
     return out;
 }
 
+std::optional<std::string> store_name(std::string_view address) {
+    if (address == default_store)
+        return std::nullopt;
+    for (const Known& k : KNOWN)
+        if (address == k.store)
+            return std::string(k.name);
+    return std::string(host(address));
+}
+
 std::optional<std::string> library_name(std::string_view address) {
     if (address == std::string(default_store) + std::string(library_path))
         return std::nullopt;
@@ -98,6 +87,21 @@ std::optional<std::string> library_name(std::string_view address) {
             return std::string(k.name);
     }
     return std::string(host(address));
+}
+
+std::optional<std::string> label_for(std::string_view store, std::string_view library) {
+    std::optional<std::string> name = store_name(store);
+    if (!name)
+        name = library_name(library);
+    if (!name)
+        return std::nullopt;
+    return text::ascii_upper(*name);
+}
+
+const std::optional<std::string>& label() {
+    static const std::optional<std::string> once =
+        label_for(account::store_url(), library::library_url());
+    return once;
 }
 
 std::optional<std::string> library_tag() {

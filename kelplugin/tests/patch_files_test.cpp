@@ -211,18 +211,6 @@ TEST(SavedAs, RecordsTheFileAndClearsTheEditedMark) {
     EXPECT_FALSE(rig.shared.info.value.edited);
 }
 
-TEST(Files, Sha256) {
-    std::string abc = "abc";
-    EXPECT_EQ(library::sha256(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), 3)),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(library::sha256({}),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    std::string long_text(1000, 'a');
-    EXPECT_EQ(
-        library::sha256(std::span(reinterpret_cast<const std::uint8_t*>(long_text.data()), 1000)),
-        "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
-}
-
 TEST(Files, WrittenWholeUnderATemporaryName) {
     Rig rig;
     fs::path target = rig.write("state.json", "old");

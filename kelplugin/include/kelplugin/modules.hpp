@@ -4,6 +4,8 @@
 // module host, the Faust host and the samples folder are reached through
 // hooks that those parts install; an empty hook does nothing.
 
+#include "ruvazidiv/verify.hpp"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -17,20 +19,14 @@
 
 namespace kelplugin {
 
-// A trusted module-signing key.
-struct ModuleKey {
-    std::string_view id; // "module-" and 8 lower-case hexadecimal digits
-    std::array<std::uint8_t, 32> key;
-};
-
 struct ModuleHosts {
     // Registers the built-in native modules (once per process); one result per
     // module: none for success, else the error text.
     std::function<std::vector<std::optional<std::string>>()> register_built_in;
     std::function<void(const std::filesystem::path& modules)> faust_refresh;
     std::function<std::vector<std::pair<std::string, std::uint64_t>>()> faust_hashes;
-    std::function<void(const std::filesystem::path& native, std::span<const ModuleKey> keys,
-                       bool developer_mode,
+    std::function<void(const std::filesystem::path& native,
+                       std::span<const ruvazidiv::TrustedKey> keys, bool developer_mode,
                        const std::vector<std::pair<std::string, std::uint64_t>>& script_hashes)>
         native_refresh;
     std::function<void(std::optional<std::filesystem::path>)> set_samples_folder;
@@ -51,7 +47,8 @@ void set_up_modules();
 // set_up_modules, then rescans the Faust scripts and native modules of the
 // modules folder; sets LOOKED.
 void refresh_scripts();
-// The trusted module-signing keys.
-std::vector<ModuleKey> module_keys();
+// The trusted module-signing keys: the release key, and after it the staging
+// key while the community library server is the staging one.
+std::vector<ruvazidiv::TrustedKey> module_keys();
 
 } // namespace kelplugin

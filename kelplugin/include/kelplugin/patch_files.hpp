@@ -4,6 +4,7 @@
 // factory patch or the empty patch "Init" all end in `load`. After each edit
 // `keep_edit` makes the edited patch the kept text; `saved_as` records a save.
 
+#include "kelplugin/files.hpp"
 #include "kelplugin/params.hpp"
 #include "kelplugin/shared.hpp"
 #include "kelplugin/state.hpp"
@@ -60,14 +61,5 @@ void keep_edit(Shared& shared, std::uint64_t generation, const rovivev::patch::P
 void saved_as(Shared& shared, const std::filesystem::path& path,
               std::span<const std::uint8_t> bytes);
 
-namespace library {
-// SHA-256 as 64 lower-case hexadecimal digits.
-std::string sha256(std::span<const std::uint8_t> bytes);
-} // namespace library
-
-// Writes a whole file under a temporary name beside it and renames it over the
-// old one, so that a reader sees the old or the new content, never a part.
-bool write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                std::string* error = nullptr);
 
 } // namespace kelplugin

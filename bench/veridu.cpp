@@ -1,0 +1,97 @@
+// Panel art: a representative module panel drawn at zoom 1 and 2 and its
+// labels, a long stroked curve of a drawing list, and one full-canvas fill.
+
+#include "veridu/drawing.hpp"
+#include "veridu/panel.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace veridu;
+
+// About 40 shapes: a gradient face, knobs with strokes, jacks, lights, texts.
+std::string panel() {
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='258' height='180'>"
+                    "<defs><linearGradient id='face' x1='0' y1='0' x2='0' y2='1'>"
+                    "<stop offset='0' stop-color='#3a3f4a'/><stop offset='1' "
+                    "stop-color='#1c1f26'/></linearGradient></defs>"
+                    "<rect width='258' height='180' rx='4' fill='url(#face)'/>"
+                    "<rect x='4' y='4' width='250' height='18' rx='2' fill='#11141a'/>"
+                    "<text x='10' y='17' font-size='11' fill='#ddd'>Filter</text>";
+    for (int i = 0; i < 6; ++i) {
+        std::string x = std::to_string(25 + i * 42);
+        s += "<g transform='translate(" + x + " 70) rotate(" + std::to_string(i * 30 - 60) +
+             ")'>"
+             "<circle r='16' fill='#0d0f13' stroke='#5a6270' stroke-width='1.5'/>"
+             "<circle r='11' fill='#2b303a'/>"
+             "<path d='M0 -3 L0 -11' stroke='#e8b04a' stroke-width='2' stroke-linecap='round'/>"
+             "</g><text x='" +
+             x +
+             "' y='100' font-size='9' text-anchor='middle' "
+             "fill='#aab'>K" +
+             std::to_string(i) + "</text>";
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::string x = std::to_string(30 + i * 50);
+        s += "<circle cx='" + x +
+             "' cy='150' r='8' fill='#000' stroke='#999' "
+             "stroke-width='1.2'/><circle cx='" +
+             x + "' cy='130' r='3' fill='#c0392b'/>";
+    }
+    s += "<polyline points='10,115 40,108 70,120 100,106 130,118 160,110 190,121 220,109 250,116'"
+         " fill='none' stroke='#6fb3e0' stroke-width='1.5' stroke-linejoin='round'/>"
+         "<path d='M200 140 a12 12 0 1 1 24 0 a12 12 0 1 1 -24 0 z' fill='none' stroke='#88909c'"
+         " stroke-width='2'/></svg>";
+    return s;
+}
+
+void BM_RenderPanel(benchmark::State& state) {
+    const std::string art = panel();
+    const auto zoom = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render_sized(art, 258 * zoom, 180 * zoom, identity_color));
+}
+BENCHMARK(BM_RenderPanel)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelLabels(benchmark::State& state) {
+    const std::string art = panel();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(labels(art));
+}
+BENCHMARK(BM_PanelLabels)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawingStrokedCurve(benchmark::State& state) {
+    // One stroke record: clip, solid paint, width, cap, join, miter, one open
+    // contour of 2,000 points.
+    std::vector<float> list{2, 0, 1, 0, 0, 0, 0, 0.4f, 0.8f, 1,    1, 0.4f, 0.8f, 1,    1, 1,
+                            0, 0, 1, 0, 0, 0, 0, 0,    1,    1.5f, 1, 1,    10,   2000, 0};
+    for (int i = 0; i < 2000; ++i) {
+        float x = i * 600.0f / 2000;
+        list.push_back(x);
+        list.push_back(150 + 120 * std::sin(x * 0.05f) * std::cos(x * 0.013f));
+    }
+    list[1] = static_cast<float>(list.size() - 2);
+    const Drawing d = Drawing::read(list);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.render(600, 300, {}, 300, 0, 0, 1, {}, identity_color));
+}
+BENCHMARK(BM_DrawingStrokedCurve)->Unit(benchmark::kMicrosecond);
+
+void BM_FullCanvasFill(benchmark::State& state) {
+    Canvas canvas(2048, 2048);
+    Cover cover(2048, 2048);
+    const std::vector<Point> polygon{{-10, 3}, {2060, -4}, {2051, 2050}, {-3, 2041}};
+    for (auto _ : state) {
+        cover.clear();
+        cover.polygon(polygon);
+        canvas.fill(cover, Solid{{0.2f, 0.4f, 0.6f, 0.9f}}, false, {}, 1);
+        benchmark::DoNotOptimize(canvas.pixels.data());
+    }
+}
+BENCHMARK(BM_FullCanvasFill)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,1 @@
+[[1,"native/Acme/Delay","linux-x64","ab",null,2,"Acme"],"module-00000001","AAAA"]

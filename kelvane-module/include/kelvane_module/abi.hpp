@@ -1,0 +1,307 @@
+#pragma once
+
+// The C entry points around a module class. Every module gets the same entry
+// points, instance record and fault rules from Entries<M>:
+//
+// - no exception crosses the C interface: a failing spec gives "{}", a failing
+//   construction a null instance, a failing tick silences the instance for
+//   good (`failed`), a failing free is swallowed; other failures are dropped;
+// - texts leave an instance only through give(), which keeps them until the
+//   instance's next text;
+// - tick and set_param neither allocate nor lock.
+//
+// A module library exports the entry points with KELVANE_MODULE_EXPORT(Class)
+// at global scope; a built-in module defines them in its own namespace with
+// KELVANE_MODULE_ENTRY_POINTS(Class), which adds kelvane_built_in().
+
+#include "kelvane_module.h"
+#include "kelvane_module/module.hpp"
+#include "kelvane_module/spec.hpp"
+#include "kelvane_module/text.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvane_module::abi {
+
+// The ABI version; the one body behind every built-in's abi slot.
+std::uint32_t kelvane_module_abi() noexcept;
+
+// Hands a text out of an instance: none gives null and keeps `kept_text`;
+// a text loses its NUL bytes, replaces (and frees) `kept_text`, and its
+// address is returned.
+const char* give(std::string& kept_text, std::optional<std::string> text);
+
+// The spec JSON of `make()` without NUL bytes, or "{}" when building it throws.
+std::string spec_text(Spec (*make)()) noexcept;
+
+template <ModuleClass M> struct Inner {
+    // The last value set for each knob. Both the audio thread and the editor
+    // touch them, so each is a relaxed atomic.
+    std::vector<std::atomic<float>> params;
+    std::uint32_t input_count;
+    std::uint32_t output_count;
+    // Set for good once tick has failed.
+    std::atomic<bool> failed{false};
+    std::string kept_text;
+    M module;
+
+    Inner(const Spec& spec, float sample_rate)
+        : params(defaults(spec)), input_count(static_cast<std::uint32_t>(spec.inputs.size())),
+          output_count(static_cast<std::uint32_t>(spec.outputs.size())), module(sample_rate) {}
+
+private:
+    static std::vector<std::atomic<float>> defaults(const Spec& spec) {
+        std::vector<std::atomic<float>> v(spec.params.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i].store(spec.params[i].default_value, std::memory_order_relaxed);
+        return v;
+    }
+};
+
+template <ModuleClass M> struct Instance {
+    std::shared_ptr<panel::Screen> screen;
+    std::mutex drawn_lock;    // the editor's draw calls replace `drawn` under it
+    std::vector<float> drawn; // the last draw list handed out
+    Inner<M> inner;
+    // The screen reports the knob values (get_param asks it).
+    bool screen_knobs = false;
+
+    Instance(const Spec& spec, float sample_rate) : inner(spec, sample_rate) {}
+};
+
+template <ModuleClass M> struct Entries {
+    static Instance<M>* of(void* p) { return static_cast<Instance<M>*>(p); }
+
+    static void silence(const Inner<M>& inner, float* outputs) {
+        for (std::uint32_t i = 0; i < inner.output_count; ++i)
+            outputs[i] = 0.0f;
+    }
+
+    // Runs f(inner) on a working instance: a null or failed instance, or a
+    // throw, gives the neutral result (nothing, null).
+    template <class F>
+    static auto working(void* p, F&& f) noexcept -> decltype(f(std::declval<Inner<M>&>())) {
+        using Result = decltype(f(std::declval<Inner<M>&>()));
+        if (p == nullptr)
+            return Result();
+        Inner<M>& inner = of(p)->inner;
+        if (inner.failed.load(std::memory_order_relaxed))
+            return Result();
+        try {
+            return f(inner);
+        } catch (...) {
+            return Result();
+        }
+    }
+
+    // Built on the first call, once even when threads race, and kept for the
+    // life of the process.
+    static const char* spec() noexcept {
+        static const std::string* const text = new std::string(spec_text(&M::spec));
+        return text->c_str();
+    }
+
+    static void* create(float sample_rate) noexcept {
+        try {
+            const Spec spec = M::spec();
+            return new Instance<M>(spec, sample_rate);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    static void destroy(void* p) noexcept {
+        // The memory is released even when a destructor throws.
+        try {
+            delete of(p);
+        } catch (...) {
+        }
+    }
+
+    static void set_param(void* p, std::uint32_t index, float value) noexcept {
+        if (p == nullptr)
+            return;
+        Inner<M>& inner = of(p)->inner;
+        if (index < inner.params.size())
+            inner.params[index].store(value, std::memory_order_relaxed);
+        working(p, [&](Inner<M>& in) { in.module.set_param(index, value); });
+    }
+
+    static void reset(void* p) noexcept {
+        working(p, [](Inner<M>& inner) { inner.module.reset(); });
+    }
+
+    static void tick(void* p, const float* inputs, float* outputs) noexcept {
+        if (p == nullptr)
+            return;
+        Inner<M>& inner = of(p)->inner;
+        if (inner.failed.load(std::memory_order_relaxed)) {
+            silence(inner, outputs);
+            return;
+        }
+        try {
+            inner.module.tick(inner.input_count ? std::span<const float>(inputs, inner.input_count)
+                                                : std::span<const float>(),
+                              inner.output_count ? std::span<float>(outputs, inner.output_count)
+                                                 : std::span<float>());
+        } catch (...) {
+            inner.failed.store(true, std::memory_order_relaxed);
+            silence(inner, outputs);
+        }
+    }
+
+    static void connected(void* p, const std::uint8_t* flags, std::uint32_t count) noexcept {
+        working(p, [&](Inner<M>& inner) {
+            // Inputs beyond `count` are not connected.
+            std::unique_ptr<bool[]> list(new bool[inner.input_count]);
+            for (std::uint32_t i = 0; i < inner.input_count; ++i)
+                list[i] = i < count && flags[i] != 0;
+            inner.module.connected(std::span<const bool>(list.get(), inner.input_count));
+        });
+    }
+
+    static float get_param(void* p, std::uint32_t index) noexcept {
+        if (p == nullptr)
+            return 0.0f;
+        Instance<M>& self = *of(p);
+        if (self.screen_knobs && self.screen) {
+            try {
+                return self.screen->knob(index).value_or(std::numeric_limits<float>::quiet_NaN());
+            } catch (...) {
+                return std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+        const Inner<M>& inner = self.inner;
+        return index < inner.params.size() ? inner.params[index].load(std::memory_order_relaxed)
+                                           : 0.0f;
+    }
+
+    static const char* get_state(void* p) noexcept {
+        return working(p,
+                       [](Inner<M>& inner) { return give(inner.kept_text, inner.module.state()); });
+    }
+
+    static void set_state(void* p, const char* text) noexcept {
+        if (text != nullptr)
+            working(p, [&](Inner<M>& inner) { inner.module.set_state(from_c_text(text)); });
+    }
+
+    static const char* menu(void* p) noexcept {
+        return working(p,
+                       [](Inner<M>& inner) { return give(inner.kept_text, inner.module.menu()); });
+    }
+
+    static void menu_choose(void* p, std::uint32_t id, float value) noexcept {
+        working(p, [&](Inner<M>& inner) { inner.module.menu_choose(id, value); });
+    }
+
+    static void midi(void* p, const std::uint8_t* bytes, std::size_t length) noexcept {
+        if (bytes != nullptr)
+            working(p, [&](Inner<M>& inner) {
+                inner.module.midi(std::span<const std::uint8_t>(bytes, length));
+            });
+    }
+
+    // Slots abi to menu_choose; the six screen slots stay null.
+    static kelvane_built_in_table& fill(kelvane_built_in_table& table) noexcept {
+        table = kelvane_built_in_table{};
+        table.abi = &abi::kelvane_module_abi;
+        table.spec = &spec;
+        table.new_instance = &create;
+        table.free_instance = &destroy;
+        table.set_param = &set_param;
+        table.reset = &reset;
+        table.tick = &tick;
+        table.connected = &connected;
+        table.midi = &midi;
+        table.get_param = &get_param;
+        table.get_state = &get_state;
+        table.set_state = &set_state;
+        table.menu = &menu;
+        table.menu_choose = &menu_choose;
+        return table;
+    }
+};
+
+} // namespace kelvane_module::abi
+
+// The entry points of a built-in module, in the namespace where it is used:
+// kelvane_module_abi (the shared body), kelvane_module_spec ... and
+// kelvane_built_in(table), which fills the table with them.
+#define KELVANE_MODULE_ENTRY_POINTS(Class)                                                         \
+    using ::kelvane_module::abi::kelvane_module_abi;                                               \
+    using kelvane_entries = ::kelvane_module::abi::Entries<Class>;                                 \
+    inline constexpr auto kelvane_module_spec = &kelvane_entries::spec;                            \
+    inline constexpr auto kelvane_module_new = &kelvane_entries::create;                           \
+    inline constexpr auto kelvane_module_free = &kelvane_entries::destroy;                         \
+    inline constexpr auto kelvane_module_set_param = &kelvane_entries::set_param;                  \
+    inline constexpr auto kelvane_module_reset = &kelvane_entries::reset;                          \
+    inline constexpr auto kelvane_module_tick = &kelvane_entries::tick;                            \
+    inline constexpr auto kelvane_module_connected = &kelvane_entries::connected;                  \
+    inline constexpr auto kelvane_module_midi = &kelvane_entries::midi;                            \
+    inline constexpr auto kelvane_module_get_param = &kelvane_entries::get_param;                  \
+    inline constexpr auto kelvane_module_get_state = &kelvane_entries::get_state;                  \
+    inline constexpr auto kelvane_module_set_state = &kelvane_entries::set_state;                  \
+    inline constexpr auto kelvane_module_menu = &kelvane_entries::menu;                            \
+    inline constexpr auto kelvane_module_menu_choose = &kelvane_entries::menu_choose;              \
+    inline kelvane_built_in_table& kelvane_built_in(kelvane_built_in_table& table) noexcept {      \
+        return kelvane_entries::fill(table);                                                       \
+    }
+
+// The fourteen exported C symbols of a module library built from `Class`
+// (use once, at global scope, in one source file of the library).
+#define KELVANE_MODULE_EXPORT(Class)                                                               \
+    extern "C" {                                                                                   \
+    uint32_t kelvane_module_abi(void) {                                                            \
+        return ::kelvane_module::abi::kelvane_module_abi();                                        \
+    }                                                                                              \
+    const char* kelvane_module_spec(void) {                                                        \
+        return ::kelvane_module::abi::Entries<Class>::spec();                                      \
+    }                                                                                              \
+    void* kelvane_module_new(float sample_rate) {                                                  \
+        return ::kelvane_module::abi::Entries<Class>::create(sample_rate);                         \
+    }                                                                                              \
+    void kelvane_module_free(void* instance) {                                                     \
+        ::kelvane_module::abi::Entries<Class>::destroy(instance);                                  \
+    }                                                                                              \
+    void kelvane_module_set_param(void* instance, uint32_t index, float value) {                   \
+        ::kelvane_module::abi::Entries<Class>::set_param(instance, index, value);                  \
+    }                                                                                              \
+    void kelvane_module_reset(void* instance) {                                                    \
+        ::kelvane_module::abi::Entries<Class>::reset(instance);                                    \
+    }                                                                                              \
+    void kelvane_module_tick(void* instance, const float* inputs, float* outputs) {                \
+        ::kelvane_module::abi::Entries<Class>::tick(instance, inputs, outputs);                    \
+    }                                                                                              \
+    void kelvane_module_connected(void* instance, const uint8_t* flags, uint32_t count) {          \
+        ::kelvane_module::abi::Entries<Class>::connected(instance, flags, count);                  \
+    }                                                                                              \
+    void kelvane_module_midi(void* instance, const uint8_t* bytes, size_t length) {                \
+        ::kelvane_module::abi::Entries<Class>::midi(instance, bytes, length);                      \
+    }                                                                                              \
+    float kelvane_module_get_param(void* instance, uint32_t index) {                               \
+        return ::kelvane_module::abi::Entries<Class>::get_param(instance, index);                  \
+    }                                                                                              \
+    const char* kelvane_module_get_state(void* instance) {                                         \
+        return ::kelvane_module::abi::Entries<Class>::get_state(instance);                         \
+    }                                                                                              \
+    void kelvane_module_set_state(void* instance, const char* text) {                              \
+        ::kelvane_module::abi::Entries<Class>::set_state(instance, text);                          \
+    }                                                                                              \
+    const char* kelvane_module_menu(void* instance) {                                              \
+        return ::kelvane_module::abi::Entries<Class>::menu(instance);                              \
+    }                                                                                              \
+    void kelvane_module_menu_choose(void* instance, uint32_t id, float value) {                    \
+        ::kelvane_module::abi::Entries<Class>::menu_choose(instance, id, value);                   \
+    }                                                                                              \
+    }

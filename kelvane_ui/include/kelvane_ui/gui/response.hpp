@@ -1,0 +1,64 @@
+#pragma once
+
+// What an interactive rectangle did this frame.
+
+#include "kelvane_ui/gui/geometry.hpp"
+#include "kelvane_ui/gui/id.hpp"
+#include "kelvane_ui/gui/layer.hpp"
+
+#include <functional>
+#include <string_view>
+
+namespace kelvane_ui::gui {
+
+class Context;
+class Ui;
+
+// What a rectangle listens to. Hover is always sensed.
+struct Sense {
+    bool click = false;
+    bool drag = false;
+    bool focusable = false;
+    static constexpr Sense hover() { return {}; }
+    static constexpr Sense click_only() { return {true, false, true}; }
+    static constexpr Sense drag_only() { return {false, true, true}; }
+    static constexpr Sense click_and_drag() { return {true, true, true}; }
+};
+
+struct Response {
+    Context* ctx = nullptr;
+    Id id;
+    Rect rect;
+    Layer layer = Layer::middle;
+    Sense sense;
+
+    bool hovered = false;
+    // A pointer button went down on the rectangle and is still held.
+    bool pressed = false;
+    // Released without moving far, or activated by Enter or Space while focused.
+    bool clicked = false;
+    bool secondary_clicked = false;
+    bool middle_clicked = false;
+    // The second click of a quick pair (together with clicked).
+    bool double_clicked = false;
+    bool drag_started = false;
+    // Held and moved past the drag threshold; drag_delta is this frame's move.
+    bool dragged = false;
+    bool drag_stopped = false;
+    Vec2 drag_delta;
+    // Set by the widget when it changed its value.
+    bool changed = false;
+    bool has_focus = false;
+
+    void mark_changed() { changed = true; }
+    void request_focus() const;
+    void surrender_focus() const;
+    // A tooltip with the text (or the UI) while hovered and no button is held.
+    const Response& on_hover_text(std::string_view text) const;
+    const Response& on_hover_ui(const std::function<void(Ui&)>& add) const;
+    // Opens a menu at the pointer on a secondary click and shows it while open;
+    // true while it is open.
+    bool context_menu(const std::function<void(Ui&)>& add) const;
+};
+
+} // namespace kelvane_ui::gui

@@ -1,0 +1,90 @@
+#pragma once
+
+// A UI region: a layer (or a popup) of the frame, a rectangle to work in and a
+// clip rectangle. Callers place everything at exact rectangles: interact() makes
+// a rectangle interactive under an id; the built-in widgets below are placed the
+// same way. Inside menus and popups the region flows top to bottom instead, and
+// the menu helpers lay themselves out.
+
+#include "kelvane_ui/gui/fonts.hpp"
+#include "kelvane_ui/gui/geometry.hpp"
+#include "kelvane_ui/gui/id.hpp"
+#include "kelvane_ui/gui/input.hpp"
+#include "kelvane_ui/gui/layer.hpp"
+#include "kelvane_ui/gui/painter.hpp"
+#include "kelvane_ui/gui/response.hpp"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ImGuiWindow;
+
+namespace kelvane_ui::gui {
+
+class Context;
+
+class Ui {
+public:
+    Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip);
+
+    Context& ctx() const { return *ctx_; }
+    const InputState& input() const;
+    Layer layer() const { return layer_; }
+    Rect max_rect() const { return max_rect_; }
+    Rect clip_rect() const { return clip_; }
+    Painter painter() const { return Painter(*ctx_, layer_, clip_, window_); }
+    // A region inside this one (clipped to it), on the same layer.
+    Ui child(Rect max_rect) const;
+    // A region on another layer of the frame, clipped to the screen.
+    Ui on_layer(Layer layer, Rect max_rect) const;
+
+    // Makes the rectangle interactive under the id.
+    Response interact(Rect rect, Id id, Sense sense);
+    // Keeps the pointer from reaching earlier layers over the rectangle (a card
+    // over the areas under it) without making it interactive.
+    void block(Rect rect);
+    bool is_rect_visible(Rect rect) const { return !rect.intersect(clip_).is_empty(); }
+
+    // The GUI library's widgets, themed, at exact rectangles (height is the
+    // widget's own). changed reports an edit or a toggle.
+    struct TextEditOptions {
+        std::string_view hint;
+        bool password = false;
+        bool multiline = false;
+        FontId font = FontId::proportional(13);
+    };
+    Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
+    Response text_edit(Rect rect, Id id, std::string& text) {
+        return text_edit(rect, id, text, {});
+    }
+    Response checkbox(Rect rect, Id id, bool& value, std::string_view label);
+    // A combo box showing `shown`; while open, `add` fills its list.
+    Response combo(Rect rect, Id id, std::string_view shown, const std::function<void(Ui&)>& add);
+    // A scrolling area: `add` gets a region whose rectangle is the content's
+    // (width of the area, height as given) and draws in it.
+    void scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add);
+
+    // Menus (inside a menu, combo or context menu: they flow).
+    bool menu_item(std::string_view label, bool selected = false, bool enabled = true);
+    void submenu(std::string_view label, const std::function<void(Ui&)>& add);
+    void label(std::string_view text);
+    void separator();
+    // Closes the menu or popup this region is in.
+    void close_menu();
+
+private:
+    friend class Context;
+    friend struct Response;
+    Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip, ImGuiWindow* window);
+    // Whether a frame is running and the region has a window to add to.
+    bool adds_now() const;
+    Context* ctx_;
+    Layer layer_;
+    Rect max_rect_;
+    Rect clip_;
+    ImGuiWindow* window_; // the GUI library's window this region adds to
+};
+
+} // namespace kelvane_ui::gui

@@ -1,0 +1,195 @@
+#include "gui/impl.hpp"
+
+#include <cmath>
+
+namespace kelvane_ui::gui {
+
+namespace {
+
+constexpr double double_click_time = 0.3;
+constexpr float double_click_distance = 6;
+constexpr float points_per_line = 40;
+
+// Keys a locked focus keeps from the library's navigation and text fields.
+bool is_navigation_key(Key k) {
+    return k == Key::Tab || k == Key::ArrowDown || k == Key::ArrowLeft || k == Key::ArrowRight ||
+           k == Key::ArrowUp || k == Key::Escape;
+}
+
+bool changes_buttons(const Event& e) {
+    if (std::holds_alternative<event::PointerButtonEvent>(e))
+        return true;
+    if (const auto* t = std::get_if<event::Touch>(&e))
+        return t->phase != TouchPhase::move;
+    return false;
+}
+
+// Whether a press is the second of a quick pair.
+bool take_double_click(Context::Impl& im, Vec2 pos) {
+    bool is_double = im.input.time - im.last_click_time <= double_click_time &&
+                     (pos - im.last_click_pos).length() <= double_click_distance;
+    if (is_double) {
+        im.last_click_time = -1e9;
+    } else {
+        im.last_click_time = im.input.time;
+        im.last_click_pos = pos;
+    }
+    return is_double;
+}
+
+void set_button(Context::Impl& im, int b, bool down, Vec2 pos) {
+    auto& p = im.input.pointer;
+    if (p.down[b] == down)
+        return;
+    p.down[b] = down;
+    if (down) {
+        p.pressed[b] = true;
+        p.press_origin = pos;
+        p.press_time = im.input.time;
+        if (b == 0)
+            im.double_press = take_double_click(im, pos);
+    } else {
+        p.released[b] = true;
+    }
+}
+
+bool text_field_active() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+// A shortcut for the library's text field (copy, cut) held down for one frame.
+void tap_key(Context::Impl& im, Key k) {
+    im.input.keys_down[static_cast<std::size_t>(k)] = true;
+    im.release_next.push_back(k);
+}
+
+std::string without_controls(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+// Takes this frame's share of the queued events (up to, not past, a second
+// change of the pointer buttons) and hands it to the library.
+void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (const Event& e : raw.events)
+        im.queued.push_back(e);
+
+    for (Key k : im.release_next)
+        im.input.keys_down[static_cast<std::size_t>(k)] = false;
+    im.release_next.clear();
+
+    auto& p = im.input.pointer;
+    p.pressed = {};
+    im.double_press = false;
+    p.released = {};
+    std::optional<Vec2> before = im.pointer_pos;
+    im.input.time = now;
+    im.input.events.clear();
+    im.input.modifiers = raw.modifiers;
+    bool button_changed = false;
+    bool ctrl_tap = false;
+    Vec2 wheel_points;
+
+    while (!im.queued.empty()) {
+        const Event& e = im.queued.front();
+        if (changes_buttons(e)) {
+            if (button_changed)
+                break;
+            button_changed = true;
+        }
+        im.input.events.push_back(e);
+        im.queued.pop_front();
+        const Event& ev = im.input.events.back();
+
+        if (const auto* k = std::get_if<event::KeyEvent>(&ev)) {
+            im.input.modifiers = k->modifiers;
+            auto i = static_cast<std::size_t>(k->key);
+            if (i == 0 || i >= static_cast<std::size_t>(Key::count))
+                continue;
+            if (k->pressed) {
+                im.input.keys_down[i] = true;
+            } else if (im.input.key_pressed(k->key)) {
+                im.release_next.push_back(k->key); // seen down for this frame first
+            } else {
+                im.input.keys_down[i] = false;
+            }
+        } else if (const auto* t = std::get_if<event::Text>(&ev)) {
+            io.AddInputCharactersUTF8(without_controls(t->text).c_str());
+        } else if (const auto* paste = std::get_if<event::Paste>(&ev)) {
+            io.AddInputCharactersUTF8(without_controls(paste->text).c_str());
+        } else if (std::holds_alternative<event::Copy>(ev) ||
+                   std::holds_alternative<event::Cut>(ev)) {
+            if (text_field_active()) {
+                tap_key(im, std::holds_alternative<event::Copy>(ev) ? Key::C : Key::X);
+                ctrl_tap = true;
+            }
+        } else if (const auto* w = std::get_if<event::Wheel>(&ev)) {
+            float scale = w->unit == WheelUnit::point  ? 1.0f
+                          : w->unit == WheelUnit::line ? points_per_line
+                                                       : screen.y;
+            Vec2 d = w->delta * scale;
+            if (d.is_finite())
+                wheel_points += d;
+            im.input.modifiers = w->modifiers;
+        } else if (const auto* m = std::get_if<event::PointerMoved>(&ev)) {
+            if (m->pos.is_finite())
+                im.pointer_pos = m->pos;
+        } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&ev)) {
+            if (b->pos.is_finite())
+                im.pointer_pos = b->pos;
+            im.input.modifiers = b->modifiers;
+            int bi = static_cast<int>(b->button);
+            if (bi >= 0 && bi < pointer_button_count)
+                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}));
+        } else if (std::holds_alternative<event::PointerGone>(ev)) {
+            im.pointer_pos.reset();
+        } else if (const auto* touch = std::get_if<event::Touch>(&ev)) {
+            // The first finger is the pointer; others are ignored.
+            if (im.touch_id && *im.touch_id != touch->id)
+                continue;
+            if (touch->pos.is_finite())
+                im.pointer_pos = touch->pos;
+            if (touch->phase == TouchPhase::start) {
+                im.touch_id = touch->id;
+                set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}));
+            } else if (touch->phase == TouchPhase::end || touch->phase == TouchPhase::cancel) {
+                im.touch_id.reset();
+                set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}));
+                if (touch->phase == TouchPhase::cancel)
+                    im.pointer_pos.reset();
+            }
+        }
+    }
+
+    p.pos = im.pointer_pos;
+    p.delta = (before && im.pointer_pos) ? *im.pointer_pos - *before : Vec2{};
+
+    io.MousePos = im.pointer_pos ? to_imgui(*im.pointer_pos) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int b = 0; b < pointer_button_count; ++b)
+        io.MouseDown[b] = p.down[b];
+    io.MouseWheel = -wheel_points.y / points_per_line;
+    io.MouseWheelH = -wheel_points.x / points_per_line;
+    io.KeyCtrl = im.input.modifiers.ctrl || ctrl_tap;
+    io.KeyShift = im.input.modifiers.shift;
+    io.KeyAlt = im.input.modifiers.alt;
+    io.KeySuper = false;
+    bool locked = im.focused && im.focus_locked;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Key::count); ++k) {
+        io.KeysDown[k] =
+            im.input.keys_down[k] && !(locked && is_navigation_key(static_cast<Key>(k)));
+    }
+    if (locked) {
+        // Text typed into a locked widget is not for the library's text fields.
+        io.InputQueueCharacters.resize(0);
+    }
+}
+
+} // namespace kelvane_ui::gui

@@ -1,0 +1,161 @@
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace kelvane_ui::gui {
+namespace {
+
+using testing::FrameDriver;
+
+TEST(Keys, NamesAndAliases) {
+    struct Case {
+        std::string_view name;
+        Key key;
+    };
+    const Case cases[] = {
+        {"ArrowDown", Key::ArrowDown},
+        {"Down", Key::ArrowDown},
+        {"Esc", Key::Escape},
+        {"Escape", Key::Escape},
+        {"Return", Key::Enter},
+        {"Del", Key::Delete},
+        {"PgUp", Key::PageUp},
+        {"a", Key::A},
+        {"Z", Key::Z},
+        {"0", Key::Num0},
+        {"F20", Key::F20},
+        {"-", Key::Minus},
+        {"+", Key::Plus},
+        {"=", Key::Equals},
+        {"Tab", Key::Tab},
+        {"", Key::none},
+        {"Ctrl", Key::none},
+        {"f1x", Key::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_from_name(c.name), c.key) << c.name;
+    for (int k = 1; k < static_cast<int>(Key::count); ++k) {
+        EXPECT_EQ(key_from_name(key_name(static_cast<Key>(k))), static_cast<Key>(k));
+    }
+}
+
+// A press and its release arriving between two frames make one click over two
+// frames; the release waits in the queue.
+TEST(QueuedInput, QuickClickRegistersOnce) {
+    FrameDriver d;
+    int clicks = 0;
+    int pressed_frames = 0;
+    auto ui = [&](Context& ctx) {
+        Ui ui = ctx.layer_ui(Layer::middle);
+        Response r = ui.interact({{10, 10}, {60, 40}}, Id("b"), Sense::click_only());
+        clicks += r.clicked ? 1 : 0;
+        pressed_frames += r.pressed ? 1 : 0;
+    };
+    d.run(1, ui);
+    EXPECT_EQ(d.step(FrameDriver::click({20, 20}), ui), 2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(pressed_frames, 1);
+    d.run(3, ui);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(QueuedInput, OneButtonChangePerFrameAndRepaintAsked) {
+    FrameDriver d;
+    std::vector<std::pair<bool, bool>> seen;
+    auto ui = [&](Context& ctx) {
+        const auto& p = ctx.input().pointer;
+        seen.emplace_back(p.went_down(PointerButton::primary), p.went_up(PointerButton::primary));
+    };
+    RawInput raw;
+    raw.time = 0;
+    raw.events = {FrameDriver::press({5, 5}), FrameDriver::release({5, 5}),
+                  FrameDriver::press({5, 5}), FrameDriver::release({5, 5})};
+    auto out = d.ctx().run(raw, ui);
+    EXPECT_EQ(out.repaint_after, 0.0);
+    EXPECT_TRUE(d.ctx().has_queued_input());
+    d.run(1, ui);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], std::make_pair(true, false));
+    EXPECT_EQ(seen[1], std::make_pair(false, true));
+    EXPECT_EQ(seen[2], std::make_pair(true, false));
+    EXPECT_EQ(seen[3], std::make_pair(false, true));
+}
+
+TEST(QueuedInput, KeyTappedWithinOneFrameIsSeenDown) {
+    FrameDriver d;
+    std::vector<bool> down;
+    bool pressed = false;
+    auto ui = [&](Context& ctx) {
+        down.push_back(ctx.input().key_down(Key::A));
+        pressed = pressed || ctx.input().key_pressed(Key::A);
+    };
+    d.step({FrameDriver::key(Key::A, true), FrameDriver::key(Key::A, false)}, ui);
+    d.run(1, ui);
+    EXPECT_TRUE(pressed);
+    ASSERT_GE(down.size(), 2u);
+    EXPECT_TRUE(down[0]);
+    EXPECT_FALSE(down.back());
+}
+
+TEST(Repaint, RequestFromAnotherThreadArrives) {
+    FrameDriver d;
+    d.run(1, [](Context&) {});
+    d.take_repaint_requests();
+    std::thread t([signal = d.ctx().repaint_signal()] { signal->request(); });
+    t.join();
+    EXPECT_EQ(d.take_repaint_requests(), 1);
+    d.step({}, [](Context&) {});
+    ASSERT_TRUE(d.last().repaint_after.has_value());
+    EXPECT_EQ(*d.last().repaint_after, 0.0);
+    d.step({}, [](Context&) {});
+    EXPECT_FALSE(d.last().repaint_after.has_value());
+}
+
+TEST(Repaint, DelayedRequestKeepsTheEarliest) {
+    FrameDriver d;
+    d.step({}, [](Context& ctx) {
+        ctx.request_repaint_after(std::chrono::seconds(30));
+        ctx.request_repaint_after(std::chrono::seconds(10));
+    });
+    ASSERT_TRUE(d.last().repaint_after.has_value());
+    EXPECT_GT(*d.last().repaint_after, 5.0);
+    EXPECT_LE(*d.last().repaint_after, 10.0);
+}
+
+TEST(Input, WheelTouchAndClock) {
+    FrameDriver d;
+    d.time = 12.5;
+    double seen_time = 0;
+    Vec2 seen_wheel_lines;
+    std::size_t wheel_events = 0;
+    d.step({FrameDriver::wheel({0, 1}, WheelUnit::line)}, [&](Context& ctx) {
+        seen_time = ctx.input().time;
+        for (const auto& e : ctx.input().events) {
+            if (const auto* w = std::get_if<event::Wheel>(&e)) {
+                ++wheel_events;
+                seen_wheel_lines = w->delta;
+            }
+        }
+    });
+    EXPECT_EQ(seen_time, 12.5);
+    EXPECT_EQ(wheel_events, 1u);
+    EXPECT_EQ(seen_wheel_lines, (Vec2{0, 1}));
+
+    int clicks = 0;
+    auto ui = [&](Context& ctx) {
+        Ui ui = ctx.layer_ui(Layer::middle);
+        clicks += ui.interact({{0, 0}, {50, 50}}, Id("t"), Sense::click_only()).clicked ? 1 : 0;
+    };
+    d.run(1, ui);
+    d.step({FrameDriver::touch(7, TouchPhase::start, {10, 10}),
+            FrameDriver::touch(8, TouchPhase::start, {40, 40}),
+            FrameDriver::touch(7, TouchPhase::end, {10, 10})},
+           ui);
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+} // namespace kelvane_ui::gui

@@ -1,0 +1,18 @@
+#pragma once
+
+// Strokes as unions of small polygons added to a cover with one orientation,
+// filled afterwards with the non-zero rule.
+
+#include "veridu/raster.hpp"
+#include "veridu/style.hpp"
+
+#include <span>
+
+namespace veridu {
+
+// `points` are in user units without consecutive duplicates; each polygon is
+// mapped through `t` when it is added.
+void stroke(Cover& cover, std::span<const Point> points, bool closed, const Style& style,
+            const Affine& t);
+
+} // namespace veridu

@@ -1,0 +1,146 @@
+#include "veridu/style.hpp"
+#include "veridu/text.hpp"
+
+namespace veridu {
+namespace {
+
+std::string without_comments(std::string_view sheet) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < sheet.size()) {
+        std::size_t open = sheet.find("/*", i);
+        if (open == std::string_view::npos) {
+            out.append(sheet.substr(i));
+            break;
+        }
+        out.append(sheet.substr(i, open - i));
+        std::size_t close = sheet.find("*/", open);
+        i = close == std::string_view::npos ? sheet.size() : close + 2;
+    }
+    return out;
+}
+
+// The key a selector stands for, or an empty text for selectors that match nothing.
+std::string key_of(std::string_view selector) {
+    selector = trimmed(selector);
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < selector.size();) {
+        if (selector[i] == '>') {
+            cut = i + 1;
+            ++i;
+        } else if (std::size_t n = white_at(selector, i)) {
+            cut = i + n;
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    std::string_view part = selector.substr(cut);
+    if (std::size_t dot = part.rfind('.'); dot != std::string_view::npos)
+        return std::string(part.substr(dot + 1));
+    if (std::size_t hash = part.rfind('#'); hash != std::string_view::npos)
+        return "#" + std::string(part.substr(hash + 1));
+    return {};
+}
+
+template <class F> void split(std::string_view text, char at, F&& each) {
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t j = text.find(at, i);
+        each(text.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
+        if (j == std::string_view::npos)
+            return;
+        i = j + 1;
+    }
+}
+
+} // namespace
+
+Declarations body_declarations(std::string_view body) {
+    Declarations out;
+    split(body, ';', [&](std::string_view part) {
+        std::size_t colon = part.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        out.emplace_back(std::string(trimmed(part.substr(0, colon))),
+                         std::string(trimmed(part.substr(colon + 1))));
+    });
+    return out;
+}
+
+void add_sheet(std::string_view sheet, Rules& rules) {
+    std::string text = without_comments(sheet);
+    split(text, '}', [&](std::string_view piece) {
+        std::size_t brace = piece.find('{');
+        if (brace == std::string_view::npos)
+            return;
+        Declarations body = body_declarations(piece.substr(brace + 1));
+        split(piece.substr(0, brace), ',', [&](std::string_view selector) {
+            std::string key = key_of(selector);
+            if (key.empty())
+                return;
+            auto& list = rules[key];
+            list.insert(list.end(), body.begin(), body.end());
+        });
+    });
+}
+
+void collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients) {
+    std::vector<const Node*> stack{&node};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (n->name == "style")
+            add_sheet(n->text, rules);
+        else if (n->name == "linearGradient" || n->name == "radialGradient")
+            gradients.push_back(n);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(&*it);
+    }
+}
+
+Declarations properties(const std::vector<Attribute>& attributes, const Rules& rules) {
+    Declarations out;
+    const std::string *classes = nullptr, *id = nullptr, *style = nullptr;
+    for (const auto& [name, value] : attributes) {
+        if (name == "style") {
+            if (!style)
+                style = &value;
+        } else if (name == "class") {
+            if (!classes)
+                classes = &value;
+        } else {
+            if (name == "id" && !id)
+                id = &value;
+            out.emplace_back(name, value);
+        }
+    }
+    auto add = [&](const std::string& key) {
+        if (auto found = rules.find(key); found != rules.end())
+            out.insert(out.end(), found->second.begin(), found->second.end());
+    };
+    if (classes)
+        for (auto word : words_of(*classes))
+            add(std::string(word));
+    if (id)
+        add("#" + *id);
+    if (style) {
+        Declarations inline_style = body_declarations(*style);
+        out.insert(out.end(), inline_style.begin(), inline_style.end());
+    }
+    return out;
+}
+
+const std::string* declared(const Declarations& list, std::string_view name) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->first == name)
+            return &it->second;
+    return nullptr;
+}
+
+Declarations without_transform(Declarations list) {
+    std::erase_if(list, [](const auto& d) { return d.first == "transform"; });
+    return list;
+}
+
+} // namespace veridu

@@ -1,0 +1,218 @@
+#include "../../src/lib/named_colors.hpp"
+#include "veridu/style.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace veridu {
+namespace {
+
+void expect_rgba(std::optional<Rgba> got, std::optional<Rgba> want) {
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (!got)
+        return;
+    EXPECT_NEAR(got->r, want->r, 1e-6);
+    EXPECT_NEAR(got->g, want->g, 1e-6);
+    EXPECT_NEAR(got->b, want->b, 1e-6);
+    EXPECT_NEAR(got->a, want->a, 1e-6);
+}
+
+TEST(Colors, Forms) {
+    struct Case {
+        const char* text;
+        std::optional<Rgba> want;
+    };
+    const Case cases[] = {
+        {"#f80", Rgba{1, 136 / 255.0f, 0, 1}},
+        {" #FF8000 ", Rgba{1, 128 / 255.0f, 0, 1}},
+        {"#ff000080", Rgba{1, 0, 0, 128 / 255.0f}},
+        {"#+f8", Rgba{0, 1, 8 * 17 / 255.0f, 1}},
+        {"#ff00", std::nullopt},
+        {"#", std::nullopt},
+        {"#ggg", std::nullopt},
+        {"RGB(255, 0, 0)", Rgba{1, 0, 0, 1}},
+        {"Red", Rgba{1, 0, 0, 1}},
+        {"red", Rgba{1, 0, 0, 1}},
+        {"rgb(100%, 50%, 0%)", Rgba{1, 0.5f, 0, 1}},
+        {"rgba(0 0 255 / 50%)", Rgba{0, 0, 1, 0.5f}},
+        {"rgba(0,0,0,0.3)", Rgba{0, 0, 0, 0.3f}},
+        {"rgb(300, 0, 0)", Rgba{1, 0, 0, 1}},
+        {"rgb(-5, 0, 0, 2)", Rgba{0, 0, 0, 1}},
+        {"rgb(1, 2)", std::nullopt},
+        {"rgb(1\t2\t3)", std::nullopt},
+        {"rgb 0,0,0", std::nullopt},
+        {"hsl(0, 100%, 50%)", std::nullopt},
+        {"rgba(0,0,0,x)", Rgba{0, 0, 0, 1}},
+        {"rgb(0, 0, 0)))", Rgba{0, 0, 0, 1}},
+        {"RebeccaPurple", Rgba{0x66 / 255.0f, 0x33 / 255.0f, 0x99 / 255.0f, 1}},
+        {"grey", Rgba{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
+        {"transparent", std::nullopt},
+        {"currentcolor", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expect_rgba(color(c.text), c.want);
+    }
+}
+
+TEST(Colors, NamedTableIsCompleteAndSorted) {
+    EXPECT_TRUE(std::is_sorted(named_colors.begin(), named_colors.end(),
+                               [](auto& a, auto& b) { return a.name < b.name; }));
+    EXPECT_TRUE(std::none_of(named_colors.begin(), named_colors.end(),
+                             [](auto& n) { return n.name.empty(); }));
+    EXPECT_EQ(named_colors.front().name, "aliceblue");
+    EXPECT_EQ(named_colors.back().name, "yellowgreen");
+}
+
+TEST(Paints, Forms) {
+    EXPECT_EQ(paint("url('#grad') red"), Paint(Reference{"grad"}));
+    EXPECT_EQ(paint("url( \"##g\" )"), Paint(Reference{"g"}));
+    EXPECT_EQ(paint("url(#open"), Paint(Reference{"open"}));
+    EXPECT_EQ(paint("inherit"), std::nullopt);
+    EXPECT_EQ(paint("transparent"), Paint(NoPaint{}));
+    EXPECT_EQ(paint(" none "), Paint(NoPaint{}));
+    EXPECT_EQ(paint("None"), std::nullopt);
+    EXPECT_EQ(paint("currentColor"), Paint(Rgba{0, 0, 0, 1}));
+    EXPECT_EQ(paint("#00f"), Paint(Rgba{0, 0, 1, 1}));
+}
+
+TEST(Transforms, Lists) {
+    struct Case {
+        const char* text;
+        Affine want;
+    };
+    const Case cases[] = {
+        {"translate(10,20) scale(2)", {2, 0, 0, 2, 10, 20}},
+        {"scale(2) translate(10,20)", {2, 0, 0, 2, 20, 40}},
+        {"rotate(90, 10, 10)", {0, 1, -1, 0, 20, 0}},
+        {"matrix(1 2 3)", {}},
+        {"foo(3)", {}},
+        {"translate(5", {}},
+        {"translate(5)", {1, 0, 0, 1, 5, 0}},
+        {"scale(2,3)", {2, 0, 0, 3, 0, 0}},
+        {"scale()", {}},
+        {"skewX(45)", {1, 0, 1, 1, 0, 0}},
+        {"skewY(45)", {1, 1, 0, 1, 0, 0}},
+        {"matrix(1,2,3,4,5,6)", {1, 2, 3, 4, 5, 6}},
+        {"translate(1 1), , scale(2)", {2, 0, 0, 2, 1, 1}},
+        {"Scale(2)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Affine got = transform(c.text);
+        EXPECT_NEAR(got.a, c.want.a, 1e-6);
+        EXPECT_NEAR(got.b, c.want.b, 1e-6);
+        EXPECT_NEAR(got.c, c.want.c, 1e-6);
+        EXPECT_NEAR(got.d, c.want.d, 1e-6);
+        EXPECT_NEAR(got.e, c.want.e, 1e-5);
+        EXPECT_NEAR(got.f, c.want.f, 1e-5);
+    }
+}
+
+Style styled(const Rules& rules, std::vector<Attribute> attributes, Style parent = {}) {
+    return Style::with(parent, properties(attributes, rules), 100);
+}
+
+TEST(Styles, Precedence) {
+    Rules rules;
+    add_sheet(".a{fill:red} #b{fill:blue} /* .a{fill:green} */", rules);
+    auto fill = [&](std::vector<Attribute> a) { return styled(rules, std::move(a)).fill; };
+    EXPECT_EQ(fill({{"class", "a"}, {"id", "b"}, {"fill", "green"}}), Paint(Rgba{0, 0, 1, 1}));
+    EXPECT_EQ(fill({{"style", "fill:yellow"}, {"class", "a"}, {"id", "b"}, {"fill", "green"}}),
+              Paint(Rgba{1, 1, 0, 1}));
+    EXPECT_EQ(fill({{"class", "a"}, {"fill", "green"}}), Paint(Rgba{1, 0, 0, 1}));
+
+    Rules two;
+    add_sheet(".a{fill:red} .b{fill:blue}", two);
+    EXPECT_EQ(styled(two, {{"class", "b a"}}).fill, Paint(Rgba{1, 0, 0, 1}));
+    EXPECT_EQ(styled(two, {{"class", "a\u00a0b"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+}
+
+TEST(Styles, Selectors) {
+    Rules rules;
+    // "/*/" is a whole comment, so ".gone" is read.
+    add_sheet("rect{fill:red} *{fill:red} g > .dot, .x{stroke:red} .p .q, rect.r, .s.t{x:1}"
+              "#i{y:2} .h:hover{z:3} /*/ .gone{} */ no-brace; .u{fill: url(a:b) ;;nocolon}",
+              rules);
+    std::vector<std::string> keys;
+    for (auto& [k, v] : rules)
+        keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"#i", "dot", "gone", "h:hover", "q", "r", "t", "u", "x"}));
+    EXPECT_EQ(rules["u"], (Declarations{{"fill", "url(a:b)"}}));
+
+    Rules open;
+    add_sheet(".a{fill:red} /* .b{fill:blue}", open);
+    EXPECT_EQ(open.count("b"), 0u);
+}
+
+TEST(Styles, Fields) {
+    struct Case {
+        Attribute declaration;
+        std::function<bool(const Style&)> holds;
+    };
+    Style big;
+    big.font_size = 16;
+    const Case cases[] = {
+        {{"fill-opacity", "abc"}, [](auto& s) { return s.fill_opacity == 1; }},
+        {{"fill-opacity", "50%"}, [](auto& s) { return s.fill_opacity == 0.5f; }},
+        {{"fill-opacity", "1.5"}, [](auto& s) { return s.fill_opacity == 1; }},
+        {{"stroke-opacity", "-1"}, [](auto& s) { return s.stroke_opacity == 0; }},
+        {{"stroke-width", "-2"}, [](auto& s) { return s.stroke_width == 0; }},
+        {{"stroke-width", "10%"}, [](auto& s) { return s.stroke_width == 10; }},
+        {{"stroke-width", "x"}, [](auto& s) { return s.stroke_width == 1; }},
+        {{"font-size", "50%"}, [](auto& s) { return s.font_size == 8; }},
+        {{"font-size", "2em"}, [](auto& s) { return s.font_size == 32; }},
+        {{"font-weight", "600"}, [](auto& s) { return s.bold; }},
+        {{"font-weight", "bolder"}, [](auto& s) { return s.bold; }},
+        {{"font-weight", "normal"}, [](auto& s) { return !s.bold; }},
+        {{"font-weight", "500"}, [](auto& s) { return !s.bold; }},
+        {{"stroke-miterlimit", "0.5"}, [](auto& s) { return s.miter_limit == 0.5f; }},
+        {{"stroke-miterlimit", "a"}, [](auto& s) { return s.miter_limit == 4; }},
+        {{"text-anchor", "middle"}, [](auto& s) { return s.anchor == 0.5f; }},
+        {{"text-anchor", "end"}, [](auto& s) { return s.anchor == 1; }},
+        {{"text-anchor", "End"}, [](auto& s) { return s.anchor == 0; }},
+        {{"fill-rule", " evenodd "}, [](auto& s) { return s.even_odd; }},
+        {{"display", "none"}, [](auto& s) { return !s.visible; }},
+        {{"display", "inline"}, [](auto& s) { return s.visible; }},
+        {{"visibility", "collapse"}, [](auto& s) { return !s.visible; }},
+        {{"stroke-linejoin", "bevel"}, [](auto& s) { return s.line_join == LineJoin::Bevel; }},
+        {{"stroke-linejoin", "arcs"}, [](auto& s) { return s.line_join == LineJoin::Miter; }},
+        {{"stroke-linecap", "square"}, [](auto& s) { return s.line_cap == LineCap::Square; }},
+        {{"stroke", "inherit"}, [](auto& s) { return s.stroke == Paint(NoPaint{}); }},
+        {{"transform", "translate(3)"}, [](auto& s) { return s.transform.e == 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration.first + ": " + c.declaration.second);
+        EXPECT_TRUE(c.holds(Style::with(big, {c.declaration}, 100)));
+    }
+}
+
+TEST(Styles, OpacitiesMultiplyAndTransformsCompose) {
+    Style group = Style::with({}, {{"opacity", "0.5"}, {"transform", "scale(2)"}}, 100);
+    Style shape = Style::with(group, {{"opacity", "0.5"}, {"transform", "translate(1 1)"}}, 100);
+    EXPECT_FLOAT_EQ(shape.opacity, 0.25f);
+    EXPECT_EQ(shape.transform, (Affine{2, 0, 0, 2, 2, 2}));
+    Style twice =
+        Style::with({}, properties({{"opacity", "0.5"}, {"style", "opacity:0.5"}}, {}), 100);
+    EXPECT_FLOAT_EQ(twice.opacity, 0.25f);
+}
+
+TEST(Styles, CollectWalksEverythingInOrder) {
+    auto svg = document("<svg><defs><style>.a{fill:red}</style><linearGradient id='1'/></defs>"
+                        "<g><radialGradient id='2'/><style><![CDATA[.a{stroke:blue}]]></style></g>"
+                        "</svg>");
+    ASSERT_TRUE(svg.ok());
+    Rules rules;
+    std::vector<const Node*> gradients;
+    collect(svg->root, rules, gradients);
+    EXPECT_EQ(rules["a"], (Declarations{{"fill", "red"}, {"stroke", "blue"}}));
+    ASSERT_EQ(gradients.size(), 2u);
+    EXPECT_EQ(*gradients[0]->attribute("id"), "1");
+    EXPECT_EQ(*gradients[1]->attribute("id"), "2");
+}
+
+} // namespace
+} // namespace veridu
