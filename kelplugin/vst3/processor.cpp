@@ -2,6 +2,11 @@
 
 #include "host_param.hpp"
 #include "kelplugin/host_state.hpp"
+#include "kelplugin/modules.hpp"
+
+#include "faust_host/scanner.hpp"
+
+#include <mutex>
 
 namespace kelplugin::vst3 {
 
@@ -86,7 +91,8 @@ public:
         std::lock_guard guard(lock_);
         if (processor_ == nullptr)
             return;
-        auto details = juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
+        auto details =
+            juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
         std::string name = program_name(*processor_->params_.shared());
         if (name != announced_) {
             announced_ = std::move(name);
@@ -212,5 +218,14 @@ void Processor::setStateInformation(const void* data, int size) {
 } // namespace kelplugin::vst3
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
+    // The plug-in core reaches the Faust scripts only through its hooks.
+    static std::once_flag hooks;
+    std::call_once(hooks, [] {
+        kelplugin::ModuleHosts& hosts = kelplugin::module_hosts();
+        hosts.faust_refresh = [](const std::filesystem::path& modules) {
+            faust_host::refresh(modules);
+        };
+        hosts.faust_hashes = [] { return faust_host::script_hashes(); };
+    });
     return new kelplugin::vst3::Processor();
 }

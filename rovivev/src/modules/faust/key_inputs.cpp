@@ -1,6 +1,6 @@
 #include "rovivev/modules/faust/key_inputs.hpp"
 
-#include "modules/faust/text.hpp"
+#include "rovivev/modules/faust/text.hpp"
 
 namespace rovivev::modules::faust {
 

@@ -1,6 +1,6 @@
 #include "rovivev/modules/faust/source_hash.hpp"
 
-#include "modules/faust/text.hpp"
+#include "rovivev/modules/faust/text.hpp"
 
 #include <array>
 #include <utility>

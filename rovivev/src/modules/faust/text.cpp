@@ -1,4 +1,4 @@
-#include "modules/faust/text.hpp"
+#include "rovivev/modules/faust/text.hpp"
 
 #include <array>
 

@@ -1,0 +1,138 @@
+#pragma once
+
+// The Faust compiler library, found on the user's machine and opened at run
+// time. Every call that starts it, compiles, or makes or deletes a factory or
+// an instance is made under LOCK; running an instance needs no lock.
+
+#include "rovivev/result.hpp"
+
+#include <faust/dsp/interpreter-dsp-c.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace faust_host::libfaust {
+
+// Guards libfaust's global factory state. Never taken on the audio thread.
+extern std::mutex LOCK;
+
+// Where `find` looks: environment variables and the fixed installation roots.
+struct Environment {
+    std::function<std::optional<std::string>(const char* name)> var;
+    std::vector<std::filesystem::path> roots;
+
+    // The process's environment and the usual roots.
+    static Environment real();
+};
+
+struct Found {
+    std::filesystem::path root;
+    std::filesystem::path library;
+};
+
+// The first installation through FAUST, PATH, ~/tools/faust-* (newest first)
+// and the fixed roots.
+std::optional<Found> find(const Environment& env = Environment::real());
+
+// The entry points, typed as libfaust's own header declares them.
+struct EntryPoints {
+    decltype(&::getCLibFaustVersion) version;
+    decltype(&::startMTDSPFactories) start_mt;
+    decltype(&::createCInterpreterDSPFactoryFromString) create_factory;
+    decltype(&::deleteCInterpreterDSPFactory) delete_factory;
+    decltype(&::createCInterpreterDSPInstance) create_instance;
+    decltype(&::deleteCInterpreterDSPInstance) delete_instance;
+    decltype(&::initCInterpreterDSPInstance) init;
+    decltype(&::instanceClearCInterpreterDSPInstance) clear;
+    decltype(&::getNumInputsCInterpreterDSPInstance) num_inputs;
+    decltype(&::getNumOutputsCInterpreterDSPInstance) num_outputs;
+    decltype(&::buildUserInterfaceCInterpreterDSPInstance) build_ui;
+    decltype(&::metadataCInterpreterDSPInstance) metadata;
+    decltype(&::computeCInterpreterDSPInstance) compute;
+};
+
+using Meta = std::vector<std::pair<std::string, std::string>>;
+
+enum class ControlKind { button, check_button, slider, num_entry };
+
+struct Control {
+    ControlKind kind = ControlKind::slider;
+    std::string label;
+    float* zone = nullptr; // the cell in the instance inspected; never dereferenced after
+    float init = 0.0f, min = 0.0f, max = 1.0f, step = 1.0f;
+    Meta meta;
+};
+
+// A compiled script. The factory belongs to whoever keeps the program and is
+// deleted under LOCK.
+struct Program {
+    Meta meta;
+    std::vector<Control> controls;
+    interpreter_dsp_factory* factory = nullptr;
+    std::size_t soundfiles = 0;
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+};
+
+// The opened library; shared by everything that compiled or runs through it.
+class Faust {
+public:
+    ~Faust();
+    Faust(const Faust&) = delete;
+    Faust& operator=(const Faust&) = delete;
+
+    static rovivev::Result<std::shared_ptr<Faust>, std::string>
+    load(const Environment& env = Environment::real());
+
+    // Compiles a source; the folder is searched first for imports, then
+    // `include`.
+    rovivev::Result<Program, std::string> compile(const std::string& name,
+                                                  const std::string& source,
+                                                  const std::filesystem::path& folder) const;
+
+    const EntryPoints& fn() const { return fn_; }
+    const std::filesystem::path& include() const { return include_; }
+    const std::string& version() const { return version_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    Faust() = default;
+
+    EntryPoints fn_{};
+    std::filesystem::path include_;
+    std::string version_;
+    std::filesystem::path path_;
+    void* handle_ = nullptr;
+};
+
+// Collects the controls an instance reports through the UIGlue callbacks.
+struct Collector {
+    struct Pending {
+        float* zone;
+        std::string key;
+        std::string value;
+    };
+    std::vector<Control> controls;
+    std::vector<Pending> pending;
+    std::size_t soundfiles = 0;
+
+    void add(ControlKind kind, const char* label, float* zone, float init, float min, float max,
+             float step);
+    Meta take_meta(const float* zone);
+
+    // The callback records handed to the library; they point at this collector
+    // (or the metadata list).
+    UIGlue ui_glue();
+    static MetaGlue meta_glue(Meta& meta);
+};
+
+// A C string from the library as UTF-8 text; null reads as empty.
+std::string text_of(const char* s);
+
+} // namespace faust_host::libfaust

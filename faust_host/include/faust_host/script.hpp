@@ -1,0 +1,87 @@
+#pragma once
+
+// A compiled Faust script as a module kind: its spec, read from the program's
+// metadata and controls, and its modules, each running its own interpreter
+// instance of the shared compiled factory.
+
+#include "faust_host/libfaust.hpp"
+
+#include "rovivev/manifest.hpp"
+#include "rovivev/modules/faust/key_inputs.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace faust_host::script {
+
+// One compiled factory; the last holder deletes it under the library lock.
+struct Compiled {
+    std::shared_ptr<const libfaust::Faust> faust;
+    interpreter_dsp_factory* factory = nullptr;
+
+    Compiled(std::shared_ptr<const libfaust::Faust> faust, interpreter_dsp_factory* factory)
+        : faust(std::move(faust)), factory(factory) {}
+    ~Compiled();
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+};
+
+class Script final : public rovivev::external::Factory {
+public:
+    // Takes over the program's factory (deleted again when this fails).
+    static rovivev::Result<std::shared_ptr<Script>, std::string>
+    make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program program,
+         std::string_view fallback_name);
+
+    const rovivev::spec::Spec& spec() const override { return *spec_; }
+    rovivev::module::Box create(const rovivev::Context& ctx) const override;
+
+    Script(std::shared_ptr<const Compiled> compiled, const rovivev::spec::Spec* spec)
+        : compiled_(std::move(compiled)), spec_(spec) {}
+
+private:
+    std::shared_ptr<const Compiled> compiled_;
+    const rovivev::spec::Spec* spec_;
+};
+
+// One playing instance. Made and dropped off the audio thread; the per-sample
+// operations take no lock and allocate nothing.
+class ScriptModule final : public rovivev::module::Module {
+public:
+    ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
+                 std::vector<float*> zones, const rovivev::spec::Spec& spec);
+    ~ScriptModule() override;
+    ScriptModule(const ScriptModule&) = delete;
+    ScriptModule& operator=(const ScriptModule&) = delete;
+
+    std::size_t n_in() const override { return n_in_; }
+    std::size_t n_out() const override { return n_out_; }
+    void tick(std::span<const float> in, std::span<float> out,
+              const rovivev::Context& ctx) override;
+    void set_param(std::size_t knob, float value) override;
+    void reset() override;
+    void set_connected(std::span<const bool> connected) override;
+
+    std::size_t zone_count() const { return zones_.size(); }
+
+private:
+    struct Range {
+        float min, max;
+    };
+    std::vector<float*> zones_;
+    std::vector<Range> ranges_;
+    rovivev::modules::faust::KeyInputs keys_;
+    std::shared_ptr<const Compiled> compiled_;
+    std::vector<float> frame_;
+    std::vector<float*> input_slots_;
+    std::vector<float*> output_slots_;
+    interpreter_dsp* dsp_;
+    std::size_t n_in_;
+    std::size_t n_out_;
+};
+
+// The sample rate as libfaust takes it: nearest integer, saturating, NaN as 0.
+int rate_of(float rate);
+
+} // namespace faust_host::script

@@ -1,0 +1,275 @@
+#include "faust_host/libfaust.hpp"
+
+#include "rovivev/modules/faust/text.hpp"
+
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace faust_host::libfaust {
+
+namespace fs = std::filesystem;
+namespace text = rovivev::modules::faust::text;
+
+std::string text_of(const char* s) {
+    if (!s)
+        return {};
+    // Invalid UTF-8 sequences become U+FFFD.
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        const unsigned char c = *p;
+        std::size_t n = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
+        bool ok = n > 0 && !(n == 2 && c < 0xC2);
+        for (std::size_t i = 1; ok && i < n; ++i)
+            ok = (p[i] & 0xC0) == 0x80;
+        if (ok && n == 3) {
+            const unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6);
+            ok = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+        }
+        if (ok && n == 4) {
+            const unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12);
+            ok = cp >= 0x10000 && cp <= 0x10FFFF;
+        }
+        if (ok) {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++p;
+            while ((*p & 0xC0) == 0x80 && n > 1) {
+                ++p;
+                --n;
+            }
+        }
+    }
+    return out;
+}
+
+void Collector::add(ControlKind kind, const char* label, float* zone, float init, float min,
+                    float max, float step) {
+    Control c;
+    c.kind = kind;
+    c.meta = take_meta(zone);
+    c.label = text_of(label);
+    c.zone = zone;
+    c.init = init;
+    c.min = min;
+    c.max = max;
+    c.step = step;
+    controls.push_back(std::move(c));
+}
+
+Meta Collector::take_meta(const float* zone) {
+    Meta taken;
+    std::vector<Pending> rest;
+    for (Pending& p : pending) {
+        if (p.zone == zone)
+            taken.emplace_back(std::move(p.key), std::move(p.value));
+        else
+            rest.push_back(std::move(p));
+    }
+    pending = std::move(rest);
+    return taken;
+}
+
+namespace {
+
+Collector& of(void* ui) {
+    return *static_cast<Collector*>(ui);
+}
+
+extern "C" {
+
+void meta_declare(void* list, const char* key, const char* value) {
+    static_cast<Meta*>(list)->emplace_back(text_of(key), text_of(value));
+}
+
+void declare(void* ui, float* zone, const char* key, const char* value) {
+    if (zone)
+        of(ui).pending.push_back({zone, text_of(key), text_of(value)});
+}
+
+void add_button(void* ui, const char* label, float* zone) {
+    of(ui).add(ControlKind::button, label, zone, 0, 0, 1, 1);
+}
+
+void add_check_button(void* ui, const char* label, float* zone) {
+    of(ui).add(ControlKind::check_button, label, zone, 0, 0, 1, 1);
+}
+
+void add_slider(void* ui, const char* label, float* zone, float init, float min, float max,
+                float step) {
+    of(ui).add(ControlKind::slider, label, zone, init, min, max, step);
+}
+
+void add_num_entry(void* ui, const char* label, float* zone, float init, float min, float max,
+                   float step) {
+    of(ui).add(ControlKind::num_entry, label, zone, init, min, max, step);
+}
+
+void add_bargraph(void* ui, const char*, float* zone, float, float) {
+    of(ui).take_meta(zone);
+}
+
+void add_soundfile(void* ui, const char*, const char*, Soundfile**) {
+    ++of(ui).soundfiles;
+}
+
+void open_box(void*, const char*) {}
+void close_box(void*) {}
+
+} // extern "C"
+
+// The source with its comments blanked out, strings kept.
+std::string without_comments(const std::string& s) {
+    std::string out = s;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '"') {
+            for (++i; i < out.size() && out[i] != '"'; ++i)
+                if (out[i] == '\\')
+                    ++i;
+        } else if (out.compare(i, 2, "//") == 0) {
+            for (; i < out.size() && out[i] != '\n'; ++i)
+                out[i] = ' ';
+        } else if (out.compare(i, 2, "/*") == 0) {
+            const std::size_t end = out.find("*/", i + 2);
+            const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
+            for (; i < stop; ++i)
+                if (out[i] != '\n')
+                    out[i] = ' ';
+            --i;
+        }
+    }
+    return out;
+}
+
+bool ident_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Where each call of `word` starts its argument list (just past the "(").
+std::vector<std::size_t> calls_of(const std::string& code, std::string_view word) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = code.find(word); i != std::string::npos; i = code.find(word, i + 1)) {
+        if (i > 0 && (ident_char(code[i - 1]) || code[i - 1] == '.'))
+            continue;
+        std::size_t j = i + word.size();
+        while (j < code.size() && std::isspace(static_cast<unsigned char>(code[j])))
+            ++j;
+        if (j < code.size() && code[j] == '(')
+            at.push_back(j + 1);
+    }
+    return at;
+}
+
+// File names in import, library and component must stay inside the folders
+// handed to the compiler: no absolute paths, no way up, no URLs. A script from
+// a download must not read arbitrary files through the compiler.
+bool imports_confined(const std::string& code) {
+    for (std::string_view word : {"import", "library", "component"}) {
+        for (std::size_t at : calls_of(code, word)) {
+            while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at])))
+                ++at;
+            if (at >= code.size() || code[at] != '"')
+                return false; // only plain file names are accepted
+            const std::size_t close = code.find('"', at + 1);
+            if (close == std::string::npos)
+                return false;
+            const std::string name = code.substr(at + 1, close - at - 1);
+            const fs::path p(name);
+            if (name.empty() || p.is_absolute() || name.starts_with('~') ||
+                name.find("://") != std::string::npos || name.find('\\') != std::string::npos)
+                return false;
+            for (const fs::path& part : p)
+                if (part == "..")
+                    return false;
+        }
+    }
+    return true;
+}
+
+// libfaust 2.54's interpreter never reports soundfile widgets through the C
+// callbacks, and an instance whose soundfile was never filled crashes in its
+// first compute. So soundfile calls in the text count as well.
+std::size_t soundfile_calls(const std::string& code) {
+    return calls_of(code, "soundfile").size();
+}
+
+} // namespace
+
+UIGlue Collector::ui_glue() {
+    UIGlue glue{};
+    glue.uiInterface = this;
+    glue.openTabBox = open_box;
+    glue.openHorizontalBox = open_box;
+    glue.openVerticalBox = open_box;
+    glue.closeBox = close_box;
+    glue.addButton = add_button;
+    glue.addCheckButton = add_check_button;
+    glue.addVerticalSlider = add_slider;
+    glue.addHorizontalSlider = add_slider;
+    glue.addNumEntry = add_num_entry;
+    glue.addHorizontalBargraph = add_bargraph;
+    glue.addVerticalBargraph = add_bargraph;
+    glue.addSoundfile = add_soundfile;
+    glue.declare = declare;
+    return glue;
+}
+
+MetaGlue Collector::meta_glue(Meta& meta) {
+    return MetaGlue{&meta, meta_declare};
+}
+
+rovivev::Result<Program, std::string>
+Faust::compile(const std::string& name, const std::string& source, const fs::path& folder) const {
+    const std::string dirs[2] = {text_of(folder.c_str()), text_of(include_.c_str())};
+    for (const fs::path* p : {&folder, &include_})
+        if (p->native().find('\0') != std::string::npos)
+            return rovivev::fail(std::string("a folder name has a NUL in it"));
+    if (name.find('\0') != std::string::npos)
+        return rovivev::fail(std::string("the name has a NUL in it"));
+    if (source.find('\0') != std::string::npos)
+        return rovivev::fail(std::string("the source has a NUL in it"));
+    const std::string code = without_comments(source);
+    if (!imports_confined(code))
+        return rovivev::fail(std::string(
+            "imports may only name files in the modules folder or the Faust libraries"));
+    const char* argv[4] = {"-I", dirs[0].c_str(), "-I", dirs[1].c_str()};
+    std::array<char, 4096> error{};
+
+    std::lock_guard lock(LOCK);
+    interpreter_dsp_factory* factory =
+        fn_.create_factory(name.c_str(), source.c_str(), 4, argv, error.data());
+    if (!factory) {
+        // The library may leave the buffer without a NUL.
+        const std::string said(error.data(), strnlen(error.data(), error.size()));
+        const std::string message = std::string(text::trim(text_of(said.c_str())));
+        return rovivev::fail(message.empty() ? std::string("Faust couldn't compile it") : message);
+    }
+    interpreter_dsp* dsp = fn_.create_instance(factory);
+    if (!dsp) {
+        fn_.delete_factory(factory);
+        return rovivev::fail(std::string("Faust couldn't make an instance of it"));
+    }
+    fn_.init(dsp, 48000);
+    Program program;
+    MetaGlue meta = Collector::meta_glue(program.meta);
+    fn_.metadata(dsp, &meta);
+    Collector collector;
+    UIGlue ui = collector.ui_glue();
+    fn_.build_ui(dsp, &ui);
+    program.controls = std::move(collector.controls);
+    program.soundfiles = std::max(collector.soundfiles, soundfile_calls(code));
+    program.inputs = static_cast<std::size_t>(std::max(fn_.num_inputs(dsp), 0));
+    program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
+    fn_.delete_instance(dsp);
+    program.factory = factory;
+    return program;
+}
+
+} // namespace faust_host::libfaust

@@ -1,0 +1,257 @@
+#include "faust_host/script.hpp"
+
+#include "rovivev/modules/faust/ports.hpp"
+#include "rovivev/modules/faust/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace faust_host::script {
+
+namespace {
+
+namespace faust = rovivev::modules::faust;
+namespace text = rovivev::modules::faust::text;
+namespace spec = rovivev::spec;
+using libfaust::ControlKind;
+using libfaust::Meta;
+
+std::optional<std::string_view> first(const Meta& meta, std::string_view key) {
+    for (const auto& [k, v] : meta)
+        if (k == key)
+            return v;
+    return std::nullopt;
+}
+
+// Every spec made for a script, reused when a script compiles to the same one.
+std::mutex SPECS_LOCK;
+std::vector<const spec::Spec*> SPECS;
+
+bool same_port(const spec::PortSpec& a, const spec::PortSpec& b) {
+    const auto same_retired = [](const std::optional<spec::Retired>& x,
+                                 const std::optional<spec::Retired>& y) {
+        if (x.has_value() != y.has_value())
+            return false;
+        return !x || (x->rate.law == y->rate.law && x->rate.amount == y->rate.amount &&
+                      x->depth == y->depth && x->knob == y->knob);
+    };
+    return a.name == b.name && a.signal == b.signal && a.pitch == b.pitch && a.depth == b.depth &&
+           same_retired(a.retired, b.retired);
+}
+
+bool same_param(const spec::ParamSpec& a, const spec::ParamSpec& b) {
+    return a.name == b.name && a.unit == b.unit && a.min == b.min && a.max == b.max &&
+           a.default_ == b.default_ && a.scaling == b.scaling;
+}
+
+template <class T, class Eq> bool same_list(std::span<const T> a, std::span<const T> b, Eq eq) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), eq);
+}
+
+bool same_spec(const spec::Spec& a, const spec::Spec& b) {
+    return a.kind == b.kind && a.category == b.category &&
+           same_list(a.inputs, b.inputs, same_port) && same_list(a.outputs, b.outputs, same_port) &&
+           same_list(a.params, b.params, same_param);
+}
+
+const spec::Spec& stored(const spec::Spec& wanted) {
+    std::lock_guard lock(SPECS_LOCK);
+    for (const spec::Spec* s : SPECS)
+        if (same_spec(*s, wanted))
+            return *s;
+    const spec::Spec& kept = spec::keep_forever(wanted);
+    SPECS.push_back(&kept);
+    return kept;
+}
+
+// Port names from a names declaration; missing or empty names are "In",
+// "In 2", ... .
+std::vector<std::string> port_names(std::size_t n, std::optional<std::string_view> declared,
+                                    std::string_view prefix) {
+    std::vector<std::string> pieces;
+    if (declared) {
+        std::string_view rest = *declared;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            pieces.emplace_back(text::trim(rest.substr(0, comma)));
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < pieces.size() && !pieces[i].empty())
+            names.push_back(pieces[i]);
+        else if (i == 0)
+            names.emplace_back(prefix);
+        else
+            names.push_back(std::string(prefix) + " " + std::to_string(i + 1));
+    }
+    return names;
+}
+
+spec::ParamSpec knob_of(const libfaust::Control& c) {
+    spec::ParamSpec p;
+    p.name = c.label;
+    p.unit = first(c.meta, "unit").value_or("");
+    p.min = c.min;
+    p.max = c.max;
+    p.default_ = c.init;
+    p.mapping = spec::Mapping::direct();
+    const auto scale = first(c.meta, "scale");
+    if (c.kind == ControlKind::button || c.kind == ControlKind::check_button ||
+        (c.kind == ControlKind::num_entry && c.step >= 1.0f && c.max - c.min <= 16.0f))
+        p.scaling = spec::Scaling::stepped;
+    else if (scale && (*scale == "log" || *scale == "exp") && c.min > 0.0f)
+        p.scaling = spec::Scaling::exponential;
+    else
+        p.scaling = spec::Scaling::linear;
+    return p;
+}
+
+} // namespace
+
+Compiled::~Compiled() {
+    std::lock_guard lock(libfaust::LOCK);
+    faust->fn().delete_factory(factory);
+}
+
+int rate_of(float rate) {
+    if (std::isnan(rate))
+        return 0;
+    const double r = std::round(static_cast<double>(rate));
+    if (r >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+rovivev::Result<std::shared_ptr<Script>, std::string>
+Script::make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program program,
+             std::string_view fallback_name) {
+    auto compiled = std::make_shared<const Compiled>(std::move(faust), program.factory);
+    program.factory = nullptr;
+    if (program.soundfiles != 0)
+        return rovivev::fail(std::string("soundfiles aren't supported"));
+
+    const Meta& meta = program.meta;
+    std::string_view name = text::trim(first(meta, "name").value_or(""));
+    if (name.empty())
+        name = text::trim(fallback_name);
+    const std::string kind = "faust/" + std::string(name);
+    const std::string category(first(meta, "category").value_or("custom"));
+
+    const auto in_names = port_names(program.inputs, first(meta, "input_names"), "In");
+    const auto out_names = port_names(program.outputs, first(meta, "output_names"), "Out");
+    auto in_signals = faust::signals_of(first(meta, "input_signals"), in_names);
+    if (!in_signals)
+        return rovivev::fail("input_signals: " + in_signals.error());
+    auto out_signals = faust::signals_of(first(meta, "output_signals"), out_names);
+    if (!out_signals)
+        return rovivev::fail("output_signals: " + out_signals.error());
+
+    std::vector<spec::ParamSpec> params;
+    std::vector<std::string> knob_names;
+    for (const libfaust::Control& c : program.controls) {
+        params.push_back(knob_of(c));
+        knob_names.push_back(c.label);
+    }
+    auto depths = faust::depths_of(first(meta, "depth_knobs"), in_names, knob_names);
+    if (!depths)
+        return rovivev::fail(depths.error());
+    auto retired = faust::retired_of(first(meta, "retired_inputs"), in_names, knob_names);
+    if (!retired)
+        return rovivev::fail(retired.error());
+
+    std::vector<spec::PortSpec> inputs = faust::input_ports(in_names);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i].signal = (*in_signals)[i];
+        inputs[i].depth = (*depths)[i];
+        inputs[i].retired = (*retired)[i];
+    }
+    std::vector<spec::PortSpec> outputs;
+    for (std::size_t i = 0; i < out_names.size(); ++i) {
+        outputs.push_back(faust::output_port(out_names[i]));
+        outputs.back().signal = (*out_signals)[i];
+    }
+    spec::Spec wanted;
+    wanted.kind = kind;
+    wanted.category = category;
+    wanted.inputs = inputs;
+    wanted.outputs = outputs;
+    wanted.params = params;
+    return std::make_shared<Script>(std::move(compiled), &stored(wanted));
+}
+
+rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
+    const libfaust::EntryPoints& fn = compiled_->faust->fn();
+    interpreter_dsp* dsp = nullptr;
+    std::vector<float*> zones;
+    {
+        std::lock_guard lock(libfaust::LOCK);
+        dsp = fn.create_instance(compiled_->factory);
+        if (!dsp)
+            return nullptr;
+        fn.init(dsp, rate_of(ctx.rate));
+        libfaust::Collector collector;
+        UIGlue ui = collector.ui_glue();
+        fn.build_ui(dsp, &ui);
+        for (const libfaust::Control& c : collector.controls)
+            zones.push_back(c.zone);
+    }
+    auto module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(zones), *spec_);
+    if (module->zone_count() != spec_->params.size())
+        return nullptr; // dropping the module deletes the instance
+    return rovivev::module::Box(module.release(), rovivev::module::Release{true});
+}
+
+ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
+                           std::vector<float*> zones, const spec::Spec& spec)
+    : zones_(std::move(zones)), keys_(spec.inputs), compiled_(std::move(compiled)),
+      frame_(spec.inputs.size() + spec.outputs.size(), 0.0f), dsp_(dsp), n_in_(spec.inputs.size()),
+      n_out_(spec.outputs.size()) {
+    for (std::size_t i = 0; i < n_in_; ++i)
+        input_slots_.push_back(&frame_[i]);
+    for (std::size_t j = 0; j < n_out_; ++j)
+        output_slots_.push_back(&frame_[n_in_ + j]);
+    for (std::size_t k = 0; k < zones_.size() && k < spec.params.size(); ++k)
+        ranges_.push_back({spec.params[k].min, spec.params[k].max});
+}
+
+ScriptModule::~ScriptModule() {
+    std::lock_guard lock(libfaust::LOCK);
+    compiled_->faust->fn().delete_instance(dsp_);
+}
+
+void ScriptModule::tick(std::span<const float> in, std::span<float> out,
+                        const rovivev::Context& ctx) {
+    const std::size_t n = std::min(in.size(), n_in_);
+    for (std::size_t i = 0; i < n; ++i)
+        frame_[i] = keys_.read(in, i, ctx);
+    compiled_->faust->fn().compute(dsp_, 1, input_slots_.data(), output_slots_.data());
+    const std::size_t m = std::min(out.size(), n_out_);
+    for (std::size_t j = 0; j < m; ++j)
+        out[j] = frame_[n_in_ + j];
+}
+
+void ScriptModule::set_param(std::size_t knob, float value) {
+    // Faust programs assume their controls stay in range.
+    if (knob >= zones_.size() || knob >= ranges_.size() || !std::isfinite(value))
+        return;
+    const Range r = ranges_[knob];
+    *zones_[knob] = r.min <= r.max ? std::clamp(value, r.min, r.max) : value;
+}
+
+void ScriptModule::reset() {
+    compiled_->faust->fn().clear(dsp_);
+}
+
+void ScriptModule::set_connected(std::span<const bool> connected) {
+    keys_.set_connected(connected);
+}
+
+} // namespace faust_host::script

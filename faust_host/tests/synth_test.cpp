@@ -1,0 +1,57 @@
+#include "faust_fixture.hpp"
+#include "temp_folder.hpp"
+
+#include "faust_host/scanner.hpp"
+
+#include "rovivev/synth.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using faust_host::testing::TempFolder;
+namespace patch = rovivev::patch;
+
+// Host input -> faust/SynthGain (knob at `gain`) -> main output, in the effects area.
+float played(float gain) {
+    patch::Patch p;
+    const char* kinds[] = {"kel/In", "faust/SynthGain", "kel/Out"};
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        patch::ModuleInst m;
+        m.id = id;
+        m.kind = kinds[id - 1];
+        m.area = patch::Area::fx;
+        if (id == 1)
+            m.params = {1.0f, 1.0f}; // level 1, from the main input
+        if (id == 2)
+            m.params = {gain};
+        p.modules.push_back(m);
+    }
+    for (std::uint32_t from : {1u, 2u}) {
+        patch::CableSpec c;
+        c.from = from;
+        c.to = from + 1;
+        p.cables.push_back(c);
+    }
+    auto synth = rovivev::Synth::build(p, 1, 64, 48000.0f);
+    if (!synth || !synth->warnings.empty())
+        return NAN;
+    std::vector<float> in(64, 0.5f), left(64), right(64);
+    std::array<std::span<const float>, 2> ins{in, in};
+    std::array<std::span<float>, 2> outs{left, right};
+    synth->process_on(ins, outs, false, nullptr);
+    return left[63];
+}
+
+TEST(SynthWithScript, GainScriptPlaysInAPatch) {
+    ASSERT_TRUE(faust_host::testing::real_faust());
+    TempFolder modules, empty;
+    modules.write("SynthGain.dsp", "process = *(hslider(\"Gain\", 1, 0, 4, 0.01));\n");
+    faust_host::refresh(modules.path());
+    const float unity = played(1.0f);
+    EXPECT_NE(unity, 0.0f);
+    EXPECT_FLOAT_EQ(played(0.25f), 0.25f * unity);
+    faust_host::refresh(empty.path());
+}
+
+} // namespace
