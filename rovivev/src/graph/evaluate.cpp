@@ -62,12 +62,9 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
     // writes its inputs, so one copy here equals a reset before each step.
     std::memcpy(ins, normals.data(), normals.size() * sizeof(float));
     for (const Step& s : steps) {
-        // One or two cables per input at most: an unrolled loop would cost more than it saves.
-#pragma GCC unroll 1
-        for (std::uint32_t g = s.gather_begin; g < s.gather_end; ++g) {
-            const Gather k = gs[g]; // a copy: the store below cannot alias it
-            ins[k.in_slot] += outs[k.out_slot] * k.gain + k.offset;
-        }
+        const Gather* const end = gs + s.gather_end;
+        for (const Gather* k = gs + s.gather_begin; k != end; ++k)
+            ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
         if (s.has_knob_mods)
             apply_knob_mods(s.module);
         modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
