@@ -3,7 +3,9 @@
 #include "graph/clamp.hpp"
 #include "graph/scale.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace rovivev::graph {
@@ -55,13 +57,14 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
 
     float* ins = in_values.data();
     float* outs = out_values.data();
-    const float* norms = normals.data();
     const Gather* gs = gathers.data();
+    // Every input starts the sample at its normal. Only a module's own step
+    // writes its inputs, so one copy here equals a reset before each step.
+    std::memcpy(ins, normals.data(), normals.size() * sizeof(float));
     for (const Step& s : steps) {
-        for (std::uint32_t j = s.in_begin; j < s.in_end; ++j)
-            ins[j] = norms[j];
-        for (std::uint32_t g = s.gather_begin; g < s.gather_end; ++g)
-            ins[gs[g].in_slot] += outs[gs[g].out_slot] * gs[g].gain + gs[g].offset;
+        const Gather* const end = gs + s.gather_end;
+        for (const Gather* k = gs + s.gather_begin; k != end; ++k)
+            ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
         if (s.has_knob_mods)
             apply_knob_mods(s.module);
         modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
@@ -98,16 +101,24 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
         std::array<float, Context::channel_count> frame{};
         for (std::size_t m : output_modules)
             modules[m]->write_channels(frame);
-        for (std::size_t j = 0; j < Context::channel_count; ++j) {
-            float v = frame[j];
-            if (v == 0.0f)
+        // Most frames touch two channels: four silent ones are passed over with one test.
+        static_assert(Context::channel_count % 4 == 0);
+        const auto bits = std::bit_cast<std::array<std::uint32_t, Context::channel_count>>(frame);
+        for (std::size_t group = 0; group < Context::channel_count; group += 4) {
+            // Shifted left, the bits of +0 and -0 vanish and those of every other value stay.
+            if (((bits[group] | bits[group + 1] | bits[group + 2] | bits[group + 3]) << 1) == 0)
                 continue;
-            mask |= 1u << j;
-            // Nothing that is not a number leaves the graph.
-            if (!std::isfinite(v))
-                continue;
-            out.channels[j][f] += v;
-            peak = std::fmax(peak, std::fabs(v));
+            for (std::size_t j = group; j < group + 4; ++j) {
+                float v = frame[j];
+                if (v == 0.0f)
+                    continue;
+                mask |= 1u << j;
+                // Nothing that is not a number leaves the graph.
+                if (!std::isfinite(v))
+                    continue;
+                out.channels[j][f] += v;
+                peak = std::fmax(peak, std::fabs(v));
+            }
         }
     }
 }

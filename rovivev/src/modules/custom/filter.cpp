@@ -8,8 +8,21 @@
 namespace rovivev::modules::custom::filter {
 
 float cutoff_hz(float cutoff, float octaves, float rate) {
-    float fc = std::fmax(cutoff * std::exp2(octaves), 20.0f);
+    return limited_cutoff(cutoff, std::exp2(octaves), rate);
+}
+
+float limited_cutoff(float cutoff, float factor, float rate) {
+    float fc = std::fmax(cutoff * factor, 20.0f);
     return std::fmin(fc, 0.45f * rate);
+}
+
+float ladder_gain(float w) {
+    float t = std::tan(w);
+    return t / (1.0f + t);
+}
+
+float svf_gain(float w) {
+    return 2.0f * std::sin(w);
 }
 
 void FltMulti::set_param(std::size_t knob, float value) {
@@ -20,8 +33,8 @@ void FltMulti::set_param(std::size_t knob, float value) {
 }
 
 void FltMulti::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float fc = cutoff_hz(cutoff_, in[1], ctx.rate);
-    float g = 2.0f * std::sin(pi * fc * ctx.dt);
+    float fc = limited_cutoff(cutoff_, octaves_(in[1]), ctx.rate);
+    float g = gain_(pi * fc * ctx.dt);
     float hp = in[0] - low_ - (1.0f - 0.97f * res_) * band_;
     float band = g * hp + band_;
     float low = g * band + low_;
@@ -40,9 +53,8 @@ void FltLadder::set_param(std::size_t knob, float value) {
 }
 
 void FltLadder::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float fc = cutoff_hz(cutoff_, in[1], ctx.rate);
-    float t = std::tan(pi * fc * ctx.dt);
-    float g = t / (1.0f + t);
+    float fc = limited_cutoff(cutoff_, octaves_(in[1]), ctx.rate);
+    float g = gain_(pi * fc * ctx.dt);
     float k = 4.0f * numeric::clamp(res_, 0.0f, 0.98f);
     float c0 = (in[0] - k * std::tanh(s_[3]) - s_[0]) * g;
     float y0 = s_[0] + c0;

@@ -2,11 +2,17 @@
 
 // Starter filters: a state-variable multimode filter and a four-stage ladder.
 
+#include "modules/custom/memo.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
 
 namespace rovivev::modules::custom::filter {
+
+// The one-pole gain of the ladder at w = pi x cutoff / rate.
+float ladder_gain(float w);
+// The state-variable filter's gain at the same w.
+float svf_gain(float w);
 
 class FltMulti final : public module::Module {
 public:
@@ -21,6 +27,8 @@ private:
     float res_ = 0.3f;
     float low_ = 0.0f;
     float band_ = 0.0f;
+    Exp2Memo octaves_;
+    Memo<svf_gain> gain_;
 };
 
 class FltLadder final : public module::Module {
@@ -35,9 +43,13 @@ private:
     std::array<float, 4> s_{};
     float cutoff_ = 1000.0f;
     float res_ = 0.3f;
+    Exp2Memo octaves_;
+    Memo<ladder_gain> gain_;
 };
 
 // The cutoff moved by octaves of modulation, kept within 20 Hz .. 0.45 x rate.
 float cutoff_hz(float cutoff, float octaves, float rate);
+// The same with the modulation given as its factor, 2 to the octaves.
+float limited_cutoff(float cutoff, float factor, float rate);
 
 } // namespace rovivev::modules::custom::filter

@@ -16,7 +16,7 @@ void LfoA::set_param(std::size_t knob, float value) {
 
 void LfoA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     bool from_start = phase_ == 0.0f;
-    bool wrapped = advance(phase_, std::exp2(in[0]) * rate_ * ctx.dt);
+    bool wrapped = advance(phase_, speed_(in[0]) * rate_ * ctx.dt);
     float p = phase_;
     switch (shape_) {
     case 0:

@@ -2,6 +2,7 @@
 
 // Starter LFO and sample-and-hold.
 
+#include "modules/custom/memo.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ private:
     float phase_ = 0.0f;
     float held_ = 0.0f;
     std::uint32_t random_ = 0x9e3779b9u;
+    Exp2Memo speed_;
 };
 
 class SampleHold final : public module::Module {

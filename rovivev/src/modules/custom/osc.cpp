@@ -49,7 +49,7 @@ void OscA::set_param(std::size_t knob, float value) {
 }
 
 void OscA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float f = 440.0f * std::exp2(in[0] + in[1] + tune_ / 12.0f + fine_ / 1200.0f);
+    float f = 440.0f * pitch_(in[0] + in[1] + tune_ / 12.0f + fine_ / 1200.0f);
     float d = increment(f, ctx);
     advance(phase_, d);
     float p = phase_;
@@ -73,7 +73,7 @@ void OscA::tick(std::span<const float> in, std::span<float> out, const Context& 
 }
 
 void OscSine::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float f = 440.0f * std::exp2(tune_ / 12.0f + in[0] + in[1]);
+    float f = 440.0f * pitch_(tune_ / 12.0f + in[0] + in[1]);
     advance(phase_, increment(f, ctx));
     out[0] = std::sin(two_pi * phase_);
 }

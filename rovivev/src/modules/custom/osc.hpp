@@ -3,6 +3,7 @@
 // Starter oscillators: a band-limited saw/pulse with triangle and sine, a
 // sine, and white noise.
 
+#include "modules/custom/memo.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ private:
     float fine_ = 0.0f; // cents
     float width_ = 0.5f;
     float phase_ = 0.0f;
+    Exp2Memo pitch_;
 };
 
 class OscSine final : public module::Module {
@@ -39,6 +41,7 @@ public:
 private:
     float tune_ = 0.0f;
     float phase_ = 0.0f;
+    Exp2Memo pitch_;
 };
 
 class Noise final : public module::Module {

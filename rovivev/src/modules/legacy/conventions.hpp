@@ -12,6 +12,8 @@
 #include "modules/common/legacy_signal.hpp"
 #include "rovivev/numeric.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +91,33 @@ struct PitchHz {
 // The legacy oscillator frequency: `pitch_in` is the Pitch input, `mod_in` the
 // pitch modulation input (scaled by a(PitchMod)), `key` the context's pitch.
 PitchHz legacy_pitch_hz(const PitchKnobs& k, float pitch_in, float mod_in, float key);
+
+// legacy_pitch_hz with its last result kept: recomputed only when a knob, an
+// input or the key changes bit for bit, so a held note costs no exponentials.
+class PitchMemo {
+public:
+    PitchHz operator()(const PitchKnobs& k, float pitch_in, float mod_in, float key) {
+        const std::array<std::uint32_t, 8> now{std::bit_cast<std::uint32_t>(k.coarse),
+                                               std::bit_cast<std::uint32_t>(k.fine),
+                                               std::uint32_t{k.kbt},
+                                               std::bit_cast<std::uint32_t>(k.pitch_mod),
+                                               std::uint32_t{k.tune_mode},
+                                               std::bit_cast<std::uint32_t>(pitch_in),
+                                               std::bit_cast<std::uint32_t>(mod_in),
+                                               std::bit_cast<std::uint32_t>(key)};
+        if (!valid_ || now != args_) {
+            args_ = now;
+            valid_ = true;
+            result_ = legacy_pitch_hz(k, pitch_in, mod_in, key);
+        }
+        return result_;
+    }
+
+private:
+    std::array<std::uint32_t, 8> args_{};
+    bool valid_ = false;
+    PitchHz result_;
+};
 
 // Where a pitched kind keeps its pitch knobs; `no_knob` for one it lacks.
 inline constexpr std::size_t no_knob = static_cast<std::size_t>(-1);

@@ -12,7 +12,7 @@ constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 6};
 } // namespace
 
 void OscA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    PitchHz p = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch);
+    PitchHz p = pitch_hz_(pitch_, in[0], in[1], ctx.pitch);
     double step = phase_step(p.hz, ctx.rate);
     phase_ = advance_phase(phase_, step);
     WaveChoice w = six_wave(wave_);

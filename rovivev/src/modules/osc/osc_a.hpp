@@ -18,6 +18,7 @@ public:
 
 private:
     PitchKnobs pitch_;
+    PitchMemo pitch_hz_;
     std::uint8_t wave_ = 2;
     bool on_ = true;
     double phase_ = 0.0;

@@ -11,7 +11,7 @@ constexpr PitchKnobAt pitch_knobs{.tune_mode = 3};
 } // namespace
 
 void OscD::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    PitchHz p = legacy_pitch_hz(pitch_, in[0], 0.0f, ctx.pitch);
+    PitchHz p = pitch_hz_(pitch_, in[0], 0.0f, ctx.pitch);
     double step = phase_step(p.hz, ctx.rate);
     phase_ = advance_phase(phase_, step);
     WaveChoice w = six_wave(wave_);

@@ -15,7 +15,7 @@ constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
 } // namespace
 
 void OscDual::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float f = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch).hz;
+    float f = pitch_hz_(pitch_, in[0], in[1], ctx.pitch).hz;
     double s2 = numeric::clamp(0.5 * f / ctx.rate, -0.5, 0.5);
     sub_phase_ = next_phase(sub_phase_, s2, legacy::rising_edge(in[2], prev_sync_), 0.0);
     prev_sync_ = in[2];

@@ -18,6 +18,7 @@ public:
 
 private:
     PitchKnobs pitch_;
+    PitchMemo pitch_hz_;
     float sqr_level_ = 1.0f;
     float pw_mod_ = 0.0f;
     float saw_level_ = 0.0f;

@@ -12,7 +12,7 @@ constexpr PitchKnobAt pitch_knobs{.pitch_mod = 3, .tune_mode = 4};
 } // namespace
 
 void OscNoise::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float f = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch).hz;
+    float f = pitch_hz_(pitch_, in[0], in[1], ctx.pitch).hz;
     float k = std::fmin(std::numbers::pi_v<float> * f * ctx.dt, 0.3184115f);
     float w = numeric::clamp(width_ + 4.0f * width_mod_ * in[2], 0.0f, 1.0f);
     float d = 1.0f - 0.99f * (0.945312f - 0.398438f * w * w);

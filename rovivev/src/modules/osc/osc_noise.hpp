@@ -25,6 +25,7 @@ private:
     };
 
     PitchKnobs pitch_;
+    PitchMemo pitch_hz_;
     float width_ = 0.0f;
     float width_mod_ = 0.0f;
     legacy::NoiseRegister register_;

@@ -27,7 +27,7 @@ void OscPerc::tick(std::span<const float> in, std::span<float> out, const Contex
         cached_decay_ = decay_;
         cached_rate_ = ctx.rate;
     }
-    float f = legacy_pitch_hz(pitch_, in[0], in[1], ctx.pitch).hz;
+    float f = pitch_hz_(pitch_, in[0], in[1], ctx.pitch).hz;
     float w = 2.0f * f * ctx.dt;
     float v = clip(std::numbers::pi_v<float> * w);
 

@@ -26,6 +26,7 @@ private:
     static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
 
     PitchKnobs pitch_;
+    PitchMemo pitch_hz_;
     float decay_ = 64.0f;
     float click_ = 0.5f;
     float b_ = 0.0f; // sine part

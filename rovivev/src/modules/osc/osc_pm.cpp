@@ -12,7 +12,7 @@ constexpr PitchKnobAt pitch_knobs{.pitch_mod = 6, .tune_mode = 3};
 
 // Inputs: 0 PitchMod, 1 Sync, 2 PM, 3 Pitch.
 void OscPM::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    PitchHz p = legacy_pitch_hz(pitch_, in[3], in[0], ctx.pitch);
+    PitchHz p = pitch_hz_(pitch_, in[3], in[0], ctx.pitch);
     double step = phase_step(p.hz, ctx.rate);
     phase_ = next_phase(phase_, step, legacy::rising_edge(in[1], prev_sync_), 0.75);
     prev_sync_ = in[1];

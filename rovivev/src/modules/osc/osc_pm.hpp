@@ -19,6 +19,7 @@ public:
 
 private:
     PitchKnobs pitch_;
+    PitchMemo pitch_hz_;
     float pm_amount_ = 0.0f;
     std::uint8_t wave_ = 0;
     bool on_ = true;
