@@ -45,3 +45,21 @@ inline double rms(const std::vector<float>& x, std::size_t from = 0) {
 }
 
 } // namespace built_in_test
+
+namespace built_in_test {
+
+// The frequency of each period between rising zero crossings (interpolated).
+inline std::vector<double> period_frequencies(const std::vector<float>& x, double rate) {
+    std::vector<double> f;
+    double previous = -1;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double at = double(i - 1) + x[i - 1] / double(x[i - 1] - x[i]);
+            if (previous >= 0)
+                f.push_back(rate / (at - previous));
+            previous = at;
+        }
+    return f;
+}
+
+} // namespace built_in_test
