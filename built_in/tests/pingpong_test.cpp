@@ -68,6 +68,7 @@ TEST(PingPong, MatchesTheFaustCompilersOracle) {
 
 TEST(PingPong, MixZeroPassesTheInputsOnceSettled) {
     Made<PingPong> m(48000);
+    m.connect({1, 1});
     m.set(mix, 0);
     std::minstd_rand random(1);
     std::uniform_real_distribution<float> volts(-5.0f, 5.0f);
@@ -84,6 +85,7 @@ TEST(PingPong, MixZeroPassesTheInputsOnceSettled) {
 
 TEST(PingPong, InMonoAnImpulseOnRPingsFromLeftToRight) {
     Made<PingPong> m(48000);
+    m.connect({1, 1});
     m.set(mix, 100);
     m.set(time_knob, 100);          // 4800 samples
     for (int i = 0; i < 48000; ++i) // the smoothers settle
@@ -138,6 +140,10 @@ TEST(PingPong, NonFiniteKnobsAndInputsLeaveNoTrace) {
         for (float v : m.tick())
             ASSERT_TRUE(std::isfinite(v));
     EXPECT_EQ(m.out()[0], 0.0f);
+}
+
+TEST(PingPong, FeedsLeftToBothSidesWhenRIsOpen) {
+    built_in_test::feeds_left_to_both<PingPong>(0, 1);
 }
 
 TEST(PingPong, SurvivesNoiseAtEveryRateAndCorner) {

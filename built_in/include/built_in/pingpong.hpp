@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvane_faust_pingpong {
@@ -59,7 +60,24 @@ struct Source {
 
 namespace pingpong {
 
-using PingPong = kelvane_module::faust::FaustModule<kelvane_faust_pingpong::Source>;
+// The adapted DSP, playing L on both sides while no cable reaches R.
+class PingPong : public kelvane_module::faust::FaustModule<kelvane_faust_pingpong::Source> {
+public:
+    using FaustModule::FaustModule;
+
+    void connected(std::span<const bool> inputs) {
+        right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    }
+
+    void tick(std::span<const float> in, std::span<float> out) {
+        const float both[2] = {in[0],
+                               right_connected_.load(std::memory_order_relaxed) ? in[1] : in[0]};
+        FaustModule::tick(both, out);
+    }
+
+private:
+    std::atomic<bool> right_connected_{false};
+};
 
 KELVANE_MODULE_ENTRY_POINTS(PingPong)
 
