@@ -53,8 +53,11 @@ double integral(std::uint32_t curve, double x, double h) {
 constexpr int drive_steps = 41;
 constexpr int bias_steps = 9;
 
-std::array<float, 4 * drive_steps * bias_steps> build_table() {
-    std::array<float, 4 * drive_steps * bias_steps> table{};
+} // namespace
+
+std::array<float, 1476> build_makeup_table() {
+    static_assert(4 * drive_steps * bias_steps == 1476);
+    std::array<float, 1476> table{};
     for (std::uint32_t j = 0; j < 4; ++j)
         for (int d = 0; d < drive_steps; ++d)
             for (int b = 0; b < bias_steps; ++b) {
@@ -75,9 +78,11 @@ std::array<float, 4 * drive_steps * bias_steps> build_table() {
     return table;
 }
 
+namespace {
+
 // Built once per process, on first use.
-const std::array<float, 4 * drive_steps * bias_steps>& table() {
-    static const auto t = build_table();
+const std::array<float, 1476>& table() {
+    static const auto t = build_makeup_table();
     return t;
 }
 

@@ -19,6 +19,10 @@ enum Curve : std::uint32_t { tube = 0, tape = 1, diode = 2, fuzz = 3 };
 // The half-band coefficients c0..c7 of the oversampling filters.
 const std::array<double, 8>& coefficients();
 
+// The makeup gains of 4 curves × 41 drive steps (dB) × 9 bias steps, entry
+// (curve × 41 + drive) × 9 + bias step; makeup() builds it once per process.
+std::array<float, 1476> build_makeup_table();
+
 // The makeup gain of `curve` at `drive_db` with the bias offset (bias / 5),
 // looked up in the table that the first call builds.
 double makeup(std::uint32_t curve, double drive_db, double offset);
