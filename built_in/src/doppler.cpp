@@ -1,6 +1,7 @@
 #include "built_in/doppler.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,10 @@ namespace doppler {
 namespace {
 
 using kelvane_module::Param;
-using kelvane_module::Scaling;
 using kelvane_module::Signal;
 
 constexpr float pi = std::numbers::pi_v<float>;
 constexpr float sound = 343.0f;
-
-Param exp_knob(const char* name, float min, float max, float default_value) {
-    Param p(name, min, max, default_value);
-    p.unit("m");
-    p.scaling = Scaling::exp;
-    return p;
-}
 
 // The source offset and the ear of path p: (s 0, e 0), (s 0, e 1), (s 1, e 0), (s 1, e 1).
 float offset_of(std::size_t source, float width) {
@@ -56,8 +49,8 @@ kelvane_module::Spec Doppler::spec() {
         .output_as("X", Signal::control)
         .param(Param::choice("Mode", {"Pass", "Orbit", "Manual"}, 0))
         .param(Param("Speed", -200, 200, 30).unit("m/s"))
-        .param(exp_knob("Distance", 1, 50, 5))
-        .param(exp_knob("Range", 2, 100, 60))
+        .param(built_in::exp_knob("Distance", 1, 50, 5, "m"))
+        .param(built_in::exp_knob("Range", 2, 100, 60, "m"))
         .param(Param("Position", -1, 1, 0))
         .param(Param("Width", 0, 20, 3).unit("m"))
         .param(Param("Ears", 0, 1, 0.5f))
@@ -114,7 +107,7 @@ void Doppler::reset() {
 }
 
 void Doppler::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 void Doppler::settle(const Knobs& k) {
@@ -155,10 +148,7 @@ void Doppler::tick(std::span<const float> in, std::span<float> out) {
 
     const auto n = static_cast<std::int64_t>(buffers_[0].size());
     write_index_ = static_cast<std::uint32_t>((write_index_ + 1) % std::uint64_t(n));
-    const float l = std::isfinite(in[0]) ? in[0] : 0.0f;
-    const float r = right_connected_.load(std::memory_order_relaxed)
-                        ? (std::isfinite(in[1]) ? in[1] : 0.0f)
-                        : l;
+    const auto [l, r] = right_.read(in);
     buffers_[0][write_index_] = l;
     buffers_[1][write_index_] = r;
 

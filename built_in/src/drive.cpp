@@ -254,7 +254,7 @@ void Drive::set_param(std::uint32_t index, float value) {
 }
 
 void Drive::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 void Drive::take_type() {
@@ -339,8 +339,7 @@ void Drive::tick(std::span<const float> in, std::span<float> out) {
     }
 
     const float l = built_in::dsp::clean(in[0]);
-    const float r =
-        right_connected_.load(std::memory_order_relaxed) ? built_in::dsp::clean(in[1]) : l;
+    const float r = right_.is_connected() ? built_in::dsp::clean(in[1]) : l;
     out[0] = sides_[0].run(l, d_, dc_pole_, tape_cut_, tone_cut_);
     out[1] = sides_[1].run(r, d_, dc_pole_, tape_cut_, tone_cut_);
 }

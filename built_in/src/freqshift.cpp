@@ -118,7 +118,7 @@ void FreqShift::reset() {
 }
 
 void FreqShift::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 float FreqShift::channel(Hilbert& split, float x, double sin, double cos, float& loop,
@@ -136,8 +136,7 @@ void FreqShift::tick(std::span<const float> in, std::span<float> out) {
     smooth(mix_, mix_target_.load(std::memory_order_relaxed), smoothing_);
 
     const float l = built_in::dsp::clean(in[0]);
-    const float r =
-        right_connected_.load(std::memory_order_relaxed) ? built_in::dsp::clean(in[1]) : l;
+    const float r = right_.is_connected() ? built_in::dsp::clean(in[1]) : l;
     const float fm = built_in::dsp::clean(in[2]);
 
     constexpr double two_pi = 2 * std::numbers::pi;

@@ -1,6 +1,7 @@
 #include "built_in/function.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@ namespace function {
 namespace {
 
 using kelvane_module::Param;
-using kelvane_module::Scaling;
 using kelvane_module::Signal;
 
 // The shape curve on 0..1 with curvature k, and its inverse.
@@ -39,13 +39,6 @@ bool schmitt(float v, bool was_high) {
     return was_high ? v >= 0.5f : v >= 1.0f;
 }
 
-Param seconds(const char* name, float default_value) {
-    Param p(name, 0.001f, 20, default_value);
-    p.unit("s");
-    p.scaling = Scaling::exp;
-    return p;
-}
-
 } // namespace
 
 Function::Function(float sample_rate) : dt_(1.0 / static_cast<double>(sample_rate)) {}
@@ -60,8 +53,8 @@ kelvane_module::Spec Function::spec() {
         .output_as("Out", Signal::control)
         .output_as("EOR", Signal::logic)
         .output_as("EOC", Signal::logic)
-        .param(seconds("Rise", 0.1f))
-        .param(seconds("Fall", 0.5f))
+        .param(built_in::exp_knob("Rise", 0.001f, 20, 0.1f, "s"))
+        .param(built_in::exp_knob("Fall", 0.001f, 20, 0.5f, "s"))
         .param(Param("Shape", -1, 1, 0))
         .param(Param::choice("Cycle", {"Off", "On"}, 0))
         .param(Param("Level", 0, 10, 10).unit("V"));

@@ -1,6 +1,7 @@
 #include "built_in/pitchdelay.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 #include "built_in/tone.hpp"
 
 #include <algorithm>
@@ -25,9 +26,6 @@ PitchDelay::PitchDelay(float sample_rate)
 }
 
 kelvane_module::Spec PitchDelay::spec() {
-    Param time("Time", 0.02f, 2, 0.35f);
-    time.unit("s");
-    time.scaling = Scaling::exp;
     Param pitch("Pitch", -24, 24, 7);
     pitch.unit("st");
     pitch.scaling = Scaling::enumeration;
@@ -41,7 +39,7 @@ kelvane_module::Spec PitchDelay::spec() {
         .output("R")
         .output("Wet L")
         .output("Wet R")
-        .param(time)
+        .param(built_in::exp_knob("Time", 0.02f, 2, 0.35f, "s"))
         .param(Param("Feedback", 0, 0.95f, 0.5f))
         .param(pitch)
         .param(Param("Fine", -100, 100, 0).unit("ct"))
@@ -75,7 +73,7 @@ void PitchDelay::reset() {
 }
 
 void PitchDelay::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 float PitchDelay::read(std::size_t channel, float d) const {
@@ -91,10 +89,7 @@ float PitchDelay::read(std::size_t channel, float d) const {
 }
 
 void PitchDelay::tick(std::span<const float> in, std::span<float> out) {
-    const float l = std::isfinite(in[0]) ? in[0] : 0.0f;
-    const float r = right_connected_.load(std::memory_order_relaxed)
-                        ? (std::isfinite(in[1]) ? in[1] : 0.0f)
-                        : l;
+    const auto [l, r] = right_.read(in);
     const float pitch_in = std::isfinite(in[2]) ? in[2] : 0.0f;
     const float semitones = std::clamp(fine_.load(std::memory_order_relaxed) / 100 +
                                            pitch_.load(std::memory_order_relaxed) + 12 * pitch_in,

@@ -1,6 +1,7 @@
 #include "built_in/reversedelay.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 #include "built_in/tone.hpp"
 
 #include <cmath>
@@ -10,7 +11,6 @@ namespace reversedelay {
 namespace {
 
 using kelvane_module::Param;
-using kelvane_module::Scaling;
 
 } // namespace
 
@@ -18,9 +18,6 @@ ReverseDelay::ReverseDelay(float sample_rate)
     : reversers_{Reverser(sample_rate), Reverser(sample_rate)}, rate_(sample_rate) {}
 
 kelvane_module::Spec ReverseDelay::spec() {
-    Param time("Time", 0.05f, 2, 0.5f);
-    time.unit("s");
-    time.scaling = Scaling::exp;
     return kelvane_module::Spec("native/ReverseDelay")
         .category("fx")
         .vendor("Kelvane")
@@ -30,7 +27,7 @@ kelvane_module::Spec ReverseDelay::spec() {
         .output("R")
         .output("Wet L")
         .output("Wet R")
-        .param(time)
+        .param(built_in::exp_knob("Time", 0.05f, 2, 0.5f, "s"))
         .param(Param("Feedback", 0, 0.95f, 0.3f))
         .param(Param("Tone", 0, 1, 0.8f))
         .param(Param("Mix", 0, 1, 0.5f));
@@ -56,14 +53,11 @@ void ReverseDelay::reset() {
 }
 
 void ReverseDelay::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 void ReverseDelay::tick(std::span<const float> in, std::span<float> out) {
-    const float l = std::isfinite(in[0]) ? in[0] : 0.0f;
-    const float r = right_connected_.load(std::memory_order_relaxed)
-                        ? (std::isfinite(in[1]) ? in[1] : 0.0f)
-                        : l;
+    const auto [l, r] = right_.read(in);
     const std::uint32_t wanted =
         built_in::dsp::to_unsigned(std::floor(time_.load(std::memory_order_relaxed) * rate_));
     const float h = built_in::dsp::tone_coefficient(tone_.load(std::memory_order_relaxed), rate_);

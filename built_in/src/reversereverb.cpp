@@ -1,6 +1,7 @@
 #include "built_in/reversereverb.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +11,6 @@ namespace reversereverb {
 namespace {
 
 using kelvane_module::Param;
-using kelvane_module::Scaling;
-
-Param seconds(const char* name, float min, float max, float default_value) {
-    Param p(name, min, max, default_value);
-    p.unit("s");
-    p.scaling = Scaling::exp;
-    return p;
-}
 
 } // namespace
 
@@ -53,8 +46,8 @@ kelvane_module::Spec ReverseReverb::spec() {
         .input("R")
         .output("L")
         .output("R")
-        .param(seconds("Length", 0.1f, 2, 0.8f))
-        .param(seconds("Decay", 0.3f, 10, 3))
+        .param(built_in::exp_knob("Length", 0.1f, 2, 0.8f, "s"))
+        .param(built_in::exp_knob("Decay", 0.3f, 10, 3, "s"))
         .param(Param("Damp", 0, 1, 0.4f))
         .param(Param("Mix", 0, 1, 0.6f));
 }
@@ -84,14 +77,11 @@ void ReverseReverb::reset() {
 }
 
 void ReverseReverb::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 void ReverseReverb::tick(std::span<const float> in, std::span<float> out) {
-    const float l = std::isfinite(in[0]) ? in[0] : 0.0f;
-    const float r = right_connected_.load(std::memory_order_relaxed)
-                        ? (std::isfinite(in[1]) ? in[1] : 0.0f)
-                        : l;
+    const auto [l, r] = right_.read(in);
     const std::uint32_t wanted =
         built_in::dsp::to_unsigned(std::floor(length_.load(std::memory_order_relaxed) * rate_));
     const float yl = diffusers_[0][1].run(diffusers_[0][0].run(l));

@@ -1,6 +1,7 @@
 #include "built_in/rotary.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace rotary {
 namespace {
 
 using kelvane_module::Param;
-using kelvane_module::Scaling;
 using kelvane_module::Signal;
 
 constexpr float sound = 343.0f;
@@ -84,9 +84,6 @@ Rotary::Rotary(float sample_rate)
 }
 
 kelvane_module::Spec Rotary::spec() {
-    Param ramp("Ramp", 0.1f, 5, 1);
-    ramp.unit("s");
-    ramp.scaling = Scaling::exp;
     return kelvane_module::Spec("native/Rotary")
         .category("fx")
         .vendor("Kelvane")
@@ -96,7 +93,7 @@ kelvane_module::Spec Rotary::spec() {
         .output("L")
         .output("R")
         .param(Param::choice("Speed", {"Slow", "Fast", "Stop"}, 0))
-        .param(ramp)
+        .param(built_in::exp_knob("Ramp", 0.1f, 5, 1, "s"))
         .param(Param("Horn", 0, 1, 0.5f))
         .param(Param("Spread", 0, 1, 0.7f))
         .param(Param("Drive", 0, 1, 0.2f))
@@ -132,7 +129,7 @@ void Rotary::reset() {
 }
 
 void Rotary::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
     fast_connected_.store(inputs.size() > 2 && inputs[2], std::memory_order_relaxed);
 }
 
@@ -181,10 +178,7 @@ void Rotary::tick(std::span<const float> in, std::span<float> out) {
     const float horn_knob = smoothed_[0], spread = smoothed_[1], drive = smoothed_[2],
                 mix = smoothed_[3];
 
-    const float l = std::isfinite(in[0]) ? in[0] : 0.0f;
-    const float r = right_connected_.load(std::memory_order_relaxed)
-                        ? (std::isfinite(in[1]) ? in[1] : 0.0f)
-                        : l;
+    const auto [l, r] = right_.read(in);
 
     const float g = std::exp2(4 * drive) * 0.5f;
     const float o = 0.25f * drive;

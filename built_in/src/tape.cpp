@@ -1,6 +1,7 @@
 #include "built_in/tape.hpp"
 
 #include "built_in/dsp.hpp"
+#include "built_in/knobs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace tape {
 namespace {
 
 using kelvane_module::Param;
-using kelvane_module::Scaling;
 
 constexpr float two_pi = 2 * std::numbers::pi_v<float>;
 constexpr float bias_point = 0.14888504f;
@@ -90,9 +90,6 @@ Tape::Tape(float sample_rate)
 }
 
 kelvane_module::Spec Tape::spec() {
-    Param time("Time", 0.02f, 1.5f, 0.3f);
-    time.unit("s");
-    time.scaling = Scaling::exp;
     return kelvane_module::Spec("native/Tape")
         .category("fx")
         .vendor("Kelvane")
@@ -100,7 +97,7 @@ kelvane_module::Spec Tape::spec() {
         .input("R")
         .output("L")
         .output("R")
-        .param(time)
+        .param(built_in::exp_knob("Time", 0.02f, 1.5f, 0.3f, "s"))
         .param(Param::choice("Heads", {"1", "2", "3", "1+2", "2+3", "1+3", "1+2+3"}, 0))
         .param(Param("Feedback", 0, 1.1f, 0.4f))
         .param(Param("Wow", 0, 1, 0.2f))
@@ -172,7 +169,7 @@ void Tape::reset() {
 }
 
 void Tape::connected(std::span<const bool> inputs) {
-    right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
+    right_.connected(inputs);
 }
 
 float Tape::read(const std::vector<float>& tape, double delay) const {
@@ -239,10 +236,7 @@ void Tape::tick(std::span<const float> in, std::span<float> out) {
     const float fb = smoothed_[feedback] / sum;
     write_index_ = static_cast<std::uint32_t>((write_index_ + 1) % channels_[0].tape.size());
 
-    const float l = std::isfinite(in[0]) ? in[0] : 0.0f;
-    const float r = right_connected_.load(std::memory_order_relaxed)
-                        ? (std::isfinite(in[1]) ? in[1] : 0.0f)
-                        : l;
+    const auto [l, r] = right_.read(in);
     out[0] = channel(channels_[0], l, gains_, wet_gain, fb);
     out[1] = channel(channels_[1], r, gains_, wet_gain, fb);
 }

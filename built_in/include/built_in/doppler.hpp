@@ -5,6 +5,7 @@
 // and dulled by air; the source passes by, circles or stands where a knob
 // puts it.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
 
@@ -51,7 +52,7 @@ private:
     std::atomic<std::uint32_t> mode_{pass};
     std::array<std::atomic<float>, 8> values_{30.0f, 5.0f, 60.0f, 0.0f, 3.0f, 0.5f, 0.5f, 1.0f};
     std::atomic<bool> repeat_{true};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
     float track_x_ = -60;
     float angle_;
     float smoothing_;

@@ -4,6 +4,7 @@
 // antiderivative-smoothed curves, bias, makeup gain from a table built once,
 // a tilt tone control, level and mix.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
 
@@ -91,7 +92,7 @@ private:
     std::atomic<std::uint32_t> type_target_{0};
     std::atomic<float> drive_target_{12}, bias_target_{0}, tone_target_{0}, level_target_{0},
         mix_target_{1};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
 
     std::uint32_t type_ = 0, prev_type_ = 0;
     Smoothed drive_{12, 12}, bias_{0, 0}, tone_{0, 0}, level_{0, 0}, mix_{1, 1}, tape_{0, 0};

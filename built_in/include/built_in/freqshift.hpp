@@ -4,6 +4,7 @@
 // parts 90 degrees apart and mixed with a quadrature oscillator; a third
 // splitter gives the mono sum's two sidebands on Up and Down.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
 
@@ -54,7 +55,7 @@ private:
     std::atomic<float> spread_{0};
     std::atomic<float> feedback_target_{0};
     std::atomic<float> mix_target_{1};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
     float feedback_ = 0;
     float mix_ = 1;
     Hilbert left_split_, right_split_, mono_split_;

@@ -4,6 +4,7 @@
 // a little quieter, darker and thinner. Its DSP is written the way the Faust
 // compiler writes one and becomes a module through the Faust adapter.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/faust.hpp"
 
@@ -65,18 +66,15 @@ class PingPong : public kelvane_module::faust::FaustModule<kelvane_faust_pingpon
 public:
     using FaustModule::FaustModule;
 
-    void connected(std::span<const bool> inputs) {
-        right_connected_.store(inputs.size() > 1 && inputs[1], std::memory_order_relaxed);
-    }
+    void connected(std::span<const bool> inputs) { right_.connected(inputs); }
 
     void tick(std::span<const float> in, std::span<float> out) {
-        const float both[2] = {in[0],
-                               right_connected_.load(std::memory_order_relaxed) ? in[1] : in[0]};
+        const float both[2] = {in[0], right_.is_connected() ? in[1] : in[0]};
         FaustModule::tick(both, out);
     }
 
 private:
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
 };
 
 KELVANE_MODULE_ENTRY_POINTS(PingPong)

@@ -4,6 +4,7 @@
 // by two crossfading read taps, so that each repeat climbs or falls by the
 // set interval.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
 
@@ -36,7 +37,7 @@ private:
     float phase_ = 0;
     float smoothed_delay_;
     std::atomic<float> time_{0.35f}, feedback_{0.5f}, pitch_{7}, fine_{0}, tone_{0.7f}, mix_{0.5f};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
 };
 
 KELVANE_MODULE_ENTRY_POINTS(PitchDelay)

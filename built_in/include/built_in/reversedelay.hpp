@@ -3,6 +3,7 @@
 // ReverseDelay: a stereo delay whose echoes run backwards, with feedback and
 // a tone low-pass.
 
+#include "built_in/knobs.hpp"
 #include "built_in/reverser.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
@@ -29,7 +30,7 @@ private:
     std::array<float, 2> tone_state_{};
     float rate_;
     std::atomic<float> time_{0.5f}, feedback_{0.3f}, tone_{0.8f}, mix_{0.5f};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
 };
 
 KELVANE_MODULE_ENTRY_POINTS(ReverseDelay)

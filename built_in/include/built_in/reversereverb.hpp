@@ -3,6 +3,7 @@
 // ReverseReverb: a small feedback-delay-network reverb whose tail is played
 // backwards, so that it swells towards each sound.
 
+#include "built_in/knobs.hpp"
 #include "built_in/reverser.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
@@ -49,7 +50,7 @@ private:
     std::array<reversedelay::Reverser, 2> reversers_;
     float rate_;
     std::atomic<float> length_{0.8f}, decay_{3}, damp_{0.4f}, mix_{0.6f};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
 };
 
 KELVANE_MODULE_ENTRY_POINTS(ReverseReverb)

@@ -5,6 +5,7 @@
 // each rotor is heard through a moving delay with its level and, for the
 // horn, its highs falling as it turns away.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
 
@@ -65,7 +66,7 @@ private:
     std::atomic<float> ramp_target_{1};
     std::array<std::atomic<float>, 4> targets_{0.5f, 0.7f, 0.2f, 1.0f};
     std::atomic<bool> fast_connected_{false};
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
     bool jump_ = true;
     float ramp_ = 1;
     std::array<float, 4> smoothed_{0.5f, 0.7f, 0.2f, 1.0f};

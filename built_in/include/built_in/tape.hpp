@@ -4,6 +4,7 @@
 // delay time, gliding tape speed, random wow and flutter per channel, a tone
 // low-pass and a saturating record head.
 
+#include "built_in/knobs.hpp"
 #include "kelvane_module/abi.hpp"
 #include "kelvane_module/module.hpp"
 
@@ -68,7 +69,7 @@ private:
     std::array<float, smooth_count> smoothed_{};
     float smoothing_, low_cut_coef_;
     bool jump_ = true;
-    std::atomic<bool> right_connected_{false};
+    built_in::RightInput right_;
 };
 
 KELVANE_MODULE_ENTRY_POINTS(Tape)
