@@ -113,3 +113,73 @@ TEST(FaustRate, RoundedAndSaturating) {
 }
 
 } // namespace
+
+#include "kelvane_module/abi.hpp"
+
+namespace {
+
+// A gain with `ports` inputs and outputs: out i = in i × zone 0.
+template <int ports> class GainDsp final : public kelvane_module::faust::FaustDsp {
+public:
+    static void build_user_interface_static(kelvane_module::faust::UI& ui) {
+        ui.open_vertical_box("Gain");
+        ui.add_horizontal_bargraph("meter", 9, 0, 1);
+        ui.add_vertical_slider("Gain", 0, 1, 0, 2, 0.01f);
+        ui.close_box();
+    }
+    void init(int rate) override { rate_ = rate; }
+    void instance_clear() override { ++clears; }
+    int inputs() const override { return ports; }
+    int outputs() const override { return ports; }
+    void compute(int count, const float* const* in, float* const* out) override {
+        for (int i = 0; i < count; ++i)
+            for (int p = 0; p < ports; ++p)
+                out[p][i] = in[p][i] * gain_;
+    }
+    void metadata(kelvane_module::faust::Meta& m) const override { m.declare("name", "Gain"); }
+    void set_param(std::uint32_t zone, float value) override {
+        if (zone == 0)
+            gain_ = value;
+    }
+
+    int rate_ = 0;
+    int clears = 0;
+
+private:
+    float gain_ = 1;
+};
+
+template <int ports> struct GainSource {
+    using Dsp = GainDsp<ports>;
+    static constexpr const char* fallback_name = "Gain";
+    static constexpr const char* hash = "00";
+};
+
+TEST(FaustModule, TicksSetsAndResetsTheDsp) {
+    using M = FaustModule<GainSource<2>>;
+    M m(44099.7f);
+    EXPECT_EQ(m.dsp().rate_, 44100);
+    m.set_param(0, 0.5f); // the bargraph takes no index
+    m.set_param(1, 9);    // no such parameter
+    const float in[2] = {2, -4};
+    float out[2] = {};
+    m.tick(in, out);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], -2);
+    m.reset();
+    EXPECT_EQ(m.dsp().clears, 1);
+    EXPECT_EQ(M::spec().params.size(), 1u);
+}
+
+TEST(FaustModule, MoreThanSixtyFourPortsFailTheInstance) {
+    using Entries = kelvane_module::abi::Entries<FaustModule<GainSource<65>>>;
+    void* p = Entries::create(48000);
+    ASSERT_NE(p, nullptr);
+    std::vector<float> in(65, 1.0f), out(65, 7.0f);
+    Entries::tick(p, in.data(), out.data());
+    EXPECT_TRUE(Entries::of(p)->inner.failed.load());
+    EXPECT_EQ(out, std::vector<float>(65, 0.0f));
+    Entries::destroy(p);
+}
+
+} // namespace
