@@ -1,0 +1,44 @@
+#pragma once
+
+// Keys of the window shell turned into the GUI's keys.
+
+#include "kelvane_ui/gui/input.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace gui_host::editor {
+
+// A key as the window shell reports it: the text it produces, or a named key
+// with its W3C UI Events key value ("Enter", "ArrowDown", "F5", "Insert" …).
+struct Character {
+    std::string text; // UTF-8
+};
+struct Named {
+    std::string name;
+};
+using KeyValue = std::variant<Character, Named>;
+
+std::optional<kelvane_ui::gui::Key> convert_key(const KeyValue& key);
+
+// The shell reports neither repeats nor releases of single keys: this tracks
+// the held keys by the shell's key code. A press of a key already down is a
+// repeat; a key that the shell no longer reports down is released.
+class HeldKeys {
+public:
+    // Records a press; true when it repeats a key still held.
+    bool press(int code, kelvane_ui::gui::Key key);
+    // The held keys that `is_down` reports up, in the order they went down;
+    // they are forgotten.
+    std::vector<kelvane_ui::gui::Key> release_up(const std::function<bool(int code)>& is_down);
+    bool empty() const { return held_.empty(); }
+
+private:
+    std::vector<std::pair<int, kelvane_ui::gui::Key>> held_;
+};
+
+} // namespace gui_host::editor

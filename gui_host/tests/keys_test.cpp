@@ -1,0 +1,135 @@
+#include "gui_host/editor/juce_keys.hpp"
+#include "gui_host/editor/keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+using gui_host::editor::Character;
+using gui_host::editor::convert_key;
+using gui_host::editor::HeldKeys;
+using gui_host::editor::KeyValue;
+using gui_host::editor::Named;
+using kelvane_ui::gui::Key;
+
+struct Case {
+    KeyValue value;
+    std::optional<Key> key;
+};
+
+TEST(ConvertKey, ShellValues) {
+    const Case cases[] = {
+        {Character{"a"}, Key::A},
+        {Character{"A"}, Key::A},
+        {Character{"z"}, Key::Z},
+        {Character{"7"}, Key::Num7},
+        {Character{"0"}, Key::Num0},
+        {Character{"-"}, Key::Minus},
+        {Character{"="}, Key::Equals},
+        {Character{"+"}, Key::Plus},
+        {Character{" "}, Key::Space},
+        {Character{"'"}, Key::Quote},
+        {Character{"ab"}, std::nullopt},
+        {Character{"\xC3\xA9"}, std::nullopt}, // é: one character of two bytes
+        {Character{""}, std::nullopt},
+        {Named{"Enter"}, Key::Enter},
+        {Named{"Tab"}, Key::Tab},
+        {Named{"ArrowDown"}, Key::ArrowDown},
+        {Named{"ArrowLeft"}, Key::ArrowLeft},
+        {Named{"ArrowRight"}, Key::ArrowRight},
+        {Named{"ArrowUp"}, Key::ArrowUp},
+        {Named{"Home"}, Key::Home},
+        {Named{"End"}, Key::End},
+        {Named{"PageUp"}, Key::PageUp},
+        {Named{"PageDown"}, Key::PageDown},
+        {Named{"Backspace"}, Key::Backspace},
+        {Named{"Delete"}, Key::Delete},
+        {Named{"Escape"}, Key::Escape},
+        {Named{"Insert"}, Key::Insert},
+        {Named{"F5"}, Key::F5},
+        {Named{"F20"}, Key::F20},
+        {Named{"Copy"}, Key::Copy},
+        {Named{"Paste"}, Key::Paste},
+        {Named{"F21"}, std::nullopt},
+        {Named{"MediaPlayPause"}, std::nullopt},
+        {Named{"Unidentified"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::holds_alternative<Character>(c.value)
+                         ? "character " + std::get<Character>(c.value).text
+                         : "named " + std::get<Named>(c.value).name);
+        EXPECT_EQ(convert_key(c.value), c.key);
+    }
+}
+
+TEST(ConvertKey, FrameworkKeyPresses) {
+    using K = juce::KeyPress;
+    struct FrameworkCase {
+        juce::KeyPress press;
+        std::optional<Key> key;
+    };
+    const FrameworkCase cases[] = {
+        {K('A', juce::ModifierKeys(), 'a'), Key::A},
+        {K('A', juce::ModifierKeys::shiftModifier, 'A'), Key::A},
+        {K('A', juce::ModifierKeys::ctrlModifier, 0), Key::A},
+        {K('7', juce::ModifierKeys(), '7'), Key::Num7},
+        {K('-', juce::ModifierKeys(), '-'), Key::Minus},
+        {K('=', juce::ModifierKeys(), '='), Key::Equals},
+        {K('=', juce::ModifierKeys::shiftModifier, '+'), Key::Plus},
+        {K(K::spaceKey, juce::ModifierKeys(), ' '), Key::Space},
+        {K(K::returnKey), Key::Enter},
+        {K(K::tabKey), Key::Tab},
+        {K(K::escapeKey), Key::Escape},
+        {K(K::backspaceKey), Key::Backspace},
+        {K(K::deleteKey), Key::Delete},
+        {K(K::insertKey), Key::Insert},
+        {K(K::homeKey), Key::Home},
+        {K(K::endKey), Key::End},
+        {K(K::pageUpKey), Key::PageUp},
+        {K(K::pageDownKey), Key::PageDown},
+        {K(K::upKey), Key::ArrowUp},
+        {K(K::downKey), Key::ArrowDown},
+        {K(K::leftKey), Key::ArrowLeft},
+        {K(K::rightKey), Key::ArrowRight},
+        {K(K::F1Key), Key::F1},
+        {K(K::F12Key), Key::F12},
+        {K(K::F24Key), std::nullopt},
+        {K(K::numberPad3), Key::Num3},
+        {K(K::numberPadSubtract), Key::Minus},
+        {K(K::playKey), std::nullopt},
+        {K(K::rewindKey), std::nullopt},
+        {K(0x2000), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press.getTextDescription().toStdString());
+        EXPECT_EQ(gui_host::editor::convert_key(c.press), c.key);
+    }
+}
+
+TEST(HeldKeys, RepeatsAndReleases) {
+    HeldKeys held;
+    std::map<int, bool> down;
+    auto is_down = [&](int code) { return down[code]; };
+
+    down[65] = true;
+    EXPECT_FALSE(held.press(65, Key::A));
+    EXPECT_TRUE(held.press(65, Key::A)) << "a press of a key still held repeats";
+    down[66] = true;
+    EXPECT_FALSE(held.press(66, Key::B));
+    EXPECT_TRUE(held.release_up(is_down).empty()) << "nothing went up";
+
+    down[65] = false;
+    EXPECT_EQ(held.release_up(is_down), std::vector<Key>{Key::A});
+    EXPECT_TRUE(held.release_up(is_down).empty()) << "a release is reported once";
+    EXPECT_FALSE(held.press(65, Key::A)) << "pressed again after its release";
+
+    down[65] = false;
+    down[66] = false;
+    EXPECT_EQ(held.release_up(is_down), (std::vector<Key>{Key::B, Key::A}));
+    EXPECT_TRUE(held.empty());
+}
+
+} // namespace

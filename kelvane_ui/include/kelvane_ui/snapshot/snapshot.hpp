@@ -1,0 +1,82 @@
+#pragma once
+
+// The UI drawn into a picture without a window or a GPU: a private GUI context
+// of a given size and scale, its textures, and a software rasteriser of the
+// GUI's textured triangles into a floating-point target.
+//
+// Textures and vertex colours are straight alpha, as the GUI blends them: a
+// fetched texel times the vertex colour is premultiplied just before the
+// source-over blend, so the target holds premultiplied colour.
+
+#include "kelvane_ui/gui/context.hpp"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <vector>
+
+namespace kelvane_ui::snapshot {
+
+using Rgba = std::array<float, 4>;
+
+// One texture of the GUI in floating point: each byte ÷ 255.
+struct Texture {
+    std::vector<Rgba> pixels; // width × height, rows from the top
+    std::size_t width = 0;
+    std::size_t height = 0;
+    gui::TextureWrap wrap = gui::TextureWrap::clamp;
+
+    static Texture from_delta(const gui::ImageDelta& delta);
+    // A whole image replaces the texture; a patch is copied in at its place
+    // (texels falling outside the texture are dropped).
+    void apply(const gui::ImageDelta& delta);
+    // The bilinear sample at texel position (s, t), each index wrapped.
+    Rgba sample(double s, double t) const;
+};
+
+// Whole pixels: first column and row, end column and row (excluded).
+struct ClipRect {
+    long x0 = 0;
+    long y0 = 0;
+    long x1 = 0;
+    long y1 = 0;
+};
+
+struct Target {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<Rgba> pixels; // premultiplied, all zero at first
+
+    Target(std::size_t w, std::size_t h) : width(w), height(h), pixels(w * h, Rgba{}) {}
+    // Fills one triangle (positions in points) inside the clip rectangle.
+    void triangle(const std::array<gui::Vertex, 3>& vertices, const ClipRect& clip,
+                  const Texture& texture, float scale);
+    // Each channel clamped to 0 … 1, times 255, rounded.
+    gui::ColorImage to_image() const;
+};
+
+class Snapshot {
+public:
+    // A picture of width × height points at `scale` pixels per point.
+    Snapshot(float width, float height, float scale);
+
+    gui::Context& context() { return context_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    float scale() const { return scale_; }
+    const std::map<gui::TextureId, Texture>& textures() const { return textures_; }
+
+    // One frame's output into a picture (premultiplied RGBA): applies its
+    // texture changes, fills every mesh into a transparent target of the
+    // picture's size, then frees the textures it lists.
+    gui::ColorImage paint(const gui::FullOutput& output);
+
+private:
+    gui::Context context_;
+    std::map<gui::TextureId, Texture> textures_;
+    float width_;
+    float height_;
+    float scale_;
+};
+
+} // namespace kelvane_ui::snapshot
