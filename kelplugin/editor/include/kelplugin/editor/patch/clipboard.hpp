@@ -28,7 +28,7 @@ struct ClipHolder {
 extern ClipHolder CLIPBOARD;
 
 // The longest text read as a clip; longer texts are none.
-inline constexpr std::size_t max_clip_bytes = std::size_t{64} << 20;
+inline constexpr std::size_t max_clip_bytes = std::size_t{16} << 20;
 
 // The compact clip text of a clip patch; none when writing fails.
 std::optional<std::string> clip_text(const rovivev::patch::Patch& clip);
