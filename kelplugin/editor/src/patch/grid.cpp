@@ -62,6 +62,21 @@ Box box_at(const ModuleInst& m, float unit, float row) {
             (row + static_cast<float>(rows_of(m))) * row_pixels};
 }
 
+// The smallest x and the smallest row of the placed modules that `pick` takes;
+// (0, 0) when none is placed.
+template <class Pick>
+std::pair<unsigned, unsigned> top_left(const std::vector<ModuleInst>& modules, Pick pick) {
+    unsigned min_unit = 0, min_row = 0;
+    bool placed = false;
+    for (const ModuleInst& m : modules)
+        if (pick(m) && m.pos) {
+            min_unit = placed ? std::min<unsigned>(min_unit, m.unit()) : m.unit();
+            min_row = placed ? std::min<unsigned>(min_row, m.row()) : m.row();
+            placed = true;
+        }
+    return {min_unit, min_row};
+}
+
 } // namespace
 
 std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Place place) {
@@ -71,14 +86,7 @@ std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Place 
             taken.push_back(box_at(m, m.unit(), m.row()));
     // The clip's modules keep their places relative to its top-left placed one,
     // as Patch::paste puts them.
-    unsigned min_unit = 0, min_row = 0;
-    bool placed = false;
-    for (const ModuleInst& m : clip.modules)
-        if (m.pos) {
-            min_unit = placed ? std::min<unsigned>(min_unit, m.unit()) : m.unit();
-            min_row = placed ? std::min<unsigned>(min_row, m.row()) : m.row();
-            placed = true;
-        }
+    auto [min_unit, min_row] = top_left(clip.modules, [](const ModuleInst&) { return true; });
     for (unsigned row = place.row; row <= rovivev::patch::max_row; ++row) {
         bool fits = true;
         for (const ModuleInst& m : clip.modules) {
@@ -100,14 +108,8 @@ std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Place 
 
 bool move_group(Patch& patch, std::span<const std::uint32_t> ids, Place place) {
     std::unordered_set<std::uint32_t> chosen(ids.begin(), ids.end());
-    unsigned min_unit = 0, min_row = 0;
-    bool placed = false;
-    for (const ModuleInst& m : patch.modules)
-        if (chosen.contains(m.id) && m.pos) {
-            min_unit = placed ? std::min<unsigned>(min_unit, m.unit()) : m.unit();
-            min_row = placed ? std::min<unsigned>(min_row, m.row()) : m.row();
-            placed = true;
-        }
+    auto [min_unit, min_row] =
+        top_left(patch.modules, [&](const ModuleInst& m) { return chosen.contains(m.id); });
     bool moved = false;
     for (ModuleInst& m : patch.modules) {
         if (!chosen.contains(m.id) || !m.pos)
