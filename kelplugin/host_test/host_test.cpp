@@ -66,7 +66,8 @@ struct Host : ::testing::Test {
         Steinberg::Vst::ProgramListInfo list{};
         Steinberg::Vst::String128 name{};
         if (!units || units->getProgramListCount() != 1 ||
-            units->getProgramListInfo(0, list) != Steinberg::kResultTrue || list.programCount != 1 ||
+            units->getProgramListInfo(0, list) != Steinberg::kResultTrue ||
+            list.programCount != 1 ||
             units->getProgramName(list.id, 0, name) != Steinberg::kResultTrue)
             return "(no program)";
         return juce::String(juce::CharPointer_UTF16(
@@ -232,7 +233,8 @@ TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {
     juce::MidiBuffer midi;
     // The first engine arrives from the worker thread after its module scan.
     int blocks = 0;
-    ASSERT_TRUE(play_until(*p, buffer, [&] { return ++blocks > 600; }, 20000));
+    ASSERT_TRUE(play_until(
+        *p, buffer, [&] { return ++blocks > 600; }, 20000));
 
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 10);
     buffer.clear();
@@ -257,6 +259,65 @@ TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {
         last = peak(buffer);
     }
     EXPECT_LT(last, loud * 0.01f);
+    p->releaseResources();
+}
+
+// From the very first block on, through the first engine's arrival from the
+// worker thread and its adoption, the audio thread neither allocates nor frees.
+// The blocks go straight to the plug-in's audio processor, so that the test
+// host's own first-use allocations stay out of the count.
+TEST_F(Host, NoHeapFromTheFirstBlock) {
+    using namespace Steinberg::Vst;
+    auto p = load();
+    ASSERT_TRUE(p);
+    p->prepareToPlay(48000.0, 512);
+    Steinberg::FUnknownPtr<IAudioProcessor> audio(component(*p));
+    ASSERT_TRUE(audio);
+    std::vector<std::vector<float>> channels(12, std::vector<float>(512, 0.0f));
+    std::array<float*, 12> ptrs{};
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        ptrs[c] = channels[c].data();
+    std::array<AudioBusBuffers, 2> ins{};
+    std::array<AudioBusBuffers, 4> outs{};
+    for (std::size_t b = 0; b < ins.size() + outs.size(); ++b) {
+        AudioBusBuffers& bus = b < ins.size() ? ins[b] : outs[b - ins.size()];
+        bus.numChannels = 2;
+        bus.channelBuffers32 = ptrs.data() + 2 * b;
+    }
+    ProcessData data;
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = 512;
+    data.numInputs = static_cast<Steinberg::int32>(ins.size());
+    data.numOutputs = static_cast<Steinberg::int32>(outs.size());
+    data.inputs = ins.data();
+    data.outputs = outs.data();
+    int blocks = 0;
+    auto run_block = [&] {
+        for (auto& c : channels)
+            std::fill(c.begin(), c.end(), 0.0f);
+        std::size_t calls = kel_testing::heap_calls_during(
+            [&] { EXPECT_EQ(audio->process(data), Steinberg::kResultOk); });
+        EXPECT_EQ(calls, 0u) << "block " << blocks;
+        ++blocks;
+    };
+    auto handed_over = [&] {
+        auto saved = save(*p);
+        return std::string(saved.begin(), saved.end()).find(R"("play":null)") == std::string::npos;
+    };
+    bool engine = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!engine && std::chrono::steady_clock::now() < end) {
+        run_block();
+        engine = handed_over();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    ASSERT_TRUE(engine);
+    // The adoption and the new engine's first blocks.
+    for (int i = 0; i < 100; ++i) {
+        run_block();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
     p->releaseResources();
 }
 
