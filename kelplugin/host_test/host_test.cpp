@@ -400,6 +400,84 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     EXPECT_EQ(saved_plain(*b, 5), 165.0);
 }
 
+// A note that a patch plays on the MIDI output ends there when the engine that
+// plays it is dropped: when the host prepares the plug-in again, and when the
+// kept patch is replaced by one that does not read.
+TEST_F(Host, NotesSentByADroppedEngineEnd) {
+    const std::string notes_out =
+        R"({"name":"Notes Out","modules":[{"kind":"kel/NoteOut","id":1}],"cables":[]})";
+    auto record_of = [](const std::string& text, const char* path) {
+        std::string r = R"({"patch":{"path":")" + std::string(path) + R"(","bytes":[)";
+        for (std::size_t i = 0; i < text.size(); ++i)
+            r += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
+        return r + R"(],"edited":false},"play":null,"window":[900,700]})";
+    };
+    auto envelope = [](juce::AudioPluginInstance& p, const std::string& record) {
+        std::vector<std::uint8_t> blob = save(p);
+        blob.resize(20 + 12 * 26);
+        for (int i = 0; i < 8; ++i)
+            blob.push_back(static_cast<std::uint8_t>(record.size() >> (8 * i)));
+        blob.insert(blob.end(), record.begin(), record.end());
+        blob.insert(blob.end(), 8, 0);
+        return blob;
+    };
+    // Whether the plug-in sent this note's note-on (or note-off) in the block.
+    auto sent = [](const juce::MidiBuffer& midi, bool on) {
+        for (const auto meta : midi) {
+            const auto m = meta.getMessage();
+            if (m.getNoteNumber() == 60 && (on ? m.isNoteOn() : m.isNoteOff()))
+                return true;
+        }
+        return false;
+    };
+    // Blocks until the plug-in sends the note's note-on (or note-off).
+    auto play_until_sent = [&](juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer,
+                               bool on, juce::MidiBuffer first) {
+        juce::MidiBuffer midi = std::move(first);
+        for (int i = 0; i < 2000; ++i) {
+            p.processBlock(buffer, midi);
+            if (sent(midi, on))
+                return true;
+            midi.clear();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        }
+        return false;
+    };
+
+    enum class Path { prepared_again, unreadable_patch };
+    for (Path path : {Path::prepared_again, Path::unreadable_patch}) {
+        const char* what = path == Path::prepared_again ? "prepared again" : "unreadable patch";
+        auto p = load();
+        ASSERT_TRUE(p);
+        p->prepareToPlay(48000.0, 256);
+        juce::AudioBuffer<float> buffer(8, 256);
+        ASSERT_TRUE(restore(*p, envelope(*p, record_of(notes_out, "/patches/Notes Out.json"))));
+        std::vector<std::uint8_t> saved;
+        ASSERT_TRUE(play_until(*p, buffer, [&] {
+            saved = save(*p);
+            return std::string(saved.begin(), saved.end()).find("Notes Out.json") !=
+                   std::string::npos;
+        })) << what;
+
+        // The engine for the patch follows the saved state: give it time to arrive.
+        int blocks = 0;
+        play_until(*p, buffer, [&] { return ++blocks > 200; });
+        juce::MidiBuffer on;
+        on.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+        ASSERT_TRUE(play_until_sent(*p, buffer, true, on)) << what;
+
+        if (path == Path::prepared_again) {
+            p->releaseResources();
+            p->prepareToPlay(48000.0, 128);
+            buffer.setSize(8, 128);
+        } else {
+            ASSERT_TRUE(restore(*p, envelope(*p, record_of("{ not a patch", "/patches/Bad.json"))));
+        }
+        EXPECT_TRUE(play_until_sent(*p, buffer, false, {})) << what;
+        p->releaseResources();
+    }
+}
+
 TEST_F(Host, AnEarlierFormatBlobImports) {
     auto p = load();
     ASSERT_TRUE(p);

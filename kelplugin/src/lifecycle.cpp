@@ -146,6 +146,10 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
         sh.show_lights(*playing.engine);
         if (!applied_meanwhile)
             sh.play.held.store(false);
+        // The engine that played until now goes without a successor: the notes
+        // its modules sound on the MIDI output end in the next block.
+        if (synth_)
+            midi_out_.hold_note_offs(synth_->release_midi());
         synth_ = std::move(playing.engine);
     } else {
         sh.request(request_rescan);

@@ -84,6 +84,16 @@ void MidiOut::release_all(EventSink* sink) {
     }
 }
 
+void MidiOut::hold_note_offs(std::span<const rovivev::module::Sent> offs) {
+    for (const auto& s : offs) {
+        auto m = s.message();
+        const bool off = m.size() >= 2 && ((m[0] & 0xf0) == 0x80 ||
+                                           ((m[0] & 0xf0) == 0x90 && m.size() >= 3 && m[2] == 0));
+        if (off)
+            held[m[0] & 0x0f].set(m[1] % 128);
+    }
+}
+
 void render(Engine& engine, std::size_t factor, std::span<const std::span<const float>> inputs,
             Buffers8& wide, Decimators8& decimators, std::span<const std::span<float>> out,
             bool separate, workers::Pool* pool) {

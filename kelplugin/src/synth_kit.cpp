@@ -52,9 +52,7 @@ public:
     void set_master_clock(bool running, bool synced, double tempo, double beats) override {
         s_.set_master_clock(running, synced, tempo, beats);
     }
-    // The engine has no separate clock switch of its own yet; its modules
-    // follow the master clock as built.
-    void set_clocks_on_master(bool) override {}
+    void set_clocks_on_master(bool on) override { s_.all_clocks_on_master = on; }
     double clock_tempo() const override { return s_.tempo; }
     double clock_beats() const override { return s_.beat; }
     bool clock_running() const override { return s_.running; }
@@ -69,6 +67,7 @@ public:
     }
     float rate() const override { return s_.rate; }
     std::span<const rovivev::module::Sent> sent() const override { return s_.midi_out; }
+    std::span<const rovivev::module::Sent> release_midi() override { return s_.release_midi(); }
     std::size_t take_moved(Moves& out) override {
         rovivev::MovedList moved = s_.take_moved();
         std::size_t n = 0;

@@ -292,6 +292,22 @@ TEST(Process, AdoptingAnEngineReleasesHeldOutputNotes) {
     EXPECT_EQ(rig.sink.events[0], (Sink::E{0, 0x80, 60, 0}));
 }
 
+TEST(Process, AnEngineDroppedByAResetEndsItsNotesInTheNextBlock) {
+    Rig rig;
+    rig.run(32);
+    // The notes the engine's modules sound; the output's held set knows neither.
+    rig.engine().releases = {{{0, 3, {0x80, 60, 0}}, {0, 3, {0x93, 64, 0}}}};
+    rig.engine().release_count = 2;
+    rig.plugin->reset(rig.params, 48000.0, 256);
+    rig.sink.count = 0;
+    rig.run(32);
+    std::vector<Sink::E> got(rig.sink.events.begin(), rig.sink.events.begin() + rig.sink.count);
+    EXPECT_EQ(got, (std::vector<Sink::E>{{0, 0x80, 60, 0}, {0, 0x83, 64, 0}}));
+    rig.sink.count = 0;
+    rig.run(32);
+    EXPECT_EQ(rig.sink.count, 0u);
+}
+
 TEST(Process, FewerOutputsThanEight) {
     Rig rig;
     rig.n_out = 2;

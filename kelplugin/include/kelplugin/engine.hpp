@@ -101,6 +101,9 @@ public:
     virtual float rate() const = 0;
     // The MIDI messages the engine sent in the last rendered span.
     virtual std::span<const rovivev::module::Sent> sent() const = 0;
+    // The note-offs of the notes the engine's modules sound on the MIDI output,
+    // for an engine dropped without a successor; the modules forget them.
+    virtual std::span<const rovivev::module::Sent> release_midi() { return {}; }
     // Moves the reported movements into `out` and answers how many there were.
     virtual std::size_t take_moved(Moves& out) = 0;
     virtual std::shared_ptr<const rovivev::Lights> lights() const = 0;

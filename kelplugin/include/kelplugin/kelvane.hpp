@@ -44,6 +44,9 @@ struct MidiOut {
               std::size_t frames, EventSink* sink);
     // A note off at offset 0 for every held note.
     void release_all(EventSink* sink);
+    // Marks the notes that these note-offs end as held, so that the next
+    // release_all sends them.
+    void hold_note_offs(std::span<const rovivev::module::Sent> offs);
 };
 
 // Renders one span through one engine: at factor 2 into `wide` and down through

@@ -106,6 +106,11 @@ struct FakeEngine final : Engine {
     std::span<const rovivev::module::Sent> sent() const override {
         return {sends.data(), sent_count};
     }
+    std::span<const rovivev::module::Sent> release_midi() override {
+        std::span<const rovivev::module::Sent> offs(releases.data(), release_count);
+        release_count = 0;
+        return offs;
+    }
     std::size_t take_moved(Moves& out) override {
         std::size_t n = moves_count;
         for (std::size_t i = 0; i < n; ++i)
@@ -162,6 +167,8 @@ struct FakeEngine final : Engine {
     std::array<rovivev::module::Sent, 16> sends{};
     std::size_t pending_sent = 0;
     std::size_t sent_count = 0;
+    std::array<rovivev::module::Sent, 4> releases{}; // what release_midi hands over
+    std::size_t release_count = 0;
     Moves moves{};
     std::size_t moves_count = 0;
 };

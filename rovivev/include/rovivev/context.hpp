@@ -23,6 +23,8 @@ struct Context {
     double tempo = 120.0;                        // beats per minute
     double beat = 0.0;                           // advances while running
     bool running = true;
+    // Clocks that may run on their own tempo follow the beat position instead.
+    bool clocks_on_master = false;
     float rate = 48000.0f; // hertz
     float dt = 1.0f / 48000.0f;
     // The voice's pitch in legacy units: one semitone is 1/256, note 64 is 0.

@@ -39,45 +39,46 @@ class Module {
 public:
     virtual ~Module() = default;
 
-    // 1, 2: the module's own port counts.
+    // The module's own port counts; a graph sizes its slots from them.
     virtual std::size_t n_in() const = 0;
     virtual std::size_t n_out() const = 0;
-    // 3: one sample. `in` holds max(n_in, 1) values, `out` max(n_out, 1).
+    // Computes one sample. `in` holds max(n_in, 1) values, `out` max(n_out, 1).
     virtual void tick(std::span<const float> in, std::span<float> out, const Context& ctx) = 0;
-    // 4: a knob's real value (ParamSpec::to_real of the stored value).
+    // A knob moved: its real value (ParamSpec::to_real of the stored value).
     virtual void set_param(std::size_t /*knob*/, float /*value*/) {}
-    // 5: a mode value already limited to count - 1.
+    // A mode changed: its value, already limited to count - 1.
     virtual void set_mode(std::size_t /*mode*/, std::uint8_t /*value*/) {}
-    // 6, 7: a message means the file or text was not taken.
+    // The file or text the module plays from; a message means it was not taken.
     virtual std::optional<std::string> set_file(std::string_view /*path*/) { return std::nullopt; }
     virtual std::optional<std::string> set_text(std::string_view /*text*/) { return std::nullopt; }
-    // 8
+    // Back to the start state, as when a free voice starts a note; a module
+    // sounding a note on the MIDI output queues its note-off.
     virtual void reset() {}
-    // 9
+    // Seeds the module's random state, so that each voice and module has its own.
     virtual void seed(std::uint32_t /*seed*/) {}
-    // 10: one flag per input, true where a cable is plugged in; valid during the call only.
+    // One flag per input, true where a cable is plugged in; valid during the call only.
     virtual void set_connected(std::span<const bool> /*connected*/) {}
-    // 11
+    // A key pressed or let go anywhere on the keyboard, whichever voice plays it.
     virtual void key_event(std::uint8_t /*key*/, bool /*on*/, float /*velocity*/) {}
-    // 12: how far the current inputs move knobs, for the editor's display.
+    // How far the current inputs move knobs, for the editor's display.
     virtual void knob_moves(std::span<const float> /*in*/, const Context& /*ctx*/,
                             KnobReport /*report*/) {}
-    // 13, 14
+    // Raw MIDI input: a module that takes it gets every incoming message.
     virtual bool takes_midi() const { return false; }
     virtual void midi(std::span<const std::uint8_t> /*message*/) {}
-    // 15, 16
+    // MIDI output: the graph collects what a sending module queued after each sample.
     virtual bool sends_midi() const { return false; }
     virtual void take_midi(MidiSink /*sink*/) {}
-    // 17, 18
+    // The lamps the editor shows on the module, written after each block.
     virtual std::size_t n_lights() const { return 0; }
     virtual void lights(std::span<float> /*out*/) {}
-    // 19: a handle to state shared with the editor; 0 for none.
+    // A handle to state shared with the editor; 0 for none.
     virtual std::uint64_t view() const { return 0; }
-    // 20
+    // True when the engine's output should go through its soft limiter.
     virtual bool limits_output() const { return false; }
-    // 21: adds the module's output into the channel frame.
+    // Adds the module's output into the channel frame.
     virtual void write_channels(std::span<float, Context::channel_count> /*frame*/) {}
-    // 22: 0 ordinary, 1 output module, 2 input module.
+    // How the graph treats the module: 0 ordinary, 1 output module, 2 input module.
     virtual std::uint8_t role() const { return 0; }
 };
 

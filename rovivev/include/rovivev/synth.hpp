@@ -271,6 +271,9 @@ public:
     double tempo = 120.0;
     double beat = 0.0;
     bool running = true;
+    // Every clock that can follow the master clock does, whatever its own
+    // setting; the audio thread writes it before each block.
+    bool all_clocks_on_master = false;
 
     std::vector<HeldNote> held; // oldest first, at most held_capacity
     std::array<float, 7> held_keys{64.0f, 0.0f, 64.0f, 0.0f, 64.0f, 0.0f, 0.0f};
@@ -295,9 +298,23 @@ private:
     // block's MIDI.
     std::size_t carried_midi_ = 0;
 
-    void render_serial(std::size_t n, double clock_tempo, double clock_beat, bool clock_running);
-    void render_parallel(std::size_t n, Workers& workers, double clock_tempo, double clock_beat,
-                         bool clock_running);
+    // The master clock as one block's graphs see it.
+    struct Clock {
+        double tempo = 120.0;
+        double beat = 0.0;
+        bool running = true;
+        bool on_master = false;
+
+        void give_to(Context& c) const {
+            c.tempo = tempo;
+            c.beat = beat;
+            c.running = running;
+            c.clocks_on_master = on_master;
+        }
+    };
+
+    void render_serial(std::size_t n, const Clock& clock);
+    void render_parallel(std::size_t n, Workers& workers, const Clock& clock);
     void collect_midi(graph::Graph& g, std::uint32_t offset);
     void publish_lights();
     void write_place(const KnobPlace& place, float value);

@@ -46,35 +46,52 @@ constexpr Entry legacy_groups[] = {
     {"fx", make_fx},       {"shaper", make_shaper},
 };
 
-constexpr Maker find(std::span<const Entry> entries, std::string_view key) {
+constexpr const Entry* find(std::span<const Entry> entries, std::string_view key) {
     for (const Entry& e : entries)
         if (e.key == key)
-            return e.make;
+            return &e;
+    return nullptr;
+}
+
+// The group entry that makes a row's kind; none for custom and faust kinds,
+// which have one maker each.
+constexpr const Entry* group_of(const spec::KindRow& row) {
+    if (row.legacy_type >= 0)
+        return find(legacy_groups, row.category);
+    if (row.kind.starts_with("kel/"))
+        return find(kel_groups, row.kind);
+    return nullptr;
+}
+
+constexpr Maker row_maker(const spec::KindRow& row) {
+    if (const Entry* e = group_of(row))
+        return e->make;
+    if (row.legacy_type < 0 && row.kind.starts_with("custom/"))
+        return make_custom;
+    if (row.legacy_type < 0 && row.kind.starts_with("faust/"))
+        return make_faust;
     return nullptr;
 }
 
 constexpr std::array<Maker, spec::built_in_count> build_makers() {
     std::array<Maker, spec::built_in_count> makers{};
-    for (std::size_t i = 0; i < spec::built_in_count; ++i) {
-        const spec::KindRow& row = spec::kind_table[i];
-        if (row.legacy_type >= 0)
-            makers[i] = find(legacy_groups, row.category);
-        else if (row.kind.starts_with("custom/"))
-            makers[i] = make_custom;
-        else if (row.kind.starts_with("faust/"))
-            makers[i] = make_faust;
-        else if (row.kind.starts_with("kel/"))
-            makers[i] = find(kel_groups, row.kind);
-    }
+    for (std::size_t i = 0; i < spec::built_in_count; ++i)
+        makers[i] = row_maker(spec::kind_table[i]);
     return makers;
 }
 
 constexpr std::array<Maker, spec::built_in_count> makers = build_makers();
 
+// Checked on the table entries rather than on the function addresses, which
+// a sanitizer build does not treat as constants.
 constexpr bool every_kind_has_a_maker() {
-    for (Maker m : makers)
-        if (m == nullptr)
+    for (std::size_t i = 0; i < spec::built_in_count; ++i) {
+        const spec::KindRow& row = spec::kind_table[i];
+        const bool own_maker = row.legacy_type < 0 &&
+                               (row.kind.starts_with("custom/") || row.kind.starts_with("faust/"));
+        if (!own_maker && group_of(row) == nullptr)
             return false;
+    }
     return true;
 }
 static_assert(every_kind_has_a_maker());

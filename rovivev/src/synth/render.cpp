@@ -32,12 +32,6 @@ bool asks_for_limiter(const graph::Graph& g) {
                        [&](std::size_t m) { return g.modules[m]->limits_output(); });
 }
 
-void set_clock(Context& c, double tempo, double beat, bool running) {
-    c.tempo = tempo;
-    c.beat = beat;
-    c.running = running;
-}
-
 } // namespace
 
 void Synth::collect_midi(graph::Graph& g, std::uint32_t offset) {
@@ -51,24 +45,22 @@ void Synth::collect_midi(graph::Graph& g, std::uint32_t offset) {
     g.midi_out.clear();
 }
 
-void Synth::render_serial(std::size_t n, double clock_tempo, double clock_beat,
-                          bool clock_running) {
+void Synth::render_serial(std::size_t n, const Clock& clock) {
     for (Voice& v : voices) {
         if (!v.active)
             continue;
-        set_clock(v.graph.ctx, clock_tempo, clock_beat, clock_running);
+        clock.give_to(v.graph.ctx);
         v.graph.process_from(&inputs, 0, n, mix);
         collect_midi(v.graph, 0);
     }
 }
 
-void Synth::render_parallel(std::size_t n, Workers& workers, double clock_tempo, double clock_beat,
-                            bool clock_running) {
+void Synth::render_parallel(std::size_t n, Workers& workers, const Clock& clock) {
     busy_voices.clear();
     for (std::size_t i = 0; i < voices.size(); ++i) {
         if (!voices[i].active || i >= voice_buffers.size())
             continue;
-        set_clock(voices[i].graph.ctx, clock_tempo, clock_beat, clock_running);
+        clock.give_to(voices[i].graph.ctx);
         busy_voices.push_back(i);
     }
     for (std::size_t s = 0; s < n; s += chunk_frames) {
@@ -114,9 +106,7 @@ void Synth::process_on(std::span<const std::span<const float>> in,
         std::copy_n(in[k].begin(), std::min(n, in[k].size()), inputs.channels[16 + k].begin());
 
     mix.clear(n);
-    const double clock_tempo = tempo;
-    const double clock_beat = beat;
-    const bool clock_running = running;
+    const Clock clock{tempo, beat, running, all_clocks_on_master};
 
     const std::size_t in_play = voices_in_play();
     for (std::size_t i = 0; i < in_play; ++i) {
@@ -135,9 +125,9 @@ void Synth::process_on(std::span<const std::span<const float>> in,
     const std::size_t active = static_cast<std::size_t>(
         std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.active; }));
     if (workers != nullptr && n >= min_parallel_frames && active >= 2)
-        render_parallel(n, *workers, clock_tempo, clock_beat, clock_running);
+        render_parallel(n, *workers, clock);
     else
-        render_serial(n, clock_tempo, clock_beat, clock_running);
+        render_serial(n, clock);
 
     const bool clamp_outputs = has_legacy_output(voices[0].graph) || (fx && has_legacy_output(*fx));
     if (clamp_outputs)
@@ -150,7 +140,7 @@ void Synth::process_on(std::span<const std::span<const float>> in,
 
     fx_out.clear(n);
     if (fx) {
-        set_clock(fx->ctx, clock_tempo, clock_beat, clock_running);
+        clock.give_to(fx->ctx);
         fx->process_from(&mix, 0, n, fx_out);
         collect_midi(*fx, 0);
     }

@@ -188,7 +188,8 @@ public:
                           std::size_t input, float amount);
 
     // Takes over the playing state of `old`: its context, and every module that
-    // is still the same module of the patch (see carry.cpp).
+    // is still the same module of the patch: same id, kind, legacy type, file,
+    // output count and text (the text may differ for the ids in `follow`).
     void carry_from(Graph& old, const patch::Patch& new_patch, const patch::Patch& old_patch,
                     std::span<const std::uint32_t> follow);
     // Takes over the old graph's context alone (rates may differ).

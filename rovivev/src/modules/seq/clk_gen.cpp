@@ -27,14 +27,17 @@ void ClkGen::tick(std::span<const float> in, std::span<float> out, const Context
     }
     last_reset_ = in[0];
 
+    // The engine's switch overrides the "Source" knob. Leaving the master clock
+    // goes on from the phase it had reached, so no pulse comes twice.
+    const bool master = master_ || ctx.clocks_on_master;
     if (!on_)
         phase_ = -0x1p-23;
-    if (!on_ || (master_ && !ctx.running)) {
+    if (!on_ || (master && !ctx.running)) {
         std::fill(out.begin(), out.begin() + 4, 0.0f);
         return;
     }
 
-    const double x = master_ ? e - beat_reference_ : phase_ + tempo_ * 2.0 / 60.0 / c / ctx.rate;
+    const double x = master ? e - beat_reference_ : phase_ + tempo_ * 2.0 / 60.0 / c / ctx.rate;
     const double g = wrap(x);
     phase_ = g;
     const double h = wrap(2.0 * c * g); // one cycle every half beat
