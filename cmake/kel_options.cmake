@@ -11,6 +11,9 @@ endif()
 if(KEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Under ASan's instrumentation GCC 12 takes members of std::variant and
+  # std::optional for uninitialised; the plain build keeps the warning.
+  target_compile_options(kel_options INTERFACE -Wno-maybe-uninitialized)
 endif()
 if(KEL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
