@@ -84,10 +84,25 @@ HostEvent to_event(const juce::MidiMessage& m, int offset) {
 // Tells the host that the state to save changed, and that the program's name
 // did when another patch plays; the bytes themselves are made when the host
 // saves.
-class Processor::Publisher final : public StatePublisher {
+class Processor::Publisher final : public StatePublisher,
+                                   public std::enable_shared_from_this<Publisher> {
 public:
     explicit Publisher(Processor& p) : processor_(&p) {}
+    // The worker calls this; the host hears of it on the message thread, where
+    // the framework's listeners live.
     void publish(std::vector<std::uint8_t>) override {
+        juce::MessageManager::callAsync([weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->announce();
+        });
+    }
+    void detach() {
+        std::lock_guard guard(lock_);
+        processor_ = nullptr;
+    }
+
+private:
+    void announce() {
         std::lock_guard guard(lock_);
         if (processor_ == nullptr)
             return;
@@ -100,12 +115,7 @@ public:
         }
         processor_->updateHostDisplay(details);
     }
-    void detach() {
-        std::lock_guard guard(lock_);
-        processor_ = nullptr;
-    }
 
-private:
     std::mutex lock_;
     Processor* processor_;
     std::string announced_;
