@@ -38,7 +38,7 @@ private:
     kel_test::ScopedEnv env_;
 };
 
-inline std::string quoted(std::string_view s) {
+inline std::string json_text(std::string_view s) {
     std::string out;
     rovivev::json::append_string(out, s);
     return out;
@@ -69,11 +69,11 @@ public:
                      std::optional<std::string> platform = std::nullopt) {
         std::string digest = lib::sha256(bytes);
         on("files/" + digest, kel_test::Answer::raw(200, bytes));
-        std::string out = R"({"path":)" + quoted(path) + R"(,"role":)" + quoted(role) +
+        std::string out = R"({"path":)" + json_text(path) + R"(,"role":)" + json_text(role) +
                           R"(,"size":)" + std::to_string(bytes.size()) + R"(,"sha256":")" + digest +
                           '"';
         if (platform)
-            out += R"(,"platform":)" + quoted(*platform);
+            out += R"(,"platform":)" + json_text(*platform);
         return out + "}";
     }
     // Serves a package at a version ("latest" or a number).
