@@ -462,6 +462,8 @@ template <class T> rovivev::Result<T, std::string> read_answer(std::string_view 
 }
 
 template rovivev::Result<Summary, std::string> read_answer<Summary>(std::string_view);
+template rovivev::Result<Requirement, std::string> read_answer<Requirement>(std::string_view);
+template rovivev::Result<PackageFile, std::string> read_answer<PackageFile>(std::string_view);
 template rovivev::Result<Item, std::string> read_answer<Item>(std::string_view);
 template rovivev::Result<Version, std::string> read_answer<Version>(std::string_view);
 template rovivev::Result<Package, std::string> read_answer<Package>(std::string_view);
