@@ -49,20 +49,48 @@ Result<std::string> final_text(const std::string& text, const PlacedTables& plac
     return repoint(text, placed.changes);
 }
 
-Result<fs::path> install_patch(const Library& library, const Package& package,
-                               std::string_view author_id, const Places& places, bool replace,
-                               std::span<const ruvazidiv::TrustedKey> keys) {
-    if (!package.patch)
-        return rovivev::fail(Error::unreadable());
+// Downloads the tables, then takes the index lock, installs the required
+// modules and runs `place` with the tables and the index.
+template <class Place>
+Result<fs::path> with_requirements(const Library& library, const Package& package,
+                                   const std::string& asker, const Places& places, bool replace,
+                                   std::span<const ruvazidiv::TrustedKey> keys, Place&& place) {
     auto tables = fetch_tables(library, package.files);
     if (!tables)
         return rovivev::fail(tables.error());
     IndexLock lock(places.index_file);
     Index index = Index::read_for_change(places.index_file);
-    if (auto done = install_required(library, package, "patch", places, index, replace, keys);
-        !done)
+    if (auto done = install_required(library, package, asker, places, index, replace, keys); !done)
         return rovivev::fail(done.error());
-    auto placed = put_tables(*tables, package, places.module_folder, index.items);
+    return place(*tables, index);
+}
+
+// Puts the entry and writes the index; gives the installed path.
+Result<fs::path> record(Index& index, Installed entry, const Places& places) {
+    fs::path path = entry.path;
+    index.put(std::move(entry));
+    if (auto written = Index::write(index.items, places.index_file); !written)
+        return rovivev::fail(written.error());
+    return path;
+}
+
+Result<fs::path> place_patch(const Package& package, std::string_view author_id,
+                             const Places& places, std::span<const Table> tables, Index& index);
+
+Result<fs::path> install_patch(const Library& library, const Package& package,
+                               std::string_view author_id, const Places& places, bool replace,
+                               std::span<const ruvazidiv::TrustedKey> keys) {
+    if (!package.patch)
+        return rovivev::fail(Error::unreadable());
+    return with_requirements(library, package, "patch", places, replace, keys,
+                             [&](std::span<const Table> tables, Index& index) {
+                                 return place_patch(package, author_id, places, tables, index);
+                             });
+}
+
+Result<fs::path> place_patch(const Package& package, std::string_view author_id,
+                             const Places& places, std::span<const Table> tables, Index& index) {
+    auto placed = put_tables(tables, package, places.module_folder, index.items);
     if (!placed)
         return rovivev::fail(placed.error());
     auto text = final_text(*package.patch, *placed);
@@ -98,10 +126,7 @@ Result<fs::path> install_patch(const Library& library, const Package& package,
     e.path = *target;
     e.sha256 = sha256(*text);
     e.files = std::move(placed->files);
-    index.put(std::move(e));
-    if (auto written = Index::write(index.items, places.index_file); !written)
-        return rovivev::fail(written.error());
-    return *target;
+    return record(index, std::move(e), places);
 }
 
 Result<fs::path> install_module_package(const Library& library, const Package& package,
@@ -150,11 +175,13 @@ Result<fs::path> install_bundle(const Library& library, const Package& package,
     Installed e = entry_of(package, "bundle", author_id);
     e.path = native;
     e.modules = std::move(installed);
-    index.put(std::move(e));
-    if (auto written = Index::write(index.items, places.index_file); !written)
-        return rovivev::fail(written.error());
-    return native;
+    return record(index, std::move(e), places);
 }
+
+Result<fs::path> place_composite(const Package& package,
+                                 const rovivev::composite::CompositeDef& def,
+                                 std::string_view author_id, const Places& places, bool replace,
+                                 std::span<const Table> tables, Index& index);
 
 Result<fs::path> install_composite(const Library& library, const Package& package,
                                    std::string_view author_id, const Places& places, bool replace,
@@ -165,24 +192,27 @@ Result<fs::path> install_composite(const Library& library, const Package& packag
     if (!def || def->name.empty() || file_name(def->name, "") != def->name ||
         def->kind() != package.module)
         return rovivev::fail(Error::unreadable());
-    auto tables = fetch_tables(library, package.files);
-    if (!tables)
-        return rovivev::fail(tables.error());
-    IndexLock lock(places.index_file);
-    Index index = Index::read_for_change(places.index_file);
-    if (auto done = install_required(library, package, "module", places, index, replace, keys);
-        !done)
-        return rovivev::fail(done.error());
-    const fs::path target = places.module_folder / (def->name + ".json");
+    return with_requirements(library, package, "module", places, replace, keys,
+                             [&](std::span<const Table> tables, Index& index) -> Result<fs::path> {
+                                 return place_composite(package, *def, author_id, places, replace,
+                                                        tables, index);
+                             });
+}
+
+Result<fs::path> place_composite(const Package& package,
+                                 const rovivev::composite::CompositeDef& def,
+                                 std::string_view author_id, const Places& places, bool replace,
+                                 std::span<const Table> tables, Index& index) {
+    const fs::path target = places.module_folder / (def.name + ".json");
     if (auto there = read_file(target)) {
         const Installed* own = index.by_item(package.item);
         bool unchanged = own != nullptr && own->kind == "composite" && !own->shared &&
                          same_path(own->path, target) && own->sha256 == sha256(*there);
         auto old = rovivev::composite::CompositeDef::from_json(*there);
-        if (!unchanged && !(old && old->same_as(*def))) {
+        if (!unchanged && !(old && old->same_as(def))) {
             if (!replace)
                 return rovivev::fail(Error::refused(
-                    "module_clash", "You have a module named " + def->name + " already (" +
+                    "module_clash", "You have a module named " + def.name + " already (" +
                                         named(target) +
                                         "), and it differs from the Community Library's. "
                                         "Replace yours (it's kept as " +
@@ -191,7 +221,7 @@ Result<fs::path> install_composite(const Library& library, const Package& packag
                 return rovivev::fail(kept.error());
         }
     }
-    auto placed = put_tables(*tables, package, places.module_folder, index.items);
+    auto placed = put_tables(tables, package, places.module_folder, index.items);
     if (!placed)
         return rovivev::fail(placed.error());
     auto text = final_text(*package.composite, *placed);
@@ -200,14 +230,11 @@ Result<fs::path> install_composite(const Library& library, const Package& packag
     if (auto written = write_file(target, *text); !written)
         return rovivev::fail(written.error());
     Installed e = entry_of(package, "composite", author_id);
-    e.name = def->name;
+    e.name = def.name;
     e.path = target;
     e.sha256 = sha256(*text);
     e.files = std::move(placed->files);
-    index.put(std::move(e));
-    if (auto written = Index::write(index.items, places.index_file); !written)
-        return rovivev::fail(written.error());
-    return target;
+    return record(index, std::move(e), places);
 }
 
 } // namespace

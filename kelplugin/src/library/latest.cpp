@@ -2,9 +2,7 @@
 #include "kelplugin/log.hpp"
 
 #include "rovivev/json/writer.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "ruvazidiv/names.hpp"
 
 #include <algorithm>
 
@@ -15,16 +13,6 @@ namespace {
 constexpr std::size_t chunk = 500;
 constexpr std::uint32_t pages = 4;
 constexpr std::string_view module_kinds[] = {"composite", "faust", "compiled", "bundle"};
-
-// Unicode lower case by the root locale.
-std::string lower(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 } // namespace
 
@@ -78,7 +66,7 @@ Result<std::vector<Summary>> Library::search_modules(std::string_view query) con
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i)
-        keys.emplace_back(lower(found[i].name), i);
+        keys.emplace_back(ruvazidiv::lower_case(found[i].name), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Summary> sorted;
