@@ -289,3 +289,25 @@ TEST(Client, ModuleSearchStopsAtFourPagesAndOnOtherErrors) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Client, StopEndsAWaitingRequest) {
+    library_test::Service service;
+    service.on("items/abc", kel_test::Answer::stalled());
+    std::stop_source owner;
+    lib::Options options;
+    options.stop = owner.get_token();
+    auto client = service.client(std::nullopt, options);
+    std::thread gone([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        owner.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto r = client.item("abc");
+    gone.join();
+    EXPECT_EQ(r.error().kind, lib::Error::Kind::unreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+} // namespace
