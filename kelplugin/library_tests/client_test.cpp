@@ -15,6 +15,7 @@ struct Fault {
     Answer answer;
     std::optional<Kind> error; // none: the item reads
     const char* log;           // the start of the one log line, or "" for none
+    friend void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 };
 
 class RawFaults : public testing::TestWithParam<Fault> {};

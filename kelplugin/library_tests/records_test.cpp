@@ -34,6 +34,7 @@ struct Bad {
     const char* what;
     const char* body;
     const char* names;
+    friend void PrintTo(const Bad& b, std::ostream* os) { *os << b.what; }
 };
 
 class SummaryFaults : public testing::TestWithParam<Bad> {};
