@@ -236,6 +236,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
             faust_host::refresh(modules);
         };
         hosts.faust_hashes = [] { return faust_host::script_hashes(); };
+        hosts.faust_sources = [] { return faust_host::sources(); };
     });
     return new kelplugin::vst3::Processor();
 }

@@ -21,9 +21,7 @@ std::optional<NativeName> split_native(std::string_view kind) {
     return NativeName{rest.substr(0, slash), name};
 }
 
-namespace {
-
-std::string lower(std::string_view s) {
+std::string lower_case(std::string_view s) {
     // The root locale: no Turkish or Lithuanian rules, but the full mappings
     // (final sigma, U+0130 to i and a combining dot).
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
@@ -34,10 +32,8 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-} // namespace
-
 bool same_name(std::string_view a, std::string_view b) {
-    return lower(a) == lower(b);
+    return lower_case(a) == lower_case(b);
 }
 
 } // namespace ruvazidiv

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,6 +28,8 @@ const char* reason(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 201:
+        return "Created";
     case 204:
         return "No Content";
     case 301:
@@ -47,6 +50,8 @@ const char* reason(int status) {
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 500:
+        return "Internal Server Error";
     default:
         return "Status";
     }
@@ -81,6 +86,18 @@ Answer Answer::redirect(int status, std::string location) {
 
 Answer Answer::truncated(int status, std::string body) {
     return {status, std::move(body), {}, Fault::truncate};
+}
+
+Answer Answer::reset_mid_body(int status, std::string body) {
+    return {status, std::move(body), {}, Fault::reset};
+}
+
+Answer Answer::chunks(int status, std::string body) {
+    return {status, std::move(body), {{"Content-Type", "application/json"}}, Fault::chunked};
+}
+
+Answer Answer::raw(int status, std::string body, std::string type) {
+    return {status, std::move(body), {{"Content-Type", std::move(type)}}, Fault::none};
 }
 
 FakeServer::FakeServer() {
@@ -253,13 +270,33 @@ void FakeServer::serve(int fd) {
     if (a.fault == Answer::Fault::stall) {
         std::unique_lock guard(lock_);
         stopping_.wait(guard, [this] { return stopped_; });
+    } else if (a.fault == Answer::Fault::chunked) {
+        std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) + "\r\n";
+        for (const auto& [k, v] : a.headers)
+            out += k + ": " + v + "\r\n";
+        out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (std::size_t at = 0; at < a.body.size(); at += 7) {
+            std::string piece = a.body.substr(at, 7);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            out += size + piece + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        send_all(fd, out);
     } else if (a.fault != Answer::Fault::close) {
         std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) + "\r\n";
         for (const auto& [k, v] : a.headers)
             out += k + ": " + v + "\r\n";
         out += "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n";
-        out += a.fault == Answer::Fault::truncate ? a.body.substr(0, a.body.size() / 2) : a.body;
+        bool half = a.fault == Answer::Fault::truncate || a.fault == Answer::Fault::reset;
+        out += half ? a.body.substr(0, a.body.size() / 2) : a.body;
         send_all(fd, out);
+        if (a.fault == Answer::Fault::reset) {
+            linger l{1, 0}; // closing now sends a reset
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(fd);
+            return;
+        }
     }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);

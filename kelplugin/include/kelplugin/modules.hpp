@@ -19,6 +19,14 @@
 
 namespace kelplugin {
 
+// What the native module host found in the native folder: a file's name
+// relative to that folder ("bundle: module" for a module inside a bundle) and
+// the module kind it makes, if any.
+struct NativeNote {
+    std::string file;
+    std::optional<std::string> kind;
+};
+
 struct ModuleHosts {
     // Registers the built-in native modules (once per process); one result per
     // module: none for success, else the error text.
@@ -31,6 +39,10 @@ struct ModuleHosts {
         native_refresh;
     std::function<void(std::optional<std::filesystem::path>)> set_samples_folder;
     std::function<std::vector<std::string>()> samples_changed;
+    // The native host's notes and the Faust host's (module kind, source file)
+    // pairs; empty when the host's lock was left poisoned.
+    std::function<std::vector<NativeNote>()> native_notes;
+    std::function<std::vector<std::pair<std::string, std::filesystem::path>>()> faust_sources;
 };
 
 // The hooks in use (set them before the first instance prepares).

@@ -4,6 +4,7 @@
 // as the same name whatever their letter case.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ruvazidiv {
@@ -19,6 +20,8 @@ struct NativeName {
 // be empty), or none for any other kind.
 std::optional<NativeName> split_native(std::string_view kind);
 
+// The full Unicode lower-case form (root locale) of UTF-8 text.
+std::string lower_case(std::string_view s);
 // True when the full Unicode lower-case forms of the two texts are equal.
 bool same_name(std::string_view a, std::string_view b);
 

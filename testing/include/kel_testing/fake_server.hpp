@@ -30,7 +30,14 @@ struct Recorded {
 };
 
 struct Answer {
-    enum class Fault { none, close, stall, truncate };
+    enum class Fault {
+        none,
+        close,    // closed without an answer
+        stall,    // never answers
+        truncate, // announces the whole body, sends half and closes
+        reset,    // sends half the body, then resets the connection
+        chunked,  // sends the body in chunks, without a length
+    };
 
     int status = 200;
     std::string body;
@@ -43,6 +50,10 @@ struct Answer {
     static Answer stalled() { return {0, {}, {}, Fault::stall}; }
     // Announces the whole body but sends only its first half.
     static Answer truncated(int status, std::string body);
+    static Answer reset_mid_body(int status, std::string body);
+    static Answer chunks(int status, std::string body);
+    // Any body with any status, such as a file or an HTML page.
+    static Answer raw(int status, std::string body, std::string type = "application/octet-stream");
 };
 
 class FakeServer {
