@@ -22,7 +22,10 @@ void PatchView::turn_knobs(std::span<const KnobTurn> turns, Shared& shared) {
         knob_gesture_snapshot = true;
     }
     for (const KnobTurn& t : turns) {
-        if (!patch->set_param(shown_variation, t.module, t.knob, t.value))
+        // The patch model reports a stored value, changed or not.
+        const std::optional<float> before = patch->param(shown_variation, t.module, t.knob);
+        if (!patch->set_param(shown_variation, t.module, t.knob, t.value) ||
+            before == std::optional(t.value))
             continue;
         // A full queue drops the turn for the playing engine; the patch keeps
         // it and the next rebuild plays it.

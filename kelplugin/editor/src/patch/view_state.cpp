@@ -34,7 +34,7 @@ std::uint64_t PatchView::variation_shown(double host_variation) const {
 }
 
 std::vector<std::uint32_t> PatchView::chosen() const {
-    if (!focused)
+    if (!focused || !patch)
         return {};
     if (std::find(selection.begin(), selection.end(), *focused) != selection.end())
         return selection;
