@@ -69,7 +69,8 @@ void PatchView::shortcuts(kelvane_ui::gui::Ui& ui, FrameLists& lists) {
             clip = clipboard();
         if (clip) {
             PasteSpot spot = paste_spot();
-            lists.actions.emplace_back(Action::Paste{std::move(clip->patch), spot.area, spot.place});
+            lists.actions.emplace_back(
+                Action::Paste{std::move(clip->patch), spot.area, spot.place});
         }
     }
     if (ctrl && pressed(Key::D))

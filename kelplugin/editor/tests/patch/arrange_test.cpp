@@ -35,8 +35,8 @@ struct Arrange : ::testing::Test {
 
     Arrange() {
         // The OscB made into a module of its own, "composite/Solo".
-        CompositeDef def = v.patch->define_named("Solo", "custom", std::vector<std::uint32_t>{4},
-                                                 {}, 0);
+        CompositeDef def =
+            v.patch->define_named("Solo", "custom", std::vector<std::uint32_t>{4}, {}, 0);
         solo = *v.patch->group(std::move(def), std::vector<std::uint32_t>{4});
         kelplugin::keep_edit(shared, v.published_seen, *v.patch);
     }
@@ -46,7 +46,9 @@ struct Arrange : ::testing::Test {
             v.show(ui, ui.max_rect(), params, shared);
         });
     }
-    const std::optional<Layout>& panel() const { return v.patch->composite("composite/Solo")->panel; }
+    const std::optional<Layout>& panel() const {
+        return v.patch->composite("composite/Solo")->panel;
+    }
     std::filesystem::path folder() const { return data.path() / "modules"; }
     // Keeps the definition as the modules folder's file.
     void save(const CompositeDef& def) {

@@ -44,8 +44,8 @@ std::string describe(const Action& a) {
                 for (auto c : k.cables)
                     out << ' ' << c;
             } else if constexpr (std::is_same_v<T, Action::Paste>) {
-                out << "Paste " << (k.area == Area::fx ? "fx" : "voice") << ' ' << k.place.x
-                    << ',' << int{k.place.row};
+                out << "Paste " << (k.area == Area::fx ? "fx" : "voice") << ' ' << k.place.x << ','
+                    << int{k.place.row};
                 for (const auto& m : k.clip.modules)
                     out << ' ' << m.kind;
             } else if constexpr (std::is_same_v<T, Action::Undo>) {
@@ -98,8 +98,7 @@ Event key(Key k, Modifiers m = {}) {
 } // namespace
 
 TEST_F(Frame, ShortcutTable) {
-    const std::string clip3 =
-        *clip_text(f.patch().extract(std::vector<std::uint32_t>{3}));
+    const std::string clip3 = *clip_text(f.patch().extract(std::vector<std::uint32_t>{3}));
     struct Case {
         const char* name;
         std::vector<std::uint32_t> selection;
@@ -114,24 +113,54 @@ TEST_F(Frame, ShortcutTable) {
         {"Ctrl+Y redoes", {}, {}, {}, {key(Key::Y, ctrl)}, {"Redo"}},
         {"Ctrl+Shift+Y redoes", {}, {}, {}, {key(Key::Y, ctrl_shift)}, {"Redo"}},
         {"Z alone does nothing", {}, {}, {}, {key(Key::Z)}, {}},
-        {"undo comes before redo", {}, {}, {}, {key(Key::Y, ctrl), key(Key::Z, ctrl)},
+        {"undo comes before redo",
+         {},
+         {},
+         {},
+         {key(Key::Y, ctrl), key(Key::Z, ctrl)},
          {"Undo", "Redo"}},
-        {"Delete with a cable removes only the cable", {1, 2}, 1, 2, {key(Key::Delete)},
+        {"Delete with a cable removes only the cable",
+         {1, 2},
+         1,
+         2,
+         {key(Key::Delete)},
          {"RemoveCables 2"}},
-        {"Backspace removes the chosen modules", {1, 2}, 1, {}, {key(Key::Backspace, ctrl)},
+        {"Backspace removes the chosen modules",
+         {1, 2},
+         1,
+         {},
+         {key(Key::Backspace, ctrl)},
          {"Delete 1 2"}},
-        {"Delete without a focused module does nothing", {1, 2}, {}, {}, {key(Key::Delete)},
-         {}},
-        {"cut with a stale selection cuts the focused module", {2, 3}, 1, {},
-         {key(Key::X, ctrl)}, {"Delete 1"}},
+        {"Delete without a focused module does nothing", {1, 2}, {}, {}, {key(Key::Delete)}, {}},
+        {"cut with a stale selection cuts the focused module",
+         {2, 3},
+         1,
+         {},
+         {key(Key::X, ctrl)},
+         {"Delete 1"}},
         {"cut without a focused module does nothing", {2, 3}, {}, {}, {key(Key::X, ctrl)}, {}},
-        {"a pasted clip text wins over the held clip", {}, {}, {},
-         {kelvane_ui::gui::event::Paste{clip3}}, {"Paste voice 51,0 kel/LFO"}},
-        {"text that is no clip pastes the held clip", {}, {}, {},
-         {kelvane_ui::gui::event::Paste{"hello"}}, {"Paste voice 51,0 kel/Mixer"}},
-        {"Ctrl+D duplicates right of the module", {}, 2, {}, {key(Key::D, ctrl)},
+        {"a pasted clip text wins over the held clip",
+         {},
+         {},
+         {},
+         {kelvane_ui::gui::event::Paste{clip3}},
+         {"Paste voice 51,0 kel/LFO"}},
+        {"text that is no clip pastes the held clip",
+         {},
+         {},
+         {},
+         {kelvane_ui::gui::event::Paste{"hello"}},
+         {"Paste voice 51,0 kel/Mixer"}},
+        {"Ctrl+D duplicates right of the module",
+         {},
+         2,
+         {},
+         {key(Key::D, ctrl)},
          {"Paste voice 17,4 kel/SVF"}},
-        {"order: cut, paste, duplicate, delete, undo, redo", {}, 3, {},
+        {"order: cut, paste, duplicate, delete, undo, redo",
+         {},
+         3,
+         {},
          {key(Key::Y, ctrl), key(Key::Z, ctrl), key(Key::Delete), key(Key::D, ctrl),
           kelvane_ui::gui::event::Paste{clip3}, kelvane_ui::gui::event::Cut{}},
          {"Delete 3", "Paste voice 51,0 kel/LFO", "Paste voice 34,0 kel/LFO", "Delete 3", "Undo",
@@ -182,10 +211,14 @@ TEST_F(Frame, ZoomKeysAndFit) {
         {"Ctrl+Plus", {key(Key::Plus, ctrl)}, 1.25f, Fit::done},
         {"Ctrl+Equals", {key(Key::Equals, ctrl)}, 1.25f, Fit::done},
         {"Ctrl+Minus", {key(Key::Minus, ctrl)}, 0.8f, Fit::done},
-        {"Plus and Minus zoom in only", {key(Key::Minus, ctrl), key(Key::Plus, ctrl)}, 1.25f,
+        {"Plus and Minus zoom in only",
+         {key(Key::Minus, ctrl), key(Key::Plus, ctrl)},
+         1.25f,
          Fit::done},
         {"Ctrl+0 asks for a fit", {key(Key::Num0, ctrl)}, 1.0f, Fit::asked},
-        {"Ctrl+0 with a zoom key does not", {key(Key::Num0, ctrl), key(Key::Minus, ctrl)}, 0.8f,
+        {"Ctrl+0 with a zoom key does not",
+         {key(Key::Num0, ctrl), key(Key::Minus, ctrl)},
+         0.8f,
          Fit::done},
         {"Minus without Ctrl", {key(Key::Minus)}, 1.0f, Fit::done},
     };
@@ -265,8 +298,8 @@ TEST_F(Frame, AKnobDragIsOneUndoStepAndOneKeptEdit) {
 }
 
 TEST_F(Frame, AKnobTurnToTheSameValueIsKeptNowhere) {
-    v.canvas_override = [&](PatchView&, kelvane_ui::gui::Ui&, kelvane_ui::gui::Rect,
-                            std::uint64_t, FrameLists& lists) {
+    v.canvas_override = [&](PatchView&, kelvane_ui::gui::Ui&, kelvane_ui::gui::Rect, std::uint64_t,
+                            FrameLists& lists) {
         lists.turns.push_back({2, 1, 0.5f});
     };
     show({});
@@ -288,8 +321,8 @@ TEST_F(Frame, AnEditStartsItsRebuildInTheSameFrame) {
     kit.set_open(true);
     shared.engine_rate = 48000.0f;
     bool once = true;
-    v.canvas_override = [&](PatchView&, kelvane_ui::gui::Ui&, kelvane_ui::gui::Rect,
-                            std::uint64_t, FrameLists& lists) {
+    v.canvas_override = [&](PatchView&, kelvane_ui::gui::Ui&, kelvane_ui::gui::Rect, std::uint64_t,
+                            FrameLists& lists) {
         if (std::exchange(once, false))
             lists.actions.emplace_back(Action::SetText{1, "frame"});
     };
@@ -333,8 +366,8 @@ TEST_F(Frame, TheShownVariation) {
         bool variations;
         std::uint64_t shown;
     };
-    for (const Case& c : std::vector<Case>{
-             {1, true, 0}, {3, true, 2}, {4, true, 1}, {0, true, 0}, {9, false, 8}}) {
+    for (const Case& c :
+         std::vector<Case>{{1, true, 0}, {3, true, 2}, {4, true, 1}, {0, true, 0}, {9, false, 8}}) {
         SCOPED_TRACE(c.host);
         Patch q = p;
         if (!c.variations)

@@ -104,8 +104,8 @@ struct PatchView {
     std::uint64_t edit_count = 0;
     std::uint64_t published_seen = std::numeric_limits<std::uint64_t>::max();
     std::vector<std::uint32_t> followed; // modules whose text their native module set
-    bool knob_gesture_snapshot = false;   // the knob gesture in progress has its undo step
-    bool knob_edit_unsaved = false;       // a knob turn is not handed to keep_edit yet
+    bool knob_gesture_snapshot = false;  // the knob gesture in progress has its undo step
+    bool knob_edit_unsaved = false;      // a knob turn is not handed to keep_edit yet
 
     // The engine rebuild: one at a time; edits meanwhile fold into one more.
     bool rebuild_wanted = false;
