@@ -62,12 +62,18 @@ std::string describe(const Action& a) {
 
 struct Frame : ::testing::Test {
     Fixture f;
+    // Engines built in a test are freed with `params`, before the kit goes.
+    view_test::LatchKit kit;
+    kelplugin::testing::KitScope scope{kit};
     FrameDriver d;
     kelplugin::KelParams params;
     kelplugin::Shared& shared = *params.shared();
     PatchView v = f.view();
 
-    Frame() { kelplugin::keep_edit(shared, v.published_seen, *v.patch); }
+    Frame() {
+        kit.set_open(true);
+        kelplugin::keep_edit(shared, v.published_seen, *v.patch);
+    }
 
     // Runs the view's frame for one step of events.
     void show(std::vector<Event> events) {
@@ -316,9 +322,6 @@ TEST_F(Frame, AKnobTurnToTheSameValueIsKeptNowhere) {
 }
 
 TEST_F(Frame, AnEditStartsItsRebuildInTheSameFrame) {
-    view_test::LatchKit kit;
-    kelplugin::testing::KitScope scope(kit);
-    kit.set_open(true);
     shared.engine_rate = 48000.0f;
     bool once = true;
     v.canvas_override = [&](PatchView&, kelvane_ui::gui::Ui&, kelvane_ui::gui::Rect, std::uint64_t,
