@@ -1,5 +1,6 @@
 // Edits of the patch view on a 300-module patch (each an undo snapshot, the
-// operation and keep_edit's JSON), and reading a 50-module clip.
+// operation and keep_edit's JSON), a knob gesture, following a published
+// patch, and reading a 50-module clip.
 #include "kelplugin/editor/patch/clipboard.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 
@@ -53,6 +54,57 @@ void BM_ApplyMoveConnectUndo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ApplyMoveConnectUndo)->Unit(benchmark::kMillisecond);
+
+// A knob dragged over 100 frames: one snapshot, 100 turns into the patch and
+// the engine's queue, one keep_edit on release.
+void BM_KnobGesture100(benchmark::State& state) {
+    kelplugin::Shared shared;
+    PatchView v;
+    v.patch = big_patch(300);
+    v.published_seen = 1;
+    // The first module with a knob.
+    std::uint32_t id = 0;
+    const rovivev::spec::Spec* spec = nullptr;
+    for (const rovivev::patch::ModuleInst& m : v.patch->modules)
+        if (const rovivev::spec::Spec* s = v.patch->spec_of(m); s && !s->params.empty()) {
+            id = m.id;
+            spec = s;
+            break;
+        }
+    if (spec == nullptr) {
+        state.SkipWithError("no module with a knob");
+        return;
+    }
+    const float lo = spec->params[0].min;
+    const float hi = spec->params[0].max;
+    kelplugin::ParamEdit drained;
+    for (auto _ : state) {
+        for (int frame = 0; frame < 100; ++frame) {
+            const float value = lo + (hi - lo) * static_cast<float>(frame) / 100.0f;
+            const kelplugin::editor::patch::KnobTurn turn{0, id, value};
+            v.turn_knobs(std::span(&turn, 1), shared);
+        }
+        v.end_knob_gesture(shared);
+        while (shared.params.pop(drained)) {
+        }
+    }
+}
+BENCHMARK(BM_KnobGesture100)->Unit(benchmark::kMillisecond);
+
+// Adopting a 300-module patch the plug-in side published under a new id.
+void BM_Follow300(benchmark::State& state) {
+    kelplugin::Shared shared;
+    shared.publish(kelplugin::PatchInfo{}, big_patch(300));
+    PatchView v;
+    for (auto _ : state) {
+        {
+            std::lock_guard guard(shared.published.lock);
+            ++shared.published.value.generation;
+        }
+        v.follow(shared);
+    }
+}
+BENCHMARK(BM_Follow300)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadClip50(benchmark::State& state) {
     Patch p = big_patch(50);

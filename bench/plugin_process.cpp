@@ -20,6 +20,7 @@ struct Trivial final : Engine {
             std::fill(s.begin(), s.end(), 0.1f);
     }
     void carry_from(Engine&, bool) override {}
+    void follow_states(std::vector<std::uint32_t>) override {}
     void note_on_id(std::uint32_t, std::uint8_t, float) override {}
     void note_off_id(std::uint32_t, float) override {}
     void note_expression_id(std::uint32_t, std::uint8_t, float) override {}

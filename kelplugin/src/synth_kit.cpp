@@ -20,6 +20,9 @@ public:
     void carry_from(Engine& old, bool carry_modules) override {
         s_.carry_from(static_cast<SynthEngine&>(old).s_, carry_modules);
     }
+    void follow_states(std::vector<std::uint32_t> ids) override {
+        s_.follow_states(std::move(ids));
+    }
     void note_on_id(std::uint32_t id, std::uint8_t key, float velocity) override {
         s_.note_on_id(id, key, velocity);
     }

@@ -67,6 +67,10 @@ public:
     // Takes over the playing state of `old` (and its module state when
     // `carry_modules` is set and both run at one rate).
     virtual void carry_from(Engine& old, bool carry_modules) = 0;
+    // Names the modules whose running state this engine takes over from the
+    // playing one although their text differs (a module that changed its own
+    // text live). Called before the hand-over.
+    virtual void follow_states(std::vector<std::uint32_t> ids) = 0;
 
     virtual void note_on_id(std::uint32_t id, std::uint8_t key, float velocity) = 0;
     virtual void note_off_id(std::uint32_t id, float velocity) = 0;

@@ -46,6 +46,7 @@ struct FakeEngine final : Engine {
         carried_modules = carry;
         (void)old;
     }
+    void follow_states(std::vector<std::uint32_t> ids) override { followed = std::move(ids); }
     void note_on_id(std::uint32_t id, std::uint8_t key, float) override { note(id, key, true); }
     void note_off_id(std::uint32_t id, float) override { note(id, 0, false); }
     void note_expression_id(std::uint32_t, std::uint8_t, float) override {}
@@ -140,6 +141,7 @@ struct FakeEngine final : Engine {
     workers::Pool* last_pool = nullptr;
     bool carried = false;
     bool carried_modules = false;
+    std::vector<std::uint32_t> followed;
     std::array<NoteRecord, 64> notes{};
     std::size_t notes_count = 0;
     int notes_off_all = 0;

@@ -49,8 +49,10 @@ void PatchView::apply(Action action, Shared& shared, double now) {
         learning_since = shared.learned_cc.load(std::memory_order_relaxed);
         return;
     }
-    if (std::holds_alternative<Action::Arrange>(kind))
+    if (auto* a = std::get_if<Action::Arrange>(&kind)) {
+        start_arranging(a->module);
         return;
+    }
     if (auto* a = std::get_if<Action::Amount>(&kind); a != nullptr && !a->final) {
         if (patch)
             send_live(*patch, std::span(&a->cable, 1), a->amount, shared);
@@ -86,10 +88,7 @@ void PatchView::apply(Action action, Shared& shared, double now) {
             status = Status{status_text(*out.message), now};
         if (!out.edit)
             return;
-        undo.push_back(std::move(*patch));
-        if (undo.size() > undo_limit)
-            undo.pop_front();
-        redo.clear();
+        push_undo(std::move(*patch));
         patch = std::move(next);
         if (out.dropped_cables && *out.dropped_cables > 0)
             status = Status{swap_message(*out.dropped_cables), now};

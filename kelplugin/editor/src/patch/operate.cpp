@@ -2,6 +2,7 @@
 
 #include "kelplugin/editor/patch/cables.hpp"
 #include "kelplugin/editor/patch/grid.hpp"
+#include "kelplugin/editor/patch/modules_folder.hpp"
 #include "kelplugin/editor/patch/titles.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 
@@ -128,6 +129,9 @@ struct Operation {
     void operator()(Action::Arrange&) {}
     void operator()(Action::CompositePanel& a) {
         out.edit = p.set_composite_panel(a.kind, std::move(a.layout));
+        if (out.edit)
+            if (const auto* def = rovivev::composite::find(p.composites, a.kind))
+                keep_panel_in_folder(*def);
     }
     void operator()(Action::OntoMacro& a) {
         const ModuleInst* m = p.find(a.module);

@@ -1,0 +1,68 @@
+#pragma once
+
+// A scripted engine kit whose builds wait until the test opens the latch. It
+// keeps every patch it was asked to build; the engines are fake ones that count
+// their frees.
+
+#include "kelplugin/engine.hpp"
+#include "support/fake_engine.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace view_test {
+
+struct LatchKit final : kelplugin::EngineKit {
+    kelplugin::Built build(rovivev::patch::Patch patch, std::size_t, std::size_t,
+                           float rate) const override {
+        std::unique_lock guard(lock);
+        asked.push_back(std::move(patch));
+        wake.notify_all();
+        wake.wait(guard, [&] { return open; });
+        auto e = std::make_unique<kelplugin::testing::FakeEngine>(rate);
+        e->freed = &freed;
+        built.fetch_add(1);
+        return {std::move(e), {"a warning"}};
+    }
+    std::unique_ptr<kelplugin::MidiDecoder> midi_in() const override { return nullptr; }
+
+    void set_open(bool o) {
+        std::lock_guard guard(lock);
+        open = o;
+        wake.notify_all();
+    }
+    // Waits until `n` builds were asked for; false after a generous time.
+    bool wait_asked(std::size_t n) const {
+        std::unique_lock guard(lock);
+        return wake.wait_for(guard, std::chrono::seconds(20), [&] { return asked.size() >= n; });
+    }
+    std::vector<rovivev::patch::Patch> patches() const {
+        std::lock_guard guard(lock);
+        return asked;
+    }
+
+    mutable std::mutex lock;
+    mutable std::condition_variable wake;
+    mutable std::vector<rovivev::patch::Patch> asked;
+    bool open = false;
+    mutable std::atomic<int> built{0};
+    mutable std::atomic<int> freed{0};
+};
+
+// Runs `step` until `done` holds; false after a generous time. For waiting on
+// a build's thread, which the view itself never waits for.
+template <class Step, class Done> bool until(Step step, Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace view_test
