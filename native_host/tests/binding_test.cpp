@@ -131,7 +131,7 @@ std::uint32_t abi_two() {
 }
 
 TEST(BuiltIns, AddedThroughTheirTables) {
-    native_test::Fixture f("fixture_other");
+    native_test::Fixture f("fixture_built");
     auto refused = add_built_in(table_of(*f.library, &abi_two));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "it's built for ABI 2; this program plays 1");
@@ -139,20 +139,20 @@ TEST(BuiltIns, AddedThroughTheirTables) {
     const std::uint64_t before = rovivev::external::generation();
     auto added = add_built_in(table_of(*f.library, &abi_one));
     ASSERT_TRUE(added) << added.error();
-    EXPECT_EQ(*added, "native/Test/Other");
+    EXPECT_EQ(*added, "native/Test/Built");
     EXPECT_GT(rovivev::external::generation(), before);
-    auto first = native("native/Test/Other");
+    auto first = native("native/Test/Built");
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->is_signed());
     EXPECT_FALSE(first->library().value()->live);
 
     // Again: the list keeps one entry of the kind, the newer one.
     ASSERT_TRUE(add_built_in(table_of(*f.library, &abi_one)));
-    auto second = native("native/Test/Other");
+    auto second = native("native/Test/Built");
     EXPECT_NE(first, second);
     const auto kinds = built_ins();
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "native/Test/Other"), 1);
-    EXPECT_EQ(rovivev::manifest::spec("native/Test/Other"), &second->spec());
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "native/Test/Built"), 1);
+    EXPECT_EQ(rovivev::manifest::spec("native/Test/Built"), &second->spec());
     EXPECT_EQ(native("native/Test/Nothing"), nullptr);
 }
 

@@ -168,8 +168,8 @@ TEST(Kinds, ArtAndPicturesWithinTheirBounds) {
 }
 
 TEST(Kinds, FacesForKindsWithSomethingToShow) {
-    native_test::Fixture f;
-    const std::string_view k = "native/Test/Fixture";
+    native_test::Fixture f("fixture_face");
+    const std::string_view k = "native/Test/Face";
     auto kind = native_of(f.library, std::nullopt, false).value();
     rovivev::external::add(kind);
     // Not in the host's lists: no native of this kind.
@@ -196,7 +196,7 @@ TEST(Kinds, FacesForKindsWithSomethingToShow) {
     EXPECT_EQ(f.frees(), frees + 1);
 
     // Only a draw entry point: no face, and no instance made for it.
-    native_test::Fixture other("fixture_other");
+    native_test::Fixture other("fixture_deaf");
     kelvane_built_in_table d = t;
     d.spec = other.library->spec;
     d.get_state = nullptr;
@@ -204,7 +204,7 @@ TEST(Kinds, FacesForKindsWithSomethingToShow) {
     d.draw = other.library->draw;
     ASSERT_TRUE(add_built_in(d));
     const long news = other.news();
-    EXPECT_FALSE(face("native/Test/Other", 48000.0f));
+    EXPECT_FALSE(face("native/Test/Deaf", 48000.0f));
     EXPECT_EQ(other.news(), news);
 }
 
