@@ -3,6 +3,8 @@
 
 #include "native_host/load.hpp"
 
+#include "files.hpp"
+
 #include "kelvane_module/text.hpp"
 
 #include <dlfcn.h>
@@ -22,6 +24,7 @@
 namespace native_host {
 
 namespace fs = std::filesystem;
+using files::Fd;
 
 namespace {
 
@@ -30,18 +33,6 @@ std::atomic<std::uint64_t> COPIES{0};
 std::string system_error(int code) {
     return std::system_category().message(code);
 }
-
-// Closes a descriptor when it goes.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The file's bytes, without following a link at the last step; none when it
 // can't be read.
@@ -171,13 +162,7 @@ std::optional<std::int64_t> age(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-    const std::int64_t then = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    if (then > now)
-        return std::nullopt;
-    return now - then;
+    return files::age_of(st);
 }
 
 std::string copy_stem(std::string_view name) {

@@ -2,6 +2,8 @@
 
 #include "native_host/load.hpp"
 
+#include "files.hpp"
+
 #include "ruvazidiv/bundle.hpp"
 #include "ruvazidiv/platform.hpp"
 
@@ -17,29 +19,13 @@ namespace native_host {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using files::ascii_lower;
+using files::Fd;
 
 std::string quoted_abi(std::uint32_t abi) {
     return "it's built for ABI " + std::to_string(abi) + "; this program plays " +
            std::to_string(KELVANE_MODULE_ABI_VERSION);
 }
-
-struct Fd {
-    int fd;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -84,7 +70,7 @@ Outcome<std::shared_ptr<const Library>> open_packaged(const Later& later,
         return system_error();
 
     std::optional<ruvazidiv::PackageIndex> package;
-    if (lower(later.path.extension().string()) == ".kelbundle") {
+    if (files::lower_extension(later.path) == "kelbundle") {
         auto bundle = ruvazidiv::BundleIndex::read(file.fd);
         if (!bundle)
             return rovivev::fail(bundle.error());
@@ -98,7 +84,7 @@ Outcome<std::shared_ptr<const Library>> open_packaged(const Later& later,
         package = std::move(*read);
     }
     const ruvazidiv::IndexedBuild* build = package->build_for(ruvazidiv::platform());
-    if (build == nullptr || lower(build->sha256) != lower(later.sha256))
+    if (build == nullptr || ascii_lower(build->sha256) != ascii_lower(later.sha256))
         return rovivev::fail(std::string("it's changed since it was listed"));
 
     // The header's numbers are checked against the file before anything is
@@ -123,7 +109,7 @@ Outcome<std::shared_ptr<const Library>> open_packaged(const Later& later,
             return rovivev::fail(std::string("it's cut short"));
         done += static_cast<std::size_t>(n);
     }
-    if (ruvazidiv::sha256_hex(bytes) != lower(later.sha256))
+    if (ruvazidiv::sha256_hex(bytes) != ascii_lower(later.sha256))
         return rovivev::fail(build->file + " isn't the file its header describes (it's damaged)");
 
     auto library = open(bytes, later.name);

@@ -3,6 +3,8 @@
 #include "native_host/load.hpp"
 #include "native_host/package.hpp"
 
+#include "files.hpp"
+
 #include "kelplugin/log.hpp"
 #include "kelvane_module/text.hpp"
 #include "ruvazidiv/bundle.hpp"
@@ -26,15 +28,7 @@ std::mutex LOOKING;
 
 namespace {
 
-std::string lower_extension(const fs::path& path) {
-    std::string ext = path.extension().string();
-    if (!ext.empty())
-        ext.erase(0, 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
+using files::lower_extension;
 
 bool is_module_file(const fs::path& path) {
     const std::string ext = lower_extension(path);

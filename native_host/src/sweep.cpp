@@ -4,6 +4,8 @@
 
 #include "native_host/load.hpp"
 
+#include "files.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +19,8 @@ namespace native_host {
 namespace fs = std::filesystem;
 
 namespace {
+
+using files::age_of;
 
 constexpr std::int64_t leftover_age = 600;
 constexpr std::int64_t unused_age = 30 * 86400;
@@ -40,16 +44,6 @@ std::vector<std::string> names_in(int folder) {
     }
     ::closedir(dir);
     return out;
-}
-
-std::optional<std::int64_t> age_of(const struct stat& st) {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-    const auto then = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    if (then > now)
-        return std::nullopt;
-    return now - then;
 }
 
 bool is_process_folder_name(std::string_view name) {
@@ -81,17 +75,6 @@ void remove_process_folder(int temp, const std::string& name, const std::atomic<
         ::unlinkat(temp, name.c_str(), AT_REMOVEDIR);
 }
 
-std::string lower_extension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return {};
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 void sweep_copies(const fs::path& folder, const std::atomic<bool>& stop) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
@@ -110,7 +93,7 @@ void sweep_copies(const fs::path& folder, const std::atomic<bool>& stop) {
     for (const std::string& name : names_in(dir)) {
         if (stop.load())
             break;
-        const std::string ext = lower_extension(name);
+        const std::string ext = files::lower_extension(name);
         const auto st = stat_of(name);
         if (!st)
             continue;

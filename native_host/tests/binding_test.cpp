@@ -110,22 +110,9 @@ TEST(Kinds, EngineSpecFromTheInterface) {
     EXPECT_FALSE(s.legacy);
 }
 
-// A built-in table made from the fixture's functions, with its own abi.
-kelvane_built_in_table table_of(const Library& l, kelvane_module_abi_fn abi) {
-    kelvane_built_in_table t{};
-    t.abi = abi;
-    t.spec = l.spec;
-    t.new_instance = l.new_instance;
-    t.free_instance = l.free_instance;
-    t.set_param = l.set_param;
-    t.reset = l.reset;
-    t.tick = l.tick;
-    return t;
-}
+using native_test::abi_one;
+using native_test::table_of;
 
-std::uint32_t abi_one() {
-    return 1;
-}
 std::uint32_t abi_two() {
     return 2;
 }

@@ -167,14 +167,7 @@ TEST_F(Scan, ScriptsPlayUnlessBuiltFromThem) {
 
 TEST_F(Scan, AFileStandsInForABuiltIn) {
     native_test::Fixture f("fixture_shadow");
-    kelvane_built_in_table t{};
-    t.abi = [] { return 1u; };
-    t.spec = f.library->spec;
-    t.new_instance = f.library->new_instance;
-    t.free_instance = f.library->free_instance;
-    t.set_param = f.library->set_param;
-    t.reset = f.library->reset;
-    t.tick = f.library->tick;
+    const kelvane_built_in_table t = native_test::table_of(*f.library);
     ASSERT_TRUE(add_built_in(t));
     const auto built_in = native("native/Test/Shadow");
     ASSERT_TRUE(built_in);

@@ -102,4 +102,22 @@ struct Fixture {
     static Config defaults() { return {2, 4, 8, 3, ~0u, nullptr, nullptr, 0}; }
 };
 
+inline std::uint32_t abi_one() {
+    return 1;
+}
+
+// A built-in table with a library's required functions and the given abi.
+inline kelvane_built_in_table table_of(const native_host::Library& l,
+                                       kelvane_module_abi_fn abi = &abi_one) {
+    kelvane_built_in_table t{};
+    t.abi = abi;
+    t.spec = l.spec;
+    t.new_instance = l.new_instance;
+    t.free_instance = l.free_instance;
+    t.set_param = l.set_param;
+    t.reset = l.reset;
+    t.tick = l.tick;
+    return t;
+}
+
 } // namespace native_test

@@ -175,14 +175,7 @@ TEST(Kinds, FacesForKindsWithSomethingToShow) {
     // Not in the host's lists: no native of this kind.
     EXPECT_FALSE(face(k, 48000.0f));
 
-    kelvane_built_in_table t{};
-    t.abi = [] { return 1u; };
-    t.spec = f.library->spec;
-    t.new_instance = f.library->new_instance;
-    t.free_instance = f.library->free_instance;
-    t.set_param = f.library->set_param;
-    t.reset = f.library->reset;
-    t.tick = f.library->tick;
+    kelvane_built_in_table t = native_test::table_of(*f.library);
     t.get_state = f.library->get_state;
     t.set_state = f.library->set_state;
     ASSERT_TRUE(add_built_in(t));
