@@ -9,6 +9,8 @@
 #include "render/smf.hpp"
 #include "render/wav_out.hpp"
 
+#include "built_in/registry.hpp"
+
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -209,5 +211,9 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The built-in native modules play here as they do in the plug-in.
+    for (const auto& failure : built_in::register_all())
+        if (failure)
+            std::cerr << "A built-in module doesn't play: " << *failure << "\n";
     return run(argc, argv);
 }

@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -223,6 +226,25 @@ TEST_F(Host, BusLayoutsAndLatency) {
     EXPECT_EQ(p->getLatencySamples(), 31);
     EXPECT_EQ(p->getTailLengthSeconds(), 0.0);
     p->releaseResources();
+}
+
+TEST_F(Host, EveryBuiltInNativeModulePlays) {
+    const std::string log = (std::filesystem::temp_directory_path() /
+                             ("kel_host_log_" + std::to_string(::getpid()) + ".txt"))
+                                .string();
+    std::filesystem::remove(log);
+    ::setenv("KELVANE_LOG_FILE", log.c_str(), 1);
+    {
+        auto p = load();
+        ASSERT_TRUE(p);
+        p->prepareToPlay(48000.0, 512);
+        p->releaseResources();
+    }
+    ::unsetenv("KELVANE_LOG_FILE");
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(log);
+    EXPECT_EQ(text.find("doesn't play"), std::string::npos) << text;
 }
 
 TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {

@@ -4,7 +4,9 @@
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
 
+#include "built_in/registry.hpp"
 #include "faust_host/scanner.hpp"
+#include "native_host/scan.hpp"
 
 #include <mutex>
 
@@ -228,7 +230,8 @@ void Processor::setStateInformation(const void* data, int size) {
 } // namespace kelplugin::vst3
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
-    // The plug-in core reaches the Faust scripts only through its hooks.
+    // The plug-in core reaches the Faust scripts, the native module host and the
+    // built-in native modules only through its hooks.
     static std::once_flag hooks;
     std::call_once(hooks, [] {
         kelplugin::ModuleHosts& hosts = kelplugin::module_hosts();
@@ -237,6 +240,18 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
         };
         hosts.faust_hashes = [] { return faust_host::script_hashes(); };
         hosts.faust_sources = [] { return faust_host::sources(); };
+        hosts.register_built_in = [] { return built_in::register_all(); };
+        hosts.native_notes = [] {
+            std::vector<kelplugin::NativeNote> out;
+            for (const native_host::Note& n : native_host::notes())
+                out.push_back({n.label, n.kind});
+            return out;
+        };
+        hosts.native_refresh =
+            [](const std::filesystem::path& folder, std::span<const ruvazidiv::TrustedKey> keys,
+               bool developer, const std::vector<std::pair<std::string, std::uint64_t>>& hashes) {
+                native_host::refresh_with(folder, keys, developer, hashes);
+            };
     });
     return new kelplugin::vst3::Processor();
 }
