@@ -12,8 +12,8 @@ Picture Snapshot::run(std::vector<gui::Event> events,
     input.events = std::move(events);
     input.focused = true;
     time_ += 1.0 / 60.0;
-    const gui::FullOutput out = context_.run(
-        input, [&](gui::Context& ctx) { widgets::central_panel(ctx, contents); });
+    const gui::FullOutput out =
+        context_.run(input, [&](gui::Context& ctx) { widgets::central_panel(ctx, contents); });
     wants_repaint_ = out.repaint_after && *out.repaint_after <= 0;
     const gui::ColorImage image = paint(out);
     Picture picture;

@@ -154,8 +154,8 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     if (auto chosen = panel.task.take(); chosen && *chosen) {
         const auto fallback = settings_panel::Folder::default_dir(panel.which);
         std::optional<std::filesystem::path> stored = **chosen;
-        if (fallback && std::equal(stored->begin(), stored->end(), fallback->begin(),
-                                   fallback->end()))
+        if (fallback &&
+            std::equal(stored->begin(), stored->end(), fallback->begin(), fallback->end()))
             stored.reset();
         (panel.which == 0 ? s.modules_dir : s.samples_dir) = stored;
         (void)s.save();
@@ -169,9 +169,9 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     const gui::Painter p = area.painter();
     widgets::group_title(p, "Modules", {x0, y0});
     panel.folder(area, s, 0, x0, x1, y0 + 22);
-    gui::Response dev = area.checkbox({{x0 + 104, y0 + 86}, {x1, y0 + 106}},
-                                      gui::Id("settings-developer"), s.unsigned_modules,
-                                      "Developer mode: load my own unsigned compiled modules");
+    gui::Response dev =
+        area.checkbox({{x0 + 104, y0 + 86}, {x1, y0 + 106}}, gui::Id("settings-developer"),
+                      s.unsigned_modules, "Developer mode: load my own unsigned compiled modules");
     dev.on_hover_text(
         "For module developers (the Kelvane Rivirav SDK): loads the unsigned native modules in "
         "the folder's compiled/. They run in your DAW like a plugin does: only turn this on for "

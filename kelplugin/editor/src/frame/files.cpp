@@ -9,8 +9,8 @@ namespace kelplugin::editor::steps {
 namespace fs = std::filesystem;
 using kelvane_ui::theme::Role;
 
-void dropped_files(gui::Context& ctx, KelParams& params, Shared& shared,
-                   host::Gestures& gestures, Window& window) {
+void dropped_files(gui::Context& ctx, KelParams& params, Shared& shared, host::Gestures& gestures,
+                   Window& window) {
     const auto& dropped = ctx.input().dropped_files;
     if (dropped.empty())
         return;

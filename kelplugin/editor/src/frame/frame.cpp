@@ -29,8 +29,8 @@ PatchInfo copy_info(Shared& shared) {
 void grip(gui::Ui& ui, float left, float width, float top, bool keyboard, float& height,
           float minimum, float maximum, Window& window) {
     const gui::Rect r{{left, top}, {left + width, top + margin}};
-    const gui::Response resp =
-        ui.interact(r, gui::Id("kelvane-grip").with(keyboard ? 1u : 0u), gui::Sense::click_and_drag());
+    const gui::Response resp = ui.interact(r, gui::Id("kelvane-grip").with(keyboard ? 1u : 0u),
+                                           gui::Sense::click_and_drag());
     if (resp.hovered || resp.dragged || resp.pressed)
         ui.ctx().set_cursor(gui::CursorIcon::resize_vertical);
     const Role role = resp.dragged || resp.pressed ? Role::accent
@@ -122,8 +122,8 @@ void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestur
         const gui::Rect patch{{left, content_top},
                               {left + width, std::max(cursor, content_top + 150)}};
         window.placed.patch = patch;
-        const PatchRequests asked = show_patch_view(window.patch_view, window.patch_layout, ui,
-                                                    patch, params, shared);
+        const PatchRequests asked =
+            show_patch_view(window.patch_view, window.patch_layout, ui, patch, params, shared);
         if (asked.variation)
             host::gesture(gestures, param_descs()[p_variation].id,
                           static_cast<double>(*asked.variation + 1));

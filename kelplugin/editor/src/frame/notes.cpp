@@ -53,20 +53,20 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
     float h = inner.height() - 8;
     if (!info.warnings.empty())
         h /= 2;
-    const gui::Rect area{{inner.left() + 4, inner.top() + 2}, {inner.right() - 4, inner.bottom() - 2}};
+    const gui::Rect area{{inner.left() + 4, inner.top() + 2},
+                         {inner.right() - 4, inner.bottom() - 2}};
     const float row = ui.ctx().text_size("Ag", gui::FontId::proportional(12)).y;
     const float rows = std::max(std::floor(h / std::max(row, 1.0f)), 1.0f);
-    const float content = rows * row + 8 +
-                          (info.warnings.empty() ? 0 : 10 + 16 * (info.warnings.size() + 1.0f));
+    const float content =
+        rows * row + 8 + (info.warnings.empty() ? 0 : 10 + 16 * (info.warnings.size() + 1.0f));
     ui.scroll_area(area, gui::Id("kelvane-notes-scroll"), content, [&](gui::Ui& in) {
         const gui::Rect r = in.max_rect();
         const gui::Rect edit{r.min, {r.right(), r.top() + rows * row + 8}};
         const bool had = in.ctx().has_focus(notes_id);
-        const gui::Response resp =
-            in.text_edit(edit, notes_id, w.notes.buffer,
-                         {.hint = "Notes about this patch: click to write",
-                          .multiline = true,
-                          .font = gui::FontId::proportional(12)});
+        const gui::Response resp = in.text_edit(edit, notes_id, w.notes.buffer,
+                                                {.hint = "Notes about this patch: click to write",
+                                                 .multiline = true,
+                                                 .font = gui::FontId::proportional(12)});
         if (resp.changed) {
             w.notes.dirty = true;
             w.notes.edited_at = in.input().time;

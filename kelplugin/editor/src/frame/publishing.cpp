@@ -38,10 +38,10 @@ void publish(gui::Context&, KelParams& params, Shared& shared, Window& w) {
         std::lock_guard guard(card.progress->lock);
         card.progress->text = "Publishing “" + card.title + "”…";
     }
-    card.task.start([folder = w.settings.user_patch_dir, job = std::move(job),
-                     progress = card.progress] {
-        return share_card::ShareCard::start(folder, job, *progress);
-    });
+    card.task.start(
+        [folder = w.settings.user_patch_dir, job = std::move(job), progress = card.progress] {
+            return share_card::ShareCard::start(folder, job, *progress);
+        });
 }
 
 std::optional<std::string> page_address(std::string_view store, std::string_view page) {
@@ -49,6 +49,13 @@ std::optional<std::string> page_address(std::string_view store, std::string_view
         text::has_space_or_control(page))
         return std::nullopt;
     return std::string(store) + std::string(page);
+}
+
+std::string published_line(const share_card::ShareCard& card, const library::SharedItem& item) {
+    const std::string q = "“" + card.title + "”";
+    const std::string name =
+        card.new_version ? "Version " + std::to_string(item.version) + " of " + q : q;
+    return name + " is in the Community Library.";
 }
 
 void save_card(gui::Ui& ui, Shared& shared, Window& w, bool escape) {
@@ -74,10 +81,10 @@ void save_card(gui::Ui& ui, Shared& shared, Window& w, bool escape) {
         return;
     w.pending_share = std::move(request->share);
     rovivev::patch::Patch copy = published ? *published : rovivev::patch::Patch{};
-    w.browser.dialog.start([name = request->name + ".json", patch = std::move(copy),
-                            start = w.browser.folder] {
-        return browser::Browser::save_file(name, patch, start);
-    });
+    w.browser.dialog.start(
+        [name = request->name + ".json", patch = std::move(copy), start = w.browser.folder] {
+            return browser::Browser::save_file(name, patch, start);
+        });
 }
 
 void share_card(gui::Ui& ui, Window& w, bool escape) {
@@ -108,9 +115,7 @@ void share_card(gui::Ui& ui, Window& w, bool escape) {
         line(*error, 11, Role::error);
     } else {
         const auto& item = std::get<library::SharedItem>(*card.result);
-        const std::string name =
-            card.new_version ? "Version " + std::to_string(item.version) + " of " + q : q;
-        line(name + " is in the Community Library.", 13, Role::text);
+        line(published_line(card, item), 13, Role::text);
         const auto address = page_address(account::store_url(), item.page);
         if (address) {
             const auto scheme = address->find("://");

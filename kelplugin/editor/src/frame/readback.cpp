@@ -66,7 +66,8 @@ void poll_tasks(KelParams& params, Shared& shared, host::Gestures& gestures, Win
     if (auto walk = w.browser.walk.take()) {
         w.browser.folder = walk->folder;
         w.browser.listed = walk->entries.has_value();
-        w.browser.entries = walk->entries ? std::move(*walk->entries) : std::vector<browser::Entry>{};
+        w.browser.entries =
+            walk->entries ? std::move(*walk->entries) : std::vector<browser::Entry>{};
     }
     auto polled = w.library_bank.poll();
     if (auto* l = std::get_if<library_bank::Load>(&polled)) {
@@ -114,8 +115,8 @@ void read_engine(gui::Context& ctx, KelParams& params, Shared& shared, host::Ges
     if (view.learning) {
         const std::uint32_t cell = shared.learned_cc.load();
         if (cell != view.learning_since) {
-            const patch::Action learn = patch::Action::Learn{static_cast<std::uint8_t>(cell & 0xff),
-                                                             *view.learning};
+            const patch::Action learn =
+                patch::Action::Learn{static_cast<std::uint8_t>(cell & 0xff), *view.learning};
             view.learning.reset();
             view.apply(learn, shared, now);
         } else if (ctx.input().key_pressed(gui::Key::Escape) && !ctx.wants_keyboard_input()) {
@@ -149,7 +150,8 @@ void read_engine(gui::Context& ctx, KelParams& params, Shared& shared, host::Ges
     const std::uint64_t audio = shared.audio_ns.exchange(0);
     const float peak_load = shared.peak_load.exchange(0.0f);
     if (audio != 0) {
-        const float ratio = static_cast<float>(static_cast<double>(busy) / static_cast<double>(audio));
+        const float ratio =
+            static_cast<float>(static_cast<double>(busy) / static_cast<double>(audio));
         if (w.load_pending.present) {
             w.load_pending.average = (w.load_pending.average + ratio) * 0.5f;
             if (!std::isnan(peak_load))

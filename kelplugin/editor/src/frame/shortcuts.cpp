@@ -64,8 +64,8 @@ void take_space(gui::Context& ctx, KelParams& params, host::Gestures& gestures, 
         host::gesture(gestures, param_descs()[p_run].id, params.on(p_run) ? 0.0 : 1.0);
 }
 
-void take_shortcuts(gui::Context& ctx, KelParams& params, Shared& shared,
-                    host::Gestures& gestures, Window& window, const PatchInfo& info) {
+void take_shortcuts(gui::Context& ctx, KelParams& params, Shared& shared, host::Gestures& gestures,
+                    Window& window, const PatchInfo& info) {
     (void)params;
     if (remove_keys(ctx, [](const KeyEvent& k) { return k.key == Key::Tab && !k.modifiers.any(); }))
         window.show_patch = !window.show_patch;

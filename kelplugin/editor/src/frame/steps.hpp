@@ -10,8 +10,8 @@ namespace gui = kelvane_ui::gui;
 
 // Shortcuts (before anything is drawn).
 void take_space(gui::Context& ctx, KelParams& params, host::Gestures& gestures, Window& window);
-void take_shortcuts(gui::Context& ctx, KelParams& params, Shared& shared,
-                    host::Gestures& gestures, Window& window, const PatchInfo& info);
+void take_shortcuts(gui::Context& ctx, KelParams& params, Shared& shared, host::Gestures& gestures,
+                    Window& window, const PatchInfo& info);
 // Ctrl+S: writes the kept JSON file in place, else opens the save card.
 void quick_save(Shared& shared, Window& window);
 
@@ -21,8 +21,8 @@ void read_engine(gui::Context& ctx, KelParams& params, Shared& shared, host::Ges
                  Window& window);
 
 // Dropped and hovered files.
-void dropped_files(gui::Context& ctx, KelParams& params, Shared& shared,
-                   host::Gestures& gestures, Window& window);
+void dropped_files(gui::Context& ctx, KelParams& params, Shared& shared, host::Gestures& gestures,
+                   Window& window);
 void hovered_files(gui::Context& ctx, gui::Rect content);
 
 // Saving and publishing.
@@ -31,6 +31,8 @@ void save_card(gui::Ui& ui, Shared& shared, Window& window, bool escape);
 void share_card(gui::Ui& ui, Window& window, bool escape);
 // The store address and a published item's page path, when the path is one
 // of this site's (one leading "/", no white space or control characters).
+// The first line of a published card.
+std::string published_line(const share_card::ShareCard& card, const library::SharedItem& item);
 std::optional<std::string> page_address(std::string_view store, std::string_view page);
 
 // Notes and keys.

@@ -36,8 +36,7 @@ void start_update_check(const settings::Settings& settings, gui::Context& ctx) {
     auto updates = updates::Updates::global();
     if (updates->asked.exchange(true))
         return;
-    if (updates->setup().store.empty() ||
-        updates->state().kind == updates::Check::Kind::checking)
+    if (updates->setup().store.empty() || updates->state().kind == updates::Check::Kind::checking)
         return;
     // The check thread holds the repaint signal, never the context.
     updates->check(true, [signal = ctx.repaint_signal()] { signal->request(); });

@@ -47,7 +47,8 @@ void Browser::rescan() {
 void Browser::pick_file() {
     if (dialog.pending())
         return;
-    dialog.start([start = folder] { return Dialog{dialog::Opened{dialogs::load_patch_job(start)}}; });
+    dialog.start(
+        [start = folder] { return Dialog{dialog::Opened{dialogs::load_patch_job(start)}}; });
 }
 
 bool Browser::holds(const fs::path& path) const {

@@ -8,8 +8,8 @@ namespace kelplugin::editor::save_panel {
 namespace gui = kelvane_ui::gui;
 namespace widgets = kelvane_ui::widgets;
 
-std::optional<SaveRequest> SavePanel::show(gui::Ui& ui,
-                                           const std::shared_ptr<const rovivev::patch::Patch>& patch) {
+std::optional<SaveRequest>
+SavePanel::show(gui::Ui& ui, const std::shared_ptr<const rovivev::patch::Patch>& patch) {
     if (!loaded && patch) {
         name = patch->name;
         type = patch->type;

@@ -43,8 +43,7 @@ void SettingsPanel::folder(gui::Ui& ui, settings::Settings& settings, int which_
         settings::show_folder(*shown);
 }
 
-void SettingsPanel::theme(gui::Ui& ui, settings::Settings& settings, float x0, float x1,
-                          float y) {
+void SettingsPanel::theme(gui::Ui& ui, settings::Settings& settings, float x0, float x1, float y) {
     const std::string current = kelvane_ui::theme::current().name;
     ui.combo({{x0, y}, {x1, y + 28}}, gui::Id("settings-theme"), current, [&](gui::Ui& list) {
         for (const auto& offer : themes::list().offers) {

@@ -21,8 +21,11 @@ void title_bar(gui::Ui& ui, gui::Rect rect, KelParams&, Shared&, host::Gestures&
         const char* label;
         const char* id;
     };
-    const Item items[] = {{"Patches", "browser"},  {"Save", "save"},  {"View", "view"},
-                          {"Settings", "settings"}, {"About", "about"}};
+    const Item items[] = {{"Patches", "browser"},
+                          {"Save", "save"},
+                          {"View", "view"},
+                          {"Settings", "settings"},
+                          {"About", "about"}};
     float x = rect.right() - 8;
     for (auto it = std::rbegin(items); it != std::rend(items); ++it) {
         const gui::Rect r{{x - 80, rect.top() + 7}, {x, rect.bottom() - 7}};

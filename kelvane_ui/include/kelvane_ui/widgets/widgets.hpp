@@ -112,8 +112,7 @@ gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::uint
 
 // A plain button whose label is followed by a small downward triangle: it
 // opens a list. A long label is shortened so that label and triangle fit.
-gui::Response list_button(gui::Ui& ui, gui::Rect rect, std::string_view label,
-                          std::string_view id);
+gui::Response list_button(gui::Ui& ui, gui::Rect rect, std::string_view label, std::string_view id);
 
 // What a switch needs of an on/off host parameter, without the plug-in core.
 class ToggleParam {

@@ -38,8 +38,8 @@ struct SaveFailed {
 };
 struct Cancelled {};
 } // namespace dialog
-using Dialog =
-    std::variant<dialog::Opened, dialog::Folder, dialog::Saved, dialog::SaveFailed, dialog::Cancelled>;
+using Dialog = std::variant<dialog::Opened, dialog::Folder, dialog::Saved, dialog::SaveFailed,
+                            dialog::Cancelled>;
 
 // The walk's answer: the folder and the patch files found (none: not listed).
 struct Walk {

@@ -21,8 +21,7 @@ struct PanelLayout {
     float gaps = 0;
     float cursor = 0; // the lowest y the main view may reach
 };
-PanelLayout lay_out_panels(const settings::Settings& settings, bool show_patch, float y0,
-                           float y1);
+PanelLayout lay_out_panels(const settings::Settings& settings, bool show_patch, float y0, float y1);
 
 // A number that is not finite counts as not a number: the minimum.
 float panel_height(float saved, float minimum);

@@ -20,8 +20,8 @@ struct ShareChoice {
 
 struct ShareJob {
     ShareChoice choice;
-    std::filesystem::path path; // the saved file
-    std::string text;           // what was written
+    std::filesystem::path path;                       // the saved file
+    std::string text;                                 // what was written
     std::optional<std::vector<std::uint8_t>> picture; // PNG
     std::optional<std::string> origin;
 };

@@ -3,8 +3,8 @@
 // Small helpers the top frame shares with the library panels and the
 // standalone program.
 
-#include "rovivev/result.hpp"
 #include "kelplugin/patch_files.hpp"
+#include "rovivev/result.hpp"
 
 #include <filesystem>
 #include <string>

@@ -28,9 +28,8 @@ struct PatchRequests {
 };
 
 // Draws and edits the patch in the rectangle.
-PatchRequests show_patch_view(patch::PatchView& view, PatchLayout& layout,
-                              kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect,
-                              KelParams& params, Shared& shared);
+PatchRequests show_patch_view(patch::PatchView& view, PatchLayout& layout, kelvane_ui::gui::Ui& ui,
+                              kelvane_ui::gui::Rect rect, KelParams& params, Shared& shared);
 // Takes a copy of the published patch when it changed since the view's last look.
 void follow(patch::PatchView& view, Shared& shared);
 // Once per frame before the engine read-back.

@@ -29,7 +29,6 @@ struct Screenshot {
 
 // One pass of the UI object in a fresh context at time 0 over a cleared
 // target of ⌊w × s⌋ × ⌊h × s⌋ pixels; none when a side is 0.
-std::optional<Screenshot> screenshot(EditorUi& ui, HostContext& host, WindowSize size,
-                                     float scale);
+std::optional<Screenshot> screenshot(EditorUi& ui, HostContext& host, WindowSize size, float scale);
 
 } // namespace kelplugin::editor

@@ -24,7 +24,7 @@ void play_view(kelvane_ui::gui::Ui& ui, const std::array<kelvane_ui::gui::Rect, 
                const PatchInfo& info, double now);
 
 // The About card's updates row from y.
-void updates_row(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect inner,
-                 settings::Settings& settings, float y);
+void updates_row(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect inner, settings::Settings& settings,
+                 float y);
 
 } // namespace kelplugin::editor
