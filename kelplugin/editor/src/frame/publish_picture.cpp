@@ -36,6 +36,8 @@ std::optional<Screenshot> screenshot(EditorUi& ui, HostContext& host, WindowSize
     if (!(pw >= 1 && ph >= 1) || pw > 65536 || ph > 65536)
         return std::nullopt;
     snapshot::Snapshot snap(w, h, scale);
+    // Fonts installed now are baked for this one pass.
+    kelvane_ui::theme::install(snap.context());
     gui::RawInput input;
     input.screen_size = {w, h};
     input.pixels_per_point = scale;
