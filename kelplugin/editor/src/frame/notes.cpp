@@ -62,7 +62,8 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
     ui.scroll_area(area, gui::Id("kelvane-notes-scroll"), content, [&](gui::Ui& in) {
         const gui::Rect r = in.max_rect();
         const gui::Rect edit{r.min, {r.right(), r.top() + rows * row + 8}};
-        const bool had = in.ctx().has_focus(notes_id);
+        // Whether the editor had the keys in the frame before.
+        const bool had = in.ctx().memory().get_temp<bool>(notes_id).value_or(false);
         const gui::Response resp = in.text_edit(edit, notes_id, w.notes.buffer,
                                                 {.hint = "Notes about this patch: click to write",
                                                  .multiline = true,
@@ -71,6 +72,7 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
             w.notes.dirty = true;
             w.notes.edited_at = in.input().time;
         }
+        in.ctx().memory().insert_temp(notes_id, resp.has_focus);
         if (had && !resp.has_focus && w.notes.dirty)
             w.notes.edited_at = -std::numeric_limits<double>::infinity();
         if (info.warnings.empty())

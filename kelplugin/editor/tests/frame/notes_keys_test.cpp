@@ -55,6 +55,20 @@ TEST_F(NotesTest, WrittenAtOnceWhenTheFieldLosesFocusOrThePanelIsClosed) {
     EXPECT_EQ(published_notes(shared), "panel closed");
 }
 
+TEST_F(NotesTest, TypingThenClickingElsewhereWritesInTheNextFrame) {
+    write_settings("\"notes_open\": true");
+    make();
+    step();
+    ASSERT_TRUE(window->placed.notes);
+    step(FrameDriver::click(window->placed.notes->center()));
+    step({FrameDriver::text("bright")});
+    EXPECT_TRUE(window->notes.dirty);
+    EXPECT_NE(published_notes(shared), "bright");
+    step(FrameDriver::click({600, 200})); // the play view, at once
+    step();
+    EXPECT_EQ(published_notes(shared), "bright");
+}
+
 class KeysTest : public EditorTest {
 protected:
     void SetUp() override {
