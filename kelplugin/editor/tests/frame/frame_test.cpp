@@ -2,6 +2,7 @@
 #include "frame/steps.hpp"
 #include "kelplugin/editor/frame.hpp"
 #include "kelplugin/patch_files.hpp"
+#include "kelvane_ui/theme/active.hpp"
 
 #include <sys/stat.h>
 
@@ -300,6 +301,33 @@ TEST_F(EditorTest, KeptSizeBecomesOneResizeRequest) {
     step();
     ASSERT_EQ(host.resizes.size(), 1u);
     EXPECT_EQ(host.resizes[0], (kelplugin::WindowSize{1600, 900}));
+}
+
+} // namespace
+
+namespace {
+
+bool has_colour(const std::vector<kelvane_ui::gui::ClippedMesh>& meshes, kelvane_ui::Color32 c) {
+    const auto want = kelvane_ui::theme::straight(c);
+    for (const auto& m : meshes)
+        for (const auto& v : m.vertices)
+            if (v.color == want)
+                return true;
+    return false;
+}
+
+TEST_F(EditorTest, HoveredFilesShowWhetherTheyWouldLoad) {
+    using kelvane_ui::theme::Role;
+    make();
+    step();
+    const auto error = kelvane_ui::theme::color(Role::error);
+    EXPECT_FALSE(has_colour(driver.meshes(), error));
+    driver.hovered_files = {"/tmp/readme.txt"};
+    step();
+    EXPECT_TRUE(has_colour(driver.meshes(), error));
+    driver.hovered_files = {"/tmp/readme.txt", "/tmp/Lead.pch2"};
+    step();
+    EXPECT_FALSE(has_colour(driver.meshes(), error)); // the patch file would load
 }
 
 } // namespace
