@@ -105,6 +105,7 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
+    closing_ = true;
     gl_.detach();
     gl_.setRenderer(nullptr);
 }
@@ -300,7 +301,7 @@ void GuiEditor::renderOpenGL() {
 }
 
 void GuiEditor::openGLContextClosing() {
-    link_.context_closing();
+    link_.context_closing(!closing_);
 }
 
 } // namespace gui_host::editor

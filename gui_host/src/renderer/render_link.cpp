@@ -77,9 +77,11 @@ void RenderLink::render(juce::OpenGLContext& gl) {
     }
 }
 
-void RenderLink::context_closing() {
+void RenderLink::context_closing(bool report) {
     std::lock_guard gl_lock(gl_mutex_);
-    if (renderer_) {
+    if (!report) {
+        renderer_.reset();
+    } else if (renderer_) {
         renderer_->mark_lost();
         renderer_.reset();
     } else {

@@ -102,6 +102,7 @@ private:
     std::unique_ptr<GuiWindowHandler> handler_;
     HeldKeys held_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
+    std::atomic<bool> closing_{false};
     juce::OpenGLContext gl_;
 };
 

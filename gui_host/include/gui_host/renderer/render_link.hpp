@@ -49,8 +49,8 @@ public:
     // GL side, with the context active.
     void render(juce::OpenGLContext& gl);
     // The context goes away: the renderer and its GL objects are released,
-    // and the loss is reported through its flag.
-    void context_closing();
+    // and, unless the window is closing, the loss is reported through its flag.
+    void context_closing(bool report = true);
 
 private:
     struct Wanted {
