@@ -106,6 +106,17 @@ std::optional<fs::path> pick_file(const std::string& title, const std::vector<Fi
     return choose(zenity, kdialog);
 }
 
+std::optional<fs::path> pick_save(const std::string& title, const std::string& suggested,
+                                  const std::optional<fs::path>& start) {
+    const fs::path at = start ? *start / suggested : fs::path(suggested);
+    std::vector<std::string> zenity = {"zenity", "--file-selection", "--save",
+                                       "--confirm-overwrite", "--title=" + title,
+                                       "--filename=" + at.string()};
+    std::vector<std::string> kdialog = {"kdialog", "--title", title, "--getsavefilename",
+                                        at.string()};
+    return choose(zenity, kdialog);
+}
+
 std::optional<fs::path> load_patch_job(const std::optional<fs::path>& patch_folder) {
     return pick_file("Load a patch", {{"Patches", {"pch2", "json"}}}, patch_folder);
 }

@@ -21,6 +21,10 @@ std::optional<std::filesystem::path> pick_folder(const std::string& title,
 std::optional<std::filesystem::path> pick_file(const std::string& title,
                                                const std::vector<Filter>& filters,
                                                const std::optional<std::filesystem::path>& start);
+// A file to save to, suggesting the name in the start folder.
+std::optional<std::filesystem::path> pick_save(const std::string& title,
+                                               const std::string& suggested,
+                                               const std::optional<std::filesystem::path>& start);
 
 // The background jobs of the patch browser and the settings card.
 // "Load a patch": a ".pch2" or ".json" file.

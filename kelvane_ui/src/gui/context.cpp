@@ -286,6 +286,9 @@ bool Context::has_queued_input() const {
 const InputState& Context::input() const {
     return impl_->input;
 }
+InputState& Context::input_mut() {
+    return impl_->input;
+}
 Rect Context::screen_rect() const {
     return impl_->input.screen_rect;
 }

@@ -94,6 +94,9 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     im.input.time = now;
     im.input.events.clear();
     im.input.modifiers = raw.modifiers;
+    im.input.focused = raw.focused;
+    im.input.dropped_files = raw.dropped_files;
+    im.input.hovered_files = raw.hovered_files;
     bool button_changed = false;
     bool ctrl_tap = false;
     Vec2 wheel_points;

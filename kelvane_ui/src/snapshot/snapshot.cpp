@@ -20,6 +20,13 @@ Snapshot::Snapshot(float width, float height, float scale)
     : width_(width), height_(height), scale_(scale) {}
 
 gui::ColorImage Snapshot::paint(const gui::FullOutput& output) {
+    constexpr long side_limit = 1 << 15;
+    return paint(output, static_cast<std::size_t>(pixels_of(width_, scale_, side_limit)),
+                 static_cast<std::size_t>(pixels_of(height_, scale_, side_limit)));
+}
+
+gui::ColorImage Snapshot::paint(const gui::FullOutput& output, std::size_t width,
+                                std::size_t height) {
     for (const auto& [id, delta] : output.textures.set) {
         if (auto it = textures_.find(id); it != textures_.end()) {
             it->second.apply(delta);
@@ -27,9 +34,8 @@ gui::ColorImage Snapshot::paint(const gui::FullOutput& output) {
             textures_.emplace(id, Texture::from_delta(delta));
         }
     }
-    constexpr long side_limit = 1 << 15;
-    const long w = pixels_of(width_, scale_, side_limit);
-    const long h = pixels_of(height_, scale_, side_limit);
+    const long w = static_cast<long>(width);
+    const long h = static_cast<long>(height);
     Target target(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
     for (const auto& mesh : output.meshes) {
         auto tex = textures_.find(mesh.texture);

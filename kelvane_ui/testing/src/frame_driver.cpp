@@ -1,6 +1,7 @@
 #include "kelvane_ui/testing/frame_driver.hpp"
 
 #include <atomic>
+#include <utility>
 
 namespace kelvane_ui::testing {
 
@@ -18,6 +19,9 @@ void FrameDriver::frame(std::vector<Event> events, const UiFn& ui) {
     raw.time = time;
     raw.modifiers = modifiers;
     raw.events = std::move(events);
+    raw.focused = focused;
+    raw.dropped_files = std::exchange(dropped_files, {});
+    raw.hovered_files = hovered_files;
     last_ = ctx_.run(raw, ui);
     textures_.append(std::move(last_.textures));
     last_.textures = {};

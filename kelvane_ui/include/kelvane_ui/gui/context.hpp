@@ -68,6 +68,9 @@ public:
 
     // Inside a frame.
     const InputState& input() const;
+    // The frame's input for a caller that takes events away before any
+    // widget sees them (global shortcuts).
+    InputState& input_mut();
     Rect screen_rect() const;
     float pixels_per_point() const;
     // The whole screen as a region of the layer.

@@ -184,6 +184,10 @@ struct RawInput {
     std::optional<double> time;
     std::vector<Event> events;
     Modifiers modifiers; // held now, as the window shell reports them
+    bool focused = true; // the window has keyboard focus
+    // Files let go over the window this frame, and files being dragged over it.
+    std::vector<std::string> dropped_files;
+    std::vector<std::string> hovered_files;
 };
 
 // The pointer as this frame sees it.
@@ -211,6 +215,9 @@ struct InputState {
     float pixels_per_point = 1;
     double time = 0;     // seconds on the input clock
     float stable_dt = 0; // seconds since the last frame
+    bool focused = true;
+    std::vector<std::string> dropped_files;
+    std::vector<std::string> hovered_files;
 
     // Whether a key went down this frame (repeats count).
     bool key_pressed(Key k) const;

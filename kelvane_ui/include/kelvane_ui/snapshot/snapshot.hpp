@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace kelvane_ui::snapshot {
@@ -55,6 +58,20 @@ struct Target {
     gui::ColorImage to_image() const;
 };
 
+// A finished picture: 3 bytes (red, green, blue) per pixel, rows from the top.
+// What no opaque drawing covers shows over black.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// PNG bytes (8 bits per channel, not interlaced) of a picture: RGB, or RGBA
+// rows of 4 × width bytes. None when encoding fails.
+std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture);
+std::optional<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width, std::uint32_t height,
+                                                         const std::vector<std::uint8_t>& rgba);
+
 class Snapshot {
 public:
     // A picture of width × height points at `scale` pixels per point.
@@ -70,8 +87,20 @@ public:
     // texture changes, fills every mesh into a transparent target of the
     // picture's size, then frees the textures it lists.
     gui::ColorImage paint(const gui::FullOutput& output);
+    // The same into a target of the given size in pixels.
+    gui::ColorImage paint(const gui::FullOutput& output, std::size_t width, std::size_t height);
+
+    // One pass: a frame at the snapshot's input time (then advanced by 1/60 s)
+    // with the events, whose contents draw inside a central panel filled with
+    // the look's window colour; afterwards wants_repaint() tells whether the
+    // GUI asked to be run again at once.
+    Picture run(std::vector<gui::Event> events, const std::function<void(gui::Ui&)>& contents);
+    bool wants_repaint() const { return wants_repaint_; }
+    double time() const { return time_; }
 
 private:
+    double time_ = 0;
+    bool wants_repaint_ = false;
     gui::Context context_;
     std::map<gui::TextureId, Texture> textures_;
     float width_;

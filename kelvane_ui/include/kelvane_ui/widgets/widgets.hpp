@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -91,5 +92,53 @@ gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::uint
 // Keyed by the id text and the label.
 gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::string_view label,
                      int style, bool selected);
+
+// The whole screen on the middle layer, filled with the look's window colour
+// (no margin, rounding, shadow or outline), for the contents to draw in.
+void central_panel(gui::Context& ctx, const std::function<void(gui::Ui&)>& contents);
+
+// The three looks of the themed button (the style numbers above).
+enum class ButtonKind : int { Plain = 0, Bar = 1, Accent = 2 };
+
+// The themed button, keyed by the pair "kelvane-button" and the id text.
+gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view label, ButtonKind kind,
+                     bool selected, std::string_view id);
+// Keyed by two texts.
+gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view label, ButtonKind kind,
+                     bool selected, std::string_view id_a, std::string_view id_b);
+// A plain button keyed by a text and a number.
+gui::Response button(gui::Ui& ui, gui::Rect rect, std::string_view id, std::uint64_t n,
+                     std::string_view label, bool selected);
+
+// A plain button whose label is followed by a small downward triangle: it
+// opens a list. A long label is shortened so that label and triangle fit.
+gui::Response list_button(gui::Ui& ui, gui::Rect rect, std::string_view label, std::string_view id);
+
+// What a switch needs of an on/off host parameter, without the plug-in core.
+class ToggleParam {
+public:
+    virtual ~ToggleParam() = default;
+    virtual std::uint32_t id() const = 0;
+    virtual std::string_view name() const = 0;
+    // The current value normalised by the parameter's range (1 on, 0 off).
+    virtual double normalized() const = 0;
+};
+// The host's parameter gestures: begin, set a normalised value, end.
+class ToggleGestures {
+public:
+    virtual ~ToggleGestures() = default;
+    virtual void begin(std::uint32_t id) = 0;
+    virtual void set(std::uint32_t id, double normalized) = 0;
+    virtual void end(std::uint32_t id) = 0;
+};
+// A pill-shaped on/off switch; a click flips the parameter in one gesture and
+// the switch shows the new state in the same frame.
+gui::Response toggle(gui::Ui& ui, gui::Rect rect, const ToggleParam& param,
+                     ToggleGestures& gestures, std::string_view label);
+
+// Where a card of `size` goes inside `bounds`: centred when it fits in the
+// bounds less 8 on every side; else it can be dragged or scrolled to reach its
+// hidden parts (the offset is kept per id), with a scroll thumb when too tall.
+gui::Rect card_rect(gui::Ui& ui, gui::Rect bounds, std::string_view id, gui::Vec2 size);
 
 } // namespace kelvane_ui::widgets

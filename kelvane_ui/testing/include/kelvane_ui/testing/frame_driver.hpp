@@ -55,6 +55,11 @@ public:
     gui::Vec2 screen;
     float pixels_per_point;
     gui::Modifiers modifiers;
+    bool focused = true;
+    // Files dropped on the window in the next frame (then cleared), and files
+    // dragged over it while set.
+    std::vector<std::string> dropped_files;
+    std::vector<std::string> hovered_files;
 
     // Events.
     static gui::Event move(gui::Vec2 pos);

@@ -1,0 +1,197 @@
+#include "frame/steps.hpp"
+
+#include "kelplugin/editor/title_bar.hpp"
+#include "kelplugin/opener.hpp"
+#include "kelplugin/servers.hpp"
+#include "kelplugin/updates.hpp"
+#include "kelvane_ui/theme/active.hpp"
+#include "kelvane_ui/widgets/widgets.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace kelplugin::editor::steps {
+
+using kelvane_ui::theme::Role;
+namespace widgets = kelvane_ui::widgets;
+namespace theme = kelvane_ui::theme;
+
+namespace {
+
+constexpr std::string_view build_date = "2026-10-11";
+constexpr std::string_view site_address = "https://kelvane.com";
+
+gui::Rect text_at(const gui::Painter& p, gui::Vec2 pos, std::string_view text, float size,
+                  Role role) {
+    return p.text(pos, gui::Align2::left_center(), text, gui::FontId::proportional(size),
+                  theme::color(role));
+}
+
+} // namespace
+
+float wrapped(const gui::Painter& painter, gui::Vec2 pos, std::string_view text, float size,
+              kelvane_ui::Color32 colour, float width) {
+    const gui::FontId font = gui::FontId::proportional(size);
+    float y = pos.y;
+    std::string line;
+    auto flush = [&] {
+        const gui::Rect r = painter.text({pos.x, y}, gui::Align2::left_top(), line, font, colour);
+        y += std::max(r.height(), size);
+        line.clear();
+    };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        std::string next = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && painter.ctx().text_size(next, font).x > width) {
+            flush();
+            next = std::string(word);
+        }
+        line = std::move(next);
+        start = end + 1;
+    }
+    if (!line.empty())
+        flush();
+    return y - pos.y;
+}
+
+gui::Ui card_area(gui::Ui& ui, gui::Rect bounds) {
+    gui::Ui area = ui.on_layer(gui::Layer::foreground, bounds);
+    area.block(bounds);
+    area.painter().rect_filled(bounds.intersect(ui.ctx().screen_rect()), 0, theme::overlay_dim());
+    return area;
+}
+
+void toast(gui::Context& ctx, gui::Rect content, Window& w) {
+    const double now = ctx.input().time;
+    std::optional<std::string> shown;
+    if (w.status && w.status->is_error) {
+        if (w.toast_text != w.status->text) {
+            w.toast_text = w.status->text;
+            w.toast_since = now;
+        }
+        if (now - w.toast_since > 8.0) {
+            w.status.reset();
+            return;
+        }
+        shown = w.status->text;
+    } else {
+        w.toast_text.reset();
+        if (no_sound(w.standalone))
+            shown = "No sound: see Settings";
+    }
+    if (!shown)
+        return;
+    const gui::Vec2 anchor{content.right() - 12, content.top() + 12 + 42 + 4};
+    const gui::Painter p = ctx.layer_painter(gui::Layer::foreground);
+    const gui::FontId font = gui::FontId::proportional(11);
+    const float text_w = std::min(ctx.text_size(*shown, font).x, 360.0f);
+    // Measure by drawing off screen first would cost a pass; lines are laid out below.
+    gui::Ui ui = ctx.layer_ui(gui::Layer::foreground);
+    const float lines_h = std::max(ctx.text_size(*shown, font).y,
+                                   ctx.text_size(*shown, font).x > 360.0f
+                                       ? std::ceil(ctx.text_size(*shown, font).x / 360.0f) *
+                                             ctx.text_size(*shown, font).y
+                                       : 0.0f);
+    const gui::Rect box = gui::Align2::right_top().place(anchor, {text_w + 24, lines_h + 16});
+    const gui::Response r = ui.interact(box, gui::Id("kelvane-toast"), gui::Sense::click_only());
+    p.rect(box, 6, theme::color(Role::panel), {1, theme::color(Role::error)});
+    wrapped(p, box.min + gui::Vec2{12, 8}, *shown, 11, theme::color(Role::error), 360);
+    if (r.clicked) {
+        w.toast_text = std::string();
+        w.toast_since = -std::numeric_limits<double>::infinity();
+        if (w.status && w.status->is_error)
+            w.status.reset();
+    }
+    ctx.request_repaint_after(std::chrono::duration<double>(0.25));
+}
+
+void about_card(gui::Ui& ui, Window& w, bool escape) {
+    if (escape)
+        w.about_open = false;
+    gui::Ui area = card_area(ui, ui.max_rect());
+    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "about", {420, 280});
+    const gui::Rect inner = widgets::card(area, rect, "About");
+    const gui::Painter p = area.painter();
+    const float x0 = inner.left();
+    const float y0 = inner.top();
+    const gui::Rect brand = text_at(p, {x0, y0 + 10}, "KELVANE", 20, Role::accent);
+    text_at(p, {brand.right() + 6, brand.center().y}, "RIZIVAV", 20, Role::brand_second);
+    text_at(p, {x0, y0 + 46}, "Version", 11, Role::muted);
+    text_at(p, {x0 + 80, y0 + 46}, updates::version, 11, Role::value);
+    text_at(p, {x0, y0 + 66}, "Built", 11, Role::muted);
+    text_at(p, {x0 + 80, y0 + 66}, build_date, 11, Role::value);
+    text_at(p, {x0, y0 + 86}, "Website", 11, Role::muted);
+    const gui::Rect site = text_at(p, {x0 + 80, y0 + 86}, servers::site, 11, Role::accent);
+    const gui::Response link = area.interact(site, gui::Id("about-site"), gui::Sense::click_only());
+    if (link.hovered)
+        ui.ctx().set_cursor(gui::CursorIcon::pointing_hand);
+    if (link.clicked)
+        about::open_url(std::string(site_address));
+    updates_row(area, inner, w.settings, y0 + 106);
+    const float y1 = inner.bottom();
+    text_at(p, {x0, y1 - 50},
+            "Third-party licenses: THIRD_PARTY_NOTICES.txt, in the plugin's download.", 9,
+            Role::muted);
+    text_at(p, {x0, y1 - 36}, "VST is a registered trademark of Steinberg Media Technologies GmbH.",
+            9, Role::muted);
+    text_at(p, {x0, y1 - 14}, "© 2026 Kelvane. Made for players of modular synthesizers.", 9,
+            Role::muted);
+    const gui::Rect close{{inner.right() - 72, inner.bottom() - 28}, inner.max};
+    if (widgets::button(area, close, "Close", widgets::ButtonKind::Plain, false, "about-close")
+            .clicked)
+        w.about_open = false;
+}
+
+void settings_card(gui::Ui& ui, Window& w, bool escape) {
+    auto& panel = w.settings_panel;
+    auto& s = w.settings;
+    if (escape)
+        panel.open = false;
+    if (auto chosen = panel.task.take(); chosen && *chosen) {
+        const auto fallback = settings_panel::Folder::default_dir(panel.which);
+        std::optional<std::filesystem::path> stored = **chosen;
+        if (fallback &&
+            std::equal(stored->begin(), stored->end(), fallback->begin(), fallback->end()))
+            stored.reset();
+        (panel.which == 0 ? s.modules_dir : s.samples_dir) = stored;
+        (void)s.save();
+    }
+    gui::Ui area = card_area(ui, ui.max_rect());
+    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "settings", {560, 458});
+    const gui::Rect inner = widgets::card(area, rect, "Settings");
+    const float x0 = inner.left();
+    const float x1 = inner.right();
+    const float y0 = inner.top();
+    const gui::Painter p = area.painter();
+    widgets::group_title(p, "Modules", {x0, y0});
+    panel.folder(area, s, 0, x0, x1, y0 + 22);
+    gui::Response dev =
+        area.checkbox({{x0 + 104, y0 + 86}, {x1, y0 + 106}}, gui::Id("settings-developer"),
+                      s.unsigned_modules, "Developer mode: load my own unsigned compiled modules");
+    dev.on_hover_text(
+        "For module developers (the Kelvane Rivirav SDK): loads the unsigned native modules in "
+        "the folder's compiled/. They run in your DAW like a plugin does: only turn this on for "
+        "modules you built.");
+    if (dev.changed)
+        (void)s.save();
+    const auto divider = [&](float y) {
+        p.line_segment({rect.left(), y0 + y}, {rect.right(), y0 + y},
+                       {1, theme::color(Role::divider)});
+    };
+    divider(124);
+    widgets::group_title(p, "Samples", {x0, y0 + 136});
+    panel.folder(area, s, 1, x0, x1, y0 + 158);
+    divider(254);
+    widgets::group_title(p, "Theme", {x0, y0 + 266});
+    panel.theme(area, s, x0, x1, y0 + 288);
+    const gui::Rect close{{inner.right() - 72, inner.bottom() - 28}, inner.max};
+    if (widgets::button(area, close, "Close", widgets::ButtonKind::Plain, false, "settings-close")
+            .clicked)
+        panel.open = false;
+}
+
+} // namespace kelplugin::editor::steps

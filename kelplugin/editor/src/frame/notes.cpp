@@ -1,0 +1,91 @@
+#include "frame/steps.hpp"
+
+#include "kelplugin/patch_files.hpp"
+#include "kelvane_ui/theme/active.hpp"
+#include "kelvane_ui/widgets/widgets.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace kelplugin::editor::steps {
+
+using kelvane_ui::theme::Role;
+
+namespace {
+const gui::Id notes_id("kelvane-notes");
+constexpr double pause = 0.6;
+} // namespace
+
+void sync_notes(gui::Context& ctx, Shared& shared, Window& w) {
+    Notes& n = w.notes;
+    {
+        std::lock_guard guard(shared.published.lock);
+        const auto& published = shared.published.value;
+        if (published.generation != n.seen) {
+            n.buffer = published.patch ? published.patch->notes : std::string();
+            n.seen = published.generation;
+            n.dirty = false;
+            return;
+        }
+    }
+    if (!n.dirty)
+        return;
+    const double now = ctx.input().time;
+    if (now - n.edited_at < pause && w.settings.notes_open) {
+        ctx.request_repaint_after(std::chrono::duration<double>(pause - (now - n.edited_at)));
+        return;
+    }
+    n.dirty = false;
+    const std::string text = n.buffer;
+    follow(w.patch_view, shared);
+    auto& patch = w.patch_view.patch;
+    if (!patch || patch->notes == text)
+        return;
+    patch->notes = text;
+    keep_edit(shared, w.patch_view.published_seen, *patch);
+    std::lock_guard guard(shared.info.lock);
+    shared.info.value.notes = text;
+}
+
+void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) {
+    namespace widgets = kelvane_ui::widgets;
+    const gui::Rect inner = widgets::section(ui, rect, "Notes");
+    float h = inner.height() - 8;
+    if (!info.warnings.empty())
+        h /= 2;
+    const gui::Rect area{{inner.left() + 4, inner.top() + 2},
+                         {inner.right() - 4, inner.bottom() - 2}};
+    const float row = ui.ctx().text_size("Ag", gui::FontId::proportional(12)).y;
+    const float rows = std::max(std::floor(h / std::max(row, 1.0f)), 1.0f);
+    const float content =
+        rows * row + 8 + (info.warnings.empty() ? 0 : 10 + 16 * (info.warnings.size() + 1.0f));
+    ui.scroll_area(area, gui::Id("kelvane-notes-scroll"), content, [&](gui::Ui& in) {
+        const gui::Rect r = in.max_rect();
+        const gui::Rect edit{r.min, {r.right(), r.top() + rows * row + 8}};
+        const bool had = in.ctx().has_focus(notes_id);
+        const gui::Response resp = in.text_edit(edit, notes_id, w.notes.buffer,
+                                                {.hint = "Notes about this patch: click to write",
+                                                 .multiline = true,
+                                                 .font = gui::FontId::proportional(12)});
+        if (resp.changed) {
+            w.notes.dirty = true;
+            w.notes.edited_at = in.input().time;
+        }
+        if (had && !resp.has_focus && w.notes.dirty)
+            w.notes.edited_at = -std::numeric_limits<double>::infinity();
+        if (info.warnings.empty())
+            return;
+        const gui::Painter p = in.painter();
+        float y = edit.bottom() + 10;
+        p.text({r.left(), y}, gui::Align2::left_top(),
+               std::to_string(info.warnings.size()) + " warnings", gui::FontId::proportional(11),
+               kelvane_ui::theme::color(Role::warning));
+        for (const std::string& warning : info.warnings) {
+            y += 16;
+            p.text({r.left(), y}, gui::Align2::left_top(), warning, gui::FontId::proportional(11),
+                   kelvane_ui::theme::color(Role::muted));
+        }
+    });
+}
+
+} // namespace kelplugin::editor::steps

@@ -1,0 +1,143 @@
+#include "frame/steps.hpp"
+
+#include "kelplugin/editor/publish_picture.hpp"
+#include "kelplugin/opener.hpp"
+#include "kelplugin/patch_files.hpp"
+#include "kelplugin/servers.hpp"
+#include "kelplugin/text.hpp"
+#include "kelvane_ui/theme/active.hpp"
+#include "kelvane_ui/widgets/widgets.hpp"
+
+namespace kelplugin::editor::steps {
+
+using kelvane_ui::theme::Role;
+namespace widgets = kelvane_ui::widgets;
+
+void publish(gui::Context&, KelParams& params, Shared& shared, Window& w) {
+    if (auto answer = w.share_card.task.take()) {
+        if (*answer)
+            w.share_card.result = answer->value();
+        else
+            w.share_card.result = answer->error().text;
+        w.share_card.open = true;
+    }
+    if (!w.share_job)
+        return;
+    library::ShareJob job = std::move(*w.share_job);
+    w.share_job.reset();
+    if (auto kept = shared.kept_file(); kept && kept->origin)
+        job.origin = kept->origin;
+    job.picture = publishing_picture(params, shared, w.settings.layout);
+
+    auto& card = w.share_card;
+    card.title = stem_of(job.path.string());
+    card.open = true;
+    card.result.reset();
+    card.new_version = job.choice.new_version();
+    {
+        std::lock_guard guard(card.progress->lock);
+        card.progress->text = "Publishing “" + card.title + "”…";
+    }
+    card.task.start(
+        [folder = w.settings.user_patch_dir, job = std::move(job), progress = card.progress] {
+            return share_card::ShareCard::start(folder, job, *progress);
+        });
+}
+
+std::optional<std::string> page_address(std::string_view store, std::string_view page) {
+    if (page.size() < 1 || page[0] != '/' || (page.size() > 1 && page[1] == '/') ||
+        text::has_space_or_control(page))
+        return std::nullopt;
+    return std::string(store) + std::string(page);
+}
+
+std::string published_line(const share_card::ShareCard& card, const library::SharedItem& item) {
+    const std::string q = "“" + card.title + "”";
+    const std::string name =
+        card.new_version ? "Version " + std::to_string(item.version) + " of " + q : q;
+    return name + " is in the Community Library.";
+}
+
+void save_card(gui::Ui& ui, Shared& shared, Window& w, bool escape) {
+    if (escape)
+        w.save_panel.open = false;
+    std::shared_ptr<const rovivev::patch::Patch> published;
+    {
+        std::lock_guard guard(shared.published.lock);
+        published = shared.published.value.patch;
+    }
+    auto request = w.save_panel.show(ui, published);
+    if (!request)
+        return;
+    follow(w.patch_view, shared);
+    if (auto& patch = w.patch_view.patch) {
+        patch->name = request->name;
+        patch->type = request->type;
+        patch->author = request->author;
+        patch->format = patch->module_format();
+        keep_edit(shared, w.patch_view.published_seen, *patch);
+    }
+    if (w.browser.dialog.pending())
+        return;
+    w.pending_share = std::move(request->share);
+    rovivev::patch::Patch copy = published ? *published : rovivev::patch::Patch{};
+    w.browser.dialog.start(
+        [name = request->name + ".json", patch = std::move(copy), start = w.browser.folder] {
+            return browser::Browser::save_file(name, patch, start);
+        });
+}
+
+void share_card(gui::Ui& ui, Window& w, bool escape) {
+    auto& card = w.share_card;
+    if (escape)
+        card.open = false;
+    gui::Ui area = card_area(ui, ui.max_rect());
+    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "share", {480, 214});
+    const gui::Rect inner = widgets::card(area, rect, "Publish to the Community Library");
+    const gui::Painter p = area.painter();
+    const std::string q = "“" + card.title + "”";
+    float y = inner.top() + 6;
+    const float width = inner.width();
+    auto line = [&](std::string_view text, float size, Role role) {
+        y += wrapped(p, {inner.left(), y}, text, size, kelvane_ui::theme::color(role), width) + 8;
+    };
+    if (!card.result) {
+        std::string progress;
+        {
+            std::lock_guard guard(card.progress->lock);
+            progress = card.progress->text;
+        }
+        line(progress, 13, Role::text);
+        line("It's saved; this goes on if you close the card.", 11, Role::faint);
+        ui.ctx().request_repaint_after(std::chrono::duration<double>(0.1));
+    } else if (const auto* error = std::get_if<std::string>(&*card.result)) {
+        line(q + " is saved, but not published:", 13, Role::text);
+        line(*error, 11, Role::error);
+    } else {
+        const auto& item = std::get<library::SharedItem>(*card.result);
+        line(published_line(card, item), 13, Role::text);
+        const auto address = page_address(account::store_url(), item.page);
+        if (address) {
+            const auto scheme = address->find("://");
+            line(scheme == std::string::npos ? *address : address->substr(scheme + 3), 11,
+                 Role::accent_soft);
+        }
+        line("Add a description and tags on its page.", 11, Role::faint);
+        if (address) {
+            const gui::Rect view{{inner.right() - 80 - 8 - 170, inner.bottom() - 28},
+                                 {inner.right() - 88, inner.bottom()}};
+            if (widgets::button(area, view, "View on " + std::string(servers::site),
+                                widgets::ButtonKind::Plain, false, "share-page")
+                    .clicked) {
+                about::open_url(*address);
+                card.open = false;
+            }
+        }
+    }
+    const gui::Rect close{{inner.right() - 80, inner.bottom() - 28}, inner.max};
+    if (widgets::button(area, close, "Close", widgets::ButtonKind::Plain, false, "share-close")
+            .clicked)
+        card.open = false;
+}
+
+} // namespace kelplugin::editor::steps

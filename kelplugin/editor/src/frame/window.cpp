@@ -1,0 +1,125 @@
+#include "kelplugin/editor/window.hpp"
+
+#include "kelplugin/editor/frame.hpp"
+#include "kelplugin/log.hpp"
+#include "kelplugin/modules.hpp"
+#include "kelplugin/servers.hpp"
+#include "kelplugin/themes.hpp"
+#include "kelplugin/updates.hpp"
+#include "kelvane_ui/gui/visuals.hpp"
+#include "kelvane_ui/widgets/widgets.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace kelplugin::editor {
+
+namespace gui = kelvane_ui::gui;
+namespace theme = kelvane_ui::theme;
+
+namespace {
+
+const gui::Id installed_marker("kelvane-theme-installed");
+
+void install_once(gui::Context& ctx) {
+    if (ctx.memory().get_temp<bool>(installed_marker).value_or(false))
+        return;
+    theme::install(ctx);
+    ctx.memory().insert_temp(installed_marker, true);
+    ctx.request_repaint();
+}
+
+void start_update_check(const settings::Settings& settings, gui::Context& ctx) {
+    if (settings.no_update_check)
+        return;
+    auto updates = updates::Updates::global();
+    if (updates->asked.exchange(true))
+        return;
+    if (updates->setup().store.empty() || updates->state().kind == updates::Check::Kind::checking)
+        return;
+    // The check thread holds the repaint signal, never the context.
+    updates->check(true, [signal = ctx.repaint_signal()] { signal->request(); });
+}
+
+void first_frame(Window& w, gui::Context& ctx) {
+    w.first_frame = false;
+    w.standalone = STANDALONE.load();
+    w.keys.enabled = w.standalone;
+    themes::start(w.settings);
+    start_update_check(w.settings, ctx);
+    if (const auto& label = servers::label()) {
+        log_line("Servers: " + *label + ", the store " + account::store_url() +
+                 " and the Community Library " + library::library_url());
+    }
+}
+
+void follow_theme_file(double now) {
+    std::lock_guard guard(themes::FOLLOWING.lock);
+    themes::Following& f = themes::FOLLOWING.value;
+    if (now < f.checked + 1.0)
+        return;
+    f.checked = now;
+    if (!f.path)
+        return;
+    std::error_code ec;
+    std::optional<std::filesystem::file_time_type> modified;
+    if (auto t = std::filesystem::last_write_time(*f.path, ec); !ec)
+        modified = t;
+    if (modified == f.modified)
+        return;
+    f.modified = modified;
+    if (auto read = themes::read(*f.path))
+        theme::apply(read->theme);
+}
+
+std::uint32_t whole(float v) {
+    const double r = std::round(static_cast<double>(v));
+    if (!(r > 0))
+        return 0;
+    return r > 4294967040.0 ? 0xffffffffu : static_cast<std::uint32_t>(r);
+}
+
+void keep_size(Window& w, gui::Rect content, HostContext& host) {
+    const WindowSize now{whole(content.width()), whole(content.height())};
+    Shared& shared = *w.shared;
+    if (now != w.seen_size) {
+        w.seen_size = now;
+        const std::uint32_t old_w = shared.window[0].exchange(now.width);
+        const std::uint32_t old_h = shared.window[1].exchange(now.height);
+        if (old_w != now.width || old_h != now.height)
+            shared.changes.fetch_add(1);
+    }
+    const WindowSize kept{shared.window[0].load(), shared.window[1].load()};
+    if (kept.width != 0 && kept.height != 0) {
+        if (!w.request_seen || kept != w.request_size) {
+            w.request_seen = true;
+            w.request_size = kept;
+            if (kept != now)
+                host.request_resize(kept.width, kept.height);
+        }
+    } else if (w.request_seen) {
+        w.request_seen = false;
+        w.request_size = kept;
+    }
+}
+
+} // namespace
+
+void Window::ui(gui::Ui& root, HostContext& host) {
+    theme::WindowLook::Scope scope(look);
+    gui::Context& ctx = root.ctx();
+    install_once(ctx);
+    if (first_frame)
+        editor::first_frame(*this, ctx);
+    follow_theme_file(ctx.input().time);
+    if (theme::sync())
+        theme::install_visuals(ctx);
+    keep_size(*this, root.max_rect(), host);
+    ctx.layer_painter(gui::Layer::background)
+        .rect_filled(ctx.screen_rect(), 0, theme::color(theme::Role::window));
+    kelvane_ui::widgets::central_panel(
+        ctx, [&](gui::Ui& ui) { draw(ui, *params, *shared, host, *this); });
+}
+
+} // namespace kelplugin::editor

@@ -1,0 +1,39 @@
+#include "kelplugin/editor/panels_misc.hpp"
+
+#include "kelplugin/editor/window.hpp"
+#include "kelplugin/text.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelplugin::editor {
+
+bool is_patch_file(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".json" || ext == ".pch2";
+}
+
+Message outcome(const rovivev::Result<Loaded, std::string>& result) {
+    if (result)
+        return {"Loaded " + result->name, false};
+    return {"Couldn't load: " + result.error(), true};
+}
+
+void open_save(Window& window) {
+    window.save_panel.open = true;
+    window.save_panel.loaded = false;
+}
+
+bool no_sound(bool) {
+    // The standalone program reports its audio output here once it has one.
+    return false;
+}
+
+void animate(kelvane_ui::gui::Context& ctx) {
+    const double last = std::clamp(static_cast<double>(ctx.input().stable_dt), 0.0, 0.1);
+    ctx.request_repaint_after(std::chrono::duration<double>(last + 0.033));
+}
+
+} // namespace kelplugin::editor

@@ -1,0 +1,70 @@
+#pragma once
+
+// An editor built by create() in a data folder of its own, driven frame by
+// frame without a window; the host context records gestures and resizes.
+
+#include "kel_testing/temp_dir.hpp"
+#include "kelplugin/editor/create.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <tuple>
+#include <vector>
+
+namespace kel_test {
+
+struct FakeHost : kelplugin::HostContext {
+    std::shared_ptr<kelplugin::KelParams> p;
+    std::vector<std::tuple<char, std::uint32_t, double>> calls;
+    std::vector<kelplugin::WindowSize> resizes;
+
+    void begin(std::uint32_t id) override { calls.emplace_back('b', id, 0.0); }
+    void set(std::uint32_t id, double v) override {
+        calls.emplace_back('s', id, v);
+        p->set_normalized(id, v);
+    }
+    void end(std::uint32_t id) override { calls.emplace_back('e', id, 0.0); }
+    bool standalone() const override { return false; }
+    double normalized(std::uint32_t id) const override { return p->get_normalized(id).value_or(0); }
+    bool request_resize(std::uint32_t w, std::uint32_t h) override {
+        resizes.push_back({w, h});
+        return true;
+    }
+    kelplugin::KelParams& params() const override { return *p; }
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    TempDir data;
+    ScopedEnv data_env{"KELVANE_DATA_DIR", data.path().string()};
+    std::shared_ptr<kelplugin::KelParams> params = std::make_shared<kelplugin::KelParams>();
+    kelplugin::Shared& shared = *params->shared();
+    FakeHost host;
+    kelvane_ui::testing::FrameDriver driver{{1200, 600}};
+    std::shared_ptr<kelplugin::editor::Window> window;
+
+    // Settings for the editor to read; the update check stays off.
+    void write_settings(const std::string& fields = {}) {
+        std::ofstream(data.path() / "settings.json")
+            << "{\"no_update_check\": true" << (fields.empty() ? "" : ", ") << fields << "}";
+    }
+    void make() {
+        if (!std::filesystem::exists(data.path() / "settings.json"))
+            write_settings();
+        host.p = params;
+        window = kelplugin::editor::create(params).ui;
+    }
+    void step(std::vector<kelvane_ui::gui::Event> events = {}) {
+        driver.step(std::move(events), [&](kelvane_ui::gui::Context& ctx) {
+            kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+            window->ui(root, host);
+        });
+    }
+    kelplugin::settings::Settings saved() {
+        return kelplugin::settings::Settings::read(data.path() / "settings.json");
+    }
+};
+
+} // namespace kel_test

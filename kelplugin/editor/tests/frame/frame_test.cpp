@@ -1,0 +1,305 @@
+#include "editor_fixture.hpp"
+#include "frame/steps.hpp"
+#include "kelplugin/editor/frame.hpp"
+#include "kelplugin/patch_files.hpp"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using kel_test::EditorTest;
+using kelvane_ui::gui::Key;
+using kelvane_ui::gui::Modifiers;
+using kelvane_ui::testing::FrameDriver;
+namespace editor = kelplugin::editor;
+
+constexpr Modifiers ctrl{false, true, false};
+
+std::uint32_t id_of(std::size_t index) {
+    return kelplugin::param_descs()[index].id;
+}
+
+TEST(PanelLayout, KeepsThePatchViewItsRoom) {
+    kelplugin::settings::Settings s;
+    s.keyboard_open = true;
+    s.notes_open = true;
+    s.layout.keyboard_height = 400;
+    s.layout.notes_height = 300;
+    const auto l = editor::lay_out_panels(s, true, 0, 700);
+    EXPECT_FLOAT_EQ(l.notes, 52);
+    EXPECT_FLOAT_EQ(l.keyboard, 384);
+    EXPECT_FLOAT_EQ(l.cursor, 228);
+}
+
+TEST(PanelLayout, HeightsThatAreNotFiniteCountAsTheMinimum) {
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_FLOAT_EQ(editor::panel_height(inf, 110), 110);
+    EXPECT_FLOAT_EQ(editor::panel_height(std::nanf(""), 52), 52);
+    EXPECT_FLOAT_EQ(editor::panel_height(200, 110), 200);
+    kelplugin::settings::Settings s;
+    s.keyboard_open = true;
+    s.layout.keyboard_height = static_cast<float>(1e39);
+    EXPECT_TRUE(std::isfinite(editor::lay_out_panels(s, true, 0, 700).cursor));
+}
+
+TEST_F(EditorTest, PatchViewRectangleFollowsTheLayout) {
+    write_settings("\"keyboard_open\": true, \"notes_open\": true, \"layout\": "
+                   "{\"keyboard_height\": 400, \"notes_height\": 300, \"areas\": [true, false], "
+                   "\"voice_share\": 0.6}");
+    make();
+    window->show_patch = true;
+    driver.screen = {1200, 700};
+    step();
+    ASSERT_TRUE(window->placed.patch);
+    EXPECT_FLOAT_EQ(window->placed.patch->top(), 66);
+    EXPECT_FLOAT_EQ(window->placed.patch->bottom(), 228);
+    EXPECT_FLOAT_EQ(window->placed.notes->height(), 52);
+    EXPECT_FLOAT_EQ(window->placed.keyboard->height(), 384);
+
+    driver.screen = {1200, 300}; // too small for both panels
+    step();
+    EXPECT_FLOAT_EQ(window->placed.patch->height(), 150);
+}
+
+TEST_F(EditorTest, PlayViewGetsFourRectangles) {
+    make();
+    step();
+    ASSERT_TRUE(window->placed.play);
+    const auto& r = *window->placed.play;
+    EXPECT_FLOAT_EQ(r[0].width(), 1176 - 444);
+    EXPECT_FLOAT_EQ(r[3].right(), 12 + 1176);
+    EXPECT_FLOAT_EQ(r[1].height(), 216);
+}
+
+TEST_F(EditorTest, SpaceTogglesRunOutsideTextFields) {
+    make();
+    step();
+    const struct {
+        Modifiers mods;
+        bool toggles;
+    } cases[] = {
+        {{}, true}, {{false, false, true}, true}, {ctrl, false}, {{true, false, false}, false}};
+    for (const auto& c : cases) {
+        const bool before = params->on(kelplugin::p_run);
+        step({FrameDriver::key(Key::Space, true, c.mods),
+              FrameDriver::key(Key::Space, false, c.mods)});
+        EXPECT_EQ(params->on(kelplugin::p_run) != before, c.toggles);
+    }
+}
+
+TEST_F(EditorTest, SpaceTypedIntoTheNotesLeavesRunAlone) {
+    write_settings("\"notes_open\": true");
+    make();
+    step();
+    ASSERT_TRUE(window->placed.notes);
+    step(FrameDriver::click(window->placed.notes->center()));
+    step();
+    ASSERT_TRUE(driver.ctx().wants_keyboard_input());
+    const bool before = params->on(kelplugin::p_run);
+    step({FrameDriver::key(Key::Space), FrameDriver::text(" "),
+          FrameDriver::key(Key::Space, false)});
+    EXPECT_EQ(params->on(kelplugin::p_run), before);
+}
+
+TEST_F(EditorTest, CtrlDigitPicksOnlyExistingVariations) {
+    make();
+    step();
+    const struct {
+        std::size_t variations;
+        Key digit;
+        bool applied;
+    } cases[] = {
+        {3, Key::Num5, false}, {3, Key::Num3, true}, {0, Key::Num1, true}, {0, Key::Num2, false}};
+    for (const auto& c : cases) {
+        {
+            std::lock_guard guard(shared.info.lock);
+            shared.info.value.variations = c.variations;
+        }
+        host.calls.clear();
+        step({FrameDriver::key(c.digit, true, ctrl)});
+        const bool set = std::any_of(host.calls.begin(), host.calls.end(), [](const auto& call) {
+            return std::get<0>(call) == 's' && std::get<1>(call) == id_of(kelplugin::p_variation);
+        });
+        EXPECT_EQ(set, c.applied);
+    }
+}
+
+TEST_F(EditorTest, CtrlKAndCtrlNToggleThePanelsAndSave) {
+    make();
+    step();
+    step({FrameDriver::key(Key::K, true, ctrl)});
+    EXPECT_TRUE(saved().keyboard_open);
+    step({FrameDriver::key(Key::N, true, ctrl)});
+    EXPECT_TRUE(saved().notes_open);
+    step({FrameDriver::key(Key::K, true, ctrl)});
+    EXPECT_FALSE(saved().keyboard_open);
+}
+
+TEST_F(EditorTest, TabSwitchesTheMainViewAndEscapeClosesEveryCard) {
+    make();
+    step({FrameDriver::key(Key::Tab), FrameDriver::key(Key::Tab, false)});
+    EXPECT_TRUE(window->show_patch);
+    window->about_open = true;
+    window->settings_panel.open = true;
+    step();
+    step({FrameDriver::key(Key::Escape)});
+    EXPECT_FALSE(window->about_open);
+    EXPECT_FALSE(window->settings_panel.open);
+}
+
+TEST_F(EditorTest, QuickSaveWritesAJsonFileThroughItsLink) {
+    make();
+    step();
+    const auto real = data.path() / "real.json";
+    const auto link = data.path() / "My Patch.json";
+    std::ofstream(real) << "{}";
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, link);
+    {
+        std::unique_lock guard(shared.file.lock);
+        shared.file.value = kelplugin::PatchFile{link.string(), {}, false, std::nullopt};
+    }
+    step({FrameDriver::key(Key::S, true, ctrl)});
+    ASSERT_TRUE(window->status);
+    EXPECT_EQ(*window->status, (editor::Message{"Saved My Patch", false}));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const auto text = kelplugin::read_file(real);
+    ASSERT_TRUE(text);
+    auto patch = rovivev::patch::Patch::from_json(*text);
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->name, "My Patch");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(window->save_panel.open);
+}
+
+TEST_F(EditorTest, QuickSaveOfAnythingElseOpensTheSaveCard) {
+    make();
+    step();
+    const auto pch2 = data.path() / "old.pch2";
+    std::ofstream(pch2) << "x";
+    const std::optional<std::string> paths[] = {std::nullopt, pch2.string(), "relative.json",
+                                                (data.path() / "missing.json").string()};
+    for (const auto& path : paths) {
+        {
+            std::unique_lock guard(shared.file.lock);
+            shared.file.value.reset();
+            if (path)
+                shared.file.value = kelplugin::PatchFile{*path, {}, false, std::nullopt};
+        }
+        window->save_panel.open = false;
+        step({FrameDriver::key(Key::S, true, ctrl)});
+        EXPECT_TRUE(window->save_panel.open) << path.value_or("none");
+    }
+}
+
+TEST_F(EditorTest, ToastLastsEightSecondsFromTheFirstReport) {
+    make();
+    step();
+    window->status = editor::Message{"Couldn't save: disk full", true};
+    step();
+    const double first = window->toast_since;
+    ASSERT_EQ(window->toast_text, "Couldn't save: disk full");
+    driver.time += 4;
+    window->status = editor::Message{"Couldn't save: disk full", true};
+    step();
+    EXPECT_EQ(window->toast_since, first);
+    driver.time = first + 7.9;
+    step();
+    EXPECT_TRUE(window->status);
+    driver.time = first + 8.1;
+    step();
+    EXPECT_FALSE(window->status);
+    step();
+    window->status = editor::Message{"Couldn't save: disk full", true};
+    step();
+    EXPECT_GT(window->toast_since, first + 8);
+}
+
+TEST_F(EditorTest, DroppedFilesLoadTheFirstPatch) {
+    make();
+    step();
+    const auto text_file = data.path() / "notes.txt";
+    const auto patch_file = data.path() / "Bright.JSON";
+    std::ofstream(text_file) << "hello";
+    std::ofstream(patch_file) << kelplugin::default_patch().to_json();
+    driver.dropped_files = {text_file.string(), patch_file.string()};
+    step();
+    ASSERT_TRUE(window->status);
+    EXPECT_FALSE(window->status->is_error) << window->status->text;
+    driver.dropped_files = {text_file.string()};
+    step();
+    EXPECT_EQ(*window->status,
+              (editor::Message{"Couldn't load notes.txt: patches are .pch2 or .json files", true}));
+}
+
+TEST_F(EditorTest, MeterFalls24DecibelsASecond) {
+    make();
+    step();
+    shared.peak[0] = 1.0f;
+    step();
+    EXPECT_FLOAT_EQ(window->levels[0], 1.0f);
+    driver.run(60, [&](kelvane_ui::gui::Context& ctx) {
+        kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        window->ui(root, host);
+    });
+    EXPECT_NEAR(20 * std::log10(window->levels[0]), -24.0, 0.05);
+}
+
+TEST_F(EditorTest, EngineKnobMovesAreKeptOnceTheButtonIsUp) {
+    make();
+    step();
+    // A knob of the default patch that a move changes.
+    auto probe = kelplugin::default_patch();
+    std::optional<std::pair<std::uint32_t, std::uint64_t>> knob;
+    for (const auto& m : probe.modules)
+        for (std::uint64_t k = 0; k < 8 && !knob; ++k)
+            if (probe.set_param(probe.active_variation, m.id, k, 0.123f))
+                knob = {m.id, k};
+    ASSERT_TRUE(knob);
+    step({FrameDriver::move({600, 300}), FrameDriver::press({600, 300})});
+    ASSERT_TRUE(shared.knob_moves.push(kelplugin::KnobMove{knob->first, knob->second, 0.123f}));
+    step();
+    const auto edits = window->patch_view.edit_count;
+    EXPECT_GT(edits, 0u);
+    EXPECT_TRUE(window->engine_moved);
+    EXPECT_FALSE(shared.kept_file() && shared.kept_file()->edited);
+    step({FrameDriver::release({600, 300})});
+    step();
+    EXPECT_FALSE(window->engine_moved);
+    ASSERT_TRUE(shared.kept_file());
+    EXPECT_TRUE(shared.kept_file()->edited);
+}
+
+TEST_F(EditorTest, DialMovesBecomeMacroGesturesBelowSixteen) {
+    make();
+    step();
+    host.calls.clear();
+    ASSERT_TRUE(shared.dial_moves.push(kelplugin::DialMove{2, 0.5f}));
+    ASSERT_TRUE(shared.dial_moves.push(kelplugin::DialMove{16, 0.5f}));
+    step();
+    ASSERT_EQ(host.calls.size(), 3u);
+    EXPECT_EQ(std::get<1>(host.calls[1]), id_of(kelplugin::p_macro1 + 2));
+}
+
+TEST_F(EditorTest, KeptSizeBecomesOneResizeRequest) {
+    make();
+    step();
+    driver.screen = {1300, 700}; // resized by hand: kept, not asked for
+    step();
+    EXPECT_EQ(shared.window[0].load(), 1300u);
+    EXPECT_EQ(shared.window[1].load(), 700u);
+    EXPECT_TRUE(host.resizes.empty());
+    shared.window[0] = 1600;
+    shared.window[1] = 900;
+    step();
+    step();
+    ASSERT_EQ(host.resizes.size(), 1u);
+    EXPECT_EQ(host.resizes[0], (kelplugin::WindowSize{1600, 900}));
+}
+
+} // namespace

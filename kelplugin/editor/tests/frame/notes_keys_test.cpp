@@ -1,0 +1,137 @@
+#include "editor_fixture.hpp"
+#include "kelplugin/modules.hpp"
+
+#include <limits>
+
+namespace {
+
+using kel_test::EditorTest;
+using kelvane_ui::gui::Key;
+using kelvane_ui::gui::Modifiers;
+using kelvane_ui::testing::FrameDriver;
+
+std::string published_notes(kelplugin::Shared& shared) {
+    std::lock_guard guard(shared.published.lock);
+    return shared.published.value.patch->notes;
+}
+
+class NotesTest : public EditorTest {
+protected:
+    void type(const std::string& text) {
+        window->notes.buffer = text;
+        window->notes.dirty = true;
+        window->notes.edited_at = driver.time;
+    }
+};
+
+TEST_F(NotesTest, WrittenAfterAPauseOfSixTenthsOfASecond) {
+    write_settings("\"notes_open\": true");
+    make();
+    step();
+    type("warm pad");
+    driver.time += 0.5;
+    step();
+    EXPECT_NE(published_notes(shared), "warm pad");
+    driver.time += 0.15;
+    step();
+    EXPECT_EQ(published_notes(shared), "warm pad");
+    EXPECT_TRUE(shared.kept_file()->edited);
+    std::lock_guard guard(shared.info.lock);
+    EXPECT_EQ(shared.info.value.notes, "warm pad");
+}
+
+TEST_F(NotesTest, WrittenAtOnceWhenTheFieldLosesFocusOrThePanelIsClosed) {
+    write_settings("\"notes_open\": true");
+    make();
+    step();
+    type("focus gone");
+    window->notes.edited_at = -std::numeric_limits<double>::infinity();
+    step();
+    EXPECT_EQ(published_notes(shared), "focus gone");
+
+    window->settings.notes_open = false;
+    type("panel closed");
+    step();
+    EXPECT_EQ(published_notes(shared), "panel closed");
+}
+
+class KeysTest : public EditorTest {
+protected:
+    void SetUp() override {
+        kelplugin::STANDALONE = true;
+        make();
+        step();
+        ASSERT_TRUE(window->keys.enabled);
+    }
+    void TearDown() override { kelplugin::STANDALONE = false; }
+
+    std::vector<keyboards::Event> sent() {
+        std::vector<keyboards::Event> out;
+        keyboards::Event e;
+        while (shared.notes.pop(e))
+            out.push_back(e);
+        return out;
+    }
+    void press(Key k, Modifiers m = {}) { step({FrameDriver::key(k, true, m)}); }
+    void release(Key k, Modifiers m = {}) { step({FrameDriver::key(k, false, m)}); }
+};
+
+TEST_F(KeysTest, APlaysMiddleCAndOctaveChangesKeepHeldIds) {
+    press(Key::A);
+    auto on = sent();
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].kind, keyboards::Event::note_on);
+    EXPECT_EQ(on[0].key, 60);
+    EXPECT_EQ(on[0].id, 0u | (1u << 30));
+    EXPECT_FLOAT_EQ(on[0].value, 0.8f);
+    press(Key::X);
+    EXPECT_TRUE(sent().empty());
+    release(Key::A);
+    auto off = sent();
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(off[0].kind, keyboards::Event::note_off);
+    EXPECT_EQ(off[0].key, 60);
+    EXPECT_EQ(window->keys.octave, 5);
+}
+
+TEST_F(KeysTest, OctaveStaysWithinItsLimits) {
+    for (int i = 0; i < 12; ++i)
+        press(Key::X);
+    EXPECT_EQ(window->keys.octave, 8);
+    step({FrameDriver::key(Key::P), FrameDriver::key(Key::K)});
+    auto notes = sent();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].key, 123);
+    EXPECT_EQ(notes[1].key, 120);
+    for (int i = 0; i < 12; ++i)
+        press(Key::Z);
+    EXPECT_EQ(window->keys.octave, 0);
+}
+
+TEST_F(KeysTest, ShiftRepeatsAndCtrlBehave) {
+    press(Key::A);
+    press(Key::S);
+    sent();
+    kelvane_ui::gui::event::KeyEvent repeat{Key::A, std::nullopt, true, true, {}};
+    step({repeat});
+    EXPECT_TRUE(sent().empty());
+    driver.modifiers.shift = true;
+    step();
+    auto released = sent();
+    EXPECT_EQ(released.size(), 2u);
+    EXPECT_TRUE(window->keys.held.empty());
+    driver.modifiers.shift = false;
+    press(Key::D, {false, true, false});
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(KeysTest, LosingFocusReleasesEverything) {
+    press(Key::A);
+    sent();
+    driver.focused = false;
+    step();
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_TRUE(window->keys.held.empty());
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "editor_fixture.hpp"
+#include "frame/steps.hpp"
+
+#include <thread>
+
+namespace {
+
+using kel_test::EditorTest;
+namespace editor = kelplugin::editor;
+namespace steps = kelplugin::editor::steps;
+
+TEST(SharePage, OnlyPathsOfTheSiteAreShown) {
+    const struct {
+        const char* page;
+        bool shown;
+    } cases[] = {{"/library/patches/42", true},
+                 {"@evil.example/x", false},
+                 {"//evil.example/x", false},
+                 {"/a b", false},
+                 {"/a\n", false},
+                 {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(steps::page_address("https://store.example", c.page).has_value(), c.shown)
+            << c.page;
+    EXPECT_EQ(*steps::page_address("https://store.example", "/p/1"), "https://store.example/p/1");
+}
+
+class PublishTest : public EditorTest {
+protected:
+    void TearDown() override { editor::share_card::ShareCard::set_publisher(nullptr); }
+    void wait_for_answer() {
+        for (int i = 0; i < 500 && !window->share_card.result; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            step();
+        }
+    }
+};
+
+TEST_F(PublishTest, SavedJobPublishesWithAPictureAndReopensTheCard) {
+    make();
+    step();
+    std::optional<kelplugin::library::ShareJob> seen;
+    editor::share_card::ShareCard::set_publisher([&](const auto&,
+                                                     const kelplugin::library::ShareJob& job,
+                                                     auto&) -> editor::share_card::Answer {
+        seen = job;
+        return kelplugin::library::SharedItem{3, "/library/patches/my-patch"};
+    });
+    kelplugin::library::ShareJob job;
+    job.choice.item = "item-7";
+    job.path = data.path() / "My patch.json";
+    job.text = "{}";
+    window->share_job = job;
+    step();
+    EXPECT_TRUE(window->share_card.open);
+    EXPECT_EQ(window->share_card.title, "My patch");
+    window->share_card.open = false; // closed while publishing
+    wait_for_answer();
+    ASSERT_TRUE(window->share_card.result);
+    EXPECT_TRUE(window->share_card.open);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(seen->picture);
+    EXPECT_EQ((std::vector<std::uint8_t>(seen->picture->begin(), seen->picture->begin() + 4)),
+              (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}));
+    const auto& item = std::get<kelplugin::library::SharedItem>(*window->share_card.result);
+    EXPECT_EQ(steps::published_line(window->share_card, item),
+              "Version 3 of “My patch” is in the Community Library.");
+}
+
+TEST_F(PublishTest, ErrorsShowAsText) {
+    make();
+    step();
+    editor::share_card::ShareCard::set_publisher(
+        [](const auto&, const auto&, auto&) -> editor::share_card::Answer {
+            return rovivev::fail(kelplugin::library::Error{"Sign in first."});
+        });
+    window->share_job = kelplugin::library::ShareJob{};
+    step();
+    wait_for_answer();
+    ASSERT_TRUE(window->share_card.result);
+    EXPECT_EQ(std::get<std::string>(*window->share_card.result), "Sign in first.");
+}
+
+TEST_F(PublishTest, CancelledSaveDropsThePublishChoice) {
+    make();
+    step();
+    window->pending_share = kelplugin::library::ShareChoice{};
+    window->browser.dialog.start(
+        [] { return editor::browser::Dialog{editor::browser::dialog::Cancelled{}}; });
+    for (int i = 0; i < 500 && window->browser.dialog.pending(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        step();
+    }
+    EXPECT_FALSE(window->pending_share);
+    EXPECT_FALSE(window->share_job);
+}
+
+TEST_F(EditorTest, ChoosingTheDefaultFolderStoresNone) {
+    make();
+    step();
+    const struct {
+        std::filesystem::path chosen;
+        bool stored;
+    } cases[] = {{data.path() / "modules", false}, {data.path() / "elsewhere", true}};
+    for (const auto& c : cases) {
+        window->settings_panel.open = true;
+        window->settings_panel.which = 0;
+        window->settings_panel.task.start(
+            [p = c.chosen] { return std::optional<std::filesystem::path>(p); });
+        for (int i = 0; i < 500 && window->settings_panel.task.pending(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            step();
+        }
+        EXPECT_EQ(saved().modules_dir.has_value(), c.stored);
+    }
+}
+
+} // namespace
