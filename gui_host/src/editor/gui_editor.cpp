@@ -55,7 +55,7 @@ void log_swallowed(const char* where, const std::exception_ptr& fault) {
 } // namespace
 
 GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
-                     std::shared_ptr<SharedUi> ui, Size size)
+                     std::shared_ptr<SharedUi> ui, Size size, Size min_size)
     : juce::AudioProcessorEditor(processor), params_(params), ui_(std::move(ui)),
       host_(processor, params, [this](std::uint32_t w, std::uint32_t h) {
           resize_request_ = Size{w, h};
@@ -216,6 +216,51 @@ bool GuiEditor::keyStateChanged(bool) {
              held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); }))
             push(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
         return false;
+    });
+}
+
+namespace {
+
+std::vector<std::string> paths_of(const juce::StringArray& files) {
+    std::vector<std::string> out;
+    for (const juce::String& f : files)
+        out.push_back(f.toStdString());
+    return out;
+}
+
+} // namespace
+
+bool GuiEditor::isInterestedInFileDrag(const juce::StringArray& files) {
+    return !files.isEmpty();
+}
+
+void GuiEditor::fileDragEnter(const juce::StringArray& files, int x, int y) {
+    fileDragMove(files, x, y);
+}
+
+void GuiEditor::fileDragMove(const juce::StringArray& files, int x, int y) {
+    guarded([&] {
+        handler_->set_hovered_files(paths_of(files));
+        push(gui::event::PointerMoved{{static_cast<float>(x), static_cast<float>(y)}});
+        return true;
+    });
+}
+
+void GuiEditor::fileDragExit(const juce::StringArray&) {
+    guarded([&] {
+        handler_->set_hovered_files({});
+        push(gui::event::PointerGone{});
+        return true;
+    });
+}
+
+void GuiEditor::filesDropped(const juce::StringArray& files, int x, int y) {
+    guarded([&] {
+        handler_->set_hovered_files({});
+        if (link_.ready())
+            handler_->drop_files(paths_of(files));
+        push(gui::event::PointerMoved{{static_cast<float>(x), static_cast<float>(y)}});
+        return true;
     });
 }
 

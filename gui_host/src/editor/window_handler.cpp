@@ -53,6 +53,11 @@ void GuiWindowHandler::push(kelvane_ui::gui::Event event) {
     events_.push_back(std::move(event));
 }
 
+void GuiWindowHandler::drop_files(std::vector<std::string> files) {
+    dropped_files_.insert(dropped_files_.end(), std::make_move_iterator(files.begin()),
+                          std::make_move_iterator(files.end()));
+}
+
 GuiWindowHandler::Step GuiWindowHandler::tick() {
     try {
         return step(now());
@@ -128,6 +133,7 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
         // Nothing to show input on: it is dropped, and the frame is painted
         // once a renderer is there.
         events_.clear();
+        dropped_files_.clear();
         pacer_.record({}, now);
         next_repaint_.reset();
         return Step::no_renderer;
@@ -144,6 +150,9 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.time = std::chrono::duration<double>(now - started_).count();
     input.modifiers = modifiers_;
     input.events = std::exchange(events_, {});
+    input.focused = true;
+    input.hovered_files = hovered_files_;
+    input.dropped_files = std::exchange(dropped_files_, {});
     const FramePort::Painted painted = port_.paint(std::move(input));
     needs_paint_ = false;
     pacer_.record(painted.gpu_wait, now);

@@ -28,22 +28,24 @@ namespace gui_host::editor {
 // The UI object behind its lock; every call into it holds the lock.
 struct SharedUi {
     std::mutex lock;
-    std::unique_ptr<kelplugin::EditorUi> ui;
+    std::shared_ptr<kelplugin::EditorUi> ui;
 };
 
 class GuiEditor final : public juce::AudioProcessorEditor,
+                        public juce::FileDragAndDropTarget,
                         private juce::OpenGLRenderer,
                         private juce::Timer,
                         private FramePort {
 public:
-    static constexpr Size min_size{1120, 580};
+    static constexpr Size default_min_size{1120, 580};
     // The framework's sizes are ints: this stands for no maximum.
     static constexpr int no_max = 1 << 20;
     static constexpr int tick_ms = 15;
 
     // A size of (w, h) logical pixels; one below the minimum is kept as it is.
+    // There is no maximum, and the host may resize the editor.
     GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
-              std::shared_ptr<SharedUi> ui, Size size);
+              std::shared_ptr<SharedUi> ui, Size size, Size min_size = default_min_size);
     ~GuiEditor() override;
 
     // The host reports a change of the plug-in's state.
@@ -68,6 +70,12 @@ public:
     bool keyPressed(const juce::KeyPress& press) override;
     bool keyStateChanged(bool is_key_down) override;
     void modifierKeysChanged(const juce::ModifierKeys& mods) override;
+    // Files dragged over the window and dropped on it.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
 
 private:
     // OpenGLRenderer, on the GL thread.

@@ -99,6 +99,10 @@ public:
     void push(kelvane_ui::gui::Event event);
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
     kelvane_ui::gui::Modifiers modifiers() const { return modifiers_; }
+    // Files being dragged over the window, and files dropped on it, for the
+    // next painted frame.
+    void set_hovered_files(std::vector<std::string> files) { hovered_files_ = std::move(files); }
+    void drop_files(std::vector<std::string> files);
 
     // One frame tick; never throws.
     Step tick();
@@ -117,6 +121,8 @@ private:
     FramePort& port_;
     Setup setup_;
     std::vector<kelvane_ui::gui::Event> events_;
+    std::vector<std::string> hovered_files_;
+    std::vector<std::string> dropped_files_;
     kelvane_ui::gui::Modifiers modifiers_;
     PaintPacer pacer_;
     Clock::time_point started_;
