@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 namespace kel_host_test {
 
 Capture capture_screen(int x, int y, int width, int height) {
@@ -11,6 +13,14 @@ Capture capture_screen(int x, int y, int width, int height) {
     if (d == nullptr)
         return c;
     XSync(d, False);
+    // What lies beyond the screen's edge is not there to read.
+    Screen* screen = DefaultScreenOfDisplay(d);
+    width = std::min(width, WidthOfScreen(screen) - x);
+    height = std::min(height, HeightOfScreen(screen) - y);
+    if (x < 0 || y < 0 || width <= 0 || height <= 0) {
+        XCloseDisplay(d);
+        return c;
+    }
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image != nullptr) {

@@ -14,7 +14,8 @@ struct Capture {
     std::vector<std::uint8_t> rgb; // rows from the top
 };
 
-// A rectangle of the screen; empty when the display cannot be read.
+// A rectangle of the screen, cut at the screen's edges; empty when the
+// display cannot be read.
 Capture capture_screen(int x, int y, int width, int height);
 
 } // namespace kel_host_test

@@ -1,7 +1,7 @@
 #include "processor.hpp"
 
-#include "host_param.hpp"
 #include "gui_host/editor/gui_editor.hpp"
+#include "host_param.hpp"
 #include "kelplugin/editor/create.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
@@ -236,9 +236,8 @@ juce::AudioProcessorEditor* Processor::createEditor() {
     auto ui = std::make_shared<gui_host::editor::SharedUi>();
     ui->ui = std::move(created.ui);
     const editor::SizeRules& r = created.rules;
-    return new gui_host::editor::GuiEditor(*this, params_, std::move(ui),
-                                           {r.size.width, r.size.height},
-                                           {r.min.width, r.min.height});
+    return new gui_host::editor::GuiEditor(
+        *this, params_, std::move(ui), {r.size.width, r.size.height}, {r.min.width, r.min.height});
 }
 
 } // namespace kelplugin::vst3
