@@ -2,6 +2,7 @@
 // the test's X display, captured, typed into and resized.
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/x_errors.hpp"
+#include "offscreen.hpp"
 #include "x_capture.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,11 +55,10 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 // Captures the editor's rectangle and keeps it as a PNG.
-kel_host_test::Capture keep_capture(const juce::Component& c, const std::string& name) {
-    const auto at = c.getScreenPosition();
-    auto shot = kel_host_test::capture_screen(at.x, at.y, c.getWidth(), c.getHeight());
-    if (shot.width == 0)
-        return shot;
+kel_host_test::Capture keep_capture(const juce::Component& c, const std::string& name);
+
+// Keeps a picture as a PNG beside the captures.
+void keep_png(const kel_host_test::Capture& shot, const std::string& name) {
     juce::Image image(juce::Image::RGB, shot.width, shot.height, false);
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
@@ -70,6 +70,13 @@ kel_host_test::Capture keep_capture(const juce::Component& c, const std::string&
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+kel_host_test::Capture keep_capture(const juce::Component& c, const std::string& name) {
+    const auto at = c.getScreenPosition();
+    auto shot = kel_host_test::capture_screen(at.x, at.y, c.getWidth(), c.getHeight());
+    if (shot.width != 0)
+        keep_png(shot, name);
     return shot;
 }
 
@@ -142,6 +149,26 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     ASSERT_EQ(play.width, 1200);
     // The editor's panel fill, not a black or unpainted window.
     EXPECT_NEAR(play.rgb[3 * (450 * 1200 + 600)], 0x18, 8);
+
+    // The same editor drawn off screen: within 24 levels at glyph edges and
+    // 1 level on average.
+    const auto offscreen = kel_host_test::offscreen_editor(1200, 600);
+    keep_png(offscreen, "editor_offscreen_1200x600.png");
+    ASSERT_EQ(offscreen.rgb.size(), play.rgb.size());
+    int worst = 0;
+    double sum = 0;
+    kel_host_test::Capture diff = play;
+    for (std::size_t i = 0; i < play.rgb.size(); ++i) {
+        const int d = std::abs(int(play.rgb[i]) - int(offscreen.rgb[i]));
+        worst = std::max(worst, d);
+        sum += d;
+        diff.rgb[i] = static_cast<std::uint8_t>(std::min(255, d * 8));
+    }
+    const double mean = sum / static_cast<double>(play.rgb.size());
+    if (worst > 24 || mean > 1.0)
+        keep_png(diff, "editor_difference_x8.png");
+    EXPECT_LE(worst, 24) << "mean " << mean;
+    EXPECT_LE(mean, 1.0);
 
     // A click on an empty place gives the editor the keyboard.
     xdotool("mousemove 600 450 click 1");
