@@ -57,17 +57,24 @@ struct FrameSteps : ::testing::Test {
         s.clock = [this] { return now; };
         handler = std::make_unique<GuiWindowHandler>(window, std::move(s));
     }
+    // The window's first frames.
+    void open() {
+        tick();
+        tick();
+    }
     Step tick(Clock::duration later = 15ms) {
         now += later;
         return handler->tick();
     }
 };
 
-TEST_F(FrameSteps, FirstTickPaintsThenIdles) {
+// The first two ticks paint: fonts installed in the first frame show in the second.
+TEST_F(FrameSteps, FirstTicksPaintThenIdle) {
     EXPECT_EQ(tick(), Step::painted);
     ASSERT_EQ(window.painted.size(), 1u);
     EXPECT_EQ(window.painted[0].screen_size.x, 1200);
     EXPECT_EQ(window.painted[0].screen_size.y, 600);
+    EXPECT_EQ(tick(), Step::painted);
     EXPECT_EQ(tick(), Step::idle);
     handler->push(gui::event::PointerMoved{{3, 4}});
     EXPECT_EQ(tick(), Step::painted);
@@ -77,7 +84,7 @@ TEST_F(FrameSteps, FirstTickPaintsThenIdles) {
 
 // A parameter the host moves repaints above 1e-10, not below.
 TEST_F(FrameSteps, ParameterWatch) {
-    tick();
+    open();
     const struct {
         double delta;
         Step want;
@@ -92,7 +99,7 @@ TEST_F(FrameSteps, ParameterWatch) {
 // every tick once 250 ms have passed since the first; painting waits 300 ms
 // after the last change.
 TEST_F(FrameSteps, ResizesSettleAndHoldPainting) {
-    tick();
+    open();
     pending->store(pack_size(1400, 800));
     EXPECT_EQ(tick(), Step::size_waiting);
     EXPECT_EQ(tick(), Step::size_applied);
@@ -124,7 +131,9 @@ TEST_F(FrameSteps, ResizesSettleAndHoldPainting) {
 }
 
 TEST_F(FrameSteps, PacerHoldsAfterSlowFrames) {
+    open();
     window.gpu_wait = 20ms;
+    handler->push(gui::event::PointerGone{});
     EXPECT_EQ(tick(), Step::painted);
     handler->push(gui::event::PointerGone{});
     EXPECT_EQ(tick(), Step::held) << "held for the smoothed 20 ms";
@@ -137,7 +146,9 @@ TEST_F(FrameSteps, PacerHoldsAfterSlowFrames) {
 }
 
 TEST_F(FrameSteps, RepaintDeadlinesAndScale) {
+    open();
     window.repaint_after = 0.5;
+    handler->push(gui::event::PointerGone{});
     tick();
     window.repaint_after.reset();
     EXPECT_EQ(tick(400ms), Step::idle);
@@ -168,6 +179,8 @@ TEST_F(FrameSteps, FaultRebuildsThenPaints) {
     EXPECT_FALSE(handler->device_lost()->load()) << "a fresh flag";
     EXPECT_NE(handler->device_lost(), before);
     EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(tick(), Step::painted) << "the new context's second frame";
+    EXPECT_EQ(tick(), Step::idle);
 }
 
 // Without a renderer nothing is run, input is dropped, and the frame is

@@ -232,6 +232,8 @@ TEST_F(EditorHost, AnUnsupportedParentIsRefused) {
     view->release();
     theirs->disconnect(ours);
     ours->disconnect(theirs);
+    // As a host ends a controller: it stops listening to the plug-in.
+    controller->terminate();
     dlclose(module);
 }
 

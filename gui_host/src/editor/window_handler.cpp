@@ -75,6 +75,7 @@ GuiWindowHandler::Step GuiWindowHandler::step(Clock::time_point now) {
         port_.rebuild(setup_.device_lost, physical_size(logical_size_, pixels_per_point_));
         kelplugin::log_line("Warning: the GPU context was lost; the renderer was rebuilt");
         needs_paint_ = true;
+        fresh_frames_ = 2;
         return Step::rebuilt;
     }
 
@@ -154,7 +155,8 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.hovered_files = hovered_files_;
     input.dropped_files = std::exchange(dropped_files_, {});
     const FramePort::Painted painted = port_.paint(std::move(input));
-    needs_paint_ = false;
+    fresh_frames_ = std::max(fresh_frames_ - 1, 0);
+    needs_paint_ = fresh_frames_ > 0;
     pacer_.record(painted.gpu_wait, now);
     next_repaint_.reset();
     if (painted.repaint_after && *painted.repaint_after <= 3600.0)

@@ -133,6 +133,9 @@ private:
     Size last_pending_{0, 0};
     float pixels_per_point_;
     bool needs_paint_ = true;
+    // A new GUI context paints twice: fonts installed in its first frame
+    // take effect in the next.
+    int fresh_frames_ = 2;
 };
 
 } // namespace gui_host::editor
