@@ -4,7 +4,7 @@
 #include "gui_host/editor/gui_editor.hpp"
 
 #include "kel_testing/x_errors.hpp"
-#include "x_screen.hpp"
+#include "kel_testing/x_screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +67,10 @@ struct Window : ::testing::Test {
     std::shared_ptr<SharedUi> shared = std::make_shared<SharedUi>();
     ScriptedUi* script = nullptr;
     std::unique_ptr<GuiEditor> editor;
-    std::unique_ptr<gui_host::test::XScreen> screen;
 
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display";
-        screen = std::make_unique<gui_host::test::XScreen>();
-        ASSERT_TRUE(screen->open());
         auto ui = std::make_unique<ScriptedUi>();
         script = ui.get();
         shared->ui = std::move(ui);
@@ -100,7 +97,10 @@ struct Window : ::testing::Test {
     // The colour on screen at a point of the editor, 0xRRGGBB.
     unsigned long pixel(int px, int py) {
         const auto at = editor->getScreenPosition();
-        return screen->pixel(at.x + px, at.y + py);
+        const auto shot = kel_testing::capture_screen(at.x + px, at.y + py, 1, 1);
+        if (shot.rgb.size() != 3)
+            return 0xffffffff;
+        return (static_cast<unsigned long>(shot.rgb[0]) << 16) | (shot.rgb[1] << 8) | shot.rgb[2];
     }
     bool shows(int px, int py, unsigned long rgb) {
         return until([&] { return pixel(px, py) == rgb; }, 3000);

@@ -2,8 +2,8 @@
 // the test's X display, captured, typed into and resized.
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/x_errors.hpp"
+#include "kel_testing/x_screen.hpp"
 #include "offscreen.hpp"
-#include "x_capture.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -55,10 +55,10 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 // Captures the editor's rectangle and keeps it as a PNG.
-kel_host_test::Capture keep_capture(const juce::Component& c, const std::string& name);
+kel_testing::Capture keep_capture(const juce::Component& c, const std::string& name);
 
 // Keeps a picture as a PNG beside the captures.
-void keep_png(const kel_host_test::Capture& shot, const std::string& name) {
+void keep_png(const kel_testing::Capture& shot, const std::string& name) {
     juce::Image image(juce::Image::RGB, shot.width, shot.height, false);
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
@@ -72,16 +72,16 @@ void keep_png(const kel_host_test::Capture& shot, const std::string& name) {
     juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
-kel_host_test::Capture keep_capture(const juce::Component& c, const std::string& name) {
+kel_testing::Capture keep_capture(const juce::Component& c, const std::string& name) {
     const auto at = c.getScreenPosition();
-    auto shot = kel_host_test::capture_screen(at.x, at.y, c.getWidth(), c.getHeight());
+    auto shot = kel_testing::capture_screen(at.x, at.y, c.getWidth(), c.getHeight());
     if (shot.width != 0)
         keep_png(shot, name);
     return shot;
 }
 
 // How many of the pixels differ between two captures of one size.
-std::size_t changed_pixels(const kel_host_test::Capture& a, const kel_host_test::Capture& b) {
+std::size_t changed_pixels(const kel_testing::Capture& a, const kel_testing::Capture& b) {
     if (a.rgb.size() != b.rgb.size())
         return a.rgb.size();
     std::size_t n = 0;
@@ -157,7 +157,7 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     ASSERT_EQ(offscreen.rgb.size(), play.rgb.size());
     int worst = 0;
     double sum = 0;
-    kel_host_test::Capture diff = play;
+    kel_testing::Capture diff = play;
     for (std::size_t i = 0; i < play.rgb.size(); ++i) {
         const int d = std::abs(int(play.rgb[i]) - int(offscreen.rgb[i]));
         worst = std::max(worst, d);

@@ -22,7 +22,7 @@ struct Host final : kelplugin::HostContext {
 
 } // namespace
 
-Capture offscreen_editor(int width, int height) {
+kel_testing::Capture offscreen_editor(int width, int height) {
     Host host;
     host.p = std::make_shared<kelplugin::KelParams>();
     host.p->shared()->window[0].store(static_cast<std::uint32_t>(width));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kel_host_test {
+namespace kel_testing {
 
 struct Capture {
     int width = 0;
@@ -18,4 +18,4 @@ struct Capture {
 // display cannot be read.
 Capture capture_screen(int x, int y, int width, int height);
 
-} // namespace kel_host_test
+} // namespace kel_testing

@@ -1,11 +1,11 @@
-#include "x_capture.hpp"
+#include "kel_testing/x_screen.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 
-namespace kel_host_test {
+namespace kel_testing {
 
 Capture capture_screen(int x, int y, int width, int height) {
     Capture c;
@@ -41,4 +41,4 @@ Capture capture_screen(int x, int y, int width, int height) {
     return c;
 }
 
-} // namespace kel_host_test
+} // namespace kel_testing
