@@ -1,6 +1,8 @@
 #include "processor.hpp"
 
+#include "gui_host/editor/gui_editor.hpp"
 #include "host_param.hpp"
+#include "kelplugin/editor/create.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
 
@@ -225,6 +227,19 @@ void Processor::setStateInformation(const void* data, int size) {
     apply_host_state(
         params_, *plugin_,
         std::span(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)));
+    if (juce::MessageManager::existsAndIsCurrentThread()) {
+        if (auto* editor = dynamic_cast<gui_host::editor::GuiEditor*>(getActiveEditor()))
+            editor->state_changed();
+    }
+}
+
+juce::AudioProcessorEditor* Processor::createEditor() {
+    editor::Created created = editor::create(shared_params_);
+    auto ui = std::make_shared<gui_host::editor::SharedUi>();
+    ui->ui = std::move(created.ui);
+    const editor::SizeRules& r = created.rules;
+    return new gui_host::editor::GuiEditor(
+        *this, params_, std::move(ui), {r.size.width, r.size.height}, {r.min.width, r.min.height});
 }
 
 } // namespace kelplugin::vst3

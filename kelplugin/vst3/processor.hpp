@@ -31,8 +31,9 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    // A new editor, and a new UI object, each time the host opens the editor.
+    juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -50,7 +51,9 @@ private:
     class Publisher;
     static BusesProperties buses();
 
-    KelParams params_;
+    // The editor's UI object shares the parameter set.
+    std::shared_ptr<KelParams> shared_params_ = std::make_shared<KelParams>();
+    KelParams& params_ = *shared_params_;
     std::shared_ptr<Publisher> publisher_;
     std::unique_ptr<Kelvane> plugin_;
     std::vector<HostEvent> events_;

@@ -2,6 +2,9 @@
 
 #include "gui/impl.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelvane_ui::gui {
 
 void apply_visual_settings(Context& ctx, const VisualSettings& v) {
@@ -35,6 +38,16 @@ void apply_visual_settings(Context& ctx, const VisualSettings& v) {
         v.panel_fill);
     ImGuiScope scope(ContextAccess::imgui(ctx));
     ImGui::GetStyle() = style;
+}
+
+Color32 panel_fill(Context& ctx) {
+    ImGuiScope scope(ContextAccess::imgui(ctx));
+    const ImVec4 c = ImGui::GetStyle().Colors[ImGuiCol_PopupBg];
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    const std::uint8_t a = byte(c.w);
+    return theme::premultiplied(byte(c.x), byte(c.y), byte(c.z), a);
 }
 
 } // namespace kelvane_ui::gui

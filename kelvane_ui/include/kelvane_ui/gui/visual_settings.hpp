@@ -36,5 +36,8 @@ struct VisualSettings {
 // The library's dark style with these colours over it; every size keeps the
 // library's value.
 void apply_visual_settings(Context& ctx, const VisualSettings& settings);
+// The panel fill of the visuals the context has now (premultiplied): what a
+// window clears to before it draws a frame.
+Color32 panel_fill(Context& ctx);
 
 } // namespace kelvane_ui::gui

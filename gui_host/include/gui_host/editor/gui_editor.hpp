@@ -1,0 +1,117 @@
+#pragma once
+
+// The editor window inside the host: a framework editor drawing through an
+// OpenGL context. A 15 ms timer on the message thread runs the frame loop
+// (GuiWindowHandler), which paints the UI object into a GUI context and hands
+// the frame to the context's render callback on the framework's GL thread.
+// The host opens the editor by creating it and closes it by deleting it, so
+// every open gets a new editor, GUI context and renderer.
+
+#include "gui_host/editor/host_context.hpp"
+#include "gui_host/editor/keys.hpp"
+#include "gui_host/editor/repaint.hpp"
+#include "gui_host/editor/window_handler.hpp"
+#include "gui_host/renderer/render_link.hpp"
+
+#include "kelplugin/editor_ui.hpp"
+#include "kelvane_ui/gui/context.hpp"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace gui_host::editor {
+
+// The UI object behind its lock; every call into it holds the lock.
+struct SharedUi {
+    std::mutex lock;
+    std::shared_ptr<kelplugin::EditorUi> ui;
+};
+
+class GuiEditor final : public juce::AudioProcessorEditor,
+                        public juce::FileDragAndDropTarget,
+                        private juce::OpenGLRenderer,
+                        private juce::Timer,
+                        private FramePort {
+public:
+    static constexpr Size default_min_size{1120, 580};
+    // The framework's sizes are ints: this stands for no maximum.
+    static constexpr int no_max = 1 << 20;
+    static constexpr int tick_ms = 15;
+
+    // A size of (w, h) logical pixels; one below the minimum is kept as it is.
+    // There is no maximum, and the host may resize the editor.
+    GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
+              std::shared_ptr<SharedUi> ui, Size size, Size min_size = default_min_size);
+    ~GuiEditor() override;
+
+    // The host reports a change of the plug-in's state.
+    void state_changed();
+
+    const std::shared_ptr<std::atomic<std::uint64_t>>& pending_size() const {
+        return pending_size_;
+    }
+    GuiWindowHandler& handler() { return *handler_; }
+    const renderer::RenderLink& link() const { return link_; }
+    juce::OpenGLContext& gl() { return gl_; }
+
+    // Component.
+    void resized() override;
+    void paint(juce::Graphics&) override {}
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+    bool keyPressed(const juce::KeyPress& press) override;
+    bool keyStateChanged(bool is_key_down) override;
+    void modifierKeysChanged(const juce::ModifierKeys& mods) override;
+    // Files dragged over the window and dropped on it.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+private:
+    // OpenGLRenderer, on the GL thread.
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+    // Timer.
+    void timerCallback() override;
+    // FramePort.
+    bool has_renderer() override;
+    void rebuild(LostFlag lost, Size physical) override;
+    void resize_renderer(Size physical) override { link_.resize(physical); }
+    float scale() override;
+    double normalized(std::uint32_t id) override { return host_.normalized(id); }
+    Painted paint(kelvane_ui::gui::RawInput input) override;
+
+    std::unique_ptr<kelvane_ui::gui::Context> make_context();
+    // Runs one event's handling; a fault is logged and the event answered not handled.
+    template <class F> bool guarded(F&& f);
+    void push(kelvane_ui::gui::Event e);
+    void pointer_button(const juce::MouseEvent& e, bool pressed);
+
+    kelplugin::KelParams& params_;
+    std::shared_ptr<SharedUi> ui_;
+    std::shared_ptr<std::atomic<std::uint64_t>> pending_size_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<RepaintDeadline> repaint_due_ = std::make_shared<RepaintDeadline>();
+    JuceHostContext host_;
+    std::optional<Size> resize_request_;
+    std::unique_ptr<kelvane_ui::gui::Context> gui_;
+    renderer::RenderLink link_;
+    std::unique_ptr<GuiWindowHandler> handler_;
+    HeldKeys held_;
+    kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
+    std::atomic<bool> closing_{false};
+    juce::OpenGLContext gl_;
+};
+
+} // namespace gui_host::editor

@@ -1,0 +1,33 @@
+#pragma once
+
+// The plug-in framework's mouse, wheel and key events as the GUI's events.
+
+#include "gui_host/editor/keys.hpp"
+
+#include "kelvane_ui/gui/input.hpp"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <vector>
+
+namespace gui_host::editor {
+
+// Ctrl is the command key.
+kelvane_ui::gui::Modifiers modifiers_of(const juce::ModifierKeys& mods);
+
+// The button a press or release is about: left, right or middle.
+std::optional<kelvane_ui::gui::PointerButton> button_of(const juce::ModifierKeys& mods);
+
+// One wheel notch (a delta of 50/256) is one line of 20 points; precise
+// deltas (touch pads) come out as the platform's own pixel deltas. Positive y
+// scrolls towards the end of the content (the wheel turned towards the user).
+kelvane_ui::gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel,
+                                          kelvane_ui::gui::Modifiers mods);
+
+// The events of one key press: its text (not while Ctrl is held, and never
+// control characters), then the key when it has a GUI counterpart.
+std::vector<kelvane_ui::gui::Event> key_press_events(const juce::KeyPress& press, bool repeat,
+                                                     kelvane_ui::gui::Modifiers mods);
+
+} // namespace gui_host::editor

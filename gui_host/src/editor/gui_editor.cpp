@@ -1,0 +1,352 @@
+#include "gui_host/editor/gui_editor.hpp"
+
+#include "gui_host/editor/juce_input.hpp"
+#include "gui_host/editor/juce_keys.hpp"
+#include "gui_host/theme/dark.hpp"
+
+#include "kelplugin/log.hpp"
+#include "kelvane_ui/gui/visual_settings.hpp"
+
+namespace gui_host::editor {
+
+namespace gui = kelvane_ui::gui;
+
+namespace {
+
+juce::MouseCursor::StandardCursorType cursor_of(gui::CursorIcon icon) {
+    using C = juce::MouseCursor;
+    switch (icon) {
+    case gui::CursorIcon::none_shown:
+        return C::NoCursor;
+    case gui::CursorIcon::text:
+        return C::IBeamCursor;
+    case gui::CursorIcon::resize_all:
+    case gui::CursorIcon::grabbing:
+        return C::DraggingHandCursor;
+    case gui::CursorIcon::resize_vertical:
+        return C::UpDownResizeCursor;
+    case gui::CursorIcon::resize_horizontal:
+        return C::LeftRightResizeCursor;
+    case gui::CursorIcon::resize_nesw:
+        return C::TopRightCornerResizeCursor;
+    case gui::CursorIcon::resize_nwse:
+        return C::BottomRightCornerResizeCursor;
+    case gui::CursorIcon::pointing_hand:
+    case gui::CursorIcon::grab:
+        return C::PointingHandCursor;
+    case gui::CursorIcon::crosshair:
+        return C::CrosshairCursor;
+    case gui::CursorIcon::not_allowed:
+    case gui::CursorIcon::standard:
+    default:
+        return C::NormalCursor;
+    }
+}
+
+std::array<std::uint8_t, 4> bytes_of(kelvane_ui::Color32 c) {
+    return {c.r, c.g, c.b, 255};
+}
+
+void log_swallowed(const char* where, const std::exception_ptr& fault) {
+    kelplugin::log_line(std::string("gui_host::editor: a fault in the ") + where +
+                        " was swallowed: " + fault_text(fault));
+}
+
+} // namespace
+
+GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
+                     std::shared_ptr<SharedUi> ui, Size size, Size min_size)
+    : juce::AudioProcessorEditor(processor), params_(params), ui_(std::move(ui)),
+      host_(processor, params, [this](std::uint32_t w, std::uint32_t h) {
+          resize_request_ = Size{w, h};
+          return true;
+      }) {
+    setOpaque(true);
+    setWantsKeyboardFocus(true);
+    setResizable(true, false);
+    setResizeLimits(static_cast<int>(min_size[0]), static_cast<int>(min_size[1]), no_max, no_max);
+    const Size start{std::clamp<std::uint32_t>(size[0], 1, no_max),
+                     std::clamp<std::uint32_t>(size[1], 1, no_max)};
+    // After the limits: a saved size below the minimum stays as it is.
+    setSize(static_cast<int>(start[0]), static_cast<int>(start[1]));
+
+    gui_ = make_context();
+    {
+        std::lock_guard lock(ui_->lock);
+        try {
+            if (ui_->ui)
+                ui_->ui->on_open(host_);
+        } catch (...) {
+            log_swallowed("window opening", std::current_exception());
+        }
+    }
+
+    GuiWindowHandler::Setup setup;
+    setup.pending_size = pending_size_;
+    setup.device_lost = std::make_shared<std::atomic<bool>>(false);
+    setup.repaint_due = repaint_due_;
+    setup.logical_size = start;
+    setup.pixels_per_point = scale();
+    for (const kelplugin::ParamDesc& d : kelplugin::param_descs()) {
+        setup.param_ids.push_back(d.id);
+        setup.param_values.push_back(host_.normalized(d.id));
+    }
+    link_.start(setup.device_lost, physical_size(start, setup.pixels_per_point));
+    pending_size_->store(0);
+    FramePort& port = *this;
+    handler_ = std::make_unique<GuiWindowHandler>(port, std::move(setup));
+
+    gl_.setRenderer(this);
+    gl_.setComponentPaintingEnabled(false);
+    gl_.setContinuousRepainting(false);
+    gl_.attachTo(*this);
+    startTimer(tick_ms);
+}
+
+GuiEditor::~GuiEditor() {
+    stopTimer();
+    closing_ = true;
+    gl_.detach();
+    gl_.setRenderer(nullptr);
+}
+
+std::unique_ptr<gui::Context> GuiEditor::make_context() {
+    auto ctx = std::make_unique<gui::Context>();
+    gui::apply_visual_settings(*ctx, theme::dark());
+    watch_repaints(*ctx, repaint_due_);
+    return ctx;
+}
+
+void GuiEditor::state_changed() {
+    std::lock_guard lock(ui_->lock);
+    try {
+        if (ui_->ui)
+            ui_->ui->state_changed(host_);
+    } catch (...) {
+        log_swallowed("state change", std::current_exception());
+    }
+}
+
+void GuiEditor::resized() {
+    if (getWidth() > 0 && getHeight() > 0)
+        pending_size_->store(pack_size(static_cast<std::uint32_t>(getWidth()),
+                                       static_cast<std::uint32_t>(getHeight())));
+}
+
+// Events.
+
+template <class F> bool GuiEditor::guarded(F&& f) {
+    try {
+        return f();
+    } catch (...) {
+        log_swallowed("event handler", std::current_exception());
+        return false;
+    }
+}
+
+void GuiEditor::push(gui::Event e) {
+    // Input while nothing can paint is dropped.
+    if (link_.ready())
+        handler_->push(std::move(e));
+}
+
+void GuiEditor::mouseMove(const juce::MouseEvent& e) {
+    guarded([&] {
+        handler_->set_modifiers(modifiers_of(e.mods));
+        push(gui::event::PointerMoved{{e.position.x, e.position.y}});
+        return true;
+    });
+}
+
+void GuiEditor::mouseDrag(const juce::MouseEvent& e) {
+    mouseMove(e);
+}
+
+void GuiEditor::pointer_button(const juce::MouseEvent& e, bool pressed) {
+    guarded([&] {
+        handler_->set_modifiers(modifiers_of(e.mods));
+        const gui::Vec2 at{e.position.x, e.position.y};
+        if (auto b = button_of(e.mods))
+            push(gui::event::PointerButtonEvent{at, *b, pressed, handler_->modifiers()});
+        return true;
+    });
+}
+
+void GuiEditor::mouseDown(const juce::MouseEvent& e) {
+    grabKeyboardFocus();
+    pointer_button(e, true);
+}
+
+void GuiEditor::mouseUp(const juce::MouseEvent& e) {
+    pointer_button(e, false);
+}
+
+void GuiEditor::mouseExit(const juce::MouseEvent&) {
+    guarded([&] {
+        push(gui::event::PointerGone{});
+        return true;
+    });
+}
+
+void GuiEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) {
+    guarded([&] {
+        handler_->set_modifiers(modifiers_of(e.mods));
+        push(wheel_event(w, handler_->modifiers()));
+        return true;
+    });
+}
+
+bool GuiEditor::keyPressed(const juce::KeyPress& press) {
+    return guarded([&] {
+        const gui::Modifiers mods = modifiers_of(press.getModifiers());
+        handler_->set_modifiers(mods);
+        bool repeat = false;
+        if (auto key = convert_key(press))
+            repeat = held_.press(press.getKeyCode(), *key);
+        for (gui::Event& ev : key_press_events(press, repeat, mods))
+            push(std::move(ev));
+        return true;
+    });
+}
+
+bool GuiEditor::keyStateChanged(bool) {
+    return guarded([&] {
+        const gui::Modifiers mods = handler_->modifiers();
+        for (gui::Key k :
+             held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); }))
+            push(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
+        return false;
+    });
+}
+
+namespace {
+
+std::vector<std::string> paths_of(const juce::StringArray& files) {
+    std::vector<std::string> out;
+    for (const juce::String& f : files)
+        out.push_back(f.toStdString());
+    return out;
+}
+
+} // namespace
+
+bool GuiEditor::isInterestedInFileDrag(const juce::StringArray& files) {
+    return !files.isEmpty();
+}
+
+void GuiEditor::fileDragEnter(const juce::StringArray& files, int x, int y) {
+    fileDragMove(files, x, y);
+}
+
+void GuiEditor::fileDragMove(const juce::StringArray& files, int x, int y) {
+    guarded([&] {
+        handler_->set_hovered_files(paths_of(files));
+        push(gui::event::PointerMoved{{static_cast<float>(x), static_cast<float>(y)}});
+        return true;
+    });
+}
+
+void GuiEditor::fileDragExit(const juce::StringArray&) {
+    guarded([&] {
+        handler_->set_hovered_files({});
+        push(gui::event::PointerGone{});
+        return true;
+    });
+}
+
+void GuiEditor::filesDropped(const juce::StringArray& files, int x, int y) {
+    guarded([&] {
+        handler_->set_hovered_files({});
+        if (link_.ready())
+            handler_->drop_files(paths_of(files));
+        push(gui::event::PointerMoved{{static_cast<float>(x), static_cast<float>(y)}});
+        return true;
+    });
+}
+
+void GuiEditor::modifierKeysChanged(const juce::ModifierKeys& mods) {
+    guarded([&] {
+        handler_->set_modifiers(modifiers_of(mods));
+        return true;
+    });
+}
+
+// Frames.
+
+void GuiEditor::timerCallback() {
+    handler_->tick();
+}
+
+bool GuiEditor::has_renderer() {
+    if (link_.ready())
+        return true;
+    // The GL side makes the renderer in its next render callback.
+    if (!link_.failed() && gl_.isAttached())
+        gl_.triggerRepaint();
+    return false;
+}
+
+void GuiEditor::rebuild(LostFlag lost, Size physical) {
+    gui_ = make_context();
+    held_ = {};
+    link_.start(std::move(lost), physical);
+    if (gl_.isAttached())
+        gl_.triggerRepaint();
+}
+
+float GuiEditor::scale() {
+    double s = juce::Component::getApproximateScaleFactorForComponent(this);
+    if (auto* top = getTopLevelComponent()) {
+        if (const auto* d = juce::Desktop::getInstance().getDisplays().getDisplayForRect(
+                top->getScreenBounds()))
+            s *= d->scale;
+    }
+    return std::isfinite(s) && s > 0 ? static_cast<float>(s) : 1.0f;
+}
+
+FramePort::Painted GuiEditor::paint(gui::RawInput input) {
+    std::exception_ptr fault;
+    gui::FullOutput out = gui_->run(input, [&](gui::Context& ctx) {
+        gui::Ui root = ctx.layer_ui(gui::Layer::middle);
+        std::lock_guard lock(ui_->lock);
+        try {
+            if (ui_->ui)
+                ui_->ui->ui(root, host_);
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    });
+    if (fault)
+        std::rethrow_exception(fault);
+
+    if (out.platform.cursor != cursor_) {
+        cursor_ = out.platform.cursor;
+        setMouseCursor(cursor_of(cursor_));
+    }
+    if (out.platform.copied_text)
+        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(
+            out.platform.copied_text->data(), static_cast<int>(out.platform.copied_text->size())));
+
+    renderer::RenderLink::Frame frame;
+    frame.textures = std::move(out.textures);
+    frame.meshes = std::move(out.meshes);
+    frame.pixels_per_point = out.pixels_per_point;
+    frame.clear_color = bytes_of(gui::panel_fill(*gui_));
+    link_.hand(std::move(frame));
+    gl_.triggerRepaint();
+
+    if (auto size = std::exchange(resize_request_, std::nullopt))
+        setSize(static_cast<int>(std::min<std::uint32_t>((*size)[0], no_max)),
+                static_cast<int>(std::min<std::uint32_t>((*size)[1], no_max)));
+    return {out.repaint_after, link_.gpu_wait()};
+}
+
+void GuiEditor::renderOpenGL() {
+    link_.render(gl_);
+}
+
+void GuiEditor::openGLContextClosing() {
+    link_.context_closing(!closing_);
+}
+
+} // namespace gui_host::editor

@@ -1,0 +1,209 @@
+// The frame loop's decisions, tick by tick on an injected clock, against a
+// scripted window.
+#include "gui_host/editor/window_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+using namespace gui_host::editor;
+using namespace std::chrono_literals;
+using Step = GuiWindowHandler::Step;
+namespace gui = kelvane_ui::gui;
+
+struct FakeWindow final : FramePort {
+    bool renderer = true;
+    float ppp = 1;
+    std::map<std::uint32_t, double> values{{1, 0.5}, {2, 0.25}};
+    std::vector<Size> resizes;
+    std::vector<Size> rebuilds;
+    std::vector<gui::RawInput> painted;
+    Clock::duration gpu_wait{};
+    std::optional<double> repaint_after;
+    bool throw_in_paint = false;
+
+    bool has_renderer() override { return renderer; }
+    void rebuild(LostFlag, Size physical) override { rebuilds.push_back(physical); }
+    void resize_renderer(Size physical) override { resizes.push_back(physical); }
+    float scale() override { return ppp; }
+    double normalized(std::uint32_t id) override { return values[id]; }
+    Painted paint(gui::RawInput input) override {
+        if (throw_in_paint)
+            throw std::runtime_error("the UI object failed");
+        painted.push_back(std::move(input));
+        return {repaint_after, gpu_wait};
+    }
+};
+
+struct FrameSteps : ::testing::Test {
+    FakeWindow window;
+    Clock::time_point now = Clock::time_point{} + 1000s;
+    std::shared_ptr<std::atomic<std::uint64_t>> pending =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<RepaintDeadline> repaint = std::make_shared<RepaintDeadline>();
+    std::unique_ptr<GuiWindowHandler> handler;
+
+    void SetUp() override {
+        GuiWindowHandler::Setup s;
+        s.pending_size = pending;
+        s.repaint_due = repaint;
+        s.logical_size = {1200, 600};
+        s.param_ids = {1, 2};
+        s.param_values = {0.5, 0.25};
+        s.pixels_per_point = 1;
+        s.clock = [this] { return now; };
+        handler = std::make_unique<GuiWindowHandler>(window, std::move(s));
+    }
+    // The window's first frames.
+    void open() {
+        tick();
+        tick();
+    }
+    Step tick(Clock::duration later = 15ms) {
+        now += later;
+        return handler->tick();
+    }
+};
+
+// The first two ticks paint: fonts installed in the first frame show in the second.
+TEST_F(FrameSteps, FirstTicksPaintThenIdle) {
+    EXPECT_EQ(tick(), Step::painted);
+    ASSERT_EQ(window.painted.size(), 1u);
+    EXPECT_EQ(window.painted[0].screen_size.x, 1200);
+    EXPECT_EQ(window.painted[0].screen_size.y, 600);
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(tick(), Step::idle);
+    handler->push(gui::event::PointerMoved{{3, 4}});
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(window.painted.back().events.size(), 1u);
+    EXPECT_TRUE(handler->events().empty());
+}
+
+// A parameter the host moves repaints above 1e-10, not below.
+TEST_F(FrameSteps, ParameterWatch) {
+    open();
+    const struct {
+        double delta;
+        Step want;
+    } cases[] = {{1e-9, Step::painted}, {1e-11, Step::idle}, {0.1, Step::painted}};
+    for (const auto& c : cases) {
+        window.values[2] += c.delta;
+        EXPECT_EQ(tick(), c.want) << c.delta;
+    }
+}
+
+// One host resize is applied on the second tick that sees it; sizes that move
+// every tick once 250 ms have passed since the first; painting waits 300 ms
+// after the last change.
+TEST_F(FrameSteps, ResizesSettleAndHoldPainting) {
+    open();
+    pending->store(pack_size(1400, 800));
+    EXPECT_EQ(tick(), Step::size_waiting);
+    EXPECT_EQ(tick(), Step::size_applied);
+    EXPECT_EQ(handler->logical_size(), (Size{1400, 800}));
+    ASSERT_EQ(window.resizes.size(), 1u);
+    EXPECT_EQ(window.resizes[0], (Size{1400, 800}));
+    EXPECT_EQ(tick(), Step::held);
+    EXPECT_EQ(tick(284ms), Step::held) << "299 ms after the change";
+    EXPECT_EQ(tick(1ms), Step::painted);
+    EXPECT_EQ(window.painted.back().screen_size.x, 1400);
+
+    // Dragging: a new size every tick.
+    std::uint32_t w = 1400;
+    int waited = 0;
+    Step s = Step::size_waiting;
+    while (s == Step::size_waiting) {
+        pending->store(pack_size(++w, 800));
+        s = tick(20ms);
+        ++waited;
+    }
+    EXPECT_EQ(s, Step::size_applied);
+    EXPECT_EQ(waited, 14) << "applied on the first tick 250 ms after the first new size";
+
+    // Equal to the current size, or with a zero half: nothing to do.
+    for (std::uint64_t word : {pack_size(w, 800), pack_size(0, 900), pack_size(900, 0)}) {
+        pending->store(word);
+        EXPECT_NE(tick(400ms), Step::size_waiting);
+    }
+}
+
+TEST_F(FrameSteps, PacerHoldsAfterSlowFrames) {
+    open();
+    window.gpu_wait = 20ms;
+    handler->push(gui::event::PointerGone{});
+    EXPECT_EQ(tick(), Step::painted);
+    handler->push(gui::event::PointerGone{});
+    EXPECT_EQ(tick(), Step::held) << "held for the smoothed 20 ms";
+    EXPECT_EQ(tick(), Step::painted);
+    window.gpu_wait = 1ms;
+    handler->push(gui::event::PointerGone{});
+    // 0.85 × 20 ms = 17 ms is still slow: held once more, then it decays.
+    EXPECT_EQ(tick(), Step::held);
+    EXPECT_EQ(tick(5ms), Step::painted);
+}
+
+TEST_F(FrameSteps, RepaintDeadlinesAndScale) {
+    open();
+    window.repaint_after = 0.5;
+    handler->push(gui::event::PointerGone{});
+    tick();
+    window.repaint_after.reset();
+    EXPECT_EQ(tick(400ms), Step::idle);
+    EXPECT_EQ(tick(100ms), Step::painted) << "the pass asked for another frame in 0.5 s";
+    EXPECT_EQ(tick(10s), Step::idle);
+
+    repaint->request(1s, now);
+    EXPECT_EQ(tick(900ms), Step::idle);
+    EXPECT_EQ(tick(100ms), Step::painted) << "a repaint asked for from another thread";
+    EXPECT_FALSE(repaint->get());
+
+    window.ppp = 1.25f;
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(window.resizes.back(), (Size{1500, 750}));
+    EXPECT_EQ(window.painted.back().pixels_per_point, 1.25f);
+}
+
+// A fault in a frame is logged, the next tick rebuilds, and the one after paints.
+TEST_F(FrameSteps, FaultRebuildsThenPaints) {
+    window.throw_in_paint = true;
+    const LostFlag before = handler->device_lost();
+    EXPECT_EQ(tick(), Step::fault);
+    EXPECT_TRUE(before->load());
+    window.throw_in_paint = false;
+    EXPECT_EQ(tick(), Step::rebuilt);
+    ASSERT_EQ(window.rebuilds.size(), 1u);
+    EXPECT_EQ(window.rebuilds[0], (Size{1200, 600}));
+    EXPECT_FALSE(handler->device_lost()->load()) << "a fresh flag";
+    EXPECT_NE(handler->device_lost(), before);
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(tick(), Step::painted) << "the new context's second frame";
+    EXPECT_EQ(tick(), Step::idle);
+}
+
+// Without a renderer nothing is run, input is dropped, and the frame is
+// painted once one is there.
+TEST_F(FrameSteps, NoRenderer) {
+    window.renderer = false;
+    handler->push(gui::event::PointerGone{});
+    EXPECT_EQ(tick(), Step::no_renderer);
+    EXPECT_TRUE(handler->events().empty());
+    EXPECT_TRUE(window.painted.empty());
+    window.renderer = true;
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_TRUE(window.painted[0].events.empty());
+}
+
+TEST(PhysicalSize, RoundsAndClamps) {
+    EXPECT_EQ(physical_size({1201, 601}, 1.5f), (Size{1802, 902}));
+    EXPECT_EQ(physical_size({0, 0}, 1), (Size{1, 1}));
+    EXPECT_EQ(physical_size({4000000000u, 10}, 2), (Size{4294967295u, 20}));
+    EXPECT_EQ(physical_size({10, 10}, std::numeric_limits<float>::quiet_NaN()), (Size{1, 1}));
+    EXPECT_EQ(fault_text(nullptr), "unknown panic");
+    EXPECT_EQ(fault_text(std::make_exception_ptr(42)), "unknown panic");
+    EXPECT_EQ(fault_text(std::make_exception_ptr(std::runtime_error("boom"))), "boom");
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// The plug-in's editor as a host opens it: inside the JUCE host's window on
+// the test's X display, captured, typed into and resized.
+#include "kel_testing/temp_dir.hpp"
+#include "kel_testing/x_errors.hpp"
+#include "kel_testing/x_screen.hpp"
+#include "offscreen.hpp"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// Before any window opens.
+const bool x_errors_logged = (kel_testing::log_x_errors(), true);
+
+bool until(const std::function<bool()>& done, int ms = 8000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return done();
+}
+
+void settle(int ms) {
+    until([] { return false; }, ms);
+}
+
+void xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Captures the editor's rectangle and keeps it as a PNG.
+kel_testing::Capture keep_capture(const juce::Component& c, const std::string& name);
+
+// Keeps a picture as a PNG beside the captures.
+void keep_png(const kel_testing::Capture& shot, const std::string& name) {
+    juce::Image image(juce::Image::RGB, shot.width, shot.height, false);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const std::size_t i = 3 * (static_cast<std::size_t>(y) * shot.width + x);
+            image.setPixelAt(x, y, juce::Colour(shot.rgb[i], shot.rgb[i + 1], shot.rgb[i + 2]));
+        }
+    std::filesystem::create_directories(KEL_CAPTURES);
+    juce::File file(juce::String(KEL_CAPTURES) + "/" + name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+kel_testing::Capture keep_capture(const juce::Component& c, const std::string& name) {
+    const auto at = c.getScreenPosition();
+    auto shot = kel_testing::capture_screen(at.x, at.y, c.getWidth(), c.getHeight());
+    if (shot.width != 0)
+        keep_png(shot, name);
+    return shot;
+}
+
+// How many of the pixels differ between two captures of one size.
+std::size_t changed_pixels(const kel_testing::Capture& a, const kel_testing::Capture& b) {
+    if (a.rgb.size() != b.rgb.size())
+        return a.rgb.size();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return n;
+}
+
+struct EditorHost : ::testing::Test {
+    kel_test::TempDir data;
+    std::optional<juce::ScopedJuceInitialiser_GUI> juce_init;
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+        setenv("KELVANE_DATA_DIR", data.path().c_str(), 1);
+        // Nothing answers there: the update check stays on this machine.
+        setenv("KELVANE_STORE_URL", "http://127.0.0.1:9", 1);
+        juce_init.emplace();
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, KEL_BUNDLE);
+        ASSERT_EQ(types.size(), 1);
+        juce::String error;
+        plugin = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+        ASSERT_TRUE(plugin) << error;
+        plugin->prepareToPlay(48000.0, 512);
+    }
+    void TearDown() override {
+        if (plugin)
+            plugin->releaseResources();
+        plugin.reset();
+        unsetenv("KELVANE_DATA_DIR");
+        unsetenv("KELVANE_STORE_URL");
+    }
+    Steinberg::Vst::IComponent* component() {
+        struct V final : juce::ExtensionsVisitor {
+            void visitVST3Client(const VST3Client& c) override { comp = c.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* comp = nullptr;
+        } v;
+        plugin->getExtensions(v);
+        return v.comp;
+    }
+    // The plug-in's own state, as the host saves it.
+    std::string saved_state() {
+        Steinberg::MemoryStream stream;
+        if (component()->getState(&stream) != Steinberg::kResultOk)
+            return {};
+        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+    }
+};
+
+TEST_F(EditorHost, OpensTypesAndResizes) {
+    ASSERT_TRUE(plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->getWidth(), 1200);
+    EXPECT_EQ(editor->getHeight(), 600);
+    editor->setTopLeftPosition(0, 0);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    settle(2000);
+    const auto play = keep_capture(*editor, "editor_1200x600.png");
+    ASSERT_EQ(play.width, 1200);
+    // The editor's panel fill, not a black or unpainted window.
+    EXPECT_NEAR(play.rgb[3 * (450 * 1200 + 600)], 0x18, 8);
+
+    // The same editor drawn off screen: within 24 levels at glyph edges and
+    // 1 level on average.
+    const auto offscreen = kel_host_test::offscreen_editor(1200, 600);
+    keep_png(offscreen, "editor_offscreen_1200x600.png");
+    ASSERT_EQ(offscreen.rgb.size(), play.rgb.size());
+    int worst = 0;
+    double sum = 0;
+    kel_testing::Capture diff = play;
+    for (std::size_t i = 0; i < play.rgb.size(); ++i) {
+        const int d = std::abs(int(play.rgb[i]) - int(offscreen.rgb[i]));
+        worst = std::max(worst, d);
+        sum += d;
+        diff.rgb[i] = static_cast<std::uint8_t>(std::min(255, d * 8));
+    }
+    const double mean = sum / static_cast<double>(play.rgb.size());
+    if (worst > 24 || mean > 1.0)
+        keep_png(diff, "editor_difference_x8.png");
+    EXPECT_LE(worst, 24) << "mean " << mean;
+    EXPECT_LE(mean, 1.0);
+
+    // A click on an empty place gives the editor the keyboard.
+    xdotool("mousemove 600 450 click 1");
+    settle(300);
+    xdotool("key Tab");
+    settle(800);
+    const auto patch = keep_capture(*editor, "editor_patch_view.png");
+    EXPECT_GT(changed_pixels(play, patch), 1000u) << "Tab shows the patch view";
+
+    const auto settings = data.path() / "settings.json";
+    xdotool("key ctrl+k");
+    ASSERT_TRUE(until([&] {
+        const std::string text = read_file(settings);
+        return text.find("\"keyboard_open\":true") != std::string::npos ||
+               text.find("\"keyboard_open\": true") != std::string::npos;
+    })) << read_file(settings);
+
+    // The host resizes the window: the size reaches the saved state.
+    editor->setSize(1400, 800);
+    ASSERT_TRUE(until([&] {
+        return saved_state().find("\"window\":[1400,800]") != std::string::npos;
+    })) << saved_state().substr(332)
+        << " editor " << editor->getWidth() << "x" << editor->getHeight();
+    settle(500);
+    const auto big = keep_capture(*editor, "editor_1400x800.png");
+    EXPECT_GT(big.width, 1200) << "as much of 1400 as the screen shows";
+    EXPECT_GT(big.height, 600);
+    editor.reset();
+}
+
+// A parent window of a kind other than X11's is refused, not fatal. The view
+// comes from a second edit controller of the loaded module, joined to the
+// host's component the way a host joins them.
+TEST_F(EditorHost, AnUnsupportedParentIsRefused) {
+    using namespace Steinberg;
+    void* module = dlopen(KEL_BUNDLE "/Contents/x86_64-linux/kelplugin.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto get_factory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
+    ASSERT_NE(get_factory, nullptr);
+    IPtr<IPluginFactory> factory(get_factory(), false);
+    TUID cid{};
+    ASSERT_EQ(component()->getControllerClassId(cid), kResultOk);
+    Vst::IEditController* raw = nullptr;
+    ASSERT_EQ(
+        factory->createInstance(cid, Vst::IEditController::iid, reinterpret_cast<void**>(&raw)),
+        kResultOk);
+    IPtr<Vst::IEditController> controller(raw, false);
+    FUnknownPtr<Vst::IConnectionPoint> ours(controller);
+    FUnknownPtr<Vst::IConnectionPoint> theirs(component());
+    ASSERT_TRUE(ours && theirs);
+    ours->connect(theirs);
+    theirs->connect(ours);
+
+    IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    int not_a_window = 0;
+    EXPECT_NE(view->attached(&not_a_window, kPlatformTypeHWND), kResultOk);
+    EXPECT_NE(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
+    view->release();
+    theirs->disconnect(ours);
+    ours->disconnect(theirs);
+    // As a host ends a controller: it stops listening to the plug-in.
+    controller->terminate();
+    dlclose(module);
+}
+
+} // namespace

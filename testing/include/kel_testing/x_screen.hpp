@@ -1,0 +1,21 @@
+#pragma once
+
+// What the test's X display shows, read back and kept as PNG files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kel_testing {
+
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb; // rows from the top
+};
+
+// A rectangle of the screen, cut at the screen's edges; empty when the
+// display cannot be read.
+Capture capture_screen(int x, int y, int width, int height);
+
+} // namespace kel_testing
