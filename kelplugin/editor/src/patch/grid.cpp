@@ -26,7 +26,7 @@ float right_edge(const ModuleInst& m) {
     return static_cast<float>(m.unit()) * unit_pixels + width_of(m);
 }
 
-bool insert(Patch& patch, std::uint32_t id, Place place) {
+bool insert(Patch& patch, std::uint32_t id, Cell place) {
     ModuleInst* moved = patch.find(id);
     if (moved == nullptr)
         return false;
@@ -79,7 +79,7 @@ std::pair<unsigned, unsigned> top_left(const std::vector<ModuleInst>& modules, P
 
 } // namespace
 
-std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Place place) {
+std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Cell place) {
     std::vector<Box> taken;
     for (const ModuleInst& m : patch.modules)
         if (m.area == area && m.pos)
@@ -106,7 +106,7 @@ std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Place 
     return place.row;
 }
 
-bool move_group(Patch& patch, std::span<const std::uint32_t> ids, Place place) {
+bool move_group(Patch& patch, std::span<const std::uint32_t> ids, Cell place) {
     std::unordered_set<std::uint32_t> chosen(ids.begin(), ids.end());
     auto [min_unit, min_row] =
         top_left(patch.modules, [&](const ModuleInst& m) { return chosen.contains(m.id); });

@@ -31,7 +31,7 @@ std::string first_chars(std::string_view text, std::size_t n) {
 
 // Adds a module of the spec under the base name and pushes the modules it
 // overlaps down.
-std::uint32_t add(Patch& p, const rovivev::spec::Spec& spec, Area area, Place place,
+std::uint32_t add(Patch& p, const rovivev::spec::Spec& spec, Area area, Cell place,
                   std::string_view base) {
     std::uint32_t id = p.add_module(spec, area, place.x, place.row, base);
     insert(p, id, place);
@@ -187,7 +187,7 @@ struct Operation {
     void operator()(Action::Learn& a) { out.edit = p.learn(a.controller, a.target); }
     void operator()(Action::Forget& a) { out.edit = p.forget(a.target); }
     void operator()(Action::Paste& a) {
-        Place place = a.place;
+        Cell place = a.place;
         place.row = free_block(p, a.clip, a.area, place);
         std::vector<std::uint32_t> ids = p.paste(a.clip, a.area, place.x, place.row);
         for (std::uint32_t id : ids)

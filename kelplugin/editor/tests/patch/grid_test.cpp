@@ -23,7 +23,7 @@ TEST(Insert, PushesOverlappedModulesOfTheColumnDown) {
     struct Case {
         const char* name;
         std::uint32_t id;
-        Place place;
+        Cell place;
         std::vector<std::pair<std::uint32_t, std::array<std::uint8_t, 2>>> after;
     } cases[] = {
         // VCO1 rows 0..2, SVF1 rows 4..6 in column 0.
@@ -58,7 +58,7 @@ TEST(FreeBlock, FirstRowWhereTheClipFits) {
         const char* name;
         const Patch& clip;
         Area area;
-        Place place;
+        Cell place;
         std::uint8_t row;
     } cases[] = {
         {"free at once", one, Area::voice, {51, 0}, 0},

@@ -29,16 +29,16 @@ float right_edge(const rovivev::patch::ModuleInst& m);
 
 // Puts the module at the place in its area and moves the modules of that column
 // that it overlaps further down. False when no module has the id.
-bool insert(rovivev::patch::Patch& patch, std::uint32_t id, Place place);
+bool insert(rovivev::patch::Patch& patch, std::uint32_t id, Cell place);
 
 // The first row at or below `place.row` where the clip's modules, keeping
 // their places relative to each other, overlap no module of the area; the
 // wanted row when none is free.
 std::uint8_t free_block(const rovivev::patch::Patch& patch, const rovivev::patch::Patch& clip,
-                        Area area, Place place);
+                        Area area, Cell place);
 
 // Moves the modules together so that their top-left corner lands on the place;
 // whether any module moved.
-bool move_group(rovivev::patch::Patch& patch, std::span<const std::uint32_t> ids, Place place);
+bool move_group(rovivev::patch::Patch& patch, std::span<const std::uint32_t> ids, Cell place);
 
 } // namespace kelplugin::editor::patch
