@@ -3,10 +3,10 @@
 #include "kelplugin/editor/patch/groups.hpp"
 #include "kelplugin/editor/patch/order.hpp"
 #include "kelplugin/editor/patch/sources.hpp"
+#include "kelplugin/editor/patch/titles.hpp"
 #include "kelplugin/text.hpp"
 
 #include "rovivev/manifest.hpp"
-#include "ruvazidiv/names.hpp"
 
 namespace kelplugin::editor::patch {
 
@@ -26,15 +26,6 @@ void sort_groups(std::vector<KindGroup>& list) {
 }
 
 } // namespace
-
-std::string short_kind(std::string_view kind) {
-    if (auto native = ruvazidiv::split_native(kind))
-        return std::string(native->name);
-    for (std::string_view family : {"custom/", "faust/", "native/", "kel/", "composite/"})
-        if (kind.starts_with(family))
-            kind.remove_prefix(family.size());
-    return std::string(kind);
-}
 
 std::vector<KindGroup> faust_modules() {
     const std::shared_ptr<const Compiled> others = compiled();
@@ -61,7 +52,7 @@ std::vector<Vendor> third_party() {
                                [&](const Vendor& v) { return v.name == name; });
         Vendor& maker = it != makers.end() ? *it : makers.emplace_back(Vendor{name, {}});
         group_for(maker.groups, category_of(m.spec->category))
-            .entries.push_back({m.spec, short_kind(m.spec->kind)});
+            .entries.push_back({m.spec, std::string(short_name(m.spec->kind))});
     }
     for (Vendor& v : makers)
         sort_groups(v.groups);

@@ -162,14 +162,3 @@ TEST(Makers, MakersByNameWithOtherLast) {
     EXPECT_EQ(makers[4].groups[1].key, "custom");
     EXPECT_EQ(makers[4].groups[1].entries[0].name, "G");
 }
-
-TEST(Makers, ShortKind) {
-    struct Case {
-        std::string_view kind, name;
-    } cases[] = {
-        {"native/Acme/Squash", "Squash"},   {"kel/VCO", "VCO"},   {"custom/Keyboard", "Keyboard"},
-        {"composite/My/Thing", "My/Thing"}, {"faust/kel/x", "x"}, {"Out2", "Out2"},
-        {"native/a/b/c", "a/b/c"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(short_kind(c.kind), c.name) << c.kind;
-}

@@ -27,11 +27,6 @@ struct Vendor {
     std::vector<KindGroup> groups;
 };
 
-// A kind's display name: a native kind's module name, else the kind without a
-// leading "custom/", "faust/", "native/", "kel/" and "composite/", in this
-// order, each at most once.
-std::string short_kind(std::string_view kind);
-
 // The Faust script kinds of the catalogue (not the three built-in ones, not a
 // compiled module's), in group order, each group by name.
 std::vector<KindGroup> faust_modules();
