@@ -30,6 +30,14 @@ gui::Id range_key(std::uint32_t module, std::uint64_t index, std::uint64_t macro
 
 } // namespace
 
+std::vector<std::uint8_t> free_macros(std::span<const rovivev::patch::KnobSpan> morphs) {
+    std::vector<std::uint8_t> free;
+    for (std::uint8_t m = 0; m < macro_count; ++m)
+        if (std::none_of(morphs.begin(), morphs.end(), [&](const auto& s) { return s.knob == m; }))
+            free.push_back(m);
+    return free;
+}
+
 void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t index,
                 const rovivev::spec::ParamSpec& param, const rovivev::patch::Patch& patch,
                 std::uint64_t variation, std::vector<Action>& actions) {
@@ -77,10 +85,7 @@ void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t i
 
         menu.separator();
         sub_open |= menu.submenu("Put it on a macro", [&](gui::Ui& sub) {
-            for (std::uint8_t m = 0; m < macro_count; ++m) {
-                if (std::any_of(morphs.begin(), morphs.end(),
-                                [&](const auto& s) { return s.knob == m; }))
-                    continue;
+            for (const std::uint8_t m : free_macros(morphs)) {
                 if (sub.menu_button(name_of(m)).clicked) {
                     actions.push_back(Action::OntoMacro{module, index, m});
                     sub.close_menu();

@@ -93,3 +93,16 @@ TEST(KnobMenu, OpensOnRightClickAndClosesOnEscape) {
     EXPECT_FALSE(open);
     EXPECT_TRUE(actions.empty());
 }
+
+TEST(KnobMenu, MacrosOnOffer) {
+    std::vector<rovivev::patch::KnobSpan> morphs;
+    EXPECT_EQ(free_macros(morphs).size(), 16u);
+    morphs.push_back({3, 1.0f});
+    morphs.push_back({20, 1.0f});
+    const auto free = free_macros(morphs);
+    EXPECT_EQ(free.size(), 15u);
+    EXPECT_EQ(std::count(free.begin(), free.end(), 3), 0);
+    for (std::uint64_t m = 0; m < 16; ++m)
+        morphs.push_back({m, 0.5f});
+    EXPECT_TRUE(free_macros(morphs).empty());
+}

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ struct CableTarget {
 // remove button; nothing when no cable ends there.
 void cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const CableTarget& target,
                       std::vector<Action>& actions);
+
+// The macros (0..15) that do not move the knob yet, in order.
+std::vector<std::uint8_t> free_macros(std::span<const rovivev::patch::KnobSpan> morphs);
 
 // The knob's context menu, opened by a right-click on its response.
 void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t index,
