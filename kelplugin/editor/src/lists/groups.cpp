@@ -80,7 +80,7 @@ std::vector<Row> modules_in(std::string_view key,
     for (const rovivev::composite::CompositeDef& def : offered)
         if (key == "custom" || composite_category(def) == key)
             rows.push_back({&def, def.name});
-    sort_by(rows, [](const Row& r) { return std::make_pair(r.legacy(), lowered(r.name)); });
+    sort_by(rows, [](const Row& r) { return std::make_pair(r.legacy(), kelplugin::text::ascii_lower(r.name)); });
     return rows;
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 bool json_extension(const fs::path& name) {
     const std::string ext = name.extension().string();
-    return ext.size() == 5 && lowered(ext) == ".json";
+    return ext.size() == 5 && kelplugin::text::ascii_lower(ext) == ".json";
 }
 
 // The file's text, or the reason it cannot be read. Opened without blocking,
@@ -90,7 +90,7 @@ std::vector<LibraryFile> read_library(const std::optional<fs::path>& folder) {
         }
         files.push_back(std::move(file));
     }
-    sort_by(files, [](const LibraryFile& f) { return lowered(f.name); });
+    sort_by(files, [](const LibraryFile& f) { return kelplugin::text::ascii_lower(f.name); });
     return files;
 }
 

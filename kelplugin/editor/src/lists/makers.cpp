@@ -22,7 +22,7 @@ KindGroup& group_for(std::vector<KindGroup>& list, std::string_view key) {
 void sort_groups(std::vector<KindGroup>& list) {
     sort_by(list, [](const KindGroup& g) { return group_index(g.key); });
     for (KindGroup& g : list)
-        sort_by(g.entries, [](const Entry& e) { return lowered(e.name); });
+        sort_by(g.entries, [](const Entry& e) { return kelplugin::text::ascii_lower(e.name); });
 }
 
 } // namespace
@@ -57,7 +57,7 @@ std::vector<Vendor> third_party() {
     for (Vendor& v : makers)
         sort_groups(v.groups);
     sort_by(makers,
-            [](const Vendor& v) { return std::make_pair(v.name == "Other", lowered(v.name)); });
+            [](const Vendor& v) { return std::make_pair(v.name == "Other", kelplugin::text::ascii_lower(v.name)); });
     return makers;
 }
 

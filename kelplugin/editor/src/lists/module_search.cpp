@@ -110,7 +110,7 @@ std::vector<Found> search_modules(const search::Query& query,
     sort_by(found, [&](const Found& f) {
         const auto* spec = std::get_if<const rovivev::spec::Spec*>(&f.offer);
         const bool legacy = spec != nullptr && (*spec)->legacy;
-        return std::make_tuple(query.rank(f.title), legacy, lowered(f.title));
+        return std::make_tuple(query.rank(f.title), legacy, kelplugin::text::ascii_lower(f.title));
     });
     return found;
 }

@@ -71,7 +71,7 @@ TEST(Groups, RowsOfAGroupModernFirstThenLegacyByName) {
     EXPECT_TRUE(std::all_of(first_legacy, fx.end(), [](const Row& r) { return r.legacy(); }));
     auto sorted = [](auto from, auto to) {
         return std::is_sorted(
-            from, to, [](const Row& a, const Row& b) { return lowered(a.name) < lowered(b.name); });
+            from, to, [](const Row& a, const Row& b) { return kelplugin::text::ascii_lower(a.name) < kelplugin::text::ascii_lower(b.name); });
     };
     EXPECT_TRUE(sorted(fx.begin(), first_legacy));
     EXPECT_TRUE(sorted(first_legacy, fx.end()));

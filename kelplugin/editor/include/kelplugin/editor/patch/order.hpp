@@ -1,6 +1,9 @@
 #pragma once
 
-// The one way module lists order names: ASCII letters lowered, then bytes.
+// Sorting module lists: names compare with their ASCII letters lowered
+// (kelplugin::text::ascii_lower), byte by byte.
+
+#include "kelplugin/text.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,9 +13,6 @@
 #include <vector>
 
 namespace kelplugin::editor::patch {
-
-// A copy with A to Z lowered; every other byte as it is.
-std::string lowered(std::string_view text);
 
 // Sorts stably by a key made once of each element.
 template <class T, class KeyOf> void sort_by(std::vector<T>& items, KeyOf key_of) {
