@@ -5,11 +5,10 @@
 #include "kelplugin/editor/patch/layout.hpp"
 #include "kelplugin/editor/patch/ports.hpp"
 
-#include "native_host/native.hpp"
+#include "native_kinds.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -198,67 +197,10 @@ TEST(OwnPanelBuild, ArtForms) {
     }
 }
 
-namespace {
-
-// Hand-filled built-in kinds: each counts the calls of its panel entry point.
-template <int N> struct Kind {
-    static inline std::atomic<int> panel_calls{0};
-    static inline const char* spec_text = nullptr;
-    static inline const char* panel_text = nullptr;
-    static inline std::string_view art_bytes;
-    static inline int instance = 0;
-
-    static std::uint32_t abi() { return KELVANE_MODULE_ABI_VERSION; }
-    static const char* spec() { return spec_text; }
-    static void* make(float) { return &instance; }
-    static void drop(void*) {}
-    static void set_param(void*, std::uint32_t, float) {}
-    static void reset(void*) {}
-    static void tick(void*, const float*, float*) {}
-    static const char* panel(void*) {
-        ++panel_calls;
-        return panel_text;
-    }
-    static const std::uint8_t* art(std::uint32_t* length) {
-        *length = static_cast<std::uint32_t>(art_bytes.size());
-        return art_bytes.empty() ? nullptr
-                                 : reinterpret_cast<const std::uint8_t*>(art_bytes.data());
-    }
-
-    static kelvane_built_in_table table() {
-        kelvane_built_in_table t{};
-        t.abi = abi;
-        t.spec = spec;
-        t.new_instance = make;
-        t.free_instance = drop;
-        t.set_param = set_param;
-        t.reset = reset;
-        t.tick = tick;
-        t.panel = panel;
-        t.art = art;
-        return t;
-    }
-};
-
-struct Registered {
-    std::vector<std::string> kinds;
-    void add(const kelvane_built_in_table& table) {
-        auto added = native_host::add_built_in(table);
-        ASSERT_TRUE(added) << added.error();
-        kinds.push_back(*added);
-    }
-    ~Registered() {
-        for (const std::string& k : kinds)
-            rovivev::external::remove(k);
-    }
-};
-
-} // namespace
-
 TEST(OwnPanelCache, OneBuildPerKindRecord) {
-    using Svg = Kind<1>;
-    using Png = Kind<2>;
-    using Bare = Kind<3>;
+    using Svg = native_kinds::Kind<1>;
+    using Png = native_kinds::Kind<2>;
+    using Bare = native_kinds::Kind<3>;
     Svg::spec_text = R"({"module": "native/GeoTest/Svg", "inputs": ["In"], "outputs": ["Out"],
         "params": [{"name": "Gain", "min": 0, "max": 1, "default": 0.5}]})";
     Svg::panel_text = R"({"width": 300, "height": 90,
@@ -271,7 +213,7 @@ TEST(OwnPanelCache, OneBuildPerKindRecord) {
     Bare::spec_text = R"({"module": "native/GeoTest/Bare", "params": []})";
     Bare::panel_text = nullptr;
 
-    Registered reg;
+    native_kinds::Registered reg;
     reg.add(Svg::table());
     reg.add(Png::table());
     reg.add(Bare::table());
