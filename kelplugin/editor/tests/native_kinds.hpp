@@ -5,9 +5,8 @@
 
 #include "native_host/native.hpp"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +57,8 @@ struct Registered {
     std::vector<std::string> kinds;
     void add(const kelvane_built_in_table& table) {
         auto added = native_host::add_built_in(table);
-        ASSERT_TRUE(added) << added.error();
+        if (!added)
+            throw std::runtime_error(added.error());
         kinds.push_back(*added);
     }
     ~Registered() {

@@ -36,17 +36,23 @@ std::vector<Placed> layout(const Patch& patch, rovivev::patch::Area area) {
 
     std::vector<Placed> out;
     out.reserve(modules.size());
+    std::vector<Rect> beside;
     for (const ModuleInst* m : modules) {
         float left = static_cast<float>(m->unit()) * unit_pixels;
         float right = left + width_of(m->kind);
         float h = height_of(patch, *m);
         float top = static_cast<float>(m->row()) * row_pixels;
+        // Only the panels of the same columns can push this one down.
+        std::vector<Rect>& column = beside;
+        column.clear();
+        for (const Placed& r : out)
+            if (right > r.rect.left && r.rect.right > left)
+                column.push_back(r.rect);
         for (;;) {
             std::optional<float> below;
-            for (const Placed& r : out)
-                if (right > r.rect.left && r.rect.right > left && top + h > r.rect.top &&
-                    r.rect.bottom + 1.0f > top)
-                    below = std::max(below.value_or(r.rect.bottom + 1.0f), r.rect.bottom + 1.0f);
+            for (const Rect& r : column)
+                if (top + h > r.top && r.bottom + 1.0f > top)
+                    below = std::max(below.value_or(r.bottom + 1.0f), r.bottom + 1.0f);
             if (!below)
                 break;
             top = *below;
