@@ -2,6 +2,7 @@
 
 #include "kelplugin/editor/own_panels.hpp"
 #include "kelplugin/text.hpp"
+#include "kelvane_ui/theme/color.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -138,16 +139,6 @@ void read_art(OwnPanel& p, const native_host::Panel& panel) {
     }
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 Packed pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -162,14 +153,11 @@ Packed light_color(std::string_view text) {
         text.remove_prefix(1);
     if (text.size() != 6)
         return all_set;
-    std::uint8_t rgb[3] = {};
-    for (std::size_t i = 0; i < 3; ++i) {
-        int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return all_set;
-        rgb[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-    }
-    return pack(rgb[0], rgb[1], rgb[2], 255);
+    using namespace kelvane_ui::theme;
+    std::optional<Bits> bits = parse_bits("#" + std::string(text));
+    if (!bits)
+        return all_set;
+    return pack(red_of(*bits), green_of(*bits), blue_of(*bits), 255);
 }
 
 OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const std::uint8_t>> art,

@@ -4,6 +4,7 @@
 #include "kelplugin/editor/patch/layout.hpp"
 #include "kelplugin/editor/patch/ports.hpp"
 #include "native_kinds.hpp"
+#include "panel_specs.hpp"
 
 #include "rovivev/manifest.hpp"
 
@@ -19,15 +20,9 @@ using rovivev::patch::Patch;
 
 namespace {
 
-const rovivev::spec::Spec& spec(std::string_view kind) {
-    const rovivev::spec::Spec* s = rovivev::manifest::built_in(kind);
-    EXPECT_NE(s, nullptr) << kind;
-    return *s;
-}
-
 std::uint32_t add(Patch& p, std::string_view kind, std::uint16_t x, std::uint8_t row,
                   Area area = Area::voice) {
-    return p.add_module(spec(kind), area, x, row, "M");
+    return p.add_module(panel_specs::catalogue(kind), area, x, row, "M");
 }
 
 Rect rect_of(const std::vector<Placed>& placed, std::uint32_t id) {
@@ -181,8 +176,9 @@ Patch random_area(std::mt19937& rng, std::size_t n, unsigned max_row) {
             p.modules.push_back(ModuleInst{.kind = "Name", .id = id, .type_id = 126});
             p.modules.back().set_place(x, at);
         } else {
-            id = p.add_module(k.starts_with("native/") ? WideKind::spec() : spec(k), Area::voice, x,
-                              at, "M");
+            id = p.add_module(k.starts_with("native/") ? WideKind::spec()
+                                                       : panel_specs::catalogue(k),
+                              Area::voice, x, at, "M");
         }
         if (odds(rng) == 0)
             p.find(id)->pos.reset(), p.find(id)->x.reset();

@@ -2,6 +2,7 @@
 // places, knob rectangles, heights and button face labels.
 
 #include "kelplugin/editor/patch/ports.hpp"
+#include "panel_specs.hpp"
 #include "view_fixture.hpp"
 
 #include "rovivev/manifest.hpp"
@@ -16,24 +17,7 @@ using rovivev::spec::ParamSpec;
 using rovivev::spec::PortSpec;
 using rovivev::spec::Scaling;
 using rovivev::spec::Spec;
-
-namespace {
-
-constexpr ParamSpec stepped(std::string_view name, float max) {
-    return {.name = name, .min = 0.0f, .max = max, .scaling = Scaling::stepped};
-}
-
-constexpr ParamSpec knob(std::string_view name) {
-    return {.name = name};
-}
-
-const Spec& catalogue(std::string_view kind) {
-    const Spec* s = rovivev::manifest::built_in(kind);
-    EXPECT_NE(s, nullptr) << kind;
-    return *s;
-}
-
-} // namespace
+using namespace panel_specs;
 
 TEST(PanelControls, KnobsStepsAndModes) {
     static constexpr ParamSpec params[] = {knob("A"), stepped("Eight", 7.0f), stepped("Nine", 8.0f),

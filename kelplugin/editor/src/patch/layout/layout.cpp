@@ -36,14 +36,13 @@ std::vector<Placed> layout(const Patch& patch, rovivev::patch::Area area) {
 
     std::vector<Placed> out;
     out.reserve(modules.size());
-    std::vector<Rect> beside;
+    std::vector<Rect> column;
     for (const ModuleInst* m : modules) {
         float left = static_cast<float>(m->unit()) * unit_pixels;
         float right = left + width_of(m->kind);
         float h = height_of(patch, *m);
         float top = static_cast<float>(m->row()) * row_pixels;
         // Only the panels of the same columns can push this one down.
-        std::vector<Rect>& column = beside;
         column.clear();
         for (const Placed& r : out)
             if (right > r.rect.left && r.rect.right > left)
