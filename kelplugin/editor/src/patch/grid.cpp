@@ -18,36 +18,12 @@ std::uint8_t rows_of(const ModuleInst& m) {
     return 3;
 }
 
-float width_of(const ModuleInst&) {
-    return module_pixels;
+float width_of(const ModuleInst& m) {
+    return width_of(m.kind);
 }
 
 float right_edge(const ModuleInst& m) {
     return static_cast<float>(m.unit()) * unit_pixels + width_of(m);
-}
-
-bool insert(Patch& patch, std::uint32_t id, Cell place) {
-    ModuleInst* moved = patch.find(id);
-    if (moved == nullptr)
-        return false;
-    moved->set_place(place.x, place.row);
-    const std::uint8_t column = (*moved->pos)[0];
-    const Area area = moved->area;
-    std::vector<ModuleInst*> below;
-    for (ModuleInst& m : patch.modules)
-        if (m.id != id && m.area == area && m.pos && (*m.pos)[0] == column &&
-            m.row() + rows_of(m) > moved->row())
-            below.push_back(&m);
-    std::stable_sort(below.begin(), below.end(),
-                     [](const ModuleInst* a, const ModuleInst* b) { return a->row() < b->row(); });
-    unsigned next = moved->row() + rows_of(*moved);
-    for (ModuleInst* m : below) {
-        if (m->row() < next)
-            m->set_place(m->unit(), static_cast<std::uint8_t>(
-                                        std::min<unsigned>(next, rovivev::patch::max_row)));
-        next = std::max<unsigned>(next, m->row() + rows_of(*m));
-    }
-    return true;
 }
 
 namespace {

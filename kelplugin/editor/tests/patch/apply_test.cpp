@@ -1,6 +1,7 @@
 // Each action kind applied to the fixture patch: whether it is an edit (one
 // undo step, a kept patch), whether it wants a rebuild, and the message.
 
+#include "kelplugin/editor/patch/layout.hpp"
 #include "view_fixture.hpp"
 
 #include "rovivev/composite/composite.hpp"
@@ -79,8 +80,10 @@ std::vector<Case> cases() {
          [](const PatchView& v, const Patch&, kelplugin::Shared&) {
              EXPECT_EQ(v.focused, std::optional<std::uint32_t>(5));
              EXPECT_EQ(module(v, 5).name, "LFO2");
-             EXPECT_EQ(module(v, 1).row(), 3);
-             EXPECT_EQ(module(v, 2).row(), 6);
+             // The new panel's rows, then the oscillator's, push the column down.
+             const std::uint8_t lfo = span_of(*v.patch, module(v, 5));
+             EXPECT_EQ(module(v, 1).row(), lfo);
+             EXPECT_EQ(module(v, 2).row(), lfo + span_of(*v.patch, module(v, 1)));
              EXPECT_FALSE(v.add_menu_open);
          }},
         {"add legacy takes the type's title", none,

@@ -1,5 +1,4 @@
-// Placing modules: pushing a column down, finding room for a block, and
-// moving modules together.
+// Placing modules: finding room for a block, and moving modules together.
 
 #include "kelplugin/editor/patch/grid.hpp"
 #include "view_fixture.hpp"
@@ -17,37 +16,6 @@ std::array<std::uint8_t, 2> pos(const Patch& p, std::uint32_t id) {
 }
 
 } // namespace
-
-TEST(Insert, PushesOverlappedModulesOfTheColumnDown) {
-    Fixture f;
-    struct Case {
-        const char* name;
-        std::uint32_t id;
-        Cell place;
-        std::vector<std::pair<std::uint32_t, std::array<std::uint8_t, 2>>> after;
-    } cases[] = {
-        // VCO1 rows 0..2, SVF1 rows 4..6 in column 0.
-        {"onto the top", 3, {0, 0}, {{3, {0, 0}}, {1, {0, 3}}, {2, {0, 6}}}},
-        {"into the gap", 3, {0, 3}, {{3, {0, 3}}, {1, {0, 0}}, {2, {0, 6}}}},
-        {"overlapping the one above", 3, {0, 2}, {{3, {0, 2}}, {1, {0, 5}}, {2, {0, 8}}}},
-        {"below everything", 3, {0, 20}, {{3, {0, 20}}, {1, {0, 0}}, {2, {0, 4}}}},
-        {"off the column", 3, {5, 0}, {{3, {0, 0}}, {1, {0, 3}}, {2, {0, 6}}}},
-        {"a legacy module five rows high", 4, {0, 0}, {{4, {0, 0}}, {1, {0, 5}}, {2, {0, 8}}}},
-        {"the FX area is apart", 257, {0, 0}, {{257, {0, 0}}, {1, {0, 0}}, {2, {0, 4}}}},
-        {"near the last row", 3, {0, 126}, {{3, {0, 126}}, {1, {0, 0}}}},
-    };
-    for (const Case& c : cases) {
-        Patch p = f.patch();
-        EXPECT_TRUE(insert(p, c.id, c.place)) << c.name;
-        for (const auto& [id, place] : c.after)
-            EXPECT_EQ(pos(p, id), place) << c.name << ", module " << id;
-    }
-    Patch p = f.patch();
-    p.find(2)->set_place(0, 126);
-    insert(p, 3, {0, 125});
-    EXPECT_EQ(pos(p, 2), (std::array<std::uint8_t, 2>{0, 127}));
-    EXPECT_FALSE(insert(p, 99, {0, 0}));
-}
 
 TEST(FreeBlock, FirstRowWhereTheClipFits) {
     Fixture f;

@@ -3,6 +3,7 @@
 
 #include "kelplugin/editor/patch/plan.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
+#include "panel_specs.hpp"
 #include "rovivev/manifest.hpp"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,9 @@ using rovivev::spec::ParamSpec;
 using rovivev::spec::PortSpec;
 using rovivev::spec::Scaling;
 using rovivev::spec::Spec;
+using namespace panel_specs;
 
 namespace {
-
-constexpr ParamSpec knob(std::string_view name) {
-    return {.name = name, .min = 0.0f, .max = 1.0f};
-}
-
-constexpr ParamSpec stepped(std::string_view name, float max) {
-    return {.name = name, .min = 0.0f, .max = max, .scaling = Scaling::stepped};
-}
-
-constexpr PortSpec audio(std::string_view name) {
-    return {.name = name, .signal = rovivev::spec::audio};
-}
-
-constexpr PortSpec control(std::string_view name) {
-    return {.name = name, .signal = rovivev::spec::control};
-}
-
-constexpr PortSpec beside(std::string_view name, std::uint8_t knob) {
-    return {.name = name, .signal = rovivev::spec::control, .knob = knob};
-}
 
 Point at(const Place& p) {
     EXPECT_NE(p.at(), nullptr);

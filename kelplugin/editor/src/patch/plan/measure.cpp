@@ -34,6 +34,15 @@ Rect Cells::cell(std::size_t k) const {
     return {column.x, y, column.x + column.width, y + control_pitch};
 }
 
+Rect knob_ring(const Rect& cell) {
+    float cx = (cell.left + cell.right) / 2.0f;
+    return {cx - 10.0f, cell.top + 2.0f, cx + 10.0f, cell.top + 22.0f};
+}
+
+Rect button_strip(const Rect& cell) {
+    return {cell.left + 3.0f, cell.top + 4.0f, cell.right - 3.0f, cell.top + 19.0f};
+}
+
 float cell_width(const rovivev::spec::Spec& spec, const PanelControl& control, float spacing) {
     float w = min_cell;
     switch (control.kind) {

@@ -206,14 +206,9 @@ Plan general(const Spec& spec, const std::vector<PanelControl>& controls) {
 
     for (auto [input, k] : on_control) {
         Rect cell = p.cells.cell(k);
-        if (controls[k].kind == PanelControl::Knob) {
-            float cx = (cell.left + cell.right) / 2.0f;
-            p.inputs[input].where =
-                Place::Control{false, {cx - 10.0f, cell.top + 2.0f, cx + 10.0f, cell.top + 22.0f}};
-        } else {
-            p.inputs[input].where = Place::Control{
-                true, {cell.left + 3.0f, cell.top + 4.0f, cell.right - 3.0f, cell.top + 19.0f}};
-        }
+        bool buttons = controls[k].kind == PanelControl::Steps;
+        p.inputs[input].where =
+            Place::Control{buttons, buttons ? button_strip(cell) : knob_ring(cell)};
     }
 
     std::size_t rows_of_cells = (n + c - 1) / c;

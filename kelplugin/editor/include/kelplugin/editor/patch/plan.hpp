@@ -95,6 +95,11 @@ Plan plain_plan(std::size_t inputs, std::size_t outputs);
 // The width of one control's cell at spacing p, never below 29.
 float cell_width(const rovivev::spec::Spec& spec, const PanelControl& control, float spacing);
 
+// The ring of a knob in its cell, and the strip of a row of step buttons in
+// its cell that an input's jack sits on.
+Rect knob_ring(const Rect& cell);
+Rect button_strip(const Rect& cell);
+
 // The height of the picture band above the controls of a kind (0 for most).
 float picture_height(std::string_view kind);
 
