@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 
 using namespace kelplugin::editor::patch;
@@ -286,7 +288,12 @@ std::vector<Case> cases() {
          [](const PatchView& v, const Patch&, kelplugin::Shared&) {
              EXPECT_EQ(v.current_area, Area::fx);
              EXPECT_EQ(module(v, 258).area, Area::fx);
-             EXPECT_EQ(module(v, 258).row(), 3);
+             // Just below the Mixer's panel, one row apart.
+             int end = 0;
+             for (const Placed& p : layout(*v.patch, Area::fx))
+                 if (p.id != 258)
+                     end = static_cast<int>(std::ceil((p.rect.bottom + 1.0f) / 15.0f));
+             EXPECT_EQ(module(v, 258).row(), end);
          }},
         {"paste of no modules", none, make(Action::Paste{Patch{}, Area::fx, {0, 0}}), false, true,
          std::nullopt,
@@ -328,7 +335,7 @@ std::vector<Case> cases() {
              EXPECT_EQ(module(v, 3).unit(), 51);
              EXPECT_EQ(module(v, 3).row(), 20);
          }},
-        {"move group in place", none, make(Action::MoveGroup{{1, 3}, {0, 0}}), false, false},
+        {"move group in place", none, make(Action::MoveGroup{{3}, {17, 0}}), false, false},
         {"connect", none,
          [](Fixture&, const Patch&) {
              CableSpec c;
