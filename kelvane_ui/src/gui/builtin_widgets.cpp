@@ -211,18 +211,19 @@ bool Ui::menu_item(std::string_view label, bool selected, bool enabled) {
     return ImGui::MenuItem(text.c_str(), nullptr, selected, enabled);
 }
 
-void Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add) {
+bool Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add) {
     if (!adds_now())
-        return;
+        return false;
     WindowScope ws(window_);
     std::string text = displayable(label);
-    if (ImGui::BeginMenu(text.c_str())) {
-        Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
-        Ui inner(*ctx_, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
-        if (add)
-            add(inner);
-        ImGui::EndMenu();
-    }
+    if (!ImGui::BeginMenu(text.c_str()))
+        return false;
+    Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
+    Ui inner(*ctx_, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
+    if (add)
+        add(inner);
+    ImGui::EndMenu();
+    return true;
 }
 
 void Ui::label(std::string_view text) {

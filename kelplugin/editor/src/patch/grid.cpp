@@ -18,49 +18,15 @@ std::uint8_t rows_of(const ModuleInst& m) {
     return 3;
 }
 
-float width_of(const ModuleInst&) {
-    return module_pixels;
+float width_of(const ModuleInst& m) {
+    return width_of(m.kind);
 }
 
 float right_edge(const ModuleInst& m) {
     return static_cast<float>(m.unit()) * unit_pixels + width_of(m);
 }
 
-bool insert(Patch& patch, std::uint32_t id, Place place) {
-    ModuleInst* moved = patch.find(id);
-    if (moved == nullptr)
-        return false;
-    moved->set_place(place.x, place.row);
-    const std::uint8_t column = (*moved->pos)[0];
-    const Area area = moved->area;
-    std::vector<ModuleInst*> below;
-    for (ModuleInst& m : patch.modules)
-        if (m.id != id && m.area == area && m.pos && (*m.pos)[0] == column &&
-            m.row() + rows_of(m) > moved->row())
-            below.push_back(&m);
-    std::stable_sort(below.begin(), below.end(),
-                     [](const ModuleInst* a, const ModuleInst* b) { return a->row() < b->row(); });
-    unsigned next = moved->row() + rows_of(*moved);
-    for (ModuleInst* m : below) {
-        if (m->row() < next)
-            m->set_place(m->unit(), static_cast<std::uint8_t>(
-                                        std::min<unsigned>(next, rovivev::patch::max_row)));
-        next = std::max<unsigned>(next, m->row() + rows_of(*m));
-    }
-    return true;
-}
-
 namespace {
-
-struct Box {
-    float x0, y0, x1, y1;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-
-Box box_at(const ModuleInst& m, float unit, float row) {
-    return {unit * unit_pixels, row * row_pixels, unit * unit_pixels + width_of(m),
-            (row + static_cast<float>(rows_of(m))) * row_pixels};
-}
 
 // The smallest x and the smallest row of the placed modules that `pick` takes;
 // (0, 0) when none is placed.
@@ -77,48 +43,100 @@ std::pair<unsigned, unsigned> top_left(const std::vector<ModuleInst>& modules, P
     return {min_unit, min_row};
 }
 
-} // namespace
-
-std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Place place) {
-    std::vector<Box> taken;
-    for (const ModuleInst& m : patch.modules)
-        if (m.area == area && m.pos)
-            taken.push_back(box_at(m, m.unit(), m.row()));
-    // The clip's modules keep their places relative to its top-left placed one,
-    // as Patch::paste puts them.
-    auto [min_unit, min_row] = top_left(clip.modules, [](const ModuleInst&) { return true; });
-    for (unsigned row = place.row; row <= rovivev::patch::max_row; ++row) {
-        bool fits = true;
-        for (const ModuleInst& m : clip.modules) {
-            unsigned u = place.x, r = row;
-            if (m.pos) {
-                u = std::min<unsigned>(m.unit() - min_unit + place.x, rovivev::patch::max_unit);
-                r = std::min<unsigned>(m.row() - min_row + row, rovivev::patch::max_row);
-            }
-            Box b = box_at(m, static_cast<float>(u), static_cast<float>(r));
-            if (std::any_of(taken.begin(), taken.end(),
-                            [&](const Box& t) { return t.overlaps(b); }))
-                fits = false;
-        }
-        if (fits)
-            return static_cast<std::uint8_t>(row);
+// A block of grid space: pixels across, rows down, both half-open.
+struct Span {
+    float x0, x1;
+    int top, bottom;
+    bool overlaps(const Span& o, int down) const {
+        return x0 < o.x1 && o.x0 < x1 && top + down < o.bottom && o.top < bottom + down;
     }
-    return place.row;
+};
+
+int row_of(float y) {
+    return static_cast<int>(std::floor(y / row_pixels));
+}
+int end_row_of(float y) {
+    return static_cast<int>(std::ceil((y + 1.0f) / row_pixels));
 }
 
-bool move_group(Patch& patch, std::span<const std::uint32_t> ids, Place place) {
+} // namespace
+
+std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Cell place) {
+    std::vector<Span> taken;
+    for (const Placed& p : layout(patch, area)) {
+        const ModuleInst* m = patch.find(p.id);
+        const int row = m != nullptr ? m->row() : row_of(p.rect.top);
+        taken.push_back({p.rect.left, p.rect.right, std::min(row_of(p.rect.top), row),
+                         end_row_of(p.rect.bottom)});
+    }
+
+    Patch block = clip;
+    for (ModuleInst& m : block.modules)
+        m.area = area;
+    const std::vector<Placed> laid = layout(block, area);
+    const unsigned left = top_left(block.modules, [](const ModuleInst&) { return true; }).first;
+    int block_top = 0;
+    for (std::size_t i = 0; i < laid.size(); ++i)
+        block_top =
+            i == 0 ? row_of(laid[i].rect.top) : std::min(block_top, row_of(laid[i].rect.top));
+    const float shift = (static_cast<float>(place.x) - static_cast<float>(left)) * unit_pixels;
+
+    std::vector<Span> cells;
+    for (const Placed& p : laid) {
+        Span cell{p.rect.left + shift, p.rect.right + shift, row_of(p.rect.top) - block_top,
+                  end_row_of(p.rect.bottom) - block_top};
+        // Panels stacked in one column become one tall cell.
+        for (auto it = cells.begin(); it != cells.end();) {
+            if (it->x0 < cell.x1 && cell.x0 < it->x1) {
+                cell = {std::min(cell.x0, it->x0), std::max(cell.x1, it->x1),
+                        std::min(cell.top, it->top), std::max(cell.bottom, it->bottom)};
+                it = cells.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        cells.push_back(cell);
+    }
+
+    if (place.row >= 128 || cells.empty() || taken.empty())
+        return place.row;
+    auto fits = [&](int row) {
+        for (const Span& c : cells)
+            for (const Span& t : taken)
+                if (c.overlaps(t, row))
+                    return false;
+        return true;
+    };
+    for (int row = place.row; row < rovivev::patch::max_row; ++row)
+        if (fits(row))
+            return static_cast<std::uint8_t>(row);
+    return fits(rovivev::patch::max_row) ? rovivev::patch::max_row : place.row;
+}
+
+bool move_group(Patch& patch, std::span<const std::uint32_t> ids, Cell place) {
     std::unordered_set<std::uint32_t> chosen(ids.begin(), ids.end());
-    auto [min_unit, min_row] =
-        top_left(patch.modules, [&](const ModuleInst& m) { return chosen.contains(m.id); });
+    auto in_group = [&](const ModuleInst& m) { return chosen.contains(m.id) && m.pos; };
+    const auto first = std::find_if(patch.modules.begin(), patch.modules.end(), in_group);
+    if (first == patch.modules.end())
+        return false;
+    const Area area = first->area;
+    auto [left, top] = top_left(patch.modules, in_group);
+
+    Patch rest = patch;
+    std::erase_if(rest.modules, [&](const ModuleInst& m) { return chosen.contains(m.id); });
+    const Patch block = patch.extract(ids);
+    const unsigned row = free_block(rest, block, area, place);
+
     bool moved = false;
     for (ModuleInst& m : patch.modules) {
-        if (!chosen.contains(m.id) || !m.pos)
+        if (!in_group(m))
             continue;
-        unsigned u = std::min<unsigned>(m.unit() - min_unit + place.x, rovivev::patch::max_unit);
-        unsigned r = std::min<unsigned>(m.row() - min_row + place.row, rovivev::patch::max_row);
-        auto before = std::pair(m.pos, m.x);
+        const unsigned u = std::min<unsigned>(m.unit() - left + place.x, 65535);
+        const unsigned r = std::min<unsigned>(m.row() - top + row, 255);
+        const std::uint16_t before_unit = m.unit();
+        const std::uint8_t before_row = m.row();
         m.set_place(static_cast<std::uint16_t>(u), static_cast<std::uint8_t>(r));
-        moved = moved || before != std::pair(m.pos, m.x);
+        moved = moved || m.unit() != before_unit || m.row() != before_row;
     }
     return moved;
 }

@@ -2,6 +2,7 @@
 
 #include "kelplugin/editor/patch/cables.hpp"
 #include "kelplugin/editor/patch/grid.hpp"
+#include "kelplugin/editor/patch/layout.hpp"
 #include "kelplugin/editor/patch/modules_folder.hpp"
 #include "kelplugin/editor/patch/titles.hpp"
 #include "kelplugin/editor/patch/view.hpp"
@@ -32,10 +33,10 @@ std::string first_chars(std::string_view text, std::size_t n) {
 
 // Adds a module of the spec under the base name and pushes the modules it
 // overlaps down.
-std::uint32_t add(Patch& p, const rovivev::spec::Spec& spec, Area area, Place place,
+std::uint32_t add(Patch& p, const rovivev::spec::Spec& spec, Area area, Cell place,
                   std::string_view base) {
     std::uint32_t id = p.add_module(spec, area, place.x, place.row, base);
-    insert(p, id, place);
+    insert(p, id, place.x, place.row);
     return id;
 }
 
@@ -191,7 +192,7 @@ struct Operation {
     void operator()(Action::Learn& a) { out.edit = p.learn(a.controller, a.target); }
     void operator()(Action::Forget& a) { out.edit = p.forget(a.target); }
     void operator()(Action::Paste& a) {
-        Place place = a.place;
+        Cell place = a.place;
         place.row = free_block(p, a.clip, a.area, place);
         std::vector<std::uint32_t> ids = p.paste(a.clip, a.area, place.x, place.row);
         for (std::uint32_t id : ids)
@@ -215,12 +216,12 @@ struct Operation {
         if (m == nullptr)
             return;
         auto before = std::pair(m->pos, m->x);
-        insert(p, a.module, a.place);
+        insert(p, a.module, a.place.x, a.place.row);
         m = p.find(a.module);
         out.edit = before != std::pair(m->pos, m->x);
     }
     void operator()(Action::Splice& a) {
-        insert(p, a.module, a.place);
+        insert(p, a.module, a.place.x, a.place.row);
         out.edit = p.splice(a.module, a.after);
     }
     void operator()(Action::MoveGroup& a) { out.edit = move_group(p, a.modules, a.place); }

@@ -2,14 +2,28 @@
 
 #include "rovivev/composite/composite.hpp"
 #include "rovivev/g2types.hpp"
+#include "ruvazidiv/names.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace kelplugin::editor::patch {
 
+namespace {
+
+// Family prefixes that a display name leaves out, in the order they come off.
+constexpr std::array<std::string_view, 5> families{"custom/", "faust/", "native/", "kel/",
+                                                   "composite/"};
+
+} // namespace
+
 std::string_view short_name(std::string_view kind) {
-    std::size_t slash = kind.rfind('/');
-    return slash == std::string_view::npos ? kind : kind.substr(slash + 1);
+    if (auto native = ruvazidiv::split_native(kind))
+        return native->name;
+    for (std::string_view family : families)
+        if (kind.starts_with(family))
+            kind.remove_prefix(family.size());
+    return kind;
 }
 
 std::string spec_title(const rovivev::spec::Spec& spec) {

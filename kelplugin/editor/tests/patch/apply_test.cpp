@@ -1,11 +1,14 @@
 // Each action kind applied to the fixture patch: whether it is an edit (one
 // undo step, a kept patch), whether it wants a rebuild, and the message.
 
+#include "kelplugin/editor/patch/layout.hpp"
 #include "view_fixture.hpp"
 
 #include "rovivev/composite/composite.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <functional>
 
@@ -79,8 +82,10 @@ std::vector<Case> cases() {
          [](const PatchView& v, const Patch&, kelplugin::Shared&) {
              EXPECT_EQ(v.focused, std::optional<std::uint32_t>(5));
              EXPECT_EQ(module(v, 5).name, "LFO2");
-             EXPECT_EQ(module(v, 1).row(), 3);
-             EXPECT_EQ(module(v, 2).row(), 6);
+             // The new panel's rows, then the oscillator's, push the column down.
+             const std::uint8_t lfo = span_of(*v.patch, module(v, 5));
+             EXPECT_EQ(module(v, 1).row(), lfo);
+             EXPECT_EQ(module(v, 2).row(), lfo + span_of(*v.patch, module(v, 1)));
              EXPECT_FALSE(v.add_menu_open);
          }},
         {"add legacy takes the type's title", none,
@@ -283,7 +288,12 @@ std::vector<Case> cases() {
          [](const PatchView& v, const Patch&, kelplugin::Shared&) {
              EXPECT_EQ(v.current_area, Area::fx);
              EXPECT_EQ(module(v, 258).area, Area::fx);
-             EXPECT_EQ(module(v, 258).row(), 3);
+             // Just below the Mixer's panel, one row apart.
+             int end = 0;
+             for (const Placed& p : layout(*v.patch, Area::fx))
+                 if (p.id != 258)
+                     end = static_cast<int>(std::ceil((p.rect.bottom + 1.0f) / 15.0f));
+             EXPECT_EQ(module(v, 258).row(), end);
          }},
         {"paste of no modules", none, make(Action::Paste{Patch{}, Area::fx, {0, 0}}), false, true,
          std::nullopt,
@@ -325,7 +335,7 @@ std::vector<Case> cases() {
              EXPECT_EQ(module(v, 3).unit(), 51);
              EXPECT_EQ(module(v, 3).row(), 20);
          }},
-        {"move group in place", none, make(Action::MoveGroup{{1, 3}, {0, 0}}), false, false},
+        {"move group in place", none, make(Action::MoveGroup{{3}, {17, 0}}), false, false},
         {"connect", none,
          [](Fixture&, const Patch&) {
              CableSpec c;

@@ -184,13 +184,13 @@ TEST(Duplicate, StartsRightOfTheChosenModulesInTheirTopRow) {
     ASSERT_TRUE(a);
     const auto& paste = std::get<Action::Paste>(a->kind);
     EXPECT_EQ(paste.area, Area::voice);
-    EXPECT_EQ(paste.place, (Place{34, 4}));
+    EXPECT_EQ(paste.place, (Cell{34, 4}));
     EXPECT_EQ(paste.clip, v.patch->extract(std::vector<std::uint32_t>{1, 3}));
 
     auto fx = v.duplicate(std::vector<std::uint32_t>{257});
     ASSERT_TRUE(fx);
     EXPECT_EQ(std::get<Action::Paste>(fx->kind).area, Area::fx);
-    EXPECT_EQ(std::get<Action::Paste>(fx->kind).place, (Place{17, 0}));
+    EXPECT_EQ(std::get<Action::Paste>(fx->kind).place, (Cell{17, 0}));
 
     EXPECT_FALSE(v.duplicate(std::vector<std::uint32_t>{99}));
     v.patch->find(2)->pos.reset();

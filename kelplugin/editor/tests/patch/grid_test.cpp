@@ -1,8 +1,11 @@
-// Placing modules: pushing a column down, finding room for a block, and
-// moving modules together.
+// Placing modules: finding room for a block, and moving modules together.
 
 #include "kelplugin/editor/patch/grid.hpp"
+#include "kelplugin/editor/patch/layout.hpp"
 #include "view_fixture.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -16,67 +19,82 @@ std::array<std::uint8_t, 2> pos(const Patch& p, std::uint32_t id) {
     return *p.find(id)->pos;
 }
 
-} // namespace
-
-TEST(Insert, PushesOverlappedModulesOfTheColumnDown) {
-    Fixture f;
-    struct Case {
-        const char* name;
-        std::uint32_t id;
-        Place place;
-        std::vector<std::pair<std::uint32_t, std::array<std::uint8_t, 2>>> after;
-    } cases[] = {
-        // VCO1 rows 0..2, SVF1 rows 4..6 in column 0.
-        {"onto the top", 3, {0, 0}, {{3, {0, 0}}, {1, {0, 3}}, {2, {0, 6}}}},
-        {"into the gap", 3, {0, 3}, {{3, {0, 3}}, {1, {0, 0}}, {2, {0, 6}}}},
-        {"overlapping the one above", 3, {0, 2}, {{3, {0, 2}}, {1, {0, 5}}, {2, {0, 8}}}},
-        {"below everything", 3, {0, 20}, {{3, {0, 20}}, {1, {0, 0}}, {2, {0, 4}}}},
-        {"off the column", 3, {5, 0}, {{3, {0, 0}}, {1, {0, 3}}, {2, {0, 6}}}},
-        {"a legacy module five rows high", 4, {0, 0}, {{4, {0, 0}}, {1, {0, 5}}, {2, {0, 8}}}},
-        {"the FX area is apart", 257, {0, 0}, {{257, {0, 0}}, {1, {0, 0}}, {2, {0, 4}}}},
-        {"near the last row", 3, {0, 126}, {{3, {0, 126}}, {1, {0, 0}}}},
-    };
-    for (const Case& c : cases) {
-        Patch p = f.patch();
-        EXPECT_TRUE(insert(p, c.id, c.place)) << c.name;
-        for (const auto& [id, place] : c.after)
-            EXPECT_EQ(pos(p, id), place) << c.name << ", module " << id;
+// Whether the clip, its top-left module put at (x, row), leaves every panel of
+// the area at least one row clear below and above.
+bool clear_at(const Patch& patch, const Patch& clip, Area area, std::uint16_t x, int row) {
+    Patch placed = patch;
+    Patch moved = clip;
+    const std::uint32_t first = placed.modules.empty() ? 1 : placed.modules.back().id + 1;
+    std::uint16_t left = 65535;
+    std::uint8_t top = 255;
+    for (const auto& m : moved.modules) {
+        left = std::min(left, m.unit());
+        top = std::min(top, m.row());
     }
-    Patch p = f.patch();
-    p.find(2)->set_place(0, 126);
-    insert(p, 3, {0, 125});
-    EXPECT_EQ(pos(p, 2), (std::array<std::uint8_t, 2>{0, 127}));
-    EXPECT_FALSE(insert(p, 99, {0, 0}));
+    std::vector<Rect> others;
+    for (const Placed& p : layout(patch, area))
+        others.push_back(p.rect);
+    std::uint32_t id = first;
+    for (auto m : moved.modules) {
+        m.id = id++;
+        m.area = area;
+        m.set_place(static_cast<std::uint16_t>(m.unit() - left + x),
+                    static_cast<std::uint8_t>(m.row() - top + row));
+        Patch alone;
+        alone.modules.push_back(m);
+        for (const Placed& b : layout(alone, area))
+            for (const Rect& o : others)
+                if (b.rect.left < o.right && o.left < b.rect.right &&
+                    b.rect.top < std::ceil((o.bottom + 1.0f) / 15.0f) * 15.0f &&
+                    o.top < std::ceil((b.rect.bottom + 1.0f) / 15.0f) * 15.0f)
+                    return false;
+    }
+    return true;
 }
+
+} // namespace
 
 TEST(FreeBlock, FirstRowWhereTheClipFits) {
     Fixture f;
     const Patch p = f.patch();
     const Patch one = p.extract(std::vector<std::uint32_t>{3});
-    const Patch column = p.extract(std::vector<std::uint32_t>{1, 2}); // rows 0 and 4
     struct Case {
         const char* name;
-        const Patch& clip;
         Area area;
-        Place place;
-        std::uint8_t row;
+        Cell place;
     } cases[] = {
-        {"free at once", one, Area::voice, {51, 0}, 0},
-        {"the one free row between VCO1 and SVF1 is too few", one, Area::voice, {0, 0}, 7},
-        {"a unit right still overlaps", one, Area::voice, {1, 0}, 7},
-        {"a two-module block", column, Area::voice, {0, 0}, 7},
-        {"the other area", column, Area::fx, {17, 0}, 0},
-        {"under the FX module", one, Area::fx, {0, 0}, 3},
+        {"free at once", Area::voice, {51, 0}},    {"below the first column", Area::voice, {0, 0}},
+        {"a unit right", Area::voice, {1, 0}},     {"the other column", Area::voice, {17, 2}},
+        {"under the FX module", Area::fx, {0, 0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(free_block(p, c.clip, c.area, c.place), c.row) << c.name;
+    for (const Case& c : cases) {
+        const std::uint8_t row = free_block(p, one, c.area, c.place);
+        EXPECT_TRUE(clear_at(p, one, c.area, c.place.x, row)) << c.name;
+        for (int r = c.place.row; r < row; ++r)
+            EXPECT_FALSE(clear_at(p, one, c.area, c.place.x, r)) << c.name << " row " << r;
+    }
+    EXPECT_EQ(free_block(p, one, Area::voice, {51, 0}), 0);
+    EXPECT_EQ(free_block(p, one, Area::voice, {0, 130}), 130) << "beyond the grid";
+    EXPECT_EQ(free_block(Patch{}, one, Area::voice, {0, 9}), 9) << "an empty area";
+    EXPECT_EQ(free_block(p, Patch{}, Area::voice, {0, 9}), 9) << "an empty block";
 
     Patch full = p;
-    for (unsigned row = 7; row < 127; row += 3)
+    for (unsigned row = 8; row < 128; row += 3)
         full.add_module(f.spec("kel/LFO"), Area::voice, 0, static_cast<std::uint8_t>(row), "LFO");
-    EXPECT_EQ(free_block(full, one, Area::voice, {0, 0}), 127) << "the last row";
-    full.add_module(f.spec("kel/LFO"), Area::voice, 0, 127, "LFO");
     EXPECT_EQ(free_block(full, one, Area::voice, {0, 2}), 2) << "nowhere: the wanted row";
+}
+
+TEST(FreeBlock, StackedModulesFormOneTallCell) {
+    Fixture f;
+    Patch area;
+    const auto a = area.add_module(f.spec("kel/LFO"), Area::voice, 0, 0, "A");
+    area.add_module(f.spec("kel/LFO"), Area::voice, 0, 40, "B");
+    const Patch column = area.extract(std::vector<std::uint32_t>{a, a + 1});
+    Patch target;
+    target.add_module(f.spec("kel/LFO"), Area::voice, 0, 20, "Between");
+    // The block spans rows 0 to past 40, so the module at row 20 pushes it below.
+    EXPECT_GT(free_block(target, column, Area::voice, {0, 0}), 20);
+    EXPECT_EQ(free_block(target, column, Area::voice, {17, 0}), 0);
 }
 
 TEST(MoveGroup, MovesTogether) {

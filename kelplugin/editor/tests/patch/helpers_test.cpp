@@ -50,8 +50,22 @@ TEST(Titles, TypeTitleAndNamedByType) {
     rovivev::patch::ModuleInst s = sw;
     s.name = "Sw8-12";
     EXPECT_TRUE(named_by_type(p, s));
-    EXPECT_EQ(short_name("kel/Vocoder"), "Vocoder");
-    EXPECT_EQ(short_name("OscB"), "OscB");
+}
+
+TEST(Titles, ShortNameOfKinds) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"kel/Vocoder", "Vocoder"},
+        {"OscB", "OscB"},
+        {"native/Acme/Delay", "Delay"},
+        {"native/A/B/C", "A/B/C"}, // not a compiled module's kind: only the prefix goes
+        {"faust/native/X", "X"},
+        {"kel/faust/X", "faust/X"}, // prefixes come off only in their order
+        {"composite/My Osc", "My Osc"},
+        {"custom/Keyboard", "Keyboard"},
+        {"", ""},
+    };
+    for (auto [kind, name] : cases)
+        EXPECT_EQ(short_name(kind), name) << kind;
 }
 
 TEST(Cables, SharingAndAttenuator) {

@@ -68,8 +68,21 @@ public:
 
     // Menus (inside a menu, combo or context menu: they flow).
     bool menu_item(std::string_view label, bool selected = false, bool enabled = true);
-    void submenu(std::string_view label, const std::function<void(Ui&)>& add);
+    // True while the sub-menu is open.
+    bool submenu(std::string_view label, const std::function<void(Ui&)>& add);
+    // An entry that closes the menu when clicked; clicked and hovered are set.
+    Response menu_button(std::string_view label);
     void label(std::string_view text);
+    void label(std::string_view text, Color32 color, float size);
+    // A slider in a menu without a number of its own. pressed: held by the
+    // pointer; changed: the value changed this frame; drag_stopped: let go
+    // this frame. With `clamp`, values outside min..max are brought back.
+    Response menu_slider(Id id, float& value, float min, float max, bool clamp);
+    // A one-line field beside the last item showing `shown`; when the typed
+    // text is committed (Enter, or the field loses focus after an edit), it
+    // is handed to `commit` and changed is set.
+    Response menu_number(Id id, std::string_view shown,
+                         const std::function<void(std::string_view)>& commit);
     void separator();
     // Closes the menu or popup this region is in.
     void close_menu();

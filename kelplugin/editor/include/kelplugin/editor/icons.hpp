@@ -2,6 +2,8 @@
 
 // Button faces of module panels: a short text or one of 48 small pictograms.
 
+#include "kelvane_ui/gui/painter.hpp"
+
 #include <cstdint>
 #include <string_view>
 
@@ -33,5 +35,10 @@ private:
     std::uint8_t kind_ = 0;
     bool is_icon_ = false;
 };
+
+// Paints icon `kind` into the rectangle in one colour: the power sign, the
+// basic wave shapes as lines, any other icon as the start of its name.
+void draw(const kelvane_ui::gui::Painter& painter, kelvane_ui::gui::Rect rect, std::uint8_t kind,
+          kelvane_ui::Color32 color);
 
 } // namespace kelplugin::editor::icons

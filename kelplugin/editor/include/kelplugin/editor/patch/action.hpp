@@ -18,11 +18,11 @@ namespace kelplugin::editor::patch {
 
 using rovivev::patch::Area;
 
-// A place in an area's grid: x in 1/17 column (0..2175), row 0..127.
-struct Place {
+// A cell of an area's grid: x in 1/17 column (0..2175), row 0..127.
+struct Cell {
     std::uint16_t x = 0;
     std::uint8_t row = 0;
-    bool operator==(const Place&) const = default;
+    bool operator==(const Cell&) const = default;
 };
 
 // A destination of a cable end: a knob index or an input port.
@@ -32,12 +32,12 @@ struct Action {
     struct Add {
         const rovivev::spec::Spec* spec = nullptr;
         Area area = Area::voice;
-        Place place;
+        Cell place;
     };
     struct AddComposite {
         rovivev::composite::CompositeDef definition;
         Area area = Area::voice;
-        Place place;
+        Cell place;
     };
     struct Swap {
         const rovivev::spec::Spec* spec = nullptr;
@@ -115,7 +115,7 @@ struct Action {
     struct Paste {
         rovivev::patch::Patch clip;
         Area area = Area::voice;
-        Place place;
+        Cell place;
     };
     struct CopyVariation {
         std::uint64_t from = 0;
@@ -127,16 +127,16 @@ struct Action {
     };
     struct Move {
         std::uint32_t module = 0;
-        Place place;
+        Cell place;
     };
     struct Splice {
         std::uint32_t module = 0;
         std::uint32_t after = 0;
-        Place place;
+        Cell place;
     };
     struct MoveGroup {
         std::vector<std::uint32_t> modules;
-        Place place;
+        Cell place;
     };
     struct Connect {
         rovivev::patch::CableSpec cable;

@@ -10,8 +10,9 @@
 
 namespace kelplugin::editor::patch {
 
-// The display name of a kind without its family prefix ("kel/Vocoder" gives
-// "Vocoder").
+// The display name of a kind: a compiled module's own name, else the kind
+// without its family prefixes ("kel/Vocoder" gives "Vocoder"). A view of the
+// kind given.
 std::string_view short_name(std::string_view kind);
 
 // The base name of a new module of this spec: the legacy type's title for a

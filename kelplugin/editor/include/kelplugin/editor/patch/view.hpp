@@ -60,7 +60,7 @@ struct PointerSpot {
 // A paste place: area and grid place.
 struct PasteSpot {
     Area area = Area::voice;
-    Place place;
+    Cell place;
     bool operator==(const PasteSpot&) const = default;
 };
 

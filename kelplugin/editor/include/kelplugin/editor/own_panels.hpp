@@ -1,0 +1,127 @@
+#pragma once
+
+// The ready-to-draw panel of a compiled module that describes its own: control
+// and jack places, lights, texts, lines, art and the art's coloured fields and
+// labels. One record per module kind, shared read-only and kept for the
+// process; rebuilt only when the native host hands out a new kind record.
+
+#include "kelplugin/editor/patch/rect.hpp"
+#include "native_host/native.hpp"
+#include "rovivev/spec/spec.hpp"
+#include "veridu/panel.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelplugin::editor::own_panels {
+
+using patch::Rect;
+
+enum class Art : std::uint8_t { none, svg, png };
+
+// How a control of an own panel looks and acts.
+enum class ControlKind : std::uint8_t {
+    latching = 0,  // an on/off button
+    momentary = 1, // a button held down
+    knob = 2,
+    slider = 3,
+    selector = 4, // a switch or a multi-way button
+    stock_selector = 6,
+};
+
+struct Control {
+    std::uint64_t param = 0;
+    Rect rect;
+    ControlKind kind = ControlKind::knob;
+    bool operator==(const Control&) const = default;
+};
+
+struct Jack {
+    bool placed = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const Jack&) const = default;
+};
+
+// A colour as the bytes R, G, B, A in memory order.
+using Packed = std::uint32_t;
+Packed pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+// Opaque white: what an unreadable colour text gives.
+inline constexpr Packed all_set = 0xFFFFFFFFu;
+
+struct Light {
+    std::vector<Packed> colors;
+    std::uint64_t first = 0; // the module light the entry starts at
+    Rect rect;
+    bool operator==(const Light&) const = default;
+};
+
+struct Text {
+    std::string text;
+    float x = 0.0f;
+    float y = 0.0f;
+    float size = 0.0f;
+    bool centred = false;
+    bool operator==(const Text&) const = default;
+};
+
+struct Line {
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    bool operator==(const Line&) const = default;
+};
+
+struct Fill {
+    Rect rect;
+    std::array<float, 4> color{};
+    bool operator==(const Fill&) const = default;
+};
+
+struct OwnPanel {
+    Art art = Art::none;
+    // The art as the module holds it; valid while `native` lives.
+    std::span<const std::uint8_t> art_bytes;
+    std::vector<Control> knobs; // in parameter order; parameters not on the panel left out
+    std::vector<Jack> inputs;   // one per input of the spec
+    std::vector<Jack> outputs;  // one per output
+    std::vector<Light> lights;
+    std::vector<Text> texts;
+    std::vector<Line> lines;
+    std::vector<Fill> fields;
+    std::vector<Rect> screens; // only in the stock style
+    std::vector<veridu::Label> labels;
+    std::optional<veridu::Rgba> background;
+    float width = 0.0f;
+    float height = 0.0f;
+    // The kind record the panel was made from; it keeps the art alive.
+    std::shared_ptr<const native_host::Native> native;
+    bool stock = false;
+};
+
+// The colour of a light's colour text: six hexadecimal digits after any
+// number of "#", else opaque white.
+Packed light_color(std::string_view text);
+
+// Builds the record from a panel description, the art bytes and the kind's spec.
+OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const std::uint8_t>> art,
+               const rovivev::spec::Spec& spec);
+
+// The kind's own panel from the process-wide cache; none for kinds that are
+// not compiled modules, that the host does not know or that describe none.
+std::shared_ptr<const OwnPanel> of(std::string_view kind);
+
+} // namespace kelplugin::editor::own_panels
+
+namespace kelplugin::editor::patch {
+
+// The own panel of a module kind, if it has one.
+inline std::shared_ptr<const own_panels::OwnPanel> own_panel(std::string_view kind) {
+    return own_panels::of(kind);
+}
+
+} // namespace kelplugin::editor::patch

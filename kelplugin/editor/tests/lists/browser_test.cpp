@@ -1,0 +1,141 @@
+#include "kelplugin/editor/patch/add_menus.hpp"
+#include "kelplugin/editor/patch/browser_pages.hpp"
+#include "lists/lists_fixture.hpp"
+
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace kelplugin::editor::patch;
+using kelvane_ui::testing::FrameDriver;
+using Role = kelvane_ui::theme::Role;
+
+namespace {
+
+const kelvane_ui::gui::Rect page_rect{{0, 0}, {300, 500}};
+
+} // namespace
+
+TEST(BrowserPages, EnterAddsTheFirstResultOnly) {
+    const auto* spec = rovivev::manifest::spec("kel/Plate");
+    ASSERT_NE(spec, nullptr);
+    const std::vector<Found> results = {{spec, "Plate", "Effects"}, {spec, "Plate", "Effects"}};
+    std::vector<Action> actions;
+    FrameDriver d;
+    const AddSpot spot{rovivev::patch::Area::fx, {34, 5}};
+    d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+        auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        search_results(ui, page_rect, results, true, actions, spot);
+    });
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* add = std::get_if<Action::Add>(&actions[0].kind);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->spec, spec);
+    EXPECT_EQ(add->area, rovivev::patch::Area::fx);
+    EXPECT_EQ(add->place, (Cell{34, 5}));
+
+    actions.clear();
+    d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+        auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        search_results(ui, page_rect, {}, true, actions, spot);
+    });
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST(BrowserPages, MakersCollapseAndExpand) {
+    std::vector<std::string> collapsed;
+    std::vector<Action> actions;
+    auto frame = [&](kelvane_ui::gui::Context& ctx) {
+        auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        makers_list_page(ui, page_rect, collapsed, actions, {});
+    };
+    const kelvane_ui::gui::Vec2 toggle{288, 8};
+    FrameDriver d;
+    {
+        kel_lists_test::Catalogue none;
+        d.step(FrameDriver::click(toggle), frame);
+        d.step({}, frame);
+        EXPECT_TRUE(collapsed.empty()) << "Collapse all without makers";
+    }
+    kel_lists_test::Catalogue catalogue;
+    catalogue.native("native/acme/A", "osc", "acme");
+    catalogue.native("native/Acme/B", "osc", "Acme");
+    d.step(FrameDriver::click(toggle), frame);
+    d.step({}, frame);
+    EXPECT_EQ(collapsed, (std::vector<std::string>{"acme", "Acme"}));
+    // The second maker's row opens it alone.
+    d.step(FrameDriver::click({60, 18 + 22 + 11}), frame);
+    d.step({}, frame);
+    EXPECT_EQ(collapsed, (std::vector<std::string>{"acme"}));
+    // Not all collapsed: the toggle collapses all again, then expands all.
+    d.step(FrameDriver::click(toggle), frame);
+    d.step({}, frame);
+    EXPECT_EQ(collapsed.size(), 2u);
+    d.step(FrameDriver::click(toggle), frame);
+    d.step({}, frame);
+    EXPECT_TRUE(collapsed.empty());
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST(BrowserPages, EachGroupPageScrollsOnItsOwn) {
+    EXPECT_NE(group_scroll_id(3), group_scroll_id(4));
+    EXPECT_EQ(group_scroll_id(3), group_scroll_id(3));
+}
+
+TEST(AddMenus, AnEntryAddsItsKindAtTheSpot) {
+    const auto* spec = rovivev::manifest::spec("kel/VCO");
+    const std::vector<Entry> entries = {{spec, "VCO"}};
+    std::vector<Action> actions;
+    const kelvane_ui::gui::Rect anchor{{90, 90}, {110, 110}};
+    auto frame = [&](kelvane_ui::gui::Context& ctx) {
+        auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        auto r = ui.interact(anchor, kelvane_ui::gui::Id("anchor"),
+                             kelvane_ui::gui::Sense::click_only());
+        r.context_menu([&](kelvane_ui::gui::Ui& menu) {
+            entry_list(menu, entries, actions, rovivev::patch::Area::voice, {17, 3});
+        });
+    };
+    FrameDriver d;
+    d.step({FrameDriver::move({100, 100})}, frame);
+    d.step(FrameDriver::click({100, 100}, kelvane_ui::gui::PointerButton::secondary), frame);
+    d.step({}, frame);
+    d.step(FrameDriver::click({115, 115}), frame);
+    d.step({}, frame);
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* add = std::get_if<Action::Add>(&actions[0].kind);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->spec, spec);
+    EXPECT_EQ(add->place, (Cell{17, 3}));
+}
+
+TEST(FolderNotes, LinesAndColours) {
+    const std::vector<FaustNote> faust = {
+        {"wah.dsp", "faust/Wah", FaustNote::Outcome::made, ""},
+        {"comb.dsp", "faust/Comb", FaustNote::Outcome::built_in, ""},
+        {"bad.dsp", std::nullopt, FaustNote::Outcome::failed, "syntax error"},
+    };
+    const auto f = faust_note_lines(faust);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0], std::make_pair(std::string("wah.dsp: Wah"), Role::success));
+    EXPECT_EQ(f[1], std::make_pair(std::string("comb.dsp: Comb, the same as the built-in one"),
+                                   Role::secondary));
+    EXPECT_EQ(f[2], std::make_pair(std::string("bad.dsp: syntax error"), Role::error));
+
+    const std::vector<NativeNote> native = {
+        {"acme/a.so", "native/acme/A", NativeNote::State::loaded, ""},
+        {"acme/b.so", "native/acme/B", NativeNote::State::loaded_unsigned, ""},
+        {"acme/c.so", "native/acme/C", NativeNote::State::superseded, ""},
+        {"acme/d.so", std::nullopt, NativeNote::State::failed, "no entry point"},
+    };
+    const auto all = native_note_lines(native, false);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].first, "native/acme/a.so: native/acme/A");
+    EXPECT_EQ(all[1], std::make_pair(
+                          std::string("native/acme/b.so: native/acme/B (unsigned, developer mode)"),
+                          Role::warning));
+    EXPECT_EQ(all[2].first, "native/acme/c.so: native/acme/C, its script is newer and plays");
+    EXPECT_EQ(all[3], std::make_pair(std::string("native/acme/d.so: no entry point"), Role::error));
+    const auto failed = native_note_lines(native, true);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].first, "acme/d.so: no entry point");
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Compiled module kinds for the editor's tests, registered through the native
+// host's built-in path from hand-filled function tables: no library needed.
+
+#include "native_host/native.hpp"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace native_kinds {
+
+// Hand-filled built-in kinds: each counts the calls of its panel entry point.
+template <int N> struct Kind {
+    static inline std::atomic<int> panel_calls{0};
+    static inline const char* spec_text = nullptr;
+    static inline const char* panel_text = nullptr;
+    static inline std::string_view art_bytes;
+    static inline int instance = 0;
+
+    static std::uint32_t abi() { return KELVANE_MODULE_ABI_VERSION; }
+    static const char* spec() { return spec_text; }
+    static void* make(float) { return &instance; }
+    static void drop(void*) {}
+    static void set_param(void*, std::uint32_t, float) {}
+    static void reset(void*) {}
+    static void tick(void*, const float*, float*) {}
+    static const char* panel(void*) {
+        ++panel_calls;
+        return panel_text;
+    }
+    static const std::uint8_t* art(std::uint32_t* length) {
+        *length = static_cast<std::uint32_t>(art_bytes.size());
+        return art_bytes.empty() ? nullptr
+                                 : reinterpret_cast<const std::uint8_t*>(art_bytes.data());
+    }
+
+    static kelvane_built_in_table table() {
+        kelvane_built_in_table t{};
+        t.abi = abi;
+        t.spec = spec;
+        t.new_instance = make;
+        t.free_instance = drop;
+        t.set_param = set_param;
+        t.reset = reset;
+        t.tick = tick;
+        t.panel = panel;
+        t.art = art;
+        return t;
+    }
+};
+
+struct Registered {
+    std::vector<std::string> kinds;
+    void add(const kelvane_built_in_table& table) {
+        auto added = native_host::add_built_in(table);
+        if (!added)
+            throw std::runtime_error(added.error());
+        kinds.push_back(*added);
+    }
+    ~Registered() {
+        for (const std::string& k : kinds)
+            rovivev::external::remove(k);
+    }
+};
+
+} // namespace native_kinds

@@ -1,0 +1,200 @@
+#include "kelplugin/editor/patch/knob.hpp"
+
+#include "kelvane_ui/testing/frame_driver.hpp"
+#include "support/fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelplugin::editor::patch;
+using kelvane_ui::testing::FrameDriver;
+using rovivev::spec::Mapping;
+using rovivev::spec::ParamSpec;
+using rovivev::spec::Scaling;
+
+namespace {
+
+// One module of a registered fixture kind whose knob 0 is the given parameter.
+struct KnobFixture {
+    explicit KnobFixture(ParamSpec param, float value) : spec("test/KnobFixture", 0, 0) {
+        spec.params = {param};
+        registered.emplace(spec);
+        patch.add_module(*rovivev::manifest::spec(spec.kind), rovivev::patch::Area::voice, 0, 0,
+                         "K");
+        id = patch.modules.back().id;
+        patch.modules.back().params = {value};
+    }
+    KnobBinding binding(std::optional<std::uint8_t> macro = std::nullopt) const {
+        return {.module = id,
+                .index = 0,
+                .param = &rovivev::manifest::spec(spec.kind)->params[0],
+                .patch = &patch,
+                .variation = 0,
+                .look = {},
+                .lights = nullptr,
+                .macro_range = macro};
+    }
+    // Runs one driver step with the knob drawn at `rect`, collecting the output.
+    void step(FrameDriver& d, std::vector<kelvane_ui::gui::Event> events,
+              std::optional<std::uint8_t> macro = std::nullopt) {
+        d.step(std::move(events), [&](kelvane_ui::gui::Context& ctx) {
+            auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+            param_knob(ui, rect, binding(macro), turns, actions, hover);
+        });
+    }
+    rovivev::testkit::FixtureSpec spec;
+    std::optional<rovivev::testkit::Registered> registered;
+    rovivev::patch::Patch patch;
+    std::uint32_t id = 0;
+    kelvane_ui::gui::Rect rect = kelvane_ui::gui::Rect::from_center_size({100, 300}, {24, 24});
+    KnobTurns turns;
+    std::vector<Action> actions;
+    bool hover = false;
+};
+
+ParamSpec exponential_knob() {
+    return {.name = "Freq",
+            .min = 20.0f,
+            .max = 18000.0f,
+            .default_ = 440.0f,
+            .mapping = Mapping::direct(),
+            .scaling = Scaling::exponential};
+}
+
+} // namespace
+
+TEST(Knob, PositionsAndValues) {
+    const ParamSpec exp = exponential_knob();
+    EXPECT_NEAR(knob_position(exp, 1000.0f), std::log(50.0f) / std::log(900.0f), 1e-6);
+    EXPECT_NEAR(knob_value(exp, 1.0f), 18000.0f, 0.05f);
+    EXPECT_EQ(knob_position(exp, 1.0f), 0.0f);
+    const ParamSpec legacy{.name = "L", .min = 0, .max = 127, .mapping = Mapping::legacy()};
+    EXPECT_EQ(knob_value(legacy, 0.5f), 64.0f);
+    EXPECT_EQ(knob_steps(legacy), 127.0f);
+    const ParamSpec plain{.name = "P", .min = 0, .max = 1, .mapping = Mapping::direct()};
+    EXPECT_FLOAT_EQ(knob_value(plain, 0.25f), 0.25f);
+    EXPECT_EQ(knob_steps(plain), 127.0f);
+    const ParamSpec flat{.name = "F", .min = 1, .max = 1, .mapping = Mapping::direct()};
+    EXPECT_EQ(knob_position(flat, 3.0f), 0.0f);
+}
+
+TEST(Knob, DragOf150PointsUpTakesTheWholeRange) {
+    KnobFixture k(exponential_knob(), 1000.0f);
+    FrameDriver d({800, 600});
+    const auto c = k.rect.center();
+    k.step(d, {FrameDriver::move(c)});
+    k.step(d, {FrameDriver::press(c)});
+    for (int i = 1; i <= 15; ++i)
+        k.step(d, {FrameDriver::move({c.x, c.y - 10.0f * static_cast<float>(i)})});
+    k.step(d, {FrameDriver::release({c.x, c.y - 150.0f})});
+    ASSERT_FALSE(k.turns.empty());
+    EXPECT_NEAR(k.turns.back().value, 18000.0f, 0.05f);
+    EXPECT_EQ(k.turns.back().module, k.id);
+    EXPECT_TRUE(k.hover);
+}
+
+TEST(Knob, WheelStepsByTheKnobsResolution) {
+    struct Case {
+        ParamSpec param;
+        float value;
+        bool shift;
+        float expected;
+    } cases[] = {
+        {{.name = "A", .min = 0, .max = 1, .mapping = Mapping::direct()},
+         0.5f,
+         false,
+         0.5f + 4.0f / 127.0f},
+        {{.name = "A", .min = 0, .max = 1, .mapping = Mapping::direct()},
+         0.5f,
+         true,
+         0.5f + 1.0f / 127.0f},
+        {{.name = "S",
+          .min = 0,
+          .max = 3,
+          .mapping = Mapping::direct(),
+          .scaling = Scaling::stepped},
+         1.0f,
+         false,
+         2.0f},
+        {{.name = "L", .min = 0, .max = 127, .mapping = Mapping::legacy()}, 64.0f, false, 68.0f},
+    };
+    for (const Case& c : cases) {
+        KnobFixture k(c.param, c.value);
+        FrameDriver d({800, 600});
+        k.step(d, {FrameDriver::move(k.rect.center())});
+        k.step(d, {kelvane_ui::gui::event::Wheel{
+                      {0, 1}, kelvane_ui::gui::WheelUnit::line, {.shift = c.shift}}});
+        ASSERT_EQ(k.turns.size(), 1u) << c.param.name;
+        EXPECT_NEAR(k.turns[0].value, c.expected, 1e-5) << c.param.name;
+    }
+}
+
+TEST(Knob, MacroRangeReleaseSetsOrRemovesTheRange) {
+    const ParamSpec linear{.name = "Lvl", .min = 0, .max = 10, .mapping = Mapping::direct()};
+    // Dragged away and back to its own value: the morph goes.
+    {
+        KnobFixture k(linear, 5.0f);
+        ASSERT_TRUE(k.patch.add_morph(k.id, 0, 2, 3.0f));
+        FrameDriver d({800, 600});
+        const auto c = k.rect.center();
+        k.step(d, {FrameDriver::move(c)}, 2);
+        k.step(d, {FrameDriver::press(c)}, 2);
+        k.step(d, {FrameDriver::move({c.x, c.y + 20})}, 2);
+        // From 5 + 3 back down to 5: 0.3 of the travel, 45 points.
+        k.step(d, {FrameDriver::move({c.x, c.y + 45})}, 2);
+        EXPECT_TRUE(k.actions.empty()) << "nothing while dragged";
+        k.step(d, {FrameDriver::release({c.x, c.y + 45})}, 2);
+        k.step(d, {}, 2);
+        ASSERT_EQ(k.actions.size(), 1u);
+        const auto* removed = std::get_if<Action::RemoveMorph>(&k.actions[0].kind);
+        ASSERT_NE(removed, nullptr);
+        EXPECT_EQ(removed->macro, 2);
+        EXPECT_TRUE(k.turns.empty());
+    }
+    // Released elsewhere: the new range.
+    {
+        KnobFixture k(linear, 5.0f);
+        FrameDriver d({800, 600});
+        const auto c = k.rect.center();
+        k.step(d, {FrameDriver::move(c)}, 4);
+        k.step(d, {FrameDriver::press(c)}, 4);
+        k.step(d, {FrameDriver::move({c.x, c.y - 15})}, 4);
+        k.step(d, {FrameDriver::move({c.x, c.y - 30})}, 4);
+        k.step(d, {FrameDriver::release({c.x, c.y - 30})}, 4);
+        k.step(d, {}, 4);
+        ASSERT_EQ(k.actions.size(), 1u);
+        const auto* range = std::get_if<Action::MacroRange>(&k.actions[0].kind);
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->macro, 4);
+        EXPECT_GT(range->range, 0.0f);
+    }
+}
+
+TEST(Knob, DoubleClickGoesToTheDefault) {
+    KnobFixture k(exponential_knob(), 1000.0f);
+    FrameDriver d({800, 600});
+    const auto c = k.rect.center();
+    k.step(d, {FrameDriver::move(c)});
+    k.step(d, FrameDriver::click(c));
+    k.step(d, FrameDriver::click(c));
+    ASSERT_EQ(k.turns.size(), 1u);
+    EXPECT_NEAR(k.turns[0].value, 440.0f, 0.01f);
+}
+
+TEST(Knob, LearningRingPulsesAndAsksForRepaints) {
+    FrameDriver d({800, 600});
+    const auto target = rovivev::patch::ParamRef::module(3, 1);
+    d.take_repaint_requests();
+    d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+        set_learn_target(ctx, target);
+        auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        learning_ring(ui, {{10, 10}, {30, 30}}, target);
+    });
+    EXPECT_GT(d.take_repaint_requests(), 0);
+    d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+        auto ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        learning_ring(ui, {{10, 10}, {30, 30}}, rovivev::patch::ParamRef::module(3, 2));
+    });
+    EXPECT_EQ(d.take_repaint_requests(), 0);
+}

@@ -1,0 +1,84 @@
+// Menu entries beyond the library's plain items: buttons that report hover,
+// coloured labels, and a slider with a number field for amounts.
+
+#include "gui/impl.hpp"
+
+#include <imgui_stdlib.h>
+
+namespace kelvane_ui::gui {
+
+Response Ui::menu_button(std::string_view label) {
+    Response r{.ctx = ctx_, .id = Id(label), .layer = layer_, .sense = Sense::click_only()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    std::string text = displayable(label);
+    r.clicked = ImGui::MenuItem(text.c_str());
+    r.hovered = ImGui::IsItemHovered();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    return r;
+}
+
+void Ui::label(std::string_view text, Color32 color, float size) {
+    if (!adds_now())
+        return;
+    WindowScope ws(window_);
+    const BakedFont* f = ContextAccess::impl(*ctx_).nearest(FontFamily::proportional, size);
+    const bool pushed = f != nullptr && f->font != nullptr;
+    if (pushed)
+        ImGui::PushFont(f->font);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_vec4(color));
+    std::string shown = displayable(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    ImGui::PopStyleColor();
+    if (pushed)
+        ImGui::PopFont();
+}
+
+Response Ui::menu_slider(Id id, float& value, float min, float max, bool clamp) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_and_drag()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    ImGui::SetNextItemWidth(160);
+    const float before = value;
+    ImGui::SliderFloat("##slider", &value, min, max, "",
+                       clamp ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None);
+    r.changed = value != before;
+    r.hovered = ImGui::IsItemHovered();
+    r.pressed = ImGui::IsItemActive();
+    r.dragged = r.pressed;
+    r.drag_stopped = ImGui::IsItemDeactivated();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    ImGui::PopID();
+    return r;
+}
+
+Response Ui::menu_number(Id id, std::string_view shown,
+                         const std::function<void(std::string_view)>& commit) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_only()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    // The typed text lives in the context's memory while the field is edited.
+    auto& typed = ctx_->memory().get_temp_mut_or<std::string>(id.with("typed"), std::string());
+    const ImGuiID field = ImGui::GetID("##number");
+    if (ImGui::GetActiveID() != field)
+        typed = displayable(shown);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(64);
+    const bool entered = ImGui::InputText("##number", &typed, ImGuiInputTextFlags_EnterReturnsTrue);
+    r.hovered = ImGui::IsItemHovered();
+    r.has_focus = ImGui::IsItemActive();
+    if (entered || ImGui::IsItemDeactivatedAfterEdit()) {
+        if (commit)
+            commit(typed);
+        r.changed = true;
+    }
+    ImGui::PopID();
+    return r;
+}
+
+} // namespace kelvane_ui::gui
