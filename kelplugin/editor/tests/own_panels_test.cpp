@@ -176,6 +176,7 @@ TEST(OwnPanelBuild, ArtForms) {
     panel.style = "";
 
     const std::string png = "\x89PNG\r\n\x1a\n";
+    const std::string head = png.substr(0, 3);
     const std::string broken = "<svg \xff\xfe";
     struct Case {
         const char* name;
@@ -183,7 +184,7 @@ TEST(OwnPanelBuild, ArtForms) {
         own_panels::Art form;
     } cases[] = {
         {"PNG by its signature", bytes_of(png), own_panels::Art::png},
-        {"three bytes of a signature", bytes_of(png.substr(0, 3)), own_panels::Art::none},
+        {"three bytes of a signature", bytes_of(head), own_panels::Art::none},
         {"text that is not UTF-8", bytes_of(broken), own_panels::Art::none},
         {"text without svg", bytes_of("<html/>"), own_panels::Art::none},
         {"SVG that does not read", bytes_of("<svg"), own_panels::Art::svg},
