@@ -3,7 +3,6 @@
 #include "graph/clamp.hpp"
 #include "graph/scale.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -101,12 +100,13 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
         std::array<float, Context::channel_count> frame{};
         for (std::size_t m : output_modules)
             modules[m]->write_channels(frame);
-        // Most frames touch two channels: four silent ones are passed over with one test.
+        // Most frames touch two channels: four silent ones are passed over with one
+        // branch. The values are read one by one: a wide read of what the output
+        // modules just wrote one float at a time would wait for their stores.
         static_assert(Context::channel_count % 4 == 0);
-        const auto bits = std::bit_cast<std::array<std::uint32_t, Context::channel_count>>(frame);
         for (std::size_t group = 0; group < Context::channel_count; group += 4) {
-            // Shifted left, the bits of +0 and -0 vanish and those of every other value stay.
-            if (((bits[group] | bits[group + 1] | bits[group + 2] | bits[group + 3]) << 1) == 0)
+            if (frame[group] == 0.0f && frame[group + 1] == 0.0f && frame[group + 2] == 0.0f &&
+                frame[group + 3] == 0.0f)
                 continue;
             for (std::size_t j = group; j < group + 4; ++j) {
                 float v = frame[j];
@@ -117,7 +117,8 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
                 if (!std::isfinite(v))
                     continue;
                 out.channels[j][f] += v;
-                peak = std::fmax(peak, std::fabs(v));
+                const float a = std::fabs(v);
+                peak = a > peak ? a : peak;
             }
         }
     }
