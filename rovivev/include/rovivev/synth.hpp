@@ -237,6 +237,7 @@ public:
     graph::ChannelBuffers fx_out;
     std::vector<graph::ChannelBuffers> voice_buffers;
     std::vector<std::size_t> busy_voices;
+    std::vector<graph::Graph*> busy_graphs; // the active voices' graphs, for serial blocks
     std::vector<module::Sent> midi_out; // the last block's outgoing MIDI
 
     std::unordered_map<ParamKey, std::size_t, ParamKeyHash> slots;

@@ -3,6 +3,8 @@
 #include "graph/clamp.hpp"
 #include "graph/scale.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -20,8 +22,45 @@ float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_
     return peak;
 }
 
+void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
+                        std::size_t from, std::size_t frames, ChannelBuffers& out) {
+    // One voice's sample is a chain of modules, each waiting for the one
+    // before; the steps of other voices fill those waits.
+    for (std::size_t first = 0; first < graphs.size(); first += together) {
+        const std::span<Graph* const> group =
+            graphs.subspan(first, std::min(together, graphs.size() - first));
+        std::array<float, together> decay{};
+        std::array<float, together> peak{};
+        std::array<std::uint32_t, together> mask{};
+        std::size_t steps = group[0]->steps.size();
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            decay[g] = std::exp(-4.0f * group[g]->ctx.dt);
+            steps = std::max(steps, group[g]->steps.size());
+        }
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (Graph* g : group)
+                g->begin_sample(f, in, from);
+            for (std::size_t i = 0; i < steps; ++i)
+                for (Graph* g : group)
+                    if (i < g->steps.size())
+                        g->run_step(g->steps[i]);
+            for (std::size_t g = 0; g < group.size(); ++g)
+                group[g]->end_sample(f, decay[g], out, peak[g], mask[g]);
+        }
+        for (std::size_t g = 0; g < group.size(); ++g)
+            group[g]->channel_mask = mask[g];
+    }
+}
+
 void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in, std::size_t from,
                             ChannelBuffers& out, float& peak, std::uint32_t& mask) {
+    begin_sample(f, in, from);
+    for (const Step& s : steps)
+        run_step(s);
+    end_sample(f, decay, out, peak, mask);
+}
+
+inline void Graph::begin_sample(std::size_t f, const ChannelBuffers* in, std::size_t from) {
     Context& c = ctx;
 
     if (in != nullptr && reads_channels)
@@ -54,21 +93,27 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
     if (vibrating || gliding)
         c.pitch = (c.glide + c.note + c.bend_semitones + c.note_pitch + c.vibrato - 64.0f) / 256.0f;
 
+    // Every input starts the sample at its normal. Only a module's own step
+    // writes its inputs, so one copy here equals a reset before each step.
+    std::memcpy(in_values.data(), normals.data(), normals.size() * sizeof(float));
+}
+
+inline void Graph::run_step(const Step& s) {
     float* ins = in_values.data();
     float* outs = out_values.data();
     const Gather* gs = gathers.data();
-    // Every input starts the sample at its normal. Only a module's own step
-    // writes its inputs, so one copy here equals a reset before each step.
-    std::memcpy(ins, normals.data(), normals.size() * sizeof(float));
-    for (const Step& s : steps) {
-        const Gather* const end = gs + s.gather_end;
-        for (const Gather* k = gs + s.gather_begin; k != end; ++k)
-            ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
-        if (s.has_knob_mods)
-            apply_knob_mods(s.module);
-        modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
-                                std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), c);
-    }
+    const Gather* const end = gs + s.gather_end;
+    for (const Gather* k = gs + s.gather_begin; k != end; ++k)
+        ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
+    if (s.has_knob_mods)
+        apply_knob_mods(s.module);
+    modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
+                            std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), ctx);
+}
+
+inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
+                              std::uint32_t& mask) {
+    Context& c = ctx;
 
     if (!midi_senders.empty()) {
         auto sink = [&](std::span<const std::uint8_t> message) {
