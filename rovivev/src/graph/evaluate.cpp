@@ -22,8 +22,8 @@ float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_
     return peak;
 }
 
-void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
-                        std::size_t from, std::size_t frames, ChannelBuffers& out) {
+void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in, std::size_t from,
+                        std::size_t frames, ChannelBuffers& out) {
     // One voice's sample is a chain of modules, each waiting for the one
     // before; the steps of other voices fill those waits.
     for (std::size_t first = 0; first < graphs.size(); first += together) {
