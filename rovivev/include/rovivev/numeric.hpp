@@ -40,11 +40,14 @@ inline double round_half_away(double v) {
 
 // Limits v to [lo, hi]; never undefined, also when lo > hi (then hi wins) or v is NaN
 // (then lo wins, as a NaN-ignoring max would give).
+// Written out as fmax then fmin, which the compiler would otherwise call.
 inline float clamp(float v, float lo, float hi) {
-    return std::fmin(std::fmax(v, lo), hi);
+    const float low = v >= lo || lo != lo ? v : lo;
+    return low <= hi || hi != hi ? low : hi;
 }
 inline double clamp(double v, double lo, double hi) {
-    return std::fmin(std::fmax(v, lo), hi);
+    const double low = v >= lo || lo != lo ? v : lo;
+    return low <= hi || hi != hi ? low : hi;
 }
 
 // A finite sample, or 0: what reaches the outside of a graph is never NaN or infinite.

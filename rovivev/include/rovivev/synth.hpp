@@ -237,6 +237,8 @@ public:
     graph::ChannelBuffers fx_out;
     std::vector<graph::ChannelBuffers> voice_buffers;
     std::vector<std::size_t> busy_voices;
+    // The active voices' graphs, for serial blocks.
+    std::vector<graph::Graph*> busy_graphs;
     std::vector<module::Sent> midi_out; // the last block's outgoing MIDI
 
     std::unordered_map<ParamKey, std::size_t, ParamKeyHash> slots;

@@ -3,7 +3,8 @@
 #include "graph/clamp.hpp"
 #include "graph/scale.hpp"
 
-#include <bit>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -21,8 +22,45 @@ float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_
     return peak;
 }
 
+void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in, std::size_t from,
+                        std::size_t frames, ChannelBuffers& out) {
+    // One voice's sample is a chain of modules, each waiting for the one
+    // before; the steps of other voices fill those waits.
+    for (std::size_t first = 0; first < graphs.size(); first += together) {
+        const std::span<Graph* const> group =
+            graphs.subspan(first, std::min(together, graphs.size() - first));
+        std::array<float, together> decay{};
+        std::array<float, together> peak{};
+        std::array<std::uint32_t, together> mask{};
+        std::size_t steps = group[0]->steps.size();
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            decay[g] = std::exp(-4.0f * group[g]->ctx.dt);
+            steps = std::max(steps, group[g]->steps.size());
+        }
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (Graph* g : group)
+                g->begin_sample(f, in, from);
+            for (std::size_t i = 0; i < steps; ++i)
+                for (Graph* g : group)
+                    if (i < g->steps.size())
+                        g->run_step(g->steps[i]);
+            for (std::size_t g = 0; g < group.size(); ++g)
+                group[g]->end_sample(f, decay[g], out, peak[g], mask[g]);
+        }
+        for (std::size_t g = 0; g < group.size(); ++g)
+            group[g]->channel_mask = mask[g];
+    }
+}
+
 void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in, std::size_t from,
                             ChannelBuffers& out, float& peak, std::uint32_t& mask) {
+    begin_sample(f, in, from);
+    for (const Step& s : steps)
+        run_step(s);
+    end_sample(f, decay, out, peak, mask);
+}
+
+inline void Graph::begin_sample(std::size_t f, const ChannelBuffers* in, std::size_t from) {
     Context& c = ctx;
 
     if (in != nullptr && reads_channels)
@@ -55,21 +93,27 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
     if (vibrating || gliding)
         c.pitch = (c.glide + c.note + c.bend_semitones + c.note_pitch + c.vibrato - 64.0f) / 256.0f;
 
+    // Every input starts the sample at its normal. Only a module's own step
+    // writes its inputs, so one copy here equals a reset before each step.
+    std::memcpy(in_values.data(), normals.data(), normals.size() * sizeof(float));
+}
+
+inline void Graph::run_step(const Step& s) {
     float* ins = in_values.data();
     float* outs = out_values.data();
     const Gather* gs = gathers.data();
-    // Every input starts the sample at its normal. Only a module's own step
-    // writes its inputs, so one copy here equals a reset before each step.
-    std::memcpy(ins, normals.data(), normals.size() * sizeof(float));
-    for (const Step& s : steps) {
-        const Gather* const end = gs + s.gather_end;
-        for (const Gather* k = gs + s.gather_begin; k != end; ++k)
-            ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
-        if (s.has_knob_mods)
-            apply_knob_mods(s.module);
-        modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
-                                std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), c);
-    }
+    const Gather* const end = gs + s.gather_end;
+    for (const Gather* k = gs + s.gather_begin; k != end; ++k)
+        ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
+    if (s.has_knob_mods)
+        apply_knob_mods(s.module);
+    modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
+                            std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), ctx);
+}
+
+inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
+                              std::uint32_t& mask) {
+    Context& c = ctx;
 
     if (!midi_senders.empty()) {
         auto sink = [&](std::span<const std::uint8_t> message) {
@@ -101,12 +145,13 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
         std::array<float, Context::channel_count> frame{};
         for (std::size_t m : output_modules)
             modules[m]->write_channels(frame);
-        // Most frames touch two channels: four silent ones are passed over with one test.
+        // Most frames touch two channels: four silent ones are passed over with one
+        // branch. The values are read one by one: a wide read of what the output
+        // modules just wrote one float at a time would wait for their stores.
         static_assert(Context::channel_count % 4 == 0);
-        const auto bits = std::bit_cast<std::array<std::uint32_t, Context::channel_count>>(frame);
         for (std::size_t group = 0; group < Context::channel_count; group += 4) {
-            // Shifted left, the bits of +0 and -0 vanish and those of every other value stay.
-            if (((bits[group] | bits[group + 1] | bits[group + 2] | bits[group + 3]) << 1) == 0)
+            if (frame[group] == 0.0f && frame[group + 1] == 0.0f && frame[group + 2] == 0.0f &&
+                frame[group + 3] == 0.0f)
                 continue;
             for (std::size_t j = group; j < group + 4; ++j) {
                 float v = frame[j];
@@ -117,7 +162,8 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
                 if (!std::isfinite(v))
                     continue;
                 out.channels[j][f] += v;
-                peak = std::fmax(peak, std::fabs(v));
+                const float a = std::fabs(v);
+                peak = a > peak ? a : peak;
             }
         }
     }

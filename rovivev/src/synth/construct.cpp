@@ -200,6 +200,7 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     for (std::size_t i = 0; i < n; ++i)
         s.voice_buffers.emplace_back(chunk_frames);
     s.busy_voices.reserve(n);
+    s.busy_graphs.reserve(n);
     s.midi_out.reserve(midi_capacity);
     s.held.reserve(held_capacity);
 

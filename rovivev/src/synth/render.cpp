@@ -46,13 +46,23 @@ void Synth::collect_midi(graph::Graph& g, std::uint32_t offset) {
 }
 
 void Synth::render_serial(std::size_t n, const Clock& clock) {
+    auto render_busy = [&] {
+        graph::Graph::process_all(busy_graphs, &inputs, 0, n, mix);
+        for (graph::Graph* g : busy_graphs)
+            collect_midi(*g, 0);
+        busy_graphs.clear();
+    };
+    busy_graphs.clear();
     for (Voice& v : voices) {
         if (!v.active)
             continue;
+        // Never reached: the list holds every voice. Rendering early keeps the order.
+        if (busy_graphs.size() == busy_graphs.capacity())
+            render_busy();
         clock.give_to(v.graph.ctx);
-        v.graph.process_from(&inputs, 0, n, mix);
-        collect_midi(v.graph, 0);
+        busy_graphs.push_back(&v.graph);
     }
+    render_busy();
 }
 
 void Synth::render_parallel(std::size_t n, Workers& workers, const Clock& clock) {

@@ -177,6 +177,13 @@ public:
     // belong to sample f. Adds into `out`; returns the peak written.
     float process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
                        ChannelBuffers& out);
+    // The same for several independent graphs (voices), as many as `together`
+    // at a time: each sample runs the first step of every graph, then the
+    // second, and so on, each graph still in its own order. What they add into
+    // `out` is added in the order given.
+    static constexpr std::size_t together = 4;
+    static void process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
+                            std::size_t from, std::size_t frames, ChannelBuffers& out);
 
     KnobPositions knob_positions(std::size_t m);
     void lights(std::size_t m, std::span<float> values);
@@ -254,6 +261,11 @@ public:
 private:
     void evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in, std::size_t from,
                          ChannelBuffers& out, float& peak, std::uint32_t& mask);
+    // The three parts of one sample: before the steps, one step, after the steps.
+    void begin_sample(std::size_t f, const ChannelBuffers* in, std::size_t from);
+    void run_step(const Step& s);
+    void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
+                    std::uint32_t& mask);
     void apply_knob_mods(std::size_t m);
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;

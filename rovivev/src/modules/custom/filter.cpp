@@ -12,8 +12,11 @@ float cutoff_hz(float cutoff, float octaves, float rate) {
 }
 
 float limited_cutoff(float cutoff, float factor, float rate) {
-    float fc = std::fmax(cutoff * factor, 20.0f);
-    return std::fmin(fc, 0.45f * rate);
+    // As fmax and fmin, NaN giving way to the other side, without a call.
+    float fc = cutoff * factor;
+    fc = fc >= 20.0f ? fc : 20.0f;
+    const float top = 0.45f * rate;
+    return fc > top ? top : fc;
 }
 
 float ladder_gain(float w) {

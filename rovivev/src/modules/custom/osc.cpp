@@ -60,7 +60,10 @@ void OscA::tick(std::span<const float> in, std::span<float> out, const Context& 
     case 1: {
         float w = numeric::clamp(width_, 0.02f, 0.98f);
         float v = p < w ? 1.0f : -1.0f;
-        out[0] = v + blep(p, d) - blep(std::fmod(p + 1.0f - w, 1.0f), d);
+        // Between 0 and 2, so taking away 1 is the exact remainder.
+        float q = p + 1.0f - w;
+        q = q >= 1.0f ? q - 1.0f : q;
+        out[0] = v + blep(p, d) - blep(q, d);
         break;
     }
     case 2:
