@@ -2,6 +2,7 @@
 
 #include "gui_host/editor/gui_editor.hpp"
 #include "host_param.hpp"
+#include "module_sources.hpp"
 #include "kelplugin/editor/create.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
@@ -267,6 +268,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
                bool developer, const std::vector<std::pair<std::string, std::uint64_t>>& hashes) {
                 native_host::refresh_with(folder, keys, developer, hashes);
             };
+        kelplugin::vst3::install_module_sources();
     });
     return new kelplugin::vst3::Processor();
 }
