@@ -1,6 +1,7 @@
 // Arranging the panel of a module made of modules: the working layout is shown
 // live in the patch without undo, and finishing makes it one undoable edit.
 
+#include "kelplugin/editor/patch/plan.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 #include "kelvane_ui/gui/context.hpp"
 #include "kelvane_ui/gui/ui.hpp"
@@ -11,20 +12,25 @@ namespace {
 
 using rovivev::composite::Layout;
 
-// Row pitch of controls laid out below each other.
-constexpr float control_pitch = 36.0f;
-constexpr float control_x = 3.0f;
-
-// A starting layout for a definition without a panel of its own: its knobs,
-// then its mode selectors, one below the other.
+// A starting layout for a definition without a panel of its own: every
+// control where the module's regular panel plan puts it, and every shown jack
+// at its planned place.
 Layout laid_out(const rovivev::spec::Spec& spec) {
+    const Plan p = plan(spec);
     Layout l;
-    std::uint64_t k = 0;
-    for (std::uint64_t i = 0; i < spec.params.size(); ++i, ++k)
-        l.params.push_back({i, control_x, static_cast<float>(k) * control_pitch});
-    for (std::uint64_t i = 0; i < spec.modes.size(); ++i, ++k)
-        l.modes.push_back({i, control_x, static_cast<float>(k) * control_pitch});
-    l.height = static_cast<float>(k) * control_pitch;
+    const std::vector<PanelControl> shown = controls(spec);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const Rect cell = p.cells.cell(k);
+        auto& list = shown[k].kind == PanelControl::Mode ? l.modes : l.params;
+        list.push_back({shown[k].index, cell.left, cell.top});
+    }
+    for (std::size_t i = 0; i < p.inputs.size(); ++i)
+        if (const Place::At* at = p.inputs[i].at())
+            l.inputs.push_back({i, at->x, at->y});
+    for (std::size_t i = 0; i < p.outputs.size(); ++i)
+        if (const Place::At* at = p.outputs[i].at())
+            l.outputs.push_back({i, at->x, at->y});
+    l.height = p.height;
     return l;
 }
 

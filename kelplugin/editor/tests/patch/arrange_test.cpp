@@ -5,6 +5,8 @@
 
 #include "kel_testing/temp_dir.hpp"
 #include "kelplugin/editor/patch/modules_folder.hpp"
+#include "kelplugin/editor/patch/plan.hpp"
+#include "kelplugin/editor/patch/ports.hpp"
 #include "kelplugin/files.hpp"
 #include "kelplugin/params.hpp"
 #include "kelplugin/patch_files.hpp"
@@ -68,10 +70,24 @@ TEST_F(Arrange, StartsFromTheDefinitionsPanelWithoutAnEdit) {
     EXPECT_EQ(v.arranging->module, solo);
     EXPECT_EQ(v.arranging->before, std::nullopt);
     EXPECT_EQ(v.arranging->outcome, Arranging::Outcome::arranging);
-    // Without a panel of its own the knobs and modes stand below each other.
+    // Without a panel of its own the arrangement starts as the regular panel:
+    // arranged that way, the panel keeps every control cell, jack and height.
     const rovivev::spec::Spec* spec = v.patch->spec_of(*v.patch->find(solo));
-    EXPECT_EQ(v.arranging->layout.params.size(), spec->params.size());
-    EXPECT_EQ(v.arranging->layout.modes.size(), spec->modes.size());
+    const std::vector<PanelControl> shown = controls(*spec);
+    EXPECT_EQ(v.arranging->layout.params.size() + v.arranging->layout.modes.size(), shown.size());
+    {
+        Patch arranged = *v.patch;
+        arranged.set_composite_panel("composite/Solo", v.arranging->layout);
+        const Plan regular = plan(*spec);
+        const Plan started = plan_of(arranged.composites, *arranged.find(solo), *spec);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(started.cells.cell(k).left, regular.cells.cell(k).left) << k;
+            EXPECT_EQ(started.cells.cell(k).top, regular.cells.cell(k).top) << k;
+        }
+        EXPECT_EQ(started.inputs, regular.inputs);
+        EXPECT_EQ(started.outputs, regular.outputs);
+        EXPECT_EQ(started.height, regular.height);
+    }
     EXPECT_EQ(v.selection, std::vector<std::uint32_t>{solo});
     EXPECT_EQ(v.focused, std::optional(solo));
     EXPECT_EQ(v.selected_cable, std::nullopt);
