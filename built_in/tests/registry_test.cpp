@@ -5,6 +5,7 @@
 
 #include "rovivev/manifest.hpp"
 #include "rovivev/synth.hpp"
+#include "support/fx_chain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,25 +116,9 @@ TEST(Registry, RegisteredSpecsMatchTheFallbacks) {
 TEST(Registry, TapePlaysInAPatchWithItsEchoAtTime) {
     register_all();
     namespace patch = rovivev::patch;
-    patch::Patch p;
-    const char* kinds[] = {"kel/In", "native/Kelvane/Tape", "kel/Out"};
-    for (std::uint32_t id = 1; id <= 3; ++id) {
-        patch::ModuleInst m;
-        m.id = id;
-        m.kind = kinds[id - 1];
-        m.area = patch::Area::fx;
-        if (id == 1)
-            m.params = {1.0f, 1.0f};
-        if (id == 2) // Time 0.1 s, one head, no feedback, wobble or drive, open tone, all wet
-            m.params = {0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
-        p.modules.push_back(m);
-    }
-    for (std::uint32_t from : {1u, 2u}) {
-        patch::CableSpec c;
-        c.from = from;
-        c.to = from + 1;
-        p.cables.push_back(c);
-    }
+    // Time 0.1 s, one head, no feedback, wobble or drive, open tone, all wet.
+    patch::Patch p = rovivev::testkit::fx_chain(
+        "native/Kelvane/Tape", {0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f});
     auto read = patch::Patch::from_json(p.to_json());
     ASSERT_TRUE(read);
     auto synth = rovivev::Synth::build(*read, 1, 480, 48000.0f);

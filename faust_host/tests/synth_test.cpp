@@ -4,6 +4,7 @@
 #include "faust_host/scanner.hpp"
 
 #include "rovivev/synth.hpp"
+#include "support/fx_chain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,7 @@ namespace patch = rovivev::patch;
 
 // Host input -> faust/SynthGain (knob at `gain`) -> main output, in the effects area.
 float played(float gain) {
-    patch::Patch p;
-    const char* kinds[] = {"kel/In", "faust/SynthGain", "kel/Out"};
-    for (std::uint32_t id = 1; id <= 3; ++id) {
-        patch::ModuleInst m;
-        m.id = id;
-        m.kind = kinds[id - 1];
-        m.area = patch::Area::fx;
-        if (id == 1)
-            m.params = {1.0f, 1.0f}; // level 1, from the main input
-        if (id == 2)
-            m.params = {gain};
-        p.modules.push_back(m);
-    }
-    for (std::uint32_t from : {1u, 2u}) {
-        patch::CableSpec c;
-        c.from = from;
-        c.to = from + 1;
-        p.cables.push_back(c);
-    }
+    patch::Patch p = rovivev::testkit::fx_chain("faust/SynthGain", {gain});
     auto synth = rovivev::Synth::build(p, 1, 64, 48000.0f);
     if (!synth || !synth->warnings.empty())
         return NAN;

@@ -6,6 +6,7 @@
 #include "native_host/scan.hpp"
 
 #include "rovivev/synth.hpp"
+#include "support/fx_chain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,7 @@ namespace patch = rovivev::patch;
 
 // Host input -> the example gain (knob at `gain`) -> main output, in the effects area.
 float played(float gain) {
-    patch::Patch p;
-    const char* kinds[] = {"kel/In", "native/Example/Gain", "kel/Out"};
-    for (std::uint32_t id = 1; id <= 3; ++id) {
-        patch::ModuleInst m;
-        m.id = id;
-        m.kind = kinds[id - 1];
-        m.area = patch::Area::fx;
-        if (id == 1)
-            m.params = {1.0f, 1.0f};
-        if (id == 2)
-            m.params = {gain, 0.0f};
-        p.modules.push_back(m);
-    }
-    for (std::uint32_t from : {1u, 2u}) {
-        patch::CableSpec c;
-        c.from = from;
-        c.to = from + 1;
-        p.cables.push_back(c);
-    }
+    patch::Patch p = rovivev::testkit::fx_chain("native/Example/Gain", {gain, 0.0f});
     auto synth = rovivev::Synth::build(p, 1, 64, 48000.0f);
     if (!synth || !synth->warnings.empty())
         return -1.0f;
