@@ -1,5 +1,7 @@
 #include "kelplugin/editor/create.hpp"
 
+#include "keyboards/layouts.hpp"
+
 #include <stdexcept>
 
 namespace kelplugin::editor {
@@ -15,7 +17,7 @@ Created create(std::shared_ptr<KelParams> params) {
     const settings::Settings& s = window->settings;
 
     const std::size_t layout = keys::layout_number(s.keyboard);
-    auto keyboard = keyboards::Keyboard::from_json(keys::LAYOUTS[layout].definition);
+    auto keyboard = keyboards::Keyboard::from_json(keyboards::LAYOUTS[layout].json);
     if (!keyboard)
         throw std::logic_error("the built-in layouts are valid");
     window->keys.keyboard = std::move(*keyboard);

@@ -45,7 +45,7 @@ TEST_F(EditorTest, KeyboardSettingPicksALayoutByExactName) {
         write_settings(c.setting);
         const auto made = kelplugin::editor::create(params);
         EXPECT_EQ(made.ui->keys.layout, c.layout) << c.setting;
-        EXPECT_EQ(made.ui->keys.keyboard.name, c.name) << c.setting;
+        EXPECT_EQ(made.ui->keys.keyboard.def.name, c.name) << c.setting;
     }
 }
 
@@ -62,12 +62,6 @@ TEST_F(EditorTest, EveryCallBuildsANewUiObject) {
     const auto b = kelplugin::editor::create(params);
     EXPECT_NE(a.ui, b.ui);
     EXPECT_EQ(a.ui->shared, b.ui->shared);
-}
-
-TEST(KeyboardLayouts, BuiltInDefinitionsRead) {
-    for (const auto& l : kelplugin::editor::keys::LAYOUTS)
-        EXPECT_TRUE(keyboards::Keyboard::from_json(l.definition)) << l.name;
-    EXPECT_FALSE(keyboards::Keyboard::from_json(R"({"format": "other", "version": 1})"));
 }
 
 } // namespace

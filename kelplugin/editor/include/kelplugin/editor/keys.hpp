@@ -1,37 +1,18 @@
 #pragma once
 
-// The on-screen keyboard: the built-in layouts, the keyboard state the editor
-// keeps, and its panel.
+// The on-screen keyboard: the keyboard state the editor keeps, and its panel.
 
 #include "kelplugin/shared.hpp"
 #include "kelvane_ui/gui/context.hpp"
+#include "keyboards/keyboard.hpp"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-namespace keyboards {
-
-// A checked keyboard definition ("format": "kelvane-keyboard", "version": 1).
-struct Keyboard {
-    std::string name;
-    // Reads and checks a definition; the error text when it is not one.
-    static std::optional<Keyboard> from_json(std::string_view text, std::string* error = nullptr);
-};
-
-} // namespace keyboards
-
 namespace kelplugin::editor::keys {
-
-struct Layout {
-    std::string_view name;
-    std::string_view definition; // keyboard JSON
-};
-extern const std::array<Layout, 3> LAYOUTS; // Piano, Isomorphic, Drumpad
 
 // The layout number the "keyboard" setting picks (exact names; else 0).
 std::size_t layout_number(const std::optional<std::string>& setting);

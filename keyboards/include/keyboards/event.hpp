@@ -10,7 +10,7 @@ namespace keyboards {
 
 struct Event {
     enum Kind : std::uint8_t {
-        note_on = 0,  // key: note number, id: the touch, value: velocity 0..1
+        note_on = 0,  // key: note number, channel, id: the note, value: velocity 0..1
         note_off = 1, // id
         pitch = 2,    // id, value: semitones
         pressure = 3, // id, value: 0..1
@@ -24,6 +24,8 @@ struct Event {
     std::uint8_t controller = 0;
     std::uint32_t id = 0;
     float value = 0.0f;
+
+    bool operator==(const Event&) const = default;
 };
 
 } // namespace keyboards
