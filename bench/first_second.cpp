@@ -2,7 +2,8 @@
 // JUCE's VST3 hosting, plays blocks of 512 frames at 48 kHz at the pace of a
 // real audio device, no notes, and reports the worst block time of the first
 // second after activation and of a later, steady second, each as a fraction of
-// the block period; and the activation's own time in the same unit.
+// the block period; the same worst blocks against the median block of the
+// steady second; and the activation's own time in the block period's unit.
 // KEL_BUNDLES (paths joined by ':') measures other builds of
 // the bundle side by side in the same run.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,7 +32,16 @@ struct Worst {
     double activation = 0.0; // prepareToPlay, which a host may run under its audio lock
     double first = 0.0;
     double steady = 0.0;
+    double steady_median = 0.0;
 };
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
 
 // One instance from activation on: the first second, one second left alone,
 // then the steady second.
@@ -55,8 +65,10 @@ Worst one_start(const juce::String& bundle) {
     const auto period =
         std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(period_s));
     auto due = clock_type::now();
+    std::vector<double> took_each;
     auto second = [&] {
         double worst = 0.0;
+        took_each.clear();
         for (int i = 0; i < blocks_per_second; ++i) {
             std::this_thread::sleep_until(due);
             due += period;
@@ -65,13 +77,15 @@ Worst one_start(const juce::String& bundle) {
             auto start = clock_type::now();
             p->processBlock(buffer, midi);
             std::chrono::duration<double> took = clock_type::now() - start;
-            worst = std::max(worst, took.count() / period_s);
+            took_each.push_back(took.count() / period_s);
+            worst = std::max(worst, took_each.back());
         }
         return worst;
     };
     w.first = second();
     second();
     w.steady = second();
+    w.steady_median = median(took_each);
     p->releaseResources();
     return w;
 }
@@ -81,6 +95,7 @@ void BM_FirstSecond(benchmark::State& state, std::string bundle) {
     std::vector<double> first;
     std::vector<double> steady;
     std::vector<double> activation;
+    std::vector<double> steady_median;
     for (auto _ : state) {
         Worst w = one_start(juce::String(bundle));
         if (!w.loaded) {
@@ -90,6 +105,7 @@ void BM_FirstSecond(benchmark::State& state, std::string bundle) {
         activation.push_back(w.activation);
         first.push_back(w.first);
         steady.push_back(w.steady);
+        steady_median.push_back(w.steady_median);
     }
     auto mean = [](const std::vector<double>& v) {
         double s = 0.0;
@@ -101,6 +117,10 @@ void BM_FirstSecond(benchmark::State& state, std::string bundle) {
     state.counters["first_worst"] = mean(first);
     state.counters["steady_worst"] = mean(steady);
     state.counters["first_over_steady"] = mean(steady) > 0.0 ? mean(first) / mean(steady) : 0.0;
+    // The worst block of each second against a typical steady block.
+    double typical = mean(steady_median);
+    state.counters["first_over_median"] = typical > 0.0 ? mean(first) / typical : 0.0;
+    state.counters["steady_over_median"] = typical > 0.0 ? mean(steady) / typical : 0.0;
 }
 
 std::vector<std::string> bundles() {

@@ -66,6 +66,9 @@ std::unique_ptr<Kelvane> Kelvane::init(KelParams& params,
     auto worker = std::make_unique<Worker>(std::weak_ptr<Shared>(shared));
     auto k = std::make_unique<Kelvane>(std::move(shared));
     k->worker_ = std::move(worker);
+    // Starting the voice threads takes milliseconds: here rather than in
+    // reset, which a host may run under its audio lock.
+    k->pool_ = workers::acquire();
     return k;
 }
 
@@ -123,39 +126,61 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
 
     set_up_modules();
 
-    if (LOOKED.load()) {
-        sh.seen_generation.store(rovivev::external::generation());
-        std::uint64_t changes = sh.changes.load();
-        Playing playing = build_playing(sh, sh.engine_block.load(), sh.engine_rate.load());
-        // Host state that the worker applied while this engine was built owns
-        // the play state; the worker's engine for it follows through `pending`.
-        bool applied_meanwhile = sh.play.held.load() && sh.changes.load() != changes;
-        if (playing.restored || applied_meanwhile) {
-            for (std::size_t k = 0; k < macro_count; ++k)
-                last_macros_[k] = params.macro(k);
-        } else {
-            std::span<const float> dials = playing.engine->dials(playing.engine->variation());
-            for (std::size_t k = 0; k < macro_count; ++k)
-                last_macros_[k] = k < dials.size() ? dials[k] : 0.0f;
-            sh.play.hash.store(playing.hash);
-            sh.play.write(*playing.engine);
-            sh.play.present.store(true);
-        }
-        last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
-        last_voice_mode_ = {3, 0};
-        sh.show_lights(*playing.engine);
-        if (!applied_meanwhile)
-            sh.play.held.store(false);
-        // The engine that played until now goes without a successor: the notes
-        // its modules sound on the MIDI output end in the next block.
-        if (synth_)
-            midi_out_.hold_note_offs(synth_->release_midi());
-        synth_ = std::move(playing.engine);
-    } else {
+    last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
+    last_voice_mode_ = {3, 0};
+    awaiting_reset_engine_ = false;
+    if (!LOOKED.load()) {
+        // The worker scans the modules first and then builds the engine.
         sh.request(request_rescan);
-        last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
-        last_voice_mode_ = {3, 0};
+        if (worker_ && worker_->running())
+            worker_->wake();
+        return;
     }
+    sh.seen_generation.store(rovivev::external::generation());
+    if (!worker_ || !worker_->running()) {
+        build_in_place(params);
+        return;
+    }
+    // Building and warming up an engine takes longer than a block: the worker
+    // builds it and the blocks stay silent until it is adopted. The engine that
+    // played until now goes without a successor: the notes its modules sound
+    // on the MIDI output end in the next block.
+    if (synth_) {
+        midi_out_.hold_note_offs(synth_->release_midi());
+        to_holding(std::move(synth_));
+    }
+    awaiting_reset_engine_ = true;
+    rebuild_asked_ = true;
+    sh.request(request_rebuild);
+    worker_->wake();
+}
+
+void Kelvane::build_in_place(KelParams& params) {
+    Shared& sh = *shared_;
+    std::uint64_t changes = sh.changes.load();
+    Playing playing = build_playing(sh, sh.engine_block.load(), sh.engine_rate.load());
+    // Host state that the worker applied while this engine was built owns
+    // the play state; the worker's engine for it follows through `pending`.
+    bool applied_meanwhile = sh.play.held.load() && sh.changes.load() != changes;
+    if (playing.restored || applied_meanwhile) {
+        for (std::size_t k = 0; k < macro_count; ++k)
+            last_macros_[k] = params.macro(k);
+    } else {
+        std::span<const float> dials = playing.engine->dials(playing.engine->variation());
+        for (std::size_t k = 0; k < macro_count; ++k)
+            last_macros_[k] = k < dials.size() ? dials[k] : 0.0f;
+        sh.play.hash.store(playing.hash);
+        sh.play.write(*playing.engine);
+        sh.play.present.store(true);
+    }
+    sh.show_lights(*playing.engine);
+    if (!applied_meanwhile)
+        sh.play.held.store(false);
+    // The engine that played until now goes without a successor: the notes
+    // its modules sound on the MIDI output end in the next block.
+    if (synth_)
+        midi_out_.hold_note_offs(synth_->release_midi());
+    synth_ = std::move(playing.engine);
 }
 
 bool Kelvane::load_state(std::span<const std::uint8_t> bytes) {

@@ -146,8 +146,15 @@ void Kelvane::adopt(KelParams& params) {
     stopped_ = false;
     last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
     last_voice_mode_ = {3, 0};
+    // After a reset, as for an engine built in place: the host's macros move
+    // the patch's own dials in the next block, restored dials stay.
+    bool own_dials = awaiting_reset_engine_ && pending.own_dials;
+    awaiting_reset_engine_ = false;
+    std::span<const float> dials;
+    if (own_dials)
+        dials = incoming->dials(incoming->variation());
     for (std::size_t k = 0; k < macro_count; ++k)
-        last_macros_[k] = params.macro(k);
+        last_macros_[k] = !own_dials ? params.macro(k) : k < dials.size() ? dials[k] : 0.0f;
 
     std::unique_ptr<Engine> before = std::move(synth_);
     synth_ = std::move(incoming);

@@ -93,6 +93,14 @@ bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+void Worker::wake() {
+    {
+        std::lock_guard guard(lock_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
 void Worker::main(std::weak_ptr<Shared> weak) {
     auto last_save = clock::now();
     auto last_check = clock::now();
@@ -100,17 +108,23 @@ void Worker::main(std::weak_ptr<Shared> weak) {
     for (;;) {
         {
             std::unique_lock guard(lock_);
-            if (wake_.wait_for(guard, std::chrono::milliseconds(20), [&] { return stop_; }))
+            if (wake_.wait_for(guard, std::chrono::milliseconds(20),
+                               [&] { return stop_ || woken_; }) &&
+                stop_)
                 return;
+            woken_ = false;
         }
         std::shared_ptr<Shared> shared = weak.lock();
         if (!shared)
             return;
         std::uint8_t requests = shared->requests.exchange(0, std::memory_order_relaxed);
+        // Each of these builds for the current rate: one build serves them all.
+        bool built = false;
         if (requests & request_rescan) {
             refresh_scripts();
             shared->seen_generation.store(current_generation(), std::memory_order_relaxed);
             run_task(*shared, false);
+            built = true;
         }
         std::optional<std::vector<std::uint8_t>> loaded;
         {
@@ -118,9 +132,9 @@ void Worker::main(std::weak_ptr<Shared> weak) {
             loaded = std::move(shared->loaded.value);
             shared->loaded.value.reset();
         }
-        if (loaded)
-            apply_loaded(*shared, *loaded);
-        if (requests & request_rebuild)
+        if (loaded && apply_loaded(*shared, *loaded))
+            built = true;
+        if ((requests & request_rebuild) && !built)
             run_task(*shared, false);
         if (LOOKED.load() && clock::now() - last_check >= std::chrono::seconds(1)) {
             last_check = clock::now();
@@ -162,7 +176,7 @@ void run_task(Shared& shared, bool check) {
             shared.play.write(*playing.engine);
             shared.play.present.store(true, std::memory_order_relaxed);
         }
-        shared.hand_over(std::move(playing.engine), false);
+        shared.hand_over(std::move(playing.engine), false, !playing.restored);
         return;
     }
 

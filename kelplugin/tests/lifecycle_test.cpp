@@ -43,6 +43,19 @@ struct Publisher final : StatePublisher {
     int count = 0;
 };
 
+// Plays silent blocks until the instance adopts an engine.
+bool adopted(Kelvane& plugin, KelParams& params) {
+    std::array<std::vector<float>, 2> out{std::vector<float>(128), std::vector<float>(128)};
+    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
+    Block b;
+    b.outputs = ptrs;
+    b.frames = 128;
+    return eventually([&] {
+        plugin.process(params, b);
+        return plugin.playing() != nullptr;
+    });
+}
+
 TEST(Lifecycle, TheFirstResetAsksTheWorkerForTheFirstEngine) {
     testing::FakeKit kit;
     testing::KitScope scope(kit);
@@ -64,13 +77,22 @@ TEST(Lifecycle, TheFirstResetAsksTheWorkerForTheFirstEngine) {
     plugin->process(params, b);
     EXPECT_NE(plugin->playing(), nullptr);
 
-    // A second instance builds its engine in reset.
+    // A second instance, the modules already looked up, has its worker build
+    // the engine; the blocks until then are silent.
     KelParams second;
     auto other = Kelvane::init(second, nullptr);
     other->reset(second, 48000.0, 128);
-    EXPECT_NE(other->playing(), nullptr);
+    ASSERT_TRUE(adopted(*other, second));
     EXPECT_EQ(kit.last_patch_name, "Default Voice");
     EXPECT_EQ(second.shared()->info.value.name, "Init");
+
+    // Prepared again, it drops its engine at once and adopts the next one.
+    const Engine* before = other->playing();
+    other->reset(second, 44100.0, 256);
+    EXPECT_EQ(other->playing(), nullptr);
+    ASSERT_TRUE(adopted(*other, second));
+    EXPECT_NE(other->playing(), before);
+    EXPECT_EQ(other->playing()->rate(), 44100.0f * static_cast<float>(other->factor()));
 }
 
 TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
@@ -95,6 +117,7 @@ TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
     EXPECT_EQ(sh.play.dials[6][0].load(), 0.0f);
     EXPECT_EQ(kit.built.load(), 0); // no engine before reset
     plugin->reset(params, 48000.0, 128);
+    ASSERT_TRUE(adopted(*plugin, params));
     EXPECT_EQ(sh.info.value.name, "Keys");
     EXPECT_EQ(sh.info.value.path, "/p/Keys.json");
     EXPECT_FALSE(sh.play.held.load());
@@ -142,18 +165,25 @@ TEST(Lifecycle, AKeptPatchThatDoesNotReadPlaysTheDefaultAndSaysSo) {
     EXPECT_NE(sh.info.value.warnings.front().find("default patch"), std::string::npos);
 }
 
+// Keeps an empty patch, with a saved play state whose first dial is 0.9 when
+// `saved_play`.
+void keep_empty_patch(Shared& sh, bool saved_play) {
+    std::string text = R"({"modules": [], "cables": []})";
+    sh.file.value = PatchFile{"a.json", bytes(text), false, {}};
+    if (!saved_play)
+        return;
+    SavedPlay play;
+    play.patch = fnv1a(text);
+    play.dials[0][0] = 0.9f;
+    sh.play.store(play);
+}
+
 TEST(Lifecycle, RestoredDialsStayUntilAMacroMoves) {
     testing::FakeKit kit;
     testing::KitScope scope(kit);
     LOOKED = true;
     KelParams params;
-    Shared& sh = *params.shared();
-    std::string text = R"({"modules": [], "cables": []})";
-    sh.file.value = PatchFile{"a.json", bytes(text), false, {}};
-    SavedPlay play;
-    play.patch = fnv1a(text);
-    play.dials[0][0] = 0.9f;
-    sh.play.store(play);
+    keep_empty_patch(*params.shared(), true);
     Kelvane plugin(params.shared());
     plugin.reset(params, 48000.0, 64);
     EXPECT_EQ(kit.last->dial_rows[0][0], 0.9f);
@@ -167,6 +197,30 @@ TEST(Lifecycle, RestoredDialsStayUntilAMacroMoves) {
     params.set_plain(101, 0.2);
     plugin.process(params, b);
     EXPECT_FLOAT_EQ(kit.last->dial_rows[0][0], 0.2f);
+}
+
+TEST(Lifecycle, AfterAResetTheWorkersEngineTakesMacrosAsOneBuiltInPlace) {
+    // A macro the host holds moves the patch's own dials once the engine
+    // plays; dials restored from the project stay until a macro moves.
+    struct Case {
+        const char* what;
+        bool restored;
+        float dial;
+    };
+    for (const Case& c : {Case{"own dials", false, 0.2f}, Case{"restored dials", true, 0.9f}}) {
+        SCOPED_TRACE(c.what);
+        testing::FakeKit kit;
+        testing::KitScope scope(kit);
+        LOOKED = true;
+        KelParams params;
+        keep_empty_patch(*params.shared(), c.restored);
+        params.set_plain(101, 0.2);
+        auto plugin = Kelvane::init(params, nullptr);
+        plugin->reset(params, 48000.0, 128);
+        ASSERT_TRUE(adopted(*plugin, params));
+        ASSERT_TRUE(adopted(*plugin, params)); // one more block
+        EXPECT_FLOAT_EQ(kit.last->dial_rows[0][0], c.dial);
+    }
 }
 
 TEST(Lifecycle, TheWorkerEndsWithTheInstance) {

@@ -81,7 +81,8 @@ public:
     Kelvane(const Kelvane&) = delete;
     Kelvane& operator=(const Kelvane&) = delete;
 
-    // Hands the publisher to Shared and starts the worker thread.
+    // Hands the publisher to Shared, starts the worker thread and takes the
+    // voice threads.
     static std::unique_ptr<Kelvane> init(KelParams& params,
                                          std::shared_ptr<StatePublisher> publisher);
 
@@ -101,6 +102,8 @@ public:
 
 private:
     void adopt(KelParams& params);
+    // Builds the engine on the calling thread (an instance without a worker).
+    void build_in_place(KelParams& params);
     void to_holding(std::unique_ptr<Engine> engine);
     void render_chunk(KelParams& params, const Block& block, std::size_t p, std::size_t n,
                       bool last, std::size_t& next_event, bool separate, workers::Pool* pool);
@@ -127,6 +130,8 @@ private:
     MidiOut midi_out_;
     std::unique_ptr<MidiDecoder> midi_in_;
     bool adopted_ = false;
+    // The next engine adopted is the one a reset asked the worker for.
+    bool awaiting_reset_engine_ = false;
     std::pair<std::uint8_t, std::size_t> last_voice_mode_{3, 0};
     std::int64_t last_variation_ = 1;
     std::array<float, macro_count> last_macros_{};

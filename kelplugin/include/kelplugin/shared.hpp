@@ -67,6 +67,8 @@ struct Shared {
     struct Pending {
         std::unique_ptr<Engine> engine;
         bool carry_modules = false;
+        // The engine plays the patch's own dials: no saved play state went in.
+        bool own_dials = false;
     };
     struct Published {
         std::uint64_t generation = 0;
@@ -111,7 +113,7 @@ struct Shared {
 
     // Offers a newly built engine to the audio thread; a waiting one that was
     // not adopted yet is dropped (on the caller's thread).
-    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules);
+    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules, bool own_dials = false);
     void show_lights(const Engine& engine);
     std::shared_ptr<const rovivev::Lights> lights() const;
     // Makes the patch the playing one for the editor.

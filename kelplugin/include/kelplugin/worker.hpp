@@ -28,6 +28,8 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     bool running() const { return thread_.joinable(); }
+    // Ends the current wait at once, so that a request just made is served now.
+    void wake();
 
 private:
     void main(std::weak_ptr<Shared> shared);
@@ -35,6 +37,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool woken_ = false;
     std::thread thread_;
 };
 
