@@ -54,6 +54,7 @@ public:
         bool password = false;
         bool multiline = false;
         FontId font = FontId::proportional(13);
+        bool focus = false; // take the keyboard focus
     };
     Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
     Response text_edit(Rect rect, Id id, std::string& text) {
