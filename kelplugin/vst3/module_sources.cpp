@@ -2,6 +2,7 @@
 
 #include "faust_host/scanner.hpp"
 #include "kelplugin/editor/patch/sources.hpp"
+#include "native_host/native.hpp"
 #include "native_host/scan.hpp"
 
 #include <variant>
@@ -75,7 +76,10 @@ std::vector<lists::NativeNote> native_notes() {
 } // namespace
 
 void install_module_sources() {
-    lists::set_module_sources({compiled, faust_notes, native_notes});
+    lists::set_module_sources({.compiled = compiled,
+                               .built_ins = native_host::built_ins,
+                               .faust_notes = faust_notes,
+                               .native_notes = native_notes});
 }
 
 } // namespace kelplugin::vst3

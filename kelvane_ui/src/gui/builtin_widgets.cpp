@@ -95,6 +95,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
     std::string hint(options.hint);
+    if (options.focus)
+        ImGui::SetKeyboardFocusHere();
     if (options.multiline) {
         r.changed =
             ImGui::InputTextMultiline("##text", &text, ImVec2(rect.width(), rect.height()), flags);
@@ -106,6 +108,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     r.hovered = ImGui::IsItemHovered();
     r.pressed = ImGui::IsItemActive();
     r.has_focus = ImGui::IsItemActive();
+    r.lost_focus = ImGui::IsItemDeactivated();
     Rect item{from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(3);

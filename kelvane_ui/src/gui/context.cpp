@@ -2,6 +2,7 @@
 
 #include "kelvane_ui/theme/active.hpp"
 
+#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -286,6 +287,22 @@ bool Context::has_queued_input() const {
 const InputState& Context::input() const {
     return impl_->input;
 }
+bool Context::take_key(Key k, Modifiers m) {
+    bool taken = false;
+    std::erase_if(impl_->input.events, [&](const Event& e) {
+        const auto* key = std::get_if<event::KeyEvent>(&e);
+        const bool match = key && key->pressed && key->key == k && key->modifiers == m;
+        taken = taken || match;
+        return match;
+    });
+    const auto i = static_cast<std::size_t>(k);
+    if (taken && impl_->in_frame && i < std::size(ImGui::GetIO().KeysDownDuration)) {
+        // Held "forever": neither a press nor a repeat until it is let go.
+        ImGui::GetIO().KeysDownDuration[i] = FLT_MAX;
+    }
+    return taken;
+}
+
 InputState& Context::input_mut() {
     return impl_->input;
 }

@@ -5,6 +5,8 @@
 
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+
 namespace kelvane_ui::gui {
 
 Response Ui::menu_button(std::string_view label) {
@@ -17,6 +19,56 @@ Response Ui::menu_button(std::string_view label) {
     r.hovered = ImGui::IsItemHovered();
     r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
     return r;
+}
+
+Response Ui::menu_choice(Id id, std::string_view label, bool selected, bool closes) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_only()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    std::string text = displayable(label);
+    r.clicked = ImGui::Selectable(text.c_str(), selected,
+                                  closes ? ImGuiSelectableFlags_None
+                                         : ImGuiSelectableFlags_DontClosePopups);
+    r.hovered = ImGui::IsItemHovered();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    ImGui::PopID();
+    return r;
+}
+
+Response Ui::menu_text_edit(Id id, std::string& text, std::string_view hint, float width,
+                            bool focus) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_only()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    if (focus)
+        ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(width);
+    const std::string shown_hint(hint);
+    r.changed = ImGui::InputTextWithHint("##text", shown_hint.c_str(), &text);
+    r.hovered = ImGui::IsItemHovered();
+    r.has_focus = ImGui::IsItemActive();
+    r.lost_focus = ImGui::IsItemDeactivated();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    ImGui::PopID();
+    return r;
+}
+
+void Ui::mark_next_row() {
+    if (!adds_now())
+        return;
+    WindowScope ws(window_);
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    // A menu row reaches half the item spacing above and below its text.
+    const float half = ImGui::GetStyle().ItemSpacing.y * 0.5f;
+    const ImVec2 min(at.x, at.y - half);
+    const ImVec2 max(std::max(w->WorkRect.Max.x, at.x + 1),
+                     at.y + ImGui::GetTextLineHeight() + half);
+    w->DrawList->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_Header), 2.0f);
 }
 
 void Ui::label(std::string_view text, Color32 color, float size) {

@@ -4,6 +4,13 @@
 
 namespace kelplugin::editor::patch {
 
+Action offer_action(const Offer& offer, Area area, Cell cell) {
+    if (const auto* spec = std::get_if<const rovivev::spec::Spec*>(&offer))
+        return Action{Action::Add{*spec, area, cell}};
+    return Action{Action::AddComposite{*std::get<const rovivev::composite::CompositeDef*>(offer),
+                                       area, cell}};
+}
+
 void entry_list(gui::Ui& menu, std::span<const Entry> entries, std::vector<Action>& actions,
                 Area area, Cell cell) {
     for (const Entry& e : entries)

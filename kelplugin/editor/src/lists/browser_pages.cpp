@@ -50,11 +50,7 @@ template <class Draw> void scrolled(gui::Ui& ui, gui::Rect rect, gui::Id id, Dra
 }
 
 void add(std::vector<Action>& actions, const Offer& offer, AddSpot spot) {
-    if (const auto* spec = std::get_if<const rovivev::spec::Spec*>(&offer))
-        actions.push_back(Action::Add{*spec, spot.area, spot.cell});
-    else
-        actions.push_back(Action::AddComposite{
-            *std::get<const rovivev::composite::CompositeDef*>(offer), spot.area, spot.cell});
+    actions.push_back(offer_action(offer, spot.area, spot.cell));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ std::vector<Row> modules_in(std::string_view key,
     std::vector<Row> rows;
     const std::shared_ptr<const Compiled> others = compiled();
     for (const rovivev::spec::Spec* spec : rovivev::manifest::all()) {
-        if (category_of(spec->category) != key || others->kinds.contains(spec->kind))
+        if (category_of(spec->category) != key || others->names.contains(spec->kind))
             continue;
         if (spec->kind.starts_with("faust/") && !is_built_in_faust(spec->kind))
             continue;

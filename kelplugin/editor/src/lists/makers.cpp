@@ -33,7 +33,7 @@ std::vector<KindGroup> faust_modules() {
     for (const rovivev::spec::Spec* spec : rovivev::manifest::all()) {
         const std::string_view kind = spec->kind;
         if (!kind.starts_with("faust/") || kind == "faust/Comb" || kind == "faust/Notch" ||
-            kind == "faust/MoogLP" || others->kinds.contains(kind))
+            kind == "faust/MoogLP" || others->names.contains(kind))
             continue;
         group_for(list, category_of(spec->category))
             .entries.push_back({spec, std::string(kind.substr(6))});

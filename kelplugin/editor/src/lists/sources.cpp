@@ -2,6 +2,7 @@
 
 #include "rovivev/manifest.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 namespace kelplugin::editor::patch {
@@ -30,17 +31,25 @@ void set_module_sources(ModuleSources sources) {
 }
 
 std::shared_ptr<const Compiled> compiled() {
+    // Read before the lock and the lists: a change landing during a rebuild
+    // leaves the record labelled older, so the next call builds again.
+    const std::uint64_t now = rovivev::external::generation();
     Slot& s = slot();
     std::lock_guard lock(s.lock);
-    const std::uint64_t now = rovivev::external::generation();
     if (s.kept && s.generation == now)
         return s.kept;
+    std::vector<std::string> built_in;
+    if (s.sources.built_ins)
+        built_in = s.sources.built_ins();
     auto made = std::make_shared<Compiled>();
     if (s.sources.compiled)
         made->modules = s.sources.compiled();
-    std::erase_if(made->modules, [](const CompiledModule& m) { return m.spec == nullptr; });
+    std::erase_if(made->modules, [&](const CompiledModule& m) {
+        return m.spec == nullptr ||
+               std::find(built_in.begin(), built_in.end(), m.spec->kind) != built_in.end();
+    });
     for (const CompiledModule& m : made->modules)
-        made->kinds.emplace(m.spec->kind);
+        made->names.emplace(m.spec->kind);
     s.kept = std::move(made);
     s.generation = now;
     return s.kept;

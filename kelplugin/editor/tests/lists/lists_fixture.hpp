@@ -39,8 +39,10 @@ private:
     }
     void install() {
         auto list = compiled_;
-        kelplugin::editor::patch::set_module_sources(
-            {.compiled = [list] { return list; }, .faust_notes = {}, .native_notes = {}});
+        kelplugin::editor::patch::set_module_sources({.compiled = [list] { return list; },
+                                                      .built_ins = {},
+                                                      .faust_notes = {},
+                                                      .native_notes = {}});
     }
     std::vector<std::unique_ptr<rovivev::testkit::Registered>> registered_;
     std::vector<kelplugin::editor::patch::CompiledModule> compiled_;

@@ -94,6 +94,11 @@ public:
     void set_focus_lock(Id id, bool locked);
     // Whether keys belong to a focused widget or a text field this frame.
     bool wants_keyboard_input() const;
+    // Takes the presses of the key with exactly these modifiers out of the
+    // frame's events and hides the key from the library's widgets for as long
+    // as it stays held: they poll held keys rather than read events, so a
+    // taken key must not reach them later in the frame. True when pressed.
+    bool take_key(Key k, Modifiers m = {});
 
     // Output commands.
     void copy_text(std::string text);

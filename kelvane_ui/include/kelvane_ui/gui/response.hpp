@@ -49,6 +49,8 @@ struct Response {
     // Set by the widget when it changed its value.
     bool changed = false;
     bool has_focus = false;
+    // A text field gave up the keyboard focus this frame.
+    bool lost_focus = false;
 
     void mark_changed() { changed = true; }
     void request_focus() const;

@@ -54,6 +54,7 @@ public:
         bool password = false;
         bool multiline = false;
         FontId font = FontId::proportional(13);
+        bool focus = false; // take the keyboard focus
     };
     Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
     Response text_edit(Rect rect, Id id, std::string& text) {
@@ -72,6 +73,15 @@ public:
     bool submenu(std::string_view label, const std::function<void(Ui&)>& add);
     // An entry that closes the menu when clicked; clicked and hovered are set.
     Response menu_button(std::string_view label);
+    // An entry with the selected look when `selected`; with `closes`, a click
+    // closes the menu. clicked and hovered are set.
+    Response menu_choice(Id id, std::string_view label, bool selected, bool closes = true);
+    // A one-line text field `width` wide; with `focus` it takes the keyboard
+    // focus. changed, has_focus and lost_focus are set.
+    Response menu_text_edit(Id id, std::string& text, std::string_view hint, float width,
+                            bool focus);
+    // Paints the selection fill, corner radius 2, behind the menu's next row.
+    void mark_next_row();
     void label(std::string_view text);
     void label(std::string_view text, Color32 color, float size);
     // A slider in a menu without a number of its own. pressed: held by the

@@ -16,6 +16,10 @@ namespace kelplugin::editor::patch {
 
 namespace gui = kelvane_ui::gui;
 
+// The action that adds the offer at the cell: a composite goes as a copy of
+// its definition, so later edits of its file leave the added module alone.
+Action offer_action(const Offer& offer, Area area, Cell cell);
+
 // One button per entry; a click adds that kind at the cell and closes the menu.
 void entry_list(gui::Ui& menu, std::span<const Entry> entries, std::vector<Action>& actions,
                 Area area, Cell cell);

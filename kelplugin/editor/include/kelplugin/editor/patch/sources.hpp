@@ -23,9 +23,10 @@ struct CompiledModule {
     std::string maker;
 };
 
+// Immutable once built; callers keep their reference as long as they need it.
 struct Compiled {
-    std::vector<CompiledModule> modules; // in the native host's order
-    std::set<std::string, std::less<>> kinds;
+    std::vector<CompiledModule> modules;      // in the native host's order
+    std::set<std::string, std::less<>> names; // the kinds of `modules`
 };
 
 // One ".dsp" file of the last Faust scan.
@@ -47,8 +48,10 @@ struct NativeNote {
 };
 
 struct ModuleSources {
-    // The loaded compiled modules that are not built in.
+    // The kinds that loaded module files play, with their makers.
     std::function<std::vector<CompiledModule>()> compiled;
+    // The kinds registered from the built-in tables; left out of the list.
+    std::function<std::vector<std::string>()> built_ins;
     std::function<std::vector<FaustNote>()> faust_notes;
     std::function<std::vector<NativeNote>()> native_notes;
 };
@@ -56,8 +59,9 @@ struct ModuleSources {
 // Installs the readers (any may be empty) and forgets the kept record.
 void set_module_sources(ModuleSources sources);
 
-// The compiled modules, kept process-wide and built again only when the
-// run-time catalogue changed since.
+// The compiled modules of loaded files, built-in kinds left out. Kept
+// process-wide and built again only when the run-time catalogue changed since;
+// the readers run under the record's lock, before the hosts take theirs.
 std::shared_ptr<const Compiled> compiled();
 std::vector<FaustNote> faust_notes();
 std::vector<NativeNote> native_notes();
