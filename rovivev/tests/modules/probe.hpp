@@ -58,11 +58,15 @@ public:
         module_->set_mode(i, spec_.modes[i].limit(stored));
         return *this;
     }
-    // Holds the first inputs at these values.
+    // Holds the first inputs at these values; values beyond the module's
+    // inputs are ignored, so one list serves kinds with fewer inputs.
     Probe& in(std::initializer_list<float> values) {
         std::size_t i = 0;
-        for (float v : values)
+        for (float v : values) {
+            if (i == in_.size())
+                break;
             in_[i++] = v;
+        }
         return *this;
     }
     Probe& in_at(std::size_t i, float v) {

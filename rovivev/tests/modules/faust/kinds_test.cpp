@@ -79,7 +79,10 @@ TEST(FaustKinds, AudioThreadCallsDoNotTouchTheHeap) {
     }
 }
 
-#if defined(__linux__)
+// Under the sanitizers a process without memory ends inside their own
+// runtime (it needs fresh pages for a new thread's storage), so there the
+// question cannot be asked.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
 // Runs in a fresh child process: takes away all further memory, then builds
