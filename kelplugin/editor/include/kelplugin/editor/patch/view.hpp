@@ -79,6 +79,13 @@ struct FrameLists {
     std::vector<KnobTurn> turns;
 };
 
+// What one area's canvas reports for the frame: whether one of its controls
+// was hovered or dragged, and the modules its menu asked to make a module of.
+struct AreaFrame {
+    bool busy = false;
+    std::optional<std::vector<std::uint32_t>> make;
+};
+
 // A pending request to fit the patch into view, which the canvas carries out.
 enum class Fit : std::uint8_t { asked = 0, start = 1, done = 2 };
 
@@ -173,6 +180,14 @@ struct PatchView {
     // The canvas (areas, toolbar, popups) of the view itself.
     void canvas(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect, std::uint64_t variation,
                 FrameLists& lists);
+
+    // One area (voice or FX) with its modules, cables and menus; edits go to
+    // the two lists. With no patch it draws nothing.
+    AreaFrame area_canvas(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect, Area area,
+                          bool both_shown, bool wheel_taken, std::uint64_t variation,
+                          std::vector<Action>& actions, std::vector<KnobTurn>& edits);
+    // The module browser side panel in `rect`; a choice appends one add action.
+    void browser(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect, std::vector<Action>& actions);
 
     // Applies one action with the frame's time; failures show as the status
     // message.
