@@ -67,3 +67,14 @@ TEST(ModuleBrowser, CloseClearsTheOpenFlag) {
     EXPECT_FALSE(h.panel.open);
     EXPECT_TRUE(h.actions.empty());
 }
+
+TEST(ModuleBrowser, CloseWhileTheFieldHoldsTheFocus) {
+    Harness h;
+    h.frame({});
+    h.frame({});
+    h.frame({FrameDriver::text("zq")});
+    h.frame({FrameDriver::move({740, 20})});
+    h.frame(FrameDriver::click({740, 20}));
+    h.frame({});
+    EXPECT_FALSE(h.panel.open);
+}
