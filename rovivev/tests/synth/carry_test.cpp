@@ -188,5 +188,20 @@ TEST(SynthCarry, NotesSoundingOnTheMidiOutputEnd) {
         ASSERT_EQ(offs.size(), 1u);
         EXPECT_EQ(offs[0].message()[0], 0x80);
         EXPECT_TRUE(last.release_midi().empty());
+
+        // A sending module that arrives while a note is held starts it, with
+        // or without the modules carried over.
+        for (const bool carry : {true, false}) {
+            SCOPED_TRACE(carry ? "modules carried" : "built afresh");
+            Synth before = build(PatchText().voices(VoiceMode::mono).p, 2);
+            before.start(60, std::nullopt, 0, 1.0f);
+            o.render(before, 64);
+            Synth arriving = build(p, 2);
+            arriving.carry_from(before, carry);
+            o.render(arriving, 64);
+            ASSERT_EQ(arriving.midi_out.size(), 1u);
+            EXPECT_EQ(arriving.midi_out[0].message()[0], 0x90);
+            EXPECT_EQ(arriving.midi_out[0].message()[1], note);
+        }
     }
 }
