@@ -120,6 +120,12 @@ void Kelvane::to_holding(std::unique_ptr<Engine> engine) {
     holding_ = std::move(engine);
 }
 
+bool Kelvane::plays_at_host_rate(const Engine& engine) const {
+    const double rate = engine.rate();
+    const double host = host_rate_;
+    return std::fabs(rate - host) <= 0.5 || std::fabs(rate - 2.0 * host) <= 0.5;
+}
+
 void Kelvane::adopt(KelParams& params) {
     std::unique_lock lock(shared_->pending.lock, std::try_to_lock);
     if (!lock.owns_lock() || !shared_->pending.value)
@@ -128,6 +134,12 @@ void Kelvane::adopt(KelParams& params) {
     shared_->pending.value.reset();
     shared_->play.held.store(false, std::memory_order_relaxed);
     std::unique_ptr<Engine> incoming = std::move(pending.engine);
+    if (!plays_at_host_rate(*incoming)) {
+        // Built for the rate before the last reset: its successor, asked for
+        // by that reset, is on its way.
+        to_holding(std::move(incoming));
+        return;
+    }
 
     if (synth_)
         incoming->carry_from(*synth_, pending.carry_modules);

@@ -210,6 +210,22 @@ TEST(Process, TurningOn96kRequestsOneRebuildAndTheNewEngineSetsTheFactor) {
     EXPECT_EQ(rig.params.shared()->requests.load(), 0);
 }
 
+TEST(Process, AnEngineBuiltForTheRateBeforeAResetNeverPlays) {
+    Rig rig;
+    rig.run(32);
+    const Engine* playing = rig.plugin->playing();
+    rig.offer(0.5f, false, 44100.0f); // finished after the host moved to 48 kHz
+    rig.run(32);
+    EXPECT_EQ(rig.plugin->playing(), playing);
+    EXPECT_FALSE(rig.plugin->fading());
+    FakeEngine* next = rig.offer(0.5f, false, 48000.0f);
+    rig.run(32);
+    EXPECT_EQ(rig.plugin->playing(), next);
+    FakeEngine* wide = rig.offer(0.5f, false, 96000.0f); // twice the host's rate plays
+    rig.run(32);
+    EXPECT_EQ(rig.plugin->playing(), wide);
+}
+
 TEST(Process, At96kHostTheFactorStaysOne) {
     Rig rig(true, 96000.0);
     EXPECT_EQ(rig.plugin->factor(), 1u);

@@ -101,6 +101,8 @@ public:
     std::size_t fade_length() const { return fade_.len; }
 
 private:
+    // Whether the engine runs at the host's rate or twice it.
+    bool plays_at_host_rate(const Engine& engine) const;
     void adopt(KelParams& params);
     // Builds the engine on the calling thread (an instance without a worker).
     void build_in_place(KelParams& params);
