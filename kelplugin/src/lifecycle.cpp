@@ -124,8 +124,6 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
         sh.pending.value.reset();
     }
 
-    set_up_modules();
-
     last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
     last_voice_mode_ = {3, 0};
     awaiting_reset_engine_ = false;
@@ -134,10 +132,13 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
         sh.request(request_rescan);
         if (worker_ && worker_->running())
             worker_->wake();
+        else
+            set_up_modules();
         return;
     }
     sh.seen_generation.store(rovivev::external::generation());
     if (!worker_ || !worker_->running()) {
+        set_up_modules();
         build_in_place(params);
         return;
     }
@@ -151,7 +152,8 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
     }
     awaiting_reset_engine_ = true;
     rebuild_asked_ = true;
-    sh.request(request_rebuild);
+    // Setting up the modules reads files: the worker does it before it builds.
+    sh.request(request_setup | request_rebuild);
     worker_->wake();
 }
 

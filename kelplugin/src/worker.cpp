@@ -120,6 +120,8 @@ void Worker::main(std::weak_ptr<Shared> weak) {
         std::uint8_t requests = shared->requests.exchange(0, std::memory_order_relaxed);
         // Each of these builds for the current rate: one build serves them all.
         bool built = false;
+        if ((requests & request_setup) && !(requests & request_rescan))
+            set_up_modules();
         if (requests & request_rescan) {
             refresh_scripts();
             shared->seen_generation.store(current_generation(), std::memory_order_relaxed);

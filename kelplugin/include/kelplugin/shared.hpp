@@ -50,6 +50,8 @@ public:
 // Request bits of Shared::requests.
 inline constexpr std::uint8_t request_rebuild = 1;
 inline constexpr std::uint8_t request_rescan = 4;
+// Registers the built-in modules and reads the folders they use, before a build.
+inline constexpr std::uint8_t request_setup = 8;
 
 struct Shared {
     Shared();
