@@ -34,6 +34,8 @@ public:
     std::shared_ptr<kelvane_module::panel::Screen> screen() { return screen_; }
 
     const Shared& shared() const { return *shared_; }
+    // Whether the old layout is still fading out.
+    bool fading() const { return fading_; }
 
 private:
     struct Value {
