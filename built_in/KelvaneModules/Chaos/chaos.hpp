@@ -101,6 +101,6 @@ private:
     bool reset_high_ = false;
 };
 
-KELVANE_MODULE_ENTRY_POINTS(Chaos)
+KELVANE_SCREEN_MODULE_ENTRY_POINTS(Chaos)
 
 } // namespace chaos

@@ -83,6 +83,6 @@ private:
     bool jump_ = true;
 };
 
-KELVANE_MODULE_ENTRY_POINTS(Multiband)
+KELVANE_SCREEN_MODULE_ENTRY_POINTS(Multiband)
 
 } // namespace multiband

@@ -151,54 +151,11 @@ std::vector<Point> curve(const View& v, float rate) {
 
 } // namespace
 
-View::View() : levels(4096, -200.0f), re(8192), im(8192), window(8192), cos(4096), sin(4096) {
-    for (std::size_t n = 0; n < window.size(); ++n) {
-        window[n] = static_cast<float>(
-            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / 8192));
-        window_sum += window[n];
-    }
-    for (std::size_t k = 0; k < cos.size(); ++k) {
-        const double a = 2 * std::numbers::pi * static_cast<double>(k) / 8192;
-        cos[k] = static_cast<float>(std::cos(a));
-        sin[k] = static_cast<float>(std::sin(a));
-    }
-}
-
-void View::analyse(const Shared::Ring& ring) {
-    constexpr std::size_t size = 8192;
-    const std::uint64_t written = ring.written.load(std::memory_order_acquire);
-    for (std::size_t l = 0; l < size; ++l) {
-        re[l] = ring.samples[(written + l) % size].load(std::memory_order_relaxed) * window[l];
-        im[l] = 0;
-    }
-    for (std::size_t i = 1, j = 0; i < size; ++i) {
-        std::size_t bit = size >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-    }
-    for (std::size_t length = 2; length <= size; length <<= 1) {
-        const std::size_t stride = size / length;
-        for (std::size_t start = 0; start < size; start += length)
-            for (std::size_t j = 0; j < length / 2; ++j) {
-                const float wr = cos[j * stride];
-                const float wi = -sin[j * stride];
-                const std::size_t a = start + j, b = a + length / 2;
-                const float tr = re[b] * wr - im[b] * wi;
-                const float ti = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
-            }
-    }
+void View::analyse(const built_in::SampleRing& ring) {
+    fft.load(ring);
+    fft.transform();
     for (std::size_t k = 0; k < levels.size(); ++k) {
-        const float m = std::sqrt(re[k] * re[k] + im[k] * im[k]) * 2 / (window_sum * 5) + 1e-9f;
-        const float db = 20 * std::log10(m);
+        const float db = fft.bin_db(k);
         levels[k] = db > levels[k] ? db : 0.7f * levels[k] + 0.3f * db;
     }
 }

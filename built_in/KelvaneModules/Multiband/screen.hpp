@@ -17,17 +17,14 @@
 
 namespace multiband {
 
-// One analysed signal: its smoothed bin levels and the transform's buffers.
+// One analysed signal: the transform and its smoothed bin levels.
 struct View {
-    View();
-    // Reads the ring's last block, transforms it and folds the levels in.
-    void analyse(const Shared::Ring& ring);
+    // Transforms the ring's last block and folds it into the levels: a
+    // rising bin follows at once, a falling one by 30 % per call.
+    void analyse(const built_in::SampleRing& ring);
 
-    std::vector<float> levels; // dB per bin, rising at once, falling smoothly
-    std::vector<float> re, im;
-    std::vector<float> window;
-    std::vector<float> cos, sin;
-    float window_sum = 0;
+    built_in::Fft fft;
+    std::vector<float> levels = std::vector<float>(built_in::analysis_bins, -200.0f);
 };
 
 class MultibandScreen : public kelvane_module::panel::Screen {

@@ -5,6 +5,8 @@
 // change counter. Every cell is a word of its own, written and read without a
 // lock; the counter moves after the cells it announces.
 
+#include "built_in/analysis.hpp"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -16,7 +18,6 @@ namespace multiband {
 inline constexpr std::size_t knob_count = 40;
 inline constexpr std::size_t max_bands = 6;
 inline constexpr std::size_t max_crossovers = max_bands - 1;
-inline constexpr std::size_t ring_length = 8192;
 
 // Knob indices.
 inline constexpr std::size_t attack_knob = 0, release_knob = 1, mix_knob = 2, output_knob = 3,
@@ -64,19 +65,9 @@ public:
 
     const float rate;
 
-    // Written by the audio thread only.
-    struct Ring {
-        std::array<std::atomic<float>, ring_length> samples{};
-        std::atomic<std::uint64_t> written{0};
-
-        void push(float v) {
-            const std::uint64_t n = written.load(std::memory_order_relaxed);
-            samples[n % ring_length].store(v, std::memory_order_relaxed);
-            written.store(n + 1, std::memory_order_release);
-        }
-    };
-    Ring input;
-    Ring output;
+    // The last input and output samples as (L + R) / 2, for the spectra.
+    built_in::SampleRing input;
+    built_in::SampleRing output;
     std::array<std::atomic<float>, max_bands> reductions{};
     std::array<std::atomic<float>, max_bands> levels{};
 
