@@ -1,7 +1,7 @@
 #include "Chaos/chaos.hpp"
 
-#include "draw_list.hpp"
 #include "harness.hpp"
+#include "support/draw_list.hpp"
 
 #include <gtest/gtest.h>
 
