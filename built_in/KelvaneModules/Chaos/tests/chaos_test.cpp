@@ -289,5 +289,51 @@ TEST(Chaos, SurvivesEveryRateAndKnobCorner) {
     built_in_test::takes_params_from_another_thread<Chaos>();
 }
 
+TEST(Chaos, EntryPointsOfAModuleWithoutScreenKnobs) {
+    kelvane_built_in_table t{};
+    kelvane_built_in(t);
+    ASSERT_NE(t.screen_knobs, nullptr);
+    void* p = t.new_instance(48000);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(t.screen_knobs(p), 0u);
+    EXPECT_EQ(t.get_param(p, 1), 0.5f);
+    t.set_param(p, 1, 7);
+    t.set_param(p, 3, NAN);
+    EXPECT_EQ(t.get_param(p, 1), 7);
+    EXPECT_TRUE(std::isnan(t.get_param(p, 3)));
+    EXPECT_EQ(t.get_param(p, 4), 0);
+    EXPECT_EQ(t.menu(p), nullptr);
+    EXPECT_EQ(t.get_state(p), nullptr);
+    std::uint32_t length = 9;
+    EXPECT_EQ(t.art(&length), nullptr);
+    EXPECT_EQ(length, 0u);
+    ASSERT_NE(t.panel(p), nullptr);
+    EXPECT_NE(std::string(t.panel(p)).find("\"screens\""), std::string::npos);
+
+    float light = -1;
+    EXPECT_EQ(t.lights(p, &light, 0), 1u);
+    EXPECT_EQ(light, -1);
+    float in = 0, out[4] = {};
+    t.set_param(p, 1, 300);
+    bool lit = false;
+    EXPECT_NO_HEAP({
+        for (int n = 0; n < 4800; ++n) {
+            t.tick(p, &in, out);
+            EXPECT_EQ(t.lights(p, &light, 1), 1u);
+            EXPECT_EQ(light, out[3] == 10 ? 1.0f : 0.0f);
+            lit = lit || light == 1;
+        }
+    });
+    EXPECT_TRUE(lit);
+
+    std::uint32_t words = 0;
+    const float* first = t.draw(p, &words);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(words, 0u);
+    EXPECT_EQ(t.pointer(p, 1, 0x10000, 0, 100, 100, 0, 0), 1u);
+    EXPECT_EQ(t.pointer(p, 7, 0, 0, 100, 100, 0, 0), 0u);
+    t.free_instance(p);
+}
+
 } // namespace
 } // namespace chaos
