@@ -1,8 +1,9 @@
 #include "Chaos/chaos.hpp"
 
+#include "built_in/screen_drawing.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
 namespace chaos {
@@ -13,15 +14,10 @@ using kelvane_module::panel::Align;
 using kelvane_module::panel::Color;
 using kelvane_module::panel::Point;
 
-constexpr Color rgb(int r, int g, int b) {
-    return {static_cast<float>(r) / 255, static_cast<float>(g) / 255, static_cast<float>(b) / 255,
-            1};
-}
-
-constexpr Color trace = rgb(0x6d, 0xd6, 0x8e);
-constexpr Color cross = rgb(0x8a, 0x92, 0x98);
-constexpr Color head = rgb(0xe6, 0xea, 0xec);
-constexpr Color caption = rgb(0x9a, 0xa2, 0xa8);
+constexpr Color trace = built_in::rgb(0x6dd68e);
+constexpr Color cross = built_in::rgb(0x8a9298);
+constexpr Color head = built_in::rgb(0xe6eaec);
+constexpr Color caption = built_in::rgb(0x9aa2a8);
 
 constexpr float left = 8, top = 22, right = 247, bottom = 154;
 
@@ -41,13 +37,7 @@ Point place(float h, float v) {
 } // namespace
 
 std::vector<Point> dot(float x, float y, float r) {
-    std::vector<Point> points(16);
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double a = static_cast<double>(k) * std::numbers::pi / 8;
-        points[k] = {x + r * static_cast<float>(std::cos(a)),
-                     y + r * static_cast<float>(std::sin(a))};
-    }
-    return points;
+    return built_in::dot(x, y, r);
 }
 
 void ChaosScreen::draw(kelvane_module::panel::Drawing& drawing) {

@@ -1,16 +1,19 @@
 #include "Multiband/screen.hpp"
 
+#include "built_in/screen_drawing.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <string>
 
 namespace multiband {
 
 namespace {
 
+using built_in::dot;
+using built_in::rgb;
 using kelvane_module::panel::Align;
 using kelvane_module::panel::Color;
 using kelvane_module::panel::Drawing;
@@ -28,13 +31,8 @@ constexpr Color bright{0.90f, 0.92f, 0.93f, 1.0f};
 constexpr Color dark{0.08f, 0.09f, 0.10f, 1.0f};
 constexpr Color reduction{0.93f, 0.30f, 0.24f, 1.0f};
 
-constexpr Color rgb(int r, int g, int b) {
-    return {static_cast<float>(r) / 255, static_cast<float>(g) / 255, static_cast<float>(b) / 255,
-            1};
-}
-constexpr Color band_colors[max_bands] = {rgb(0xf0, 0x8c, 0x50), rgb(0xf0, 0xb4, 0x4a),
-                                          rgb(0x6d, 0xd6, 0x8e), rgb(0x5c, 0xc8, 0xe6),
-                                          rgb(0x6c, 0x9c, 0xf4), rgb(0xb0, 0x8c, 0xf0)};
+constexpr Color band_colors[max_bands] = {rgb(0xf08c50), rgb(0xf0b44a), rgb(0x6dd68e),
+                                          rgb(0x5cc8e6), rgb(0x6c9cf4), rgb(0xb08cf0)};
 
 struct Box {
     float x0, x1;
@@ -77,16 +75,6 @@ std::string freq_text(float f) {
     if (f >= 1000)
         return format("%.2f kHz", f / 1000.0);
     return format("%.0f Hz", f);
-}
-
-std::vector<Point> dot(float x, float y, float r) {
-    std::vector<Point> points(16);
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double a = static_cast<double>(k) * std::numbers::pi / 8;
-        points[k] = {x + r * static_cast<float>(std::cos(a)),
-                     y + r * static_cast<float>(std::sin(a))};
-    }
-    return points;
 }
 
 void segment(Drawing& d, float x1, float y1, float x2, float y2, Color c, float width) {
