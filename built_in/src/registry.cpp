@@ -12,6 +12,9 @@
 #include "built_in/tape.hpp"
 #include "built_in/throughzero.hpp"
 
+#include "Chaos/chaos.hpp"
+#include "Multiband/multiband.hpp"
+
 #include "native_host/native.hpp"
 
 namespace built_in {
@@ -26,7 +29,8 @@ constexpr Filler order[] = {
     &reversedelay::kelvane_built_in, &reversereverb::kelvane_built_in,
     &doppler::kelvane_built_in,      &tape::kelvane_built_in,
     &rotary::kelvane_built_in,       &drive::kelvane_built_in,
-    &freqshift::kelvane_built_in,    &function::kelvane_built_in,
+    &freqshift::kelvane_built_in,    &multiband::kelvane_built_in,
+    &chaos::kelvane_built_in,        &function::kelvane_built_in,
     &pingpong::kelvane_built_in,
 };
 

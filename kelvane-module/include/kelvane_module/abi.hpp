@@ -4,22 +4,29 @@
 // points, instance record and fault rules from Entries<M>:
 //
 // - no exception crosses the C interface: a failing spec gives "{}", a failing
-//   construction a null instance, a failing tick silences the instance for
-//   good (`failed`), a failing free is swallowed; other failures are dropped;
+//   construction a null instance, a failing tick, reset or set_param silences
+//   the instance for good (`failed`; its screen keeps drawing), a failing free
+//   is swallowed; other failures are dropped;
 // - texts leave an instance only through give(), which keeps them until the
 //   instance's next text;
-// - tick and set_param neither allocate nor lock.
+// - tick, set_param and lights neither allocate nor lock;
+// - a draw list stays the instance's until its next draw, and draws of one
+//   instance run one at a time.
 //
 // A module library exports the entry points with KELVANE_MODULE_EXPORT(Class)
 // at global scope; a built-in module defines them in its own namespace with
-// KELVANE_MODULE_ENTRY_POINTS(Class), which adds kelvane_built_in().
+// KELVANE_MODULE_ENTRY_POINTS(Class), which adds kelvane_built_in(), or with
+// KELVANE_SCREEN_MODULE_ENTRY_POINTS(Class) when it has a panel and a screen.
 
 #include "kelvane_module.h"
 #include "kelvane_module/module.hpp"
 #include "kelvane_module/spec.hpp"
 #include "kelvane_module/text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -70,11 +77,16 @@ private:
 
 template <ModuleClass M> struct Instance {
     std::shared_ptr<panel::Screen> screen;
-    std::mutex drawn_lock;    // the editor's draw calls replace `drawn` under it
-    std::vector<float> drawn; // the last draw list handed out
+    // Held for a whole draw, so that one draw never replaces the list while
+    // another is still drawing or copying.
+    std::mutex drawn_lock;
+    std::vector<float> drawn; // the last non-empty draw list handed out
     Inner<M> inner;
     // The screen reports the knob values (get_param asks it).
     bool screen_knobs = false;
+    // What the module fills in `lights`: made with the instance, so the audio
+    // thread never allocates for it.
+    std::array<float, KELVANE_MODULE_MAX_LIGHTS> light_row{};
 
     Instance(const Spec& spec, float sample_rate) : inner(spec, sample_rate) {}
 };
@@ -104,6 +116,20 @@ template <ModuleClass M> struct Entries {
         }
     }
 
+    // Like working(), but a throw silences the instance for good.
+    template <class F> static void failing_for_good(void* p, F&& f) noexcept {
+        if (p == nullptr)
+            return;
+        Inner<M>& inner = of(p)->inner;
+        if (inner.failed.load(std::memory_order_relaxed))
+            return;
+        try {
+            f(inner);
+        } catch (...) {
+            inner.failed.store(true, std::memory_order_relaxed);
+        }
+    }
+
     // Built on the first call, once even when threads race, and kept for the
     // life of the process.
     static const char* spec() noexcept {
@@ -114,7 +140,12 @@ template <ModuleClass M> struct Entries {
     static void* create(float sample_rate) noexcept {
         try {
             const Spec spec = M::spec();
-            return new Instance<M>(spec, sample_rate);
+            auto self = std::make_unique<Instance<M>>(spec, sample_rate);
+            self->screen = self->inner.module.screen();
+            if (self->screen)
+                for (std::size_t i = 0; i < spec.params.size() && !self->screen_knobs; ++i)
+                    self->screen_knobs = self->screen->knob(i).has_value();
+            return self.release();
         } catch (...) {
             return nullptr;
         }
@@ -134,11 +165,11 @@ template <ModuleClass M> struct Entries {
         Inner<M>& inner = of(p)->inner;
         if (index < inner.params.size())
             inner.params[index].store(value, std::memory_order_relaxed);
-        working(p, [&](Inner<M>& in) { in.module.set_param(index, value); });
+        failing_for_good(p, [&](Inner<M>& in) { in.module.set_param(index, value); });
     }
 
     static void reset(void* p) noexcept {
-        working(p, [](Inner<M>& inner) { inner.module.reset(); });
+        failing_for_good(p, [](Inner<M>& inner) { inner.module.reset(); });
     }
 
     static void tick(void* p, const float* inputs, float* outputs) noexcept {
@@ -212,6 +243,112 @@ template <ModuleClass M> struct Entries {
             });
     }
 
+    // The panel JSON, built and kept like the spec; null without a panel.
+    static const char* panel(void* /*instance*/) noexcept {
+        static const std::string* const text = new std::string([]() noexcept -> std::string {
+            try {
+                auto made = M::panel();
+                return made ? without_nuls(made->to_json()) : std::string();
+            } catch (...) {
+                return {};
+            }
+        }());
+        return text->empty() ? nullptr : text->c_str();
+    }
+
+    static const std::uint8_t* art(std::uint32_t* length) noexcept {
+        if (length != nullptr)
+            *length = 0;
+        return nullptr;
+    }
+
+    // Called on the audio thread: fills the instance's own row, never the heap.
+    static std::uint32_t lights(void* p, float* out, std::uint32_t capacity) noexcept {
+        if (p == nullptr)
+            return 0;
+        Instance<M>& self = *of(p);
+        return working(p, [&](Inner<M>& inner) -> std::uint32_t {
+            const std::size_t room = std::min<std::size_t>(capacity, self.light_row.size());
+            std::span<float> row(self.light_row.data(), room);
+            std::fill(row.begin(), row.end(), 0.0f);
+            const std::uint32_t count = inner.module.lights(row);
+            if (out != nullptr)
+                std::copy_n(row.begin(), std::min<std::size_t>(room, count), out);
+            return count;
+        });
+    }
+
+    // The screen's picture, kept until the next draw that gives one. An empty
+    // picture or a throwing screen gives null and keeps the old list.
+    static const float* draw(void* p, std::uint32_t* word_count) noexcept {
+        if (word_count != nullptr)
+            *word_count = 0;
+        if (p == nullptr)
+            return nullptr;
+        Instance<M>& self = *of(p);
+        if (!self.screen)
+            return nullptr;
+        try {
+            std::lock_guard lock(self.drawn_lock);
+            panel::Drawing drawing;
+            self.screen->draw(drawing);
+            if (drawing.empty())
+                return nullptr;
+            self.drawn = drawing.words();
+            if (word_count != nullptr)
+                *word_count = static_cast<std::uint32_t>(self.drawn.size());
+            return self.drawn.data();
+        } catch (...) {
+            if (word_count != nullptr)
+                *word_count = 0;
+            return nullptr;
+        }
+    }
+
+    // The C event as the screen reads it (kinds 1 to 6 become the tags in
+    // order); presses, releases, double clicks and leaves keep the low 16 bits
+    // of the integers, moves and wheels pass the bits of the two amounts.
+    static std::uint32_t pointer(void* p, std::uint32_t kind, std::uint32_t a, std::uint32_t b,
+                                 float x, float y, float z, float w) noexcept {
+        if (p == nullptr || kind < 1 || kind > 6)
+            return 0;
+        Instance<M>& self = *of(p);
+        if (!self.screen)
+            return 0;
+        panel::PointerEvent event;
+        event.tag = static_cast<panel::PointerTag>(kind - 1);
+        event.x = x;
+        event.y = y;
+        if (event.tag == panel::PointerTag::move || event.tag == panel::PointerTag::wheel) {
+            event.p = std::bit_cast<std::uint32_t>(z);
+            event.q = std::bit_cast<std::uint32_t>(w);
+        } else {
+            event.p = a & 0xFFFFu;
+            event.q = b & 0xFFFFu;
+        }
+        try {
+            return self.screen->pointer(event) ? 1u : 0u;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    static std::uint32_t screen_knobs(void* p) noexcept {
+        return p != nullptr && of(p)->screen_knobs ? 1u : 0u;
+    }
+
+    // All twenty slots, for a module with a panel and a screen.
+    static kelvane_built_in_table& fill_with_screen(kelvane_built_in_table& table) noexcept {
+        fill(table);
+        table.panel = &panel;
+        table.art = &art;
+        table.lights = &lights;
+        table.draw = &draw;
+        table.pointer = &pointer;
+        table.screen_knobs = &screen_knobs;
+        return table;
+    }
+
     // Slots abi to menu_choose; the six screen slots stay null.
     static kelvane_built_in_table& fill(kelvane_built_in_table& table) noexcept {
         table = kelvane_built_in_table{};
@@ -256,6 +393,33 @@ template <ModuleClass M> struct Entries {
     inline constexpr auto kelvane_module_menu_choose = &kelvane_entries::menu_choose;              \
     inline kelvane_built_in_table& kelvane_built_in(kelvane_built_in_table& table) noexcept {      \
         return kelvane_entries::fill(table);                                                       \
+    }
+
+// The twenty entry points of a built-in module with a panel and a screen.
+#define KELVANE_SCREEN_MODULE_ENTRY_POINTS(Class)                                                  \
+    using ::kelvane_module::abi::kelvane_module_abi;                                               \
+    using kelvane_entries = ::kelvane_module::abi::Entries<Class>;                                 \
+    inline constexpr auto kelvane_module_spec = &kelvane_entries::spec;                            \
+    inline constexpr auto kelvane_module_new = &kelvane_entries::create;                           \
+    inline constexpr auto kelvane_module_free = &kelvane_entries::destroy;                         \
+    inline constexpr auto kelvane_module_set_param = &kelvane_entries::set_param;                  \
+    inline constexpr auto kelvane_module_reset = &kelvane_entries::reset;                          \
+    inline constexpr auto kelvane_module_tick = &kelvane_entries::tick;                            \
+    inline constexpr auto kelvane_module_connected = &kelvane_entries::connected;                  \
+    inline constexpr auto kelvane_module_midi = &kelvane_entries::midi;                            \
+    inline constexpr auto kelvane_module_get_param = &kelvane_entries::get_param;                  \
+    inline constexpr auto kelvane_module_get_state = &kelvane_entries::get_state;                  \
+    inline constexpr auto kelvane_module_set_state = &kelvane_entries::set_state;                  \
+    inline constexpr auto kelvane_module_menu = &kelvane_entries::menu;                            \
+    inline constexpr auto kelvane_module_menu_choose = &kelvane_entries::menu_choose;              \
+    inline constexpr auto kelvane_module_panel = &kelvane_entries::panel;                          \
+    inline constexpr auto kelvane_module_art = &kelvane_entries::art;                              \
+    inline constexpr auto kelvane_module_lights = &kelvane_entries::lights;                        \
+    inline constexpr auto kelvane_module_draw = &kelvane_entries::draw;                            \
+    inline constexpr auto kelvane_module_pointer = &kelvane_entries::pointer;                      \
+    inline constexpr auto kelvane_module_screen_knobs = &kelvane_entries::screen_knobs;            \
+    inline kelvane_built_in_table& kelvane_built_in(kelvane_built_in_table& table) noexcept {      \
+        return kelvane_entries::fill_with_screen(table);                                           \
     }
 
 // The fourteen exported C symbols of a module library built from `Class`
