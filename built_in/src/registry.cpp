@@ -1,5 +1,6 @@
 #include "built_in/registry.hpp"
 
+#include "EQ/eq.hpp"
 #include "built_in/doppler.hpp"
 #include "built_in/drive.hpp"
 #include "built_in/freqshift.hpp"
@@ -26,8 +27,8 @@ constexpr Filler order[] = {
     &reversedelay::kelvane_built_in, &reversereverb::kelvane_built_in,
     &doppler::kelvane_built_in,      &tape::kelvane_built_in,
     &rotary::kelvane_built_in,       &drive::kelvane_built_in,
-    &freqshift::kelvane_built_in,    &function::kelvane_built_in,
-    &pingpong::kelvane_built_in,
+    &freqshift::kelvane_built_in,    &eq::kelvane_built_in,
+    &function::kelvane_built_in,     &pingpong::kelvane_built_in,
 };
 
 } // namespace
