@@ -19,26 +19,25 @@ TEST(EqSound, MeasuredGainFollowsTheExactResponse) {
         float gain, q;
     };
     const Case cases[] = {
-        {bell, 0, 12, 1},      {bell, 0, -6, 4},       {bell, 0, 24, 0.3f},
-        {low_shelf, 0, 9, 0.7071f}, {low_shelf, 0, -12, 2}, {high_shelf, 0, 9, 0.7071f},
-        {high_shelf, 0, -12, 2}, {low_cut, 0, 0, 0.7071f}, {low_cut, 1, 0, 1},
-        {low_cut, 2, 0, 0.7071f}, {low_cut, 2, 0, 3},  {high_cut, 0, 0, 2},
-        {high_cut, 1, 0, 0.7071f}, {high_cut, 2, 0, 1}, {notch, 0, 0, 1},
-        {notch, 0, 0, 6},       {band_pass, 0, 0, 0.5f}, {band_pass, 0, 0, 3},
+        {bell, 0, 12, 1},           {bell, 0, -6, 4},         {bell, 0, 24, 0.3f},
+        {low_shelf, 0, 9, 0.7071f}, {low_shelf, 0, -12, 2},   {high_shelf, 0, 9, 0.7071f},
+        {high_shelf, 0, -12, 2},    {low_cut, 0, 0, 0.7071f}, {low_cut, 1, 0, 1},
+        {low_cut, 2, 0, 0.7071f},   {low_cut, 2, 0, 3},       {high_cut, 0, 0, 2},
+        {high_cut, 1, 0, 0.7071f},  {high_cut, 2, 0, 1},      {notch, 0, 0, 1},
+        {notch, 0, 0, 6},           {band_pass, 0, 0, 0.5f},  {band_pass, 0, 0, 3},
     };
     for (const Case& c : cases)
         for (double f : {250.0, 800.0, 1000.0, 2500.0}) {
             if (c.shape == notch && f == 1000.0)
                 continue; // nothing left to measure
             SCOPED_TRACE(std::string(shape_label(c.shape)) + " slope " + std::to_string(c.slope) +
-                         " gain " + std::to_string(c.gain) + " q " + std::to_string(c.q) +
-                         " at " + std::to_string(f));
+                         " gain " + std::to_string(c.gain) + " q " + std::to_string(c.q) + " at " +
+                         std::to_string(f));
             Eq e;
             e.band(0, c.shape, 1000, c.gain, c.q, c.slope);
             const float expected = response_db(settings(c.shape, c.slope, 1000, c.gain, c.q, 48000),
                                                static_cast<float>(f), 48000);
-            EXPECT_NEAR(measured_db(e, f, 48000, 0.5), expected,
-                        expected > -40 ? 0.02 : 0.5);
+            EXPECT_NEAR(measured_db(e, f, 48000, 0.5), expected, expected > -40 ? 0.02 : 0.5);
         }
 }
 
@@ -104,9 +103,9 @@ TEST(EqKnobs, TheValueRule) {
         float value, stored;
     };
     const Case cases[] = {
-        {shape_knob(0), 0.4f, 0}, {shape_knob(0), 0.5f, 1},     {shape_knob(0), 7.6f, 7},
-        {shape_knob(1), -3, 0},   {slope_knob(0), 2.7f, 2},     {freq_knob(0), 5, 20},
-        {freq_knob(0), 1e9f, 20000}, {gain_knob(7), -30, -24},  {q_knob(3), 0, 0.1f},
+        {shape_knob(0), 0.4f, 0},    {shape_knob(0), 0.5f, 1}, {shape_knob(0), 7.6f, 7},
+        {shape_knob(1), -3, 0},      {slope_knob(0), 2.7f, 2}, {freq_knob(0), 5, 20},
+        {freq_knob(0), 1e9f, 20000}, {gain_knob(7), -30, -24}, {q_knob(3), 0, 0.1f},
         {q_knob(3), 50, 20},
     };
     for (const Case& c : cases) {
