@@ -1,4 +1,5 @@
 #include "EQ/eq.hpp"
+#include "built_in/screen_helpers.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +11,8 @@
 
 namespace eq {
 
+using built_in::format;
+using built_in::hex;
 using kelvane_module::panel::Align;
 using kelvane_module::panel::Color;
 using kelvane_module::panel::Drawing;
@@ -29,11 +32,6 @@ constexpr Color label{0.60f, 0.64f, 0.66f, 0.85f};
 constexpr Color bright{0.90f, 0.92f, 0.93f, 1.0f};
 constexpr Color dark{0.08f, 0.09f, 0.10f, 1.0f};
 
-constexpr Color hex(unsigned rgb) {
-    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
-            static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
-            1.0f};
-}
 constexpr Color band_colors[band_count] = {hex(0x6dd68e), hex(0xf0b44a), hex(0x5cc8e6),
                                            hex(0xb08cf0), hex(0xf07cb4), hex(0x6c9cf4),
                                            hex(0xf08c50), hex(0xc8e05a)};
@@ -62,12 +60,6 @@ std::vector<Point> dot(float x, float y, float r) {
         points.push_back({x + r * std::cos(a), y + r * std::sin(a)});
     }
     return points;
-}
-
-template <class... A> std::string format(const char* pattern, A... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, args...);
-    return text;
 }
 
 std::string freq_text(float f) {

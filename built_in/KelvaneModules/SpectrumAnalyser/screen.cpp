@@ -1,4 +1,5 @@
 #include "SpectrumAnalyser/spectrum.hpp"
+#include "built_in/screen_helpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 
 namespace spectrum {
 
+using built_in::format;
+using built_in::hex;
 using kelvane_module::panel::Align;
 using kelvane_module::panel::Color;
 using kelvane_module::panel::Drawing;
@@ -20,15 +23,11 @@ namespace {
 constexpr float left = 8, right = 247, top = 22, bottom = 154, width = 239;
 constexpr int columns = 240;
 
-constexpr Color rgb(unsigned c, float a) {
-    return {static_cast<float>((c >> 16) & 0xFF) / 255.0f,
-            static_cast<float>((c >> 8) & 0xFF) / 255.0f, static_cast<float>(c & 0xFF) / 255.0f, a};
-}
-constexpr Color grid = rgb(0x8a9298, 0.25f);
-constexpr Color label = rgb(0x9aa2a8, 0.8f);
-constexpr Color green = rgb(0x6dd68e, 1);
-constexpr Color amber = rgb(0xf0b44a, 1);
-constexpr Color pale = rgb(0xe6eaec, 1);
+constexpr Color grid = hex(0x8a9298, 0.25f);
+constexpr Color label = hex(0x9aa2a8, 0.8f);
+constexpr Color green = hex(0x6dd68e, 1);
+constexpr Color amber = hex(0xf0b44a, 1);
+constexpr Color pale = hex(0xe6eaec, 1);
 
 struct Axis {
     float nyquist;
@@ -40,12 +39,6 @@ struct Axis {
     }
     float freq(float t) const { return log ? 20.0f * std::pow(nyquist / 20.0f, t) : nyquist * t; }
 };
-
-template <class... A> std::string format(const char* pattern, A... args) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, args...);
-    return text;
-}
 
 } // namespace
 
