@@ -1,5 +1,7 @@
 #include "built_in/registry.hpp"
 
+#include "EQ/eq.hpp"
+#include "SpectrumAnalyser/spectrum.hpp"
 #include "built_in/doppler.hpp"
 #include "built_in/drive.hpp"
 #include "built_in/freqshift.hpp"
@@ -25,12 +27,20 @@ namespace {
 // but listings follow it. The modules with screens (Spectrum first, EQ,
 // Multiband and Chaos after FreqShift) take their places here when they come.
 constexpr Filler order[] = {
-    &throughzero::kelvane_built_in,  &pitchdelay::kelvane_built_in,
-    &reversedelay::kelvane_built_in, &reversereverb::kelvane_built_in,
-    &doppler::kelvane_built_in,      &tape::kelvane_built_in,
-    &rotary::kelvane_built_in,       &drive::kelvane_built_in,
-    &freqshift::kelvane_built_in,    &multiband::kelvane_built_in,
-    &chaos::kelvane_built_in,        &function::kelvane_built_in,
+    &spectrum::kelvane_built_in,
+    &throughzero::kelvane_built_in,
+    &pitchdelay::kelvane_built_in,
+    &reversedelay::kelvane_built_in,
+    &reversereverb::kelvane_built_in,
+    &doppler::kelvane_built_in,
+    &tape::kelvane_built_in,
+    &rotary::kelvane_built_in,
+    &drive::kelvane_built_in,
+    &freqshift::kelvane_built_in,
+    &eq::kelvane_built_in,
+    &multiband::kelvane_built_in,
+    &chaos::kelvane_built_in,
+    &function::kelvane_built_in,
     &pingpong::kelvane_built_in,
 };
 

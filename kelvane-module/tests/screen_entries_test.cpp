@@ -176,8 +176,8 @@ TEST_F(ScreenEntries, DrawsOfOneInstanceRunOneAtATime) {
             for (int i = 0; i < 200; ++i) {
                 std::uint32_t n = 0;
                 const float* list = Plain::draw(p, &n);
+                // The list is this caller's only until the next draw: not read here.
                 ASSERT_NE(list, nullptr);
-                ASSERT_EQ(list[0], 1);
             }
         });
     for (auto& t : threads)

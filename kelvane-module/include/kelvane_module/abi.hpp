@@ -376,27 +376,13 @@ template <ModuleClass M> struct Entries {
 // kelvane_module_abi (the shared body), kelvane_module_spec ... and
 // kelvane_built_in(table), which fills the table with them.
 #define KELVANE_MODULE_ENTRY_POINTS(Class)                                                         \
-    using ::kelvane_module::abi::kelvane_module_abi;                                               \
-    using kelvane_entries = ::kelvane_module::abi::Entries<Class>;                                 \
-    inline constexpr auto kelvane_module_spec = &kelvane_entries::spec;                            \
-    inline constexpr auto kelvane_module_new = &kelvane_entries::create;                           \
-    inline constexpr auto kelvane_module_free = &kelvane_entries::destroy;                         \
-    inline constexpr auto kelvane_module_set_param = &kelvane_entries::set_param;                  \
-    inline constexpr auto kelvane_module_reset = &kelvane_entries::reset;                          \
-    inline constexpr auto kelvane_module_tick = &kelvane_entries::tick;                            \
-    inline constexpr auto kelvane_module_connected = &kelvane_entries::connected;                  \
-    inline constexpr auto kelvane_module_midi = &kelvane_entries::midi;                            \
-    inline constexpr auto kelvane_module_get_param = &kelvane_entries::get_param;                  \
-    inline constexpr auto kelvane_module_get_state = &kelvane_entries::get_state;                  \
-    inline constexpr auto kelvane_module_set_state = &kelvane_entries::set_state;                  \
-    inline constexpr auto kelvane_module_menu = &kelvane_entries::menu;                            \
-    inline constexpr auto kelvane_module_menu_choose = &kelvane_entries::menu_choose;              \
+    KELVANE_MODULE_COMMON_ENTRY_POINTS(Class)                                                      \
     inline kelvane_built_in_table& kelvane_built_in(kelvane_built_in_table& table) noexcept {      \
         return kelvane_entries::fill(table);                                                       \
     }
 
-// The twenty entry points of a built-in module with a panel and a screen.
-#define KELVANE_SCREEN_MODULE_ENTRY_POINTS(Class)                                                  \
+// The fourteen entry points every built-in has, abi to menu_choose.
+#define KELVANE_MODULE_COMMON_ENTRY_POINTS(Class)                                                  \
     using ::kelvane_module::abi::kelvane_module_abi;                                               \
     using kelvane_entries = ::kelvane_module::abi::Entries<Class>;                                 \
     inline constexpr auto kelvane_module_spec = &kelvane_entries::spec;                            \
@@ -411,7 +397,11 @@ template <ModuleClass M> struct Entries {
     inline constexpr auto kelvane_module_get_state = &kelvane_entries::get_state;                  \
     inline constexpr auto kelvane_module_set_state = &kelvane_entries::set_state;                  \
     inline constexpr auto kelvane_module_menu = &kelvane_entries::menu;                            \
-    inline constexpr auto kelvane_module_menu_choose = &kelvane_entries::menu_choose;              \
+    inline constexpr auto kelvane_module_menu_choose = &kelvane_entries::menu_choose;
+
+// The twenty entry points of a built-in module with a panel and a screen.
+#define KELVANE_SCREEN_MODULE_ENTRY_POINTS(Class)                                                  \
+    KELVANE_MODULE_COMMON_ENTRY_POINTS(Class)                                                      \
     inline constexpr auto kelvane_module_panel = &kelvane_entries::panel;                          \
     inline constexpr auto kelvane_module_art = &kelvane_entries::art;                              \
     inline constexpr auto kelvane_module_lights = &kelvane_entries::lights;                        \
