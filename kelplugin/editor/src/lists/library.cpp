@@ -1,4 +1,5 @@
 #include "kelplugin/editor/patch/library.hpp"
+#include "kelplugin/editor/read_regular.hpp"
 
 #include "kelplugin/editor/patch/order.hpp"
 #include "kelplugin/folders.hpp"
@@ -25,37 +26,10 @@ bool json_extension(const fs::path& name) {
 // so a FIFO or a device named like a definition never holds the editor up.
 std::variant<std::string, std::string> read_text(const fs::path& path) {
     using Out = std::variant<std::string, std::string>;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return Out(std::in_place_index<1>, std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return Out(std::in_place_index<1>, std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        return Out(std::in_place_index<1>, std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode))
-        return Out(std::in_place_index<1>, "not a regular file");
-    if (static_cast<std::uintmax_t>(st.st_size) > max_definition_bytes)
-        return Out(std::in_place_index<1>, "the file is larger than 16 MiB");
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Out(std::in_place_index<1>, std::strerror(errno));
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > max_definition_bytes)
-            return Out(std::in_place_index<1>, "the file is larger than 16 MiB");
-    }
+    Out read = read_regular(path, max_definition_bytes, "the file is larger than 16 MiB");
+    if (read.index() == 1)
+        return read;
+    std::string text = std::get<0>(std::move(read));
     if (!text::valid_utf8(text))
         return Out(std::in_place_index<1>, "stream did not contain valid UTF-8");
     return Out(std::in_place_index<0>, std::move(text));

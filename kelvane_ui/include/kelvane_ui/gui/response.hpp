@@ -61,6 +61,12 @@ struct Response {
     // Opens a menu at the pointer on a secondary click and shows it while open;
     // true while it is open.
     bool context_menu(const std::function<void(Ui&)>& add) const;
+    // A popup under the rectangle, at least `min_width` wide, under its own id:
+    // `toggle` opens it, or closes it when open (also when the press of that
+    // click already closed it). It closes at a click anywhere else or on
+    // Escape; true while it is open.
+    bool popup_below(Id popup, bool toggle, float min_width,
+                     const std::function<void(Ui&)>& add) const;
 };
 
 } // namespace kelvane_ui::gui

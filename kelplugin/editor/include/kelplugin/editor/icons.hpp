@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kelplugin::editor::icons {
 
@@ -36,8 +37,28 @@ private:
     bool is_icon_ = false;
 };
 
-// Paints icon `kind` into the rectangle in one colour: the power sign, the
-// basic wave shapes as lines, any other icon as the start of its name.
+// The shared measures of a button's pictogram: e is the button's shorter
+// side; the inner rectangle is the icon's drawing box; the guide stroke is the
+// thin, dimmer one of the axis lines.
+struct Geometry {
+    kelvane_ui::gui::Rect button;
+    kelvane_ui::gui::Rect inner;
+    kelvane_ui::gui::Vec2 c;
+    float e = 0;
+    kelvane_ui::gui::Stroke main;
+    kelvane_ui::gui::Stroke guide;
+};
+Geometry geometry(kelvane_ui::gui::Rect button, kelvane_ui::Color32 color);
+
+// The screen points of a line-drawn pictogram; empty for the other kinds.
+std::vector<kelvane_ui::gui::Vec2> icon_points(kelvane_ui::gui::Rect button, std::uint8_t kind);
+
+// A line from → to with a filled head at `to`, w long and 1.2 w wide.
+void arrow(const kelvane_ui::gui::Painter& painter, kelvane_ui::gui::Stroke stroke,
+           kelvane_ui::gui::Vec2 from, kelvane_ui::gui::Vec2 to, float w);
+
+// Paints icon `kind` into the rectangle in one colour; kinds above 47 paint
+// nothing.
 void draw(const kelvane_ui::gui::Painter& painter, kelvane_ui::gui::Rect rect, std::uint8_t kind,
           kelvane_ui::Color32 color);
 

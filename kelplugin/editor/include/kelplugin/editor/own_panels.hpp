@@ -6,9 +6,11 @@
 // process; rebuilt only when the native host hands out a new kind record.
 
 #include "kelplugin/editor/patch/rect.hpp"
+#include "kelvane_ui/gui/texture.hpp"
 #include "native_host/native.hpp"
 #include "rovivev/spec/spec.hpp"
 #include "veridu/panel.hpp"
+#include "veridu/render.hpp"
 
 #include <array>
 #include <cstdint>
@@ -110,6 +112,29 @@ Packed light_color(std::string_view text);
 // Builds the record from a panel description, the art bytes and the kind's spec.
 OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const std::uint8_t>> art,
                const rovivev::spec::Spec& spec);
+
+// How the colours of a module's own art are re-toned into the look: the
+// colour the art was designed on, the look's panel colour that colour turns
+// into, the colour of the furthest departures from it, and the second
+// candidate for readable marks.
+struct Tones {
+    veridu::Rgba art_ground{0.94f, 0.94f, 0.94f, 1.0f};
+    veridu::Rgba panel;
+    veridu::Rgba far;
+    veridu::Rgba ink;
+
+    // The colour to paint instead of `paint` (its alpha kept).
+    veridu::Rgba of(veridu::Rgba paint, const veridu::PaintContext& context) const;
+};
+
+// The source's hue and saturation at the target's lightness, weighted by how
+// colourful the source is: a grey source leaves the target as it is.
+veridu::Rgba hued(veridu::Rgba source, veridu::Rgba target);
+
+// The SVG art rendered through the tones at that size, premultiplied for the
+// GUI; none when it does not render.
+std::optional<kelvane_ui::gui::ColorImage> drawn(std::string_view svg, std::uint32_t width,
+                                                 std::uint32_t height, const Tones& tones);
 
 // The kind's own panel from the process-wide cache; none for kinds that are
 // not compiled modules, that the host does not know or that describe none.

@@ -5,6 +5,9 @@
 // where pastes land. Every change of the patch goes through apply().
 
 #include "kelplugin/editor/patch/action.hpp"
+#include "kelplugin/editor/patch/library.hpp"
+#include "kelplugin/editor/patch/making.hpp"
+#include "kelplugin/editor/patch/module_browser.hpp"
 #include "kelplugin/engine.hpp"
 #include "kelplugin/shared.hpp"
 #include "kelvane_ui/gui/geometry.hpp"
@@ -148,6 +151,21 @@ struct PatchView {
     std::optional<PointerSpot> pointer_spot;
     bool add_menu_open = false;
 
+    // The canvas frame: both areas' rectangle and whether an area's control
+    // was busy in the last frame; the browser panel (open while add_menu_open)
+    // and whether it showed in the last frame; the make-module dialog and the
+    // modules folder it checks names against (read again when the time is
+    // none or 2 seconds old).
+    kelvane_ui::gui::Rect body{
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+        {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
+    bool areas_busy = false;
+    bool browser_shown = false;
+    BrowserPanel browser_panel;
+    std::optional<Making> making;
+    std::vector<LibraryFile> folder;
+    std::optional<double> folder_read;
+
     // Draws the areas, the toolbar and the popups; widgets append to the
     // frame's lists. Tests put a scripted canvas here; empty draws the view's
     // own canvas.
@@ -180,6 +198,16 @@ struct PatchView {
     // The canvas (areas, toolbar, popups) of the view itself.
     void canvas(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect, std::uint64_t variation,
                 FrameLists& lists);
+
+    // The toolbar row of the card.
+    void head(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect card, std::uint64_t variation,
+              std::vector<Action>& actions);
+    // Opens the make-module dialog for the modules, or says why not.
+    void start_making(std::span<const std::uint32_t> ids);
+    // The dialog's make step after "Make module" was clicked.
+    void finish_making(std::uint64_t variation, std::vector<Action>& actions);
+    // The make-module card over the right of the patch body.
+    void make_card(kelvane_ui::gui::Ui& ui, std::uint64_t variation, std::vector<Action>& actions);
 
     // One area (voice or FX) with its modules, cables and menus; edits go to
     // the two lists. With no patch it draws nothing.

@@ -1,0 +1,328 @@
+// The patch card's frame: the split between the areas, the fit, the card over
+// the areas, and making a module from a module menu's request.
+
+#include "view_fixture.hpp"
+
+#include "kelplugin/editor/patch/canvas_frame.hpp"
+#include "kelvane_ui/gui/context.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace kelplugin::editor::patch;
+using kelvane_ui::gui::Vec2;
+using kelvane_ui::testing::FrameDriver;
+using rovivev::composite::Endpoint;
+namespace gui = kelvane_ui::gui;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CanvasSplit, AreasAndDivider) {
+    struct Case {
+        float height, share;
+        float voice, fx_top; // relative to the body's top
+    };
+    const std::vector<Case> cases = {
+        {400, 0.6f, 234, 244},                   // 0.6 × 390
+        {400, 0.0f, 60, 70},                     // held to 60
+        {400, 1.0f, 330, 340},                   // held to 390 − 60
+        {100, 0.9f, 45, 55},                     // 90 to share: 45 each whatever the share
+        {100, 0.1f, 45, 55},   {4, 0.5f, -3, 7}, // lower than the divider: degenerate, no failure
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        const Split s = split({{0, 50}, {600, 50 + c.height}}, c.share);
+        EXPECT_FLOAT_EQ(s.voice.bottom() - 50, c.voice);
+        EXPECT_FLOAT_EQ(s.divider.height(), 10);
+        EXPECT_FLOAT_EQ(s.fx.top() - 50, c.fx_top);
+        EXPECT_FLOAT_EQ(s.fx.bottom(), 50 + c.height);
+    }
+}
+
+TEST(CanvasFit, ZoomOfTheAreas) {
+    const std::vector<Placed> wide{{1, {0, 0, 1000, 100}}, {2, {0, 100, 200, 300}}};
+    const std::optional<float> z = area_fit({620, 400}, wide);
+    ASSERT_TRUE(z);
+    EXPECT_FLOAT_EQ(*z, 0.6f);
+    EXPECT_FALSE(area_fit({620, 400}, {}));
+
+    struct Case {
+        std::vector<std::optional<float>> zooms;
+        bool start;
+        std::optional<float> zoom;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {{0.6f}, true, 0.75f},
+        {{0.6f}, false, 0.6f},
+        {{0.1f}, false, 0.3f},
+        {{3.0f}, true, 1.5f},
+        {{1.2f, 0.9f}, true, 0.9f},
+        {{std::nullopt, 1.1f}, false, 1.1f},
+        {{nan, 1.1f}, false, 1.1f}, // a NaN gives way
+        {{nan}, true, 0.75f},
+        {{std::nullopt}, true, std::nullopt}, // nothing to fit: try again later
+        {{}, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitted_zoom(c.zooms, c.start), c.zoom);
+}
+
+struct Canvas : ::testing::Test {
+    view_test::Fixture f;
+    FrameDriver d{{1280, 720}};
+    PatchView v = f.view();
+    FrameLists lists;
+    const gui::Rect card{{0, 0}, {1280, 720}};
+    fs::path dir = fs::temp_directory_path() / ("kel-canvas-" + std::to_string(::getpid()));
+
+    Canvas() {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "modules");
+        ::setenv("KELVANE_DATA_DIR", dir.c_str(), 1);
+    }
+    ~Canvas() override {
+        ::unsetenv("KELVANE_DATA_DIR");
+        fs::remove_all(dir);
+    }
+    void step(std::vector<gui::Event> events = {}) {
+        d.step(std::move(events), [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            v.canvas(ui, card, 0, lists);
+        });
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / "modules" / name) << text;
+    }
+};
+
+TEST_F(Canvas, FrameLaysOutAndFits) {
+    v.fx_shown = true;
+    v.current_area = Area::fx;
+    step();
+    ASSERT_TRUE(v.area_rects[0] && v.area_rects[1]);
+    EXPECT_EQ(v.area_rects[0]->top(), v.body.top());
+    EXPECT_EQ(v.area_rects[1]->bottom(), v.body.bottom());
+    EXPECT_FLOAT_EQ(v.area_rects[1]->top() - v.area_rects[0]->bottom(), 10);
+    EXPECT_EQ(v.fit, Fit::done);
+    EXPECT_GE(v.zoom, 0.75f);
+
+    // Only the FX area: it takes the whole body and becomes current.
+    v.voice_shown = false;
+    v.current_area = Area::voice;
+    step();
+    EXPECT_FALSE(v.area_rects[0]);
+    EXPECT_EQ(*v.area_rects[1], v.body);
+    EXPECT_EQ(v.current_area, Area::fx);
+}
+
+TEST_F(Canvas, FitWaitsForAModule) {
+    v.patch->modules.clear();
+    v.patch->cables.clear();
+    step();
+    EXPECT_EQ(v.fit, Fit::start);
+    v.patch->add_module(f.spec("kel/VCO"), Area::voice, 0, 0, "VCO");
+    step();
+    EXPECT_EQ(v.fit, Fit::done);
+}
+
+TEST_F(Canvas, DividerDragStopsAtTheTopAndRaisesTheFlagOnce) {
+    v.fx_shown = true;
+    step();
+    const gui::Rect divider{{v.body.left(), v.area_rects[0]->bottom()},
+                            {v.body.right(), v.area_rects[1]->top()}};
+    const Vec2 grip = divider.center();
+    step({FrameDriver::press(grip)});
+    step({FrameDriver::move(grip + Vec2{0, -20})});
+    for (int i = 0; i < 5; ++i)
+        step({FrameDriver::move({grip.x, 0})});
+    EXPECT_FLOAT_EQ(v.voice_share, 0.05f);
+    EXPECT_FALSE(v.layout_changed);
+    EXPECT_EQ(d.cursor(), gui::CursorIcon::resize_vertical);
+    step({FrameDriver::release({grip.x, 0})});
+    EXPECT_TRUE(v.layout_changed);
+}
+
+TEST_F(Canvas, StartOfMaking) {
+    v.patch->add_module(f.spec("Name"), Area::voice, 51, 0, "Name");
+    const std::uint32_t name_id = v.patch->modules.back().id;
+    v.patch->add_module(f.spec("kel/VCO"), Area::voice, 34, 8, "VCO");
+    const std::uint32_t below = v.patch->modules.back().id;
+
+    // Only a "Name" module: nothing to make.
+    v.start_making(std::vector<std::uint32_t>{name_id});
+    EXPECT_FALSE(v.making);
+    ASSERT_TRUE(v.status);
+    EXPECT_EQ(v.status->text,
+              "Pick the modules first: click one, Ctrl+click more, or Shift+drag around them.");
+
+    // Left to right, then top to bottom; the label module stays out.
+    v.add_menu_open = true;
+    v.start_making(std::vector<std::uint32_t>{below, 3, name_id, 1, 4});
+    ASSERT_TRUE(v.making);
+    EXPECT_EQ(v.making->ids, (std::vector<std::uint32_t>{1, 3, 4, below}));
+    EXPECT_FALSE(v.add_menu_open);
+    EXPECT_EQ(v.making->labels.size(), v.making->items.size());
+
+    // LFO1 (outside) cables VCO1's Sync and moves its knob 0.
+    v.start_making(std::vector<std::uint32_t>{1});
+    auto item = [&](Endpoint e) {
+        for (const MakeItem& i : v.making->items)
+            if (i.key == e)
+                return i;
+        return MakeItem{};
+    };
+    EXPECT_EQ(item({Endpoint::Kind::Input, 1, 2}).note, "cabled");
+    EXPECT_TRUE(item({Endpoint::Kind::Input, 1, 2}).shown);
+    EXPECT_EQ(item({Endpoint::Kind::Knob, 1, 0}).note, "morphed");
+    EXPECT_FALSE(item({Endpoint::Kind::Input, 1, 0}).shown);
+    EXPECT_FALSE(item({Endpoint::Kind::Knob, 1, 1}).shown);
+
+    // A knob that differs between two variations starts ticked.
+    v.patch->variations.resize(2);
+    v.patch->set_param(0, 1, 1, 0.25f);
+    v.patch->set_param(1, 1, 1, 0.75f);
+    v.start_making(std::vector<std::uint32_t>{1});
+    EXPECT_TRUE(item({Endpoint::Kind::Knob, 1, 1}).shown);
+    EXPECT_FALSE(item({Endpoint::Kind::Knob, 1, 1}).note);
+}
+
+TEST_F(Canvas, DefaultNameSkipsTakenOnes) {
+    rovivev::composite::CompositeDef module =
+        v.patch->define_named("Module", "custom", std::vector<std::uint32_t>{2}, {}, 0);
+    v.patch->composites.push_back(module);
+    LibraryFile second{"Module 2.json", module};
+    std::get<rovivev::composite::CompositeDef>(second.outcome).name = "Module 2";
+    v.folder = {second, {"broken.json", std::string("not JSON")}};
+    v.start_making(std::vector<std::uint32_t>{1});
+    ASSERT_TRUE(v.making);
+    EXPECT_EQ(v.making->name, "Module 3");
+}
+
+TEST_F(Canvas, MakeStepProblemsAndResults) {
+    write("bass.json", "{}");
+    struct Case {
+        const char* name;
+        bool save;
+        std::string typed;
+        std::optional<std::string> problem;
+        std::optional<std::string> def_name;
+    };
+    const std::vector<Case> cases = {
+        {"empty", true, "   ", "Give it a name.", {}},
+        {"slash", true, "A/B", "A name can't have / \\ : * ? \" < > | in it.", {}},
+        {"tab", true, "A\tB", "A name can't have / \\ : * ? \" < > | in it.", {}},
+        {"file in another case",
+         true,
+         "  Bass ",
+         "Your modules folder has a module named Bass already.",
+         {}},
+        {"saved", true, " Lead ", {}, "Lead"},
+        {"not saved", false, "ignored", {}, "Group"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.folder = read_library(dir / "modules");
+        v.start_making(std::vector<std::uint32_t>{1, 2});
+        ASSERT_TRUE(v.making);
+        v.making->save_module = c.save;
+        v.making->name = c.typed;
+        std::vector<Action> actions;
+        v.finish_making(0, actions);
+        if (c.problem) {
+            ASSERT_TRUE(v.making);
+            EXPECT_EQ(v.making->problem, c.problem);
+            EXPECT_TRUE(actions.empty());
+            continue;
+        }
+        EXPECT_FALSE(v.making);
+        ASSERT_EQ(actions.size(), 1u);
+        const auto& made = std::get<Action::MakeModule>(actions[0].kind);
+        EXPECT_EQ(made.definition.name, *c.def_name);
+        EXPECT_EQ(fs::exists(dir / "modules" / (*c.def_name + ".json")), c.save);
+    }
+    // "Group" taken in the patch: Group 2.
+    v.patch->composites.push_back(
+        v.patch->define_named("Group", "custom", std::vector<std::uint32_t>{2}, {}, 0));
+    v.start_making(std::vector<std::uint32_t>{1});
+    std::vector<Action> actions;
+    v.finish_making(0, actions);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(std::get<Action::MakeModule>(actions[0].kind).definition.name, "Group 2");
+}
+
+TEST_F(Canvas, MakeStepNeverReplacesAFile) {
+    // The file appears after the folder list was read.
+    v.folder = {};
+    v.start_making(std::vector<std::uint32_t>{1});
+    v.making->save_module = true;
+    v.making->name = "Late";
+    write("Late.json", "kept");
+    std::vector<Action> actions;
+    v.finish_making(0, actions);
+    ASSERT_TRUE(v.making);
+    EXPECT_EQ(v.making->problem, "Your modules folder has a module named Late already.");
+    std::ifstream in(dir / "modules" / "Late.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(Canvas, UnwritableFolderStillMakes) {
+    // A file where the modules folder should be.
+    fs::remove_all(dir / "modules");
+    std::ofstream(dir / "modules") << "x";
+    v.start_making(std::vector<std::uint32_t>{1});
+    v.making->save_module = true;
+    v.making->name = "Lead";
+    std::vector<Action> actions;
+    v.finish_making(0, actions);
+    EXPECT_EQ(actions.size(), 1u);
+    ASSERT_TRUE(v.status);
+    EXPECT_TRUE(v.status->text.starts_with("Made, but not kept in your modules folder: "));
+}
+
+TEST_F(Canvas, TwoOutputsNamedAlike) {
+    v.start_making(std::vector<std::uint32_t>{1, 3});
+    for (std::size_t i = 0; i < v.making->items.size(); ++i)
+        if (v.making->items[i].key.kind == Endpoint::Kind::Output) {
+            v.making->items[i].shown = true;
+            v.making->labels[i] = "Out";
+        }
+    std::vector<Action> actions;
+    v.finish_making(0, actions);
+    ASSERT_TRUE(v.making);
+    EXPECT_EQ(v.making->problem, "Two of its outputs are named Out. Give each a name of its own.");
+}
+
+TEST_F(Canvas, MakeCardTakesThePointerAndCancels) {
+    v.start_making(std::vector<std::uint32_t>{1});
+    step();
+    const float r = v.body.right();
+    const gui::Rect card_rect{{r - 336, v.body.top() + 6}, {r - 6, v.body.bottom() - 6}};
+    // An area's control under the card: a click on the card never reaches it.
+    bool under_clicked = false;
+    auto frame = [&](std::vector<gui::Event> events) {
+        d.step(std::move(events), [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            under_clicked |=
+                ui.interact(v.body, gui::Id("area-probe"), gui::Sense::click_and_drag()).clicked;
+            v.canvas(ui, card, 0, lists);
+        });
+    };
+    frame({});
+    frame(FrameDriver::click({card_rect.center().x, card_rect.bottom() - 20}));
+    EXPECT_FALSE(under_clicked);
+    EXPECT_TRUE(v.making);
+    frame(FrameDriver::click({card_rect.right() - 40, card_rect.top() + 17}));
+    EXPECT_FALSE(v.making);
+    frame({});
+    frame(FrameDriver::click({card_rect.center().x, card_rect.bottom() - 20}));
+    EXPECT_TRUE(under_clicked);
+}
+
+} // namespace
