@@ -199,6 +199,45 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     editor.reset();
 }
 
+// A click on the title bar's "Run" turns the patch off through one gesture of
+// the host's parameter 4.
+TEST_F(EditorHost, RunTurnsOffInOneGesture) {
+    struct Recorder final : juce::AudioProcessorParameter::Listener {
+        std::vector<std::string> calls;
+        void parameterValueChanged(int, float value) override {
+            calls.push_back("set " + std::to_string(value));
+        }
+        void parameterGestureChanged(int, bool starting) override {
+            calls.push_back(starting ? "begin" : "end");
+        }
+    } recorder;
+    juce::AudioProcessorParameter* run = nullptr;
+    for (auto* p : plugin->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
+            hosted != nullptr && hosted->getParameterID() == "4")
+            run = p;
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->getValue(), 1.0f);
+    run->addListener(&recorder);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    ASSERT_TRUE(editor);
+    editor->setTopLeftPosition(0, 0);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    settle(1500);
+    keep_capture(*editor, "editor_play_view.png");
+    // "Run" sits 158 to 202 points left of the bar's right end, the bar 12
+    // from the window's edges.
+    xdotool("mousemove 1008 33 click 1");
+    ASSERT_TRUE(until([&] { return recorder.calls.size() >= 3; }));
+    settle(300);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"begin", "set 0.000000", "end"}));
+    EXPECT_EQ(run->getValue(), 0.0f);
+    run->removeListener(&recorder);
+    editor.reset();
+}
+
 // A parent window of a kind other than X11's is refused, not fatal. The view
 // comes from a second edit controller of the loaded module, joined to the
 // host's component the way a host joins them.
