@@ -63,7 +63,7 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
         memory.insert_temp(name_id, buffer);
     if (field.lost_focus) {
         if (buffer != shown)
-            chosen = result::Rename{typed_name(buffer, k), k};
+            chosen = patch::Action(patch::Action::MacroName{k, typed_name(buffer, k)});
         memory.remove<std::string>(name_id);
     }
     menu.separator();
@@ -84,7 +84,7 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
             memory.insert_temp(range_id, range);
         if (slider.drag_stopped || slider.lost_focus) {
             if (range != row.range)
-                chosen = result::SetRange{row.knob, k, row.module, range};
+                chosen = patch::Action(patch::Action::MorphRange{k, row.module, row.knob, range});
             memory.remove<float>(range_id);
         }
         menu.label(row.from + " → " + row.to, theme::color(Role::muted), 13);
@@ -92,11 +92,11 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
             gui::Id("macro-remove").with(row.module).with(row.knob), "×", false, false);
         remove.on_hover_text("Take it off the macro");
         if (remove.clicked)
-            chosen = result::Remove{row.knob, k, row.module};
+            chosen = patch::Action(patch::Action::RemoveMorph{k, row.module, row.knob});
     }
     menu.separator();
     if (menu.menu_button("Set its ranges in the Patch view").clicked)
-        chosen = result::Ranges{k};
+        chosen = SetRanges{k};
     menu.separator();
     const auto cc = patch ? patch->controller_of(rovivev::patch::ParamRef::macro(k)) : std::nullopt;
     if (cc)
@@ -104,9 +104,9 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
     const gui::Response learn = menu.menu_button("MIDI learn");
     learn.on_hover_text("Then move a controller: it turns this macro from then on");
     if (learn.clicked)
-        chosen = result::Learn{k};
+        chosen = patch::Action(patch::Action::LearnTarget{rovivev::patch::ParamRef::macro(k)});
     if (cc && menu.menu_button("Forget MIDI CC " + std::to_string(*cc)).clicked)
-        chosen = result::Forget{k};
+        chosen = patch::Action(patch::Action::Forget{rovivev::patch::ParamRef::macro(k)});
 }
 
 } // namespace kelplugin::editor::play

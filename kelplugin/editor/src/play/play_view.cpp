@@ -152,27 +152,16 @@ void macro_knob(Frame& f, std::uint8_t k, gui::Rect cell, std::optional<play::Me
 
 struct ApplyResult {
     Frame& f;
-    void operator()(play::result::Rename& r) {
-        apply(f, patch::Action::MacroName{r.macro, std::move(r.name)});
-    }
-    void operator()(play::result::SetRange& r) {
+    void operator()(patch::Action& action) {
         auto& view = f.window.patch_view;
-        if (view.patch)
+        // A range is set in the variation the menu showed.
+        if (std::holds_alternative<patch::Action::MorphRange>(action.kind) && view.patch)
             view.shown_variation = play::menu_variation(f.params.plain(p_variation), *view.patch);
-        apply(f, patch::Action::MorphRange{r.macro, r.module, r.knob, r.range});
+        apply(f, std::move(action));
     }
-    void operator()(play::result::Remove& r) {
-        apply(f, patch::Action::RemoveMorph{r.macro, r.module, r.knob});
-    }
-    void operator()(play::result::Ranges& r) {
+    void operator()(play::SetRanges& r) {
         f.window.patch_view.macro_being_set = r.macro;
         f.window.show_patch = true;
-    }
-    void operator()(play::result::Learn& r) {
-        apply(f, patch::Action::LearnTarget{rovivev::patch::ParamRef::macro(r.macro)});
-    }
-    void operator()(play::result::Forget& r) {
-        apply(f, patch::Action::Forget{rovivev::patch::ParamRef::macro(r.macro)});
     }
 };
 

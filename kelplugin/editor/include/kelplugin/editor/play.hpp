@@ -38,35 +38,13 @@ namespace kelplugin::editor::play {
 
 namespace gui = kelvane_ui::gui;
 
-// What a macro knob's menu chose.
-namespace result {
-struct Rename {
-    std::string name;
+// What a macro knob's menu chose: an edit of the patch view (a macro name, a
+// morph range, a removed morph, MIDI learn or forget), or the switch to the
+// patch view's range mode for a macro.
+struct SetRanges {
     std::uint8_t macro = 0;
 };
-struct SetRange {
-    std::uint64_t knob = 0;
-    std::uint8_t macro = 0;
-    std::uint32_t module = 0;
-    float range = 0;
-};
-struct Remove {
-    std::uint64_t knob = 0;
-    std::uint8_t macro = 0;
-    std::uint32_t module = 0;
-};
-struct Ranges {
-    std::uint8_t macro = 0;
-};
-struct Learn {
-    std::uint8_t macro = 0;
-};
-struct Forget {
-    std::uint8_t macro = 0;
-};
-} // namespace result
-using MenuResult = std::variant<result::Rename, result::SetRange, result::Remove, result::Ranges,
-                                result::Learn, result::Forget>;
+using MenuResult = std::variant<patch::Action, SetRanges>;
 
 // The variation the menu works on: "Variation" − 1, or the active one when
 // the patch has no such variation.
