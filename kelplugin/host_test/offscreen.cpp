@@ -31,7 +31,8 @@ kel_testing::Capture offscreen_editor(int width, int height) {
         // What a fresh instance publishes of its default patch.
         kelplugin::Shared& shared = *host.p->shared();
         std::lock_guard lock(shared.info.lock);
-        shared.info.value.name = "Init";
+        shared.info.value =
+            kelplugin::PatchInfo("Init", std::nullopt, kelplugin::default_patch(), {});
     }
     auto created = kelplugin::editor::create(host.p);
     kelvane_ui::snapshot::Snapshot snap(static_cast<float>(width), static_cast<float>(height), 1);

@@ -59,16 +59,20 @@ float sane(float v, float lo, float hi, float fallback) {
 
 // The highest layer that put an interactive rectangle or a blocked area under
 // the pointer last frame.
-std::optional<Layer> layer_under(const Context::Impl& im) {
-    if (!im.pointer_pos)
-        return std::nullopt;
+std::optional<Layer> layer_at(const Context::Impl& im, Vec2 pos) {
     for (auto it = all_layers.rbegin(); it != all_layers.rend(); ++it) {
         for (const Rect& r : im.hits_before[index_of(*it)]) {
-            if (r.contains(*im.pointer_pos))
+            if (r.contains(pos))
                 return *it;
         }
     }
     return std::nullopt;
+}
+
+std::optional<Layer> layer_under(const Context::Impl& im) {
+    if (!im.pointer_pos)
+        return std::nullopt;
+    return layer_at(im, *im.pointer_pos);
 }
 
 // Windows of layers other than the pointer's (and their child windows) take
@@ -331,6 +335,10 @@ Vec2 Context::text_size(std::string_view text, FontId font) {
     ImVec2 s = f->font->CalcTextSizeA(f->library_size(font.size), FLT_MAX, 0, shown.data(),
                                       shown.data() + shown.size());
     return {s.x, s.y};
+}
+
+std::optional<Layer> Context::layer_at(Vec2 pos) const {
+    return gui::layer_at(*impl_, pos);
 }
 
 bool Context::wants_pointer_input() const {

@@ -131,7 +131,7 @@ void about_card(gui::Ui& ui, Window& w, bool escape) {
         ui.ctx().set_cursor(gui::CursorIcon::pointing_hand);
     if (link.clicked)
         about::open_url(std::string(site_address));
-    updates_row(area, inner, w.settings, y0 + 106);
+    updates_row(area, inner, w.settings, y0 + 116);
     const float y1 = inner.bottom();
     text_at(p, {x0, y1 - 50},
             "Third-party licenses: THIRD_PARTY_NOTICES.txt, in the plugin's download.", 9,
@@ -151,15 +151,7 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     auto& s = w.settings;
     if (escape)
         panel.open = false;
-    if (auto chosen = panel.task.take(); chosen && *chosen) {
-        const auto fallback = settings_panel::Folder::default_dir(panel.which);
-        std::optional<std::filesystem::path> stored = **chosen;
-        if (fallback &&
-            std::equal(stored->begin(), stored->end(), fallback->begin(), fallback->end()))
-            stored.reset();
-        (panel.which == 0 ? s.modules_dir : s.samples_dir) = stored;
-        (void)s.save();
-    }
+    panel.poll(s);
     gui::Ui area = card_area(ui, ui.max_rect());
     const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "settings", {560, 458});
     const gui::Rect inner = widgets::card(area, rect, "Settings");
@@ -168,7 +160,7 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     const float y0 = inner.top();
     const gui::Painter p = area.painter();
     widgets::group_title(p, "Modules", {x0, y0});
-    panel.folder(area, s, 0, x0, x1, y0 + 22);
+    panel.folder(area, s, settings_panel::Folder::Modules, x0, x1, y0 + 22);
     gui::Response dev =
         area.checkbox({{x0 + 104, y0 + 86}, {x1, y0 + 106}}, gui::Id("settings-developer"),
                       s.unsigned_modules, "Developer mode: load my own unsigned compiled modules");
@@ -184,7 +176,7 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     };
     divider(124);
     widgets::group_title(p, "Samples", {x0, y0 + 136});
-    panel.folder(area, s, 1, x0, x1, y0 + 158);
+    panel.folder(area, s, settings_panel::Folder::Samples, x0, x1, y0 + 158);
     divider(254);
     widgets::group_title(p, "Theme", {x0, y0 + 266});
     panel.theme(area, s, x0, x1, y0 + 288);

@@ -20,8 +20,8 @@ Created create(std::shared_ptr<KelParams> params) {
     auto keyboard = keyboards::Keyboard::from_json(keyboards::LAYOUTS[layout].json);
     if (!keyboard)
         throw std::logic_error("the built-in layouts are valid");
-    window->keys.keyboard = std::move(*keyboard);
-    window->keys.layout = layout;
+    window->keys.runtime = std::move(*keyboard);
+    window->keys.layout_index = layout;
 
     window->browser.folder = s.user_patch_dir;
     window->browser.source = s.patch_bank;

@@ -141,7 +141,7 @@ void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestur
             x += widths[i] + margin;
         }
         window.placed.play = rects;
-        play_view(ui, rects, params, shared, gestures, window, info, ctx.input().time);
+        play_view(ui, rects, 8, params, shared, gestures, window, info, ctx.input().time);
     }
 
     const float other_keyboard = l.keyboard;
@@ -168,7 +168,8 @@ void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestur
             hint->held = window.keys.held;
             hint->base = window.keys.octave * 12 + 12;
         }
-        if (auto chosen = keys::KeyPanel::show(window.keys, ui, keyboard_rect, shared, hint)) {
+        if (auto chosen =
+                keys::KeyPanel::show(window.keys, ui, keyboard_rect, shared.notes, hint)) {
             s.keyboard = *chosen;
             (void)s.save();
         }

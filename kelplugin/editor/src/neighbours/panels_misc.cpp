@@ -31,9 +31,4 @@ bool no_sound(bool) {
     return false;
 }
 
-void animate(kelvane_ui::gui::Context& ctx) {
-    const double last = std::clamp(static_cast<double>(ctx.input().stable_dt), 0.0, 0.1);
-    ctx.request_repaint_after(std::chrono::duration<double>(last + 0.033));
-}
-
 } // namespace kelplugin::editor

@@ -44,8 +44,8 @@ TEST_F(EditorTest, KeyboardSettingPicksALayoutByExactName) {
     for (const auto& c : cases) {
         write_settings(c.setting);
         const auto made = kelplugin::editor::create(params);
-        EXPECT_EQ(made.ui->keys.layout, c.layout) << c.setting;
-        EXPECT_EQ(made.ui->keys.keyboard.def.name, c.name) << c.setting;
+        EXPECT_EQ(made.ui->keys.layout_index, c.layout) << c.setting;
+        EXPECT_EQ(made.ui->keys.runtime.def.name, c.name) << c.setting;
     }
 }
 

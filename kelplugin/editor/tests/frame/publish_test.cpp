@@ -108,10 +108,10 @@ TEST_F(EditorTest, ChoosingTheDefaultFolderStoresNone) {
     } cases[] = {{data.path() / "modules", false}, {data.path() / "elsewhere", true}};
     for (const auto& c : cases) {
         window->settings_panel.open = true;
-        window->settings_panel.which = 0;
-        window->settings_panel.task.start(
+        window->settings_panel.choosing = kelplugin::editor::settings_panel::Folder::Modules;
+        window->settings_panel.folder_task.start(
             [p = c.chosen] { return std::optional<std::filesystem::path>(p); });
-        for (int i = 0; i < 500 && window->settings_panel.task.pending(); ++i) {
+        for (int i = 0; i < 500 && window->settings_panel.folder_task.pending(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             step();
         }

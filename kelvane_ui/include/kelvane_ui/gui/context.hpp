@@ -82,6 +82,9 @@ public:
     // Whether the pointer is over an interactive rectangle or a blocked area of
     // any layer, or a widget holds the pointer.
     bool wants_pointer_input() const;
+    // The highest layer with an interactive rectangle or a blocked area at
+    // the point last frame; none where no layer has one.
+    std::optional<Layer> layer_at(Vec2 pos) const;
 
     // Keyboard focus. A locked focus keeps Tab, the arrows and Escape: the
     // library's navigation and text fields do not see them; the focused widget

@@ -3,6 +3,7 @@
 // Small helpers the top frame shares with the library panels and the
 // standalone program.
 
+#include "kelplugin/editor/animate.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "rovivev/result.hpp"
 
@@ -32,7 +33,5 @@ Message outcome(const rovivev::Result<Loaded, std::string>& result);
 void open_save(Window& window);
 // In the standalone program: whether its audio output has not started.
 bool no_sound(bool standalone);
-// Asks for another frame soon, for a smooth animation.
-void animate(kelvane_ui::gui::Context& ctx);
 
 } // namespace kelplugin::editor

@@ -1,32 +1,73 @@
 #pragma once
 
-// The Settings card's state and its rows: the modules and samples folders and
-// the look chooser.
+// The Settings card's body: the modules and samples folder rows and the look
+// chooser, and the samples submenu's body of the patch canvas.
 
 #include "kelplugin/settings.hpp"
+#include "kelplugin/themes.hpp"
 #include "kelvane_ui/gui/context.hpp"
 #include "kelvane_ui/pending_task.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kelplugin::editor::settings_panel {
 
-struct Folder {
-    // The data folder joined with "modules" (0) or "samples" (1).
-    static std::optional<std::filesystem::path> default_dir(int which);
-};
+enum class Folder : int { Modules = 0, Samples = 1 };
+
+// The data folder joined with "modules" or "samples"; none without a data folder.
+std::optional<std::filesystem::path> default_dir(Folder folder);
+
+// The offer's file name, empty for a built-in look.
+std::string file_of(const themes::Offer& offer);
+
+// A path text shortened from the front: "…" and the longest end that fits.
+std::string shorten_front(kelvane_ui::gui::Ui& ui, std::string_view text,
+                          kelvane_ui::gui::FontId font, float width);
+
+// The look chooser's description of an offer (without a status).
+std::string description(const themes::Offer& offer, bool& is_warning);
+
+// The name of a copy of `name` that neither `taken` (any ASCII case) nor a
+// file in `folder` uses: "{} copy", then "{} copy 2", "{} copy 3" …
+std::string copy_name(std::string_view name, const std::vector<std::string>& taken,
+                      const std::filesystem::path& folder);
+
+// Writes a copy of the current look into the themes folder and chooses it:
+// the message and whether it reports a failure.
+std::pair<std::string, bool> save_copy(settings::Settings& settings);
+
+// Takes the answer of a folder dialog: the default folder itself unsets the
+// setting, any other folder becomes it; then the settings are saved.
+void take_folder(settings::Settings& settings, Folder which,
+                 const std::optional<std::filesystem::path>& chosen);
 
 struct SettingsPanel {
+    kelvane_ui::background::PendingTask<std::optional<std::filesystem::path>> folder_task;
+    std::optional<std::pair<std::vector<themes::Offer>, std::vector<std::string>>> offers;
+    std::optional<std::string> status;
+    bool status_is_error = false;
     bool open = false;
-    kelvane_ui::background::PendingTask<std::optional<std::filesystem::path>> task;
-    int which = 0; // the folder the running dialog chooses: 0 modules, 1 samples
+    Folder choosing = Folder::Modules;
 
-    // The folder row at y between x0 and x1.
-    void folder(kelvane_ui::gui::Ui& ui, settings::Settings& settings, int which, float x0,
-                float x1, float y);
-    // The look chooser.
-    void theme(kelvane_ui::gui::Ui& ui, settings::Settings& settings, float x0, float x1, float y);
+    // Opens the card (relisting the looks and clearing the message) or closes it.
+    void toggle();
+    // One folder row from (x, y) to R.
+    void folder(kelvane_ui::gui::Ui& ui, settings::Settings& settings, Folder which, float x,
+                float R, float y);
+    // The look chooser from (x, y) to R.
+    void theme(kelvane_ui::gui::Ui& ui, settings::Settings& settings, float x, float R, float y);
+    // The folder dialog's answer, when it came: taken once per frame.
+    void poll(settings::Settings& settings);
 };
+
+// The body of the canvas's "Your samples" submenu: its list (drawn by `rows`)
+// or a hint naming the samples folder, and a button that opens the folder.
+void samples_menu(kelvane_ui::gui::Ui& menu, const std::vector<std::string>& samples,
+                  const std::function<void(kelvane_ui::gui::Ui&)>& rows);
 
 } // namespace kelplugin::editor::settings_panel

@@ -1,0 +1,166 @@
+#include "kelplugin/editor/play.hpp"
+#include "kelplugin/editor/title_bar.hpp"
+#include "play_fixture.hpp"
+
+using namespace kelplugin;
+using namespace kelplugin::editor;
+using kel_test::Call;
+using kelvane_ui::testing::FrameDriver;
+using rovivev::patch::VoiceMode;
+namespace gui = kelvane_ui::gui;
+
+TEST(PlayFigures, VoicesStepper) {
+    rovivev::patch::Patch p;
+    EXPECT_EQ(play::voice_index(p), 0u) << "no mode shows Mono";
+    p.voice_mode = VoiceMode::poly;
+    EXPECT_EQ(play::voice_index(p), 2u) << "no count counts as 2";
+    p.voices = 40;
+    EXPECT_EQ(play::voice_index(p), 32u);
+    p.voice_mode = VoiceMode::legato;
+    EXPECT_EQ(play::voice_index(p), 1u);
+
+    const auto mono = play::voice_entry(0, p);
+    EXPECT_EQ(mono.mode, VoiceMode::mono);
+    EXPECT_EQ(mono.count, 40) << "Mono and Legato keep the count";
+    const auto poly = play::voice_entry(2, p);
+    EXPECT_EQ(poly.mode, VoiceMode::poly);
+    EXPECT_EQ(poly.count, 2);
+    EXPECT_EQ(play::variations_text(1), "1 variation");
+    EXPECT_EQ(play::variations_text(8), "8 variations");
+}
+
+TEST(PlayFigures, MenuVariationAndTypedNames) {
+    rovivev::patch::Patch p;
+    p.variations.resize(3);
+    p.active_variation = 1;
+    const struct {
+        double param;
+        std::uint64_t vi;
+    } cases[] = {{1, 0}, {0, 0}, {3, 2}, {4, 1}, {8, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(play::menu_variation(c.param, p), c.vi) << c.param;
+
+    EXPECT_EQ(play::typed_name("Macro 3", 2), "");
+    EXPECT_EQ(play::typed_name("  Macro 3 ", 2), "");
+    EXPECT_EQ(play::typed_name("Macro 4", 2), "Macro 4");
+    EXPECT_EQ(play::typed_name("Cutoff", 2), "Cutoff");
+}
+
+class PlayView : public kel_test::PlayTest {
+protected:
+    std::array<gui::Rect, 4> rects{};
+    PlayView() {
+        const float widths[4] = {1176 - 444, 180, 100, 128};
+        float x = 12;
+        for (std::size_t i = 0; i < 4; ++i) {
+            rects[i] = {{x, 66}, {x + widths[i], 66 + 216}};
+            x += widths[i] + 12;
+        }
+        info.used.fill(true);
+        info.variations = 1;
+    }
+    void draw(gui::Ui& ui) { play_view(ui, rects, 8, *params, shared, gestures, window, info, 0); }
+    void frame(std::vector<gui::Event> events) {
+        step(std::move(events), [&](gui::Ui& ui) { draw(ui); });
+    }
+    void click(gui::Vec2 at, gui::PointerButton b = gui::PointerButton::primary) {
+        frame({FrameDriver::move(at)});
+        frame(FrameDriver::click(at, b));
+    }
+    // The centre of macro knob k's square.
+    gui::Vec2 knob(std::size_t k) const {
+        const gui::Rect inner{{rects[0].left() + 12, rects[0].top() + 30},
+                              {rects[0].right() - 12, rects[0].bottom() - 10}};
+        const float gx = (inner.width() - 8 * 64) / 9;
+        const float gy = (inner.height() - 2 * 86) / 3;
+        return {inner.left() + gx + static_cast<float>(k % 8) * (64 + gx) + 32,
+                inner.top() + gy + static_cast<float>(k / 8) * (86 + gy) + 25};
+    }
+    std::uint32_t macro_id(std::size_t k) const { return param_descs()[p_macro1 + k].id; }
+};
+
+TEST_F(PlayView, KnobDragsAsOneGestureAndHoldsAtTheEnds) {
+    run(drag(knob(0), {0, -22}), [&](gui::Ui& ui) { draw(ui); });
+    EXPECT_NEAR(params->plain(p_macro1), 0.6, 1e-5);
+    EXPECT_EQ(std::get<0>(gestures.calls.front()), 'b');
+    EXPECT_EQ(std::get<0>(gestures.calls.back()), 'e');
+    EXPECT_EQ(std::count_if(gestures.calls.begin(), gestures.calls.end(),
+                            [](const Call& c) { return std::get<0>(c) == 'e'; }),
+              1);
+
+    // Far past the top and back: the value leaves 1 at once.
+    const gui::Vec2 at = knob(1);
+    run({{FrameDriver::move(at)},
+         {FrameDriver::press(at)},
+         {FrameDriver::move(at + gui::Vec2{0, -300})},
+         {FrameDriver::move(at + gui::Vec2{0, -278})}},
+        [&](gui::Ui& ui) { draw(ui); });
+    EXPECT_NEAR(params->plain(p_macro1 + 1), 0.9, 1e-5);
+    frame({FrameDriver::release(at)});
+}
+
+TEST_F(PlayView, ResetsAndWheel) {
+    params->set_plain_at(p_macro1, 0.9);
+    params->set_plain_at(p_macro1 + 2, 0.7);
+
+    // A double click.
+    frame({FrameDriver::move(knob(2))});
+    frame(FrameDriver::click(knob(2)));
+    frame(FrameDriver::click(knob(2)));
+    EXPECT_DOUBLE_EQ(params->plain(p_macro1 + 2), 0.0);
+
+    gestures.calls.clear();
+    frame({FrameDriver::move(knob(3)), FrameDriver::wheel({0, 2}, gui::WheelUnit::line)});
+    EXPECT_NEAR(params->plain(p_macro1 + 3), 0.02, 1e-6);
+    EXPECT_EQ(gestures.calls.size(), 3u);
+
+    driver.time += 1;
+    click(knob(0), gui::PointerButton::secondary);
+    EXPECT_DOUBLE_EQ(params->plain(p_macro1), 0.5) << "a right click resets";
+}
+
+TEST_F(PlayView, VariationButtonsBeyondTheCountAreInert) {
+    const gui::Rect inner{{rects[1].left() + 12, rects[1].top() + 30},
+                          {rects[1].right() - 12, rects[1].bottom() - 10}};
+    const float left = inner.center().x - 77;
+    const auto button = [&](int n) {
+        return gui::Vec2{left + static_cast<float>((n - 1) % 4) * 40 + 17,
+                         inner.top() + 12 + static_cast<float>((n - 1) / 4) * 34 + 14};
+    };
+    click(button(2));
+    EXPECT_TRUE(gestures.calls.empty());
+    info.variations = 4;
+    click(button(3));
+    EXPECT_EQ(params->plain(p_variation), 3);
+}
+
+TEST_F(PlayView, VoicesStepperEditsThePatch) {
+    frame({});
+    EXPECT_TRUE(gestures.calls.empty()) << "no patch: the section stays empty";
+
+    rovivev::patch::Patch patch;
+    patch.voice_mode = VoiceMode::mono;
+    window.patch_view.patch = patch;
+    const gui::Rect inner{{rects[2].left() + 12, rects[2].top() + 30},
+                          {rects[2].right() - 12, rects[2].bottom() - 10}};
+    const gui::Vec2 right{inner.left() + 70, inner.top() + 19};
+    const gui::Vec2 left{inner.left() + 14, inner.top() + 19};
+    click(left);
+    EXPECT_EQ(window.patch_view.patch->voice_mode, VoiceMode::mono) << "held at Mono";
+    click(right);
+    EXPECT_EQ(window.patch_view.patch->voice_mode, VoiceMode::legato);
+    click(right);
+    EXPECT_EQ(window.patch_view.patch->voice_mode, VoiceMode::poly);
+    EXPECT_EQ(window.patch_view.patch->voices, 2);
+}
+
+TEST_F(PlayView, EngineSwitchesFlipTheirParameters) {
+    const gui::Rect inner{{rects[3].left() + 12, rects[3].top() + 30},
+                          {rects[3].right() - 12, rects[3].bottom() - 10}};
+    ASSERT_FALSE(params->on(p_mpe));
+    click({inner.center().x, inner.top() + 19});
+    EXPECT_TRUE(params->on(p_mpe));
+    ASSERT_TRUE(params->on(p_several_cores));
+    click({inner.center().x, inner.top() + 108 + 13});
+    EXPECT_FALSE(params->on(p_several_cores));
+}
