@@ -34,7 +34,7 @@ void title_bar(gui::Ui& ui, gui::Rect rect, KelParams&, Shared&, host::Gestures&
             continue;
         const std::string_view id = it->id;
         if (id == "browser")
-            window.browser.open = !window.browser.open;
+            window.browser.toggle(window.settings);
         else if (id == "save")
             open_save(window);
         else if (id == "view")

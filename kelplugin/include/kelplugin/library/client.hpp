@@ -134,6 +134,8 @@ bool valid_id(std::string_view id);
 bool valid_digest(std::string_view digest);
 // Pairs as a form-encoded query ("a=b&c=d", a space as "+").
 std::string form_encode(std::span<const std::pair<std::string, std::string>> pairs);
+// One text form-encoded the same way.
+std::string form_encode(std::string_view text);
 // The part of a module kind after its family as one path segment: every byte
 // but the unreserved ones ("A-Z a-z 0-9 - . _ ~") percent-encoded.
 std::string path_segment(std::string_view text);
