@@ -3,6 +3,7 @@
 #include "kelplugin/editor/rows.hpp"
 #include "kelplugin/editor/search/query.hpp"
 #include "kelplugin/factory.hpp"
+#include "kelplugin/text.hpp"
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
@@ -34,17 +35,6 @@ struct Line {
 bool matches(const search::Query& q, const Line& l) {
     return q.matches({l.name, l.folder, l.meta->type, l.meta->author,
                       library_bank::format_word(l.meta->format)});
-}
-
-std::string trimmed(std::string_view s) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
 }
 
 Role format_role(Format f) {
@@ -127,7 +117,7 @@ void Browser::show(gui::Ui& ui, gui::Rect rect, settings::Settings* settings) {
     std::optional<std::uint64_t> library_count;
     if (bank.installed_tab)
         library_count = bank.installed(search).size();
-    else if (bank.answered && *bank.answered == trimmed(search))
+    else if (bank.answered && *bank.answered == std::string(kelplugin::text::trim(search)))
         library_count = bank.total;
     const Tab tabs[] = {{"Factory", PatchBank::factory, count(factory_rows)},
                         {"User", PatchBank::user, count(user_rows)},

@@ -2,6 +2,7 @@
 
 #include "frame/steps.hpp"
 #include "kelplugin/editor/rows.hpp"
+#include "kelplugin/text.hpp"
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
@@ -23,22 +24,11 @@ void frame_box(const gui::Painter& p, gui::Rect r) {
     p.rect_stroke(r.shrink(0.5f), 4, {1.0f, color(Role::list_border)});
 }
 
-std::string trimmed(std::string_view s) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
 } // namespace
 
 std::optional<Outcome> LibraryBank::show(gui::Ui& ui, gui::Rect bar, gui::Rect body,
                                          const std::string& search, bool submitted) {
-    const std::string text = trimmed(search);
+    const std::string text = std::string(kelplugin::text::trim(search));
     const double now = ui.input().time;
     if (text != typed) {
         typed = text;

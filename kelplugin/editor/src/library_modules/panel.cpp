@@ -4,6 +4,7 @@
 #include "frame/steps.hpp"
 #include "kelplugin/editor/library_bank.hpp"
 #include "kelplugin/editor/patch/groups.hpp"
+#include "kelplugin/text.hpp"
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
@@ -21,17 +22,6 @@ constexpr double quiet = 0.25;
 constexpr double refresh = 60;
 constexpr double reread_every = 2;
 constexpr float row_height = 22;
-
-std::string trimmed(std::string_view s) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
-}
 
 std::string_view kind_label(std::string_view kind) {
     if (kind == "bundle")
@@ -64,7 +54,7 @@ std::string hover_text(const LibraryModules& list, const library::Summary& item)
         out += ", in " + std::string(patch::group_name(item.category.value_or("")));
     if (auto p = platforms(item))
         out += "\nPlays on " + *p;
-    const std::string summary = trimmed(item.summary.value_or(""));
+    const std::string summary = std::string(kelplugin::text::trim(item.summary.value_or("")));
     if (!summary.empty()) {
         std::size_t i = 0;
         for (std::size_t n = 0; i < summary.size(); ++i)
@@ -105,7 +95,7 @@ std::string hover_text(const LibraryModules& list, const library::Summary& item)
 }
 
 std::optional<Picked> LibraryModules::show(gui::Ui& ui, gui::Rect rect, std::string_view search) {
-    const std::string text = trimmed(search);
+    const std::string text = std::string(kelplugin::text::trim(search));
     const double now = ui.input().time;
     if (text != typed) {
         typed = text;
