@@ -86,28 +86,31 @@ bool valid_digest(std::string_view digest) {
     return true;
 }
 
-std::string form_encode(std::span<const std::pair<std::string, std::string>> pairs) {
-    auto encode = [](std::string& out, std::string_view s) {
-        for (unsigned char c : s) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                c == '-' || c == '.' || c == '_' || c == '~') {
-                out += static_cast<char>(c);
-            } else if (c == ' ') {
-                out += '+';
-            } else {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%%%02X", c);
-                out += hex;
-            }
+std::string form_encode(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
         }
-    };
+    }
+    return out;
+}
+
+std::string form_encode(std::span<const std::pair<std::string, std::string>> pairs) {
     std::string out;
     for (const auto& [k, v] : pairs) {
         if (!out.empty())
             out += '&';
-        encode(out, k);
+        out += form_encode(k);
         out += '=';
-        encode(out, v);
+        out += form_encode(v);
     }
     return out;
 }

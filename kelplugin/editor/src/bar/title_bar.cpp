@@ -1,7 +1,7 @@
 #include "kelplugin/editor/title_bar.hpp"
 
 #include "kelplugin/editor/bar.hpp"
-#include "kelplugin/editor/browser_rows.hpp"
+#include "kelplugin/editor/browser.hpp"
 #include "kelplugin/editor/values.hpp"
 #include "kelplugin/editor/window.hpp"
 #include "kelplugin/patch_files.hpp"
@@ -117,19 +117,24 @@ void patch_well(gui::Ui& ui, const Well& well, float m, KelParams& params, Share
             .clicked)
         window.status = outcome(load(params, shared, gestures, std::nullopt));
 
-    const std::size_t rows = browser::list(window.browser).size();
-    const std::optional<std::size_t> playing = browser::current(window.browser, info);
+    const std::size_t rows = browser::Browser::list(window.browser.entries.size()).size();
+    std::optional<std::filesystem::path> playing_path;
+    if (info.path)
+        playing_path = *info.path;
+    const std::optional<std::size_t> playing = window.browser.current(info.name, playing_path);
     const auto arrow = [&](gui::Rect r, std::string_view label, int step) {
         if (!widgets::button(ui, r, label, ButtonKind::Bar, false, label).clicked)
             return;
-        if (auto target = stepped_row(playing, rows, step))
-            window.status = browser::load_entry(window.browser, *target, params, shared, gestures);
+        if (auto target = stepped_row(playing, rows, step)) {
+            browser::Editor editor{params, shared, gestures, window.settings};
+            window.status = window.browser.load_entry(*target, editor);
+        }
     };
     arrow(row_rect(well.left + 56, well.left + 80), "‹", -1);
 
     const gui::Rect name = row_rect(well.name_left, well.name_right);
     if (widgets::button(ui, name, "", ButtonKind::Bar, window.browser.open, "name").clicked)
-        browser::toggle(window.browser);
+        window.browser.toggle(window.settings);
     const gui::FontId big = gui::FontId::proportional(12);
     const std::string shown =
         widgets::fit(ui, info.name.empty() ? "Init" : info.name, big, name.width() - 80);

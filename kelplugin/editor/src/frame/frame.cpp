@@ -178,11 +178,15 @@ void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestur
     steps::toast(ctx, content, window);
 
     if (window.browser.open) {
-        if (escape)
-            window.browser.open = false;
         const gui::Rect bounds{{0, window.browser.top}, content.max};
         gui::Ui area = steps::card_area(ui, bounds);
-        window.browser.show(area, bounds);
+        window.browser.playing_name = info.name;
+        window.browser.playing_path =
+            info.path ? std::optional<std::filesystem::path>(*info.path) : std::nullopt;
+        window.browser.show(area, bounds, &window.settings);
+        browser::Editor editor{params, shared, gestures, window.settings};
+        if (auto said = window.browser.load_picked(editor))
+            window.status = std::move(*said);
     }
     if (window.about_open)
         steps::about_card(ui, window, escape);

@@ -63,21 +63,9 @@ struct DialogResult {
 } // namespace
 
 void poll_tasks(KelParams& params, Shared& shared, host::Gestures& gestures, Window& w) {
-    if (auto walk = w.browser.walk.take()) {
-        w.browser.folder = walk->folder;
-        w.browser.listed = walk->entries.has_value();
-        w.browser.entries =
-            walk->entries ? std::move(*walk->entries) : std::vector<browser::Entry>{};
-    }
-    auto polled = w.library_bank.poll();
-    if (auto* l = std::get_if<library_bank::Load>(&polled)) {
-        if (w.browser.holds(l->path))
-            w.browser.rescan();
-        load(params, shared, gestures, w, l->path);
-    } else if (auto* m = std::get_if<Message>(&polled)) {
-        w.browser.rescan();
-        w.status = *m;
-    }
+    browser::Editor editor{params, shared, gestures, w.settings};
+    if (w.browser.poll(editor, w.status))
+        return; // the dialog's result waits for the next frame
     if (auto d = w.browser.dialog.take())
         std::visit(DialogResult{params, shared, gestures, w}, *d);
 }

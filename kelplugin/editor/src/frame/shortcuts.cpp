@@ -38,22 +38,6 @@ bool json_extension(const fs::path& path) {
     return ext == ".json";
 }
 
-// Writes beside the real file (symbolic links followed), keeping its mode.
-bool write_over(const fs::path& path, const std::string& text, std::string& error) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(path, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    struct stat st {};
-    const mode_t mode = ::stat(real.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
-    if (!write_text(real, text, &error, mode))
-        return false;
-    ::chmod(real.c_str(), mode); // the umask narrowed the new file's mode
-    return true;
-}
-
 } // namespace
 
 void take_space(gui::Context& ctx, KelParams& params, host::Gestures& gestures, Window&) {

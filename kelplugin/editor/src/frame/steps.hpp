@@ -26,6 +26,9 @@ void dropped_files(gui::Context& ctx, KelParams& params, Shared& shared, host::G
 void hovered_files(gui::Context& ctx, gui::Rect content);
 
 // Saving and publishing.
+// Writes a patch file whole (temporary file beside the real one, symbolic
+// links followed, the old file's mode kept); false with the reason.
+bool write_over(const std::filesystem::path& path, const std::string& text, std::string& error);
 void publish(gui::Context& ctx, KelParams& params, Shared& shared, Window& window);
 void save_card(gui::Ui& ui, Shared& shared, Window& window, bool escape);
 void share_card(gui::Ui& ui, Window& window, bool escape);

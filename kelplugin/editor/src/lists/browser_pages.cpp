@@ -273,8 +273,18 @@ bool browser_pages(gui::Ui& ui, gui::Rect rect, BrowserState& state, bool entere
                    std::span<const LibraryFile> folder, std::vector<Action>& actions,
                    AddSpot spot) {
     const search::Query query(state.search);
-    if (state.page == community_page)
-        return false; // the community list is drawn by the library panels
+    if (state.page == community_page) {
+        if (!state.community)
+            state.community = std::make_shared<library_modules::LibraryModules>();
+        if (auto picked = state.community->show(ui, rect, state.search)) {
+            if (auto* def = std::get_if<rovivev::composite::CompositeDef>(&*picked))
+                actions.push_back(Action::AddComposite{std::move(*def), spot.area, spot.cell});
+            else
+                actions.push_back(Action::Add{std::get<const rovivev::spec::Spec*>(*picked),
+                                              spot.area, spot.cell});
+        }
+        return false;
+    }
     if (!query.empty()) {
         const auto results = search_modules(query, offered);
         if (search_results(ui, rect, results, entered, actions, spot)) {

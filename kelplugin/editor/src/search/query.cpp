@@ -42,6 +42,20 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+std::string capitalized(std::string_view text) {
+    if (text.empty())
+        return {};
+    std::size_t i = 0;
+    next(text, i);
+    icu::UnicodeString first =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(i)));
+    first.toUpper(icu::Locale::getRoot());
+    std::string out;
+    first.toUTF8String(out);
+    out.append(text.substr(i));
+    return out;
+}
+
 Query::Query(std::string_view text) {
     std::size_t i = 0;
     std::size_t start = 0;

@@ -109,6 +109,9 @@ public:
     Result<std::vector<Summary>> search_modules(std::string_view query) const;
 
     Result<SharedItem> share(const Upload& upload) const;
+    // The item that publishes a module kind, with the account's token; none
+    // when no item does.
+    Result<std::optional<Summary>> module_owner(std::string_view kind) const;
     // Waits for the service's check of a version: at most 120 polls 0.5 s apart.
     rovivev::Result<void, Error> checked(std::string_view id, std::uint32_t version,
                                          std::string_view name) const;
@@ -131,6 +134,11 @@ bool valid_id(std::string_view id);
 bool valid_digest(std::string_view digest);
 // Pairs as a form-encoded query ("a=b&c=d", a space as "+").
 std::string form_encode(std::span<const std::pair<std::string, std::string>> pairs);
+// One text form-encoded the same way.
+std::string form_encode(std::string_view text);
+// The part of a module kind after its family as one path segment: every byte
+// but the unreserved ones ("A-Z a-z 0-9 - . _ ~") percent-encoded.
+std::string path_segment(std::string_view text);
 // Whether a library address belongs to a store (so the store's sign-in may go there).
 bool belongs_to(std::string_view library, std::string_view store);
 // A page of the maker's web site: the store address followed by `path`.

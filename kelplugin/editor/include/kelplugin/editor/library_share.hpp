@@ -16,6 +16,8 @@ namespace kelplugin::library {
 
 // The publish options of a save request.
 struct ShareChoice {
+    std::string licence;
+    std::string changes; // the notes of a new version
     // The library item this publishes a new version of; none for a new item.
     std::optional<std::string> item;
     bool new_version() const { return item.has_value(); }
@@ -26,7 +28,7 @@ struct ShareJob {
     std::filesystem::path path;                       // the saved file
     std::string text;                                 // what was written
     std::optional<std::vector<std::uint8_t>> picture; // PNG
-    std::optional<std::string> origin;
+    std::optional<std::string> origin;                // SHA-256 of the file first loaded
 };
 
 } // namespace kelplugin::library

@@ -4,6 +4,8 @@
 // answer.
 
 #include "kelplugin/editor/library_share.hpp"
+#include "kelplugin/library/client.hpp"
+#include "kelplugin/library/install.hpp"
 #include "kelvane_ui/pending_task.hpp"
 #include "rovivev/result.hpp"
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -20,10 +23,7 @@ namespace kelplugin::editor::share_card {
 using Answer = rovivev::Result<library::SharedItem, library::Error>;
 
 // The progress text, shared with the share task's thread.
-struct Progress {
-    std::mutex lock;
-    std::string text;
-};
+using Progress = library::Progress;
 
 // The publishing job: folder of the user's patches, the job, the progress.
 using Publisher = std::function<Answer(const std::optional<std::filesystem::path>&,
@@ -44,5 +44,18 @@ struct ShareCard {
     // Replaces the process's publisher (tests; null restores the built-in one).
     static void set_publisher(Publisher publisher);
 };
+
+// What the publish job may be given besides its input.
+struct PublishOptions {
+    library::Options client;
+    // Makes the client; by default the library in use with the kept sign-in.
+    std::function<library::Result<library::Library>(library::Options)> make_client;
+    // The outside maker's factory patch digests, sorted.
+    std::span<const std::string_view> clavias = library::CLAVIAS;
+};
+
+// The publish job: checks, uploads and records the saved patch.
+Answer publish(const std::optional<std::filesystem::path>& folder, const library::ShareJob& job,
+               Progress& progress, const PublishOptions& options = {});
 
 } // namespace kelplugin::editor::share_card

@@ -5,7 +5,6 @@
 
 #include "kelplugin/editor/browser.hpp"
 #include "kelplugin/editor/keys.hpp"
-#include "kelplugin/editor/library_bank.hpp"
 #include "kelplugin/editor/library_share.hpp"
 #include "kelplugin/editor/panels_misc.hpp"
 #include "kelplugin/editor/patch_link.hpp"
@@ -53,7 +52,6 @@ struct Placed {
 
 struct Window final : EditorUi {
     browser::Browser browser;
-    library_bank::LibraryBank library_bank;
     Notes notes;
     settings_panel::SettingsPanel settings_panel;
     save_panel::SavePanel save_panel;

@@ -4,6 +4,7 @@
 // left, and on the right the search results, a group's page, the Faust page
 // or the makers page, with the notes about the modules folder.
 
+#include "kelplugin/editor/library_modules.hpp"
 #include "kelplugin/editor/patch/action.hpp"
 #include "kelplugin/editor/patch/library.hpp"
 #include "kelplugin/editor/patch/module_search.hpp"
@@ -14,6 +15,7 @@
 #include "kelvane_ui/theme/roles.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +34,8 @@ struct BrowserState {
     std::size_t page = 0;
     std::string search;
     std::vector<std::string> collapsed; // makers whose modules are hidden
+    // The community page's list, made when the page first shows.
+    std::shared_ptr<library_modules::LibraryModules> community;
 };
 
 // Where picked modules go.

@@ -37,5 +37,7 @@ struct Query {
 // Full Unicode lower-casing (root locale) of UTF-8 text; invalid bytes become
 // U+FFFD.
 std::string lower(std::string_view text);
+// The first character fully upper-cased ("ß" gives "SS"), the rest unchanged.
+std::string capitalized(std::string_view text);
 
 } // namespace kelplugin::editor::search

@@ -21,8 +21,7 @@ Answer ShareCard::start(const std::optional<std::filesystem::path>& folder,
     }
     if (p)
         return p(folder, job, progress);
-    return rovivev::fail(
-        library::Error::refused("no_library", "The Community Library can't be reached from this build."));
+    return publish(folder, job, progress);
 }
 
 void ShareCard::set_publisher(Publisher p) {
