@@ -57,7 +57,7 @@ class MainWindow final : public juce::DocumentWindow, private juce::Timer, priva
 public:
     explicit MainWindow(WindowRequest& r)
         : juce::DocumentWindow("Kelvane Rivirav", juce::Colours::black,
-                               juce::DocumentWindow::allButtons, true) {
+                               juce::DocumentWindow::allButtons, false) {
         auto ui = std::make_shared<gui_host::editor::SharedUi>();
         ui->ui = r.editor.ui;
         const editor::SizeRules& rules = r.editor.rules;
@@ -71,6 +71,8 @@ public:
         setResizeLimits(static_cast<int>(rules.min.width), static_cast<int>(rules.min.height),
                         gui_host::editor::GuiEditor::no_max, gui_host::editor::GuiEditor::no_max);
         setContentNonOwned(editor_.get(), true);
+        // One native window, made once everything above is set.
+        addToDesktop();
         setVisible(true);
         build_step(r.params->shared());
         WindowPort& port = *this;
