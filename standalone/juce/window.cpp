@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include "gui_host/editor/gui_editor.hpp"
+#include "gui_host/editor/no_audio.hpp"
 #include "kelplugin/log.hpp"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,27 +32,6 @@ extern "C" int log_x_error(Display*, XErrorEvent* e) {
         log_line("X error " + std::to_string(static_cast<int>(e->error_code)) + " passed over");
     return 0;
 }
-
-// The framework's editor needs a processor; the plug-in itself is run by the
-// audio layer, so this one does nothing.
-struct EditorOwner final : juce::AudioProcessor {
-    const juce::String getName() const override { return "Kelvane Rivirav"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
 
 class MainWindow final : public juce::DocumentWindow, private juce::Timer, private WindowPort {
 public:
@@ -115,7 +95,8 @@ private:
             editor_->setSize(width, height);
     }
 
-    EditorOwner owner_;
+    // The plug-in itself is run by the audio layer.
+    gui_host::editor::NoAudio owner_;
     std::unique_ptr<gui_host::editor::GuiEditor> editor_;
     std::unique_ptr<AppWindow> app_;
 };

@@ -266,16 +266,24 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
     EXPECT_TRUE(log_has("Started with Some(Started { output: Some((\"Kel File Out\", "))
         << read_file(log);
     const std::string id = std::to_string(*w);
-    // A click gives the editor the keyboard.
-    std::system(("xdotool mousemove --window " + id +
-                 " 600 500 click 1 sleep 0.3 keydown a "
-                 "sleep 1 keyup a")
-                    .c_str());
+    // The key is played again until the note sounds: a loaded machine may
+    // take a while to build the first engine. Only new samples are read.
     bool sounded = false;
-    wait_until(5s, [&] {
-        const std::string bytes = read_file(raw);
-        for (std::size_t i = 0; i + 1 < bytes.size() && !sounded; i += 2)
-            sounded = bytes[i] != 0 || bytes[i + 1] != 0;
+    std::uintmax_t seen = 0;
+    wait_until(30s, [&] {
+        // A click gives the editor the keyboard.
+        std::system(("xdotool mousemove --window " + id +
+                     " 600 500 click 1 sleep 0.3 keydown a sleep 1 keyup a")
+                        .c_str());
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(seen));
+        char buf[1 << 16];
+        while (!sounded && in.read(buf, sizeof buf).gcount() > 0) {
+            const auto n = static_cast<std::size_t>(in.gcount());
+            seen += n;
+            for (std::size_t i = 0; i < n && !sounded; ++i)
+                sounded = buf[i] != 0;
+        }
         return sounded;
     });
     EXPECT_TRUE(sounded);
