@@ -91,14 +91,19 @@ struct Rig {
 };
 
 void BM_Process(benchmark::State& state) {
+    // The standalone program's step at the start of each block runs too.
+    STANDALONE = state.range(2) == 1;
     Rig rig(static_cast<std::size_t>(state.range(0)), state.range(1) == 2);
     for (auto _ : state) {
         rig.plugin->process(rig.params, rig.block);
         benchmark::DoNotOptimize(rig.out[0][0]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    STANDALONE = false;
 }
-BENCHMARK(BM_Process)->ArgsProduct({{32, 64, 512, 4096}, {1, 2}})->ArgNames({"frames", "factor"});
+BENCHMARK(BM_Process)
+    ->ArgsProduct({{32, 64, 512, 4096}, {1, 2}, {0, 1}})
+    ->ArgNames({"frames", "factor", "standalone"});
 
 // One block that adopts a new engine and starts the cross-fade.
 void BM_AdoptAndFade(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // context: first frame, a fault in the UI object, the context detached and
 // attached again, and typed, clicked and scrolled input from xdotool.
 #include "gui_host/editor/gui_editor.hpp"
+#include "gui_host/editor/no_audio.hpp"
 
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
@@ -21,25 +22,6 @@ namespace gui = kelvane_ui::gui;
 
 // Before any window opens.
 const bool x_errors_logged = (kel_testing::log_x_errors(), true);
-
-struct NoAudio final : juce::AudioProcessor {
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
 
 // Paints its left half green and keeps every event it sees.
 struct ScriptedUi final : kelplugin::EditorUi {

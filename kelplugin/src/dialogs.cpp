@@ -109,12 +109,20 @@ std::optional<fs::path> pick_file(const std::string& title, const std::vector<Fi
 std::optional<fs::path> pick_save(const std::string& title, const std::string& suggested,
                                   const std::optional<fs::path>& start) {
     const fs::path at = start ? *start / suggested : fs::path(suggested);
-    std::vector<std::string> zenity = {"zenity", "--file-selection", "--save",
-                                       "--confirm-overwrite", "--title=" + title,
-                                       "--filename=" + at.string()};
+    std::vector<std::string> zenity = {"zenity",           "--file-selection",
+                                       "--save",           "--confirm-overwrite",
+                                       "--title=" + title, "--filename=" + at.string()};
     std::vector<std::string> kdialog = {"kdialog", "--title", title, "--getsavefilename",
                                         at.string()};
     return choose(zenity, kdialog);
+}
+
+void show_error(const std::string& title, const std::string& text) {
+    // The text is shown as it is, never read as markup.
+    bool started = false;
+    ask({"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + text}, started);
+    if (!started)
+        ask({"kdialog", "--title", title, "--error", text}, started);
 }
 
 std::optional<fs::path> load_patch_job(const std::optional<fs::path>& patch_folder) {

@@ -276,37 +276,7 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
 
 std::string to_earlier_state(const KelParams& params, std::span<const std::uint8_t> kept_bytes) {
     json::Writer out(json::Layout::compact);
-    out.begin_object();
-    out.key("params");
-    out.begin_object();
-    for (const auto& p : old_params) {
-        double v = params.plain(*param_index(p.id));
-        out.key(p.name);
-        out.begin_object();
-        switch (p.written) {
-        case OldParam::boolean:
-            out.key("bool");
-            out.boolean(v > 0.5);
-            break;
-        case OldParam::integer:
-            out.key("i32");
-            out.number(rovivev::numeric::sat_round<std::int32_t>(v));
-            break;
-        case OldParam::gain:
-        case OldParam::real: {
-            out.key("f32");
-            auto f = static_cast<float>(p.written == OldParam::gain ? std::pow(10.0, v / 20.0) : v);
-            if (std::isfinite(f))
-                out.number(f);
-            else
-                out.null();
-            break;
-        }
-        }
-        out.end_object();
-    }
-    out.end_object();
-
+    out.begin_object(); // keys in ascending order at every level
     std::optional<Kept> kept;
     if (auto r = read_kept({reinterpret_cast<const char*>(kept_bytes.data()), kept_bytes.size()}))
         kept = std::move(r).value();
@@ -337,6 +307,37 @@ std::string to_earlier_state(const KelParams& params, std::span<const std::uint8
             w.null();
     }));
     out.end_object();
+    out.key("params");
+    out.begin_object();
+    for (const auto& p : old_params) {
+        double v = params.plain(*param_index(p.id));
+        out.key(p.name);
+        out.begin_object();
+        switch (p.written) {
+        case OldParam::boolean:
+            out.key("bool");
+            out.boolean(v > 0.5);
+            break;
+        case OldParam::integer:
+            out.key("i32");
+            out.number(rovivev::numeric::sat_round<std::int32_t>(v));
+            break;
+        case OldParam::gain:
+        case OldParam::real: {
+            out.key("f32");
+            auto f = static_cast<float>(p.written == OldParam::gain ? std::pow(10.0, v / 20.0) : v);
+            // The single-precision value, widened: readers see exactly what was kept.
+            if (std::isfinite(f))
+                out.number_f64(static_cast<double>(f));
+            else
+                out.null();
+            break;
+        }
+        }
+        out.end_object();
+    }
+    out.end_object();
+
     out.key("version");
     out.string("1.2.0");
     out.end_object();

@@ -2,6 +2,8 @@
 // rendering with events at their own samples, sending MIDI out, meters.
 #include "kelplugin/kelvane.hpp"
 
+#include "kelplugin/modules.hpp"
+#include "kelplugin/standalone/report.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <algorithm>
@@ -341,6 +343,8 @@ void Kelvane::render_chunk(KelParams& params, const Block& block, std::size_t p,
 }
 
 void Kelvane::process(KelParams& params, const Block& block) {
+    if (STANDALONE.load(std::memory_order_relaxed) && standalone::before_block(block))
+        return;
     Shared& sh = *shared_;
     sh.blocks.fetch_add(1, std::memory_order_relaxed);
     auto started = std::chrono::steady_clock::now();

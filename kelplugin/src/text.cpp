@@ -70,6 +70,15 @@ bool has_space_or_control(std::string_view s) {
     return false;
 }
 
+bool has_space(std::string_view s) {
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(s.size());) {
+        UChar32 c = next(s, i);
+        if (c < 0 || u_isUWhiteSpace(c))
+            return true;
+    }
+    return false;
+}
+
 std::string ascii_upper(std::string_view s) {
     std::string out(s);
     for (char& c : out)

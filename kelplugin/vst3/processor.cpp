@@ -1,17 +1,12 @@
 #include "processor.hpp"
 
 #include "gui_host/editor/gui_editor.hpp"
+#include "hooks.hpp"
 #include "host_param.hpp"
-#include "module_sources.hpp"
 #include "kelplugin/editor/create.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
-
-#include "built_in/registry.hpp"
-#include "faust_host/scanner.hpp"
-#include "native_host/scan.hpp"
-
-#include <mutex>
+#include "midi_event.hpp"
 
 namespace kelplugin::vst3 {
 
@@ -47,42 +42,6 @@ struct MidiSink final : EventSink {
         buffer->addEvent(bytes, len, static_cast<int>(offset));
     }
 };
-
-HostEvent to_event(const juce::MidiMessage& m, int offset) {
-    HostEvent e;
-    e.offset = static_cast<std::uint32_t>(std::max(offset, 0));
-    e.channel = static_cast<std::uint8_t>(std::max(m.getChannel() - 1, 0));
-    const juce::uint8* raw = m.getRawData();
-    int size = m.getRawDataSize();
-    auto byte = [&](int i) -> std::uint8_t { return i < size ? raw[i] & 0x7f : 0; };
-    if (m.isNoteOn()) {
-        e.kind = HostEvent::note_on;
-        e.data = byte(1);
-        e.value = byte(2);
-    } else if (m.isNoteOff()) {
-        e.kind = HostEvent::note_off;
-        e.data = byte(1);
-        e.value = byte(2);
-    } else if (m.isAftertouch()) {
-        e.kind = HostEvent::poly_pressure;
-        e.data = byte(1);
-        e.value = byte(2);
-    } else if (m.isChannelPressure()) {
-        e.kind = HostEvent::channel_pressure;
-        e.value = byte(1);
-    } else if (m.isController()) {
-        e.kind = HostEvent::control_change;
-        e.data = byte(1);
-        e.value = byte(2);
-    } else if (m.isPitchWheel()) {
-        e.kind = HostEvent::pitch_bend;
-        e.value = static_cast<std::uint16_t>(byte(1) | (byte(2) << 7));
-    } else if (m.isProgramChange()) {
-        e.kind = HostEvent::program_change;
-        e.data = byte(1);
-    }
-    return e;
-}
 
 } // namespace
 
@@ -246,29 +205,6 @@ juce::AudioProcessorEditor* Processor::createEditor() {
 } // namespace kelplugin::vst3
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
-    // The plug-in core reaches the Faust scripts, the native module host and the
-    // built-in native modules only through its hooks.
-    static std::once_flag hooks;
-    std::call_once(hooks, [] {
-        kelplugin::ModuleHosts& hosts = kelplugin::module_hosts();
-        hosts.faust_refresh = [](const std::filesystem::path& modules) {
-            faust_host::refresh(modules);
-        };
-        hosts.faust_hashes = [] { return faust_host::script_hashes(); };
-        hosts.faust_sources = [] { return faust_host::sources(); };
-        hosts.register_built_in = [] { return built_in::register_all(); };
-        hosts.native_notes = [] {
-            std::vector<kelplugin::NativeNote> out;
-            for (const native_host::Note& n : native_host::notes())
-                out.push_back({n.label, n.kind});
-            return out;
-        };
-        hosts.native_refresh =
-            [](const std::filesystem::path& folder, std::span<const ruvazidiv::TrustedKey> keys,
-               bool developer, const std::vector<std::pair<std::string, std::uint64_t>>& hashes) {
-                native_host::refresh_with(folder, keys, developer, hashes);
-            };
-        kelplugin::vst3::install_module_sources();
-    });
+    kelplugin::vst3::install_hooks();
     return new kelplugin::vst3::Processor();
 }

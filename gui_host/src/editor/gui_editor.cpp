@@ -55,12 +55,15 @@ void log_swallowed(const char* where, const std::exception_ptr& fault) {
 } // namespace
 
 GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
-                     std::shared_ptr<SharedUi> ui, Size size, Size min_size)
+                     std::shared_ptr<SharedUi> ui, Size size, Size min_size,
+                     std::shared_ptr<kelplugin::HostContext> context)
     : juce::AudioProcessorEditor(processor), params_(params), ui_(std::move(ui)),
-      host_(processor, params, [this](std::uint32_t w, std::uint32_t h) {
-          resize_request_ = Size{w, h};
-          return true;
-      }) {
+      host_(processor, params,
+            [this](std::uint32_t w, std::uint32_t h) {
+                resize_request_ = Size{w, h};
+                return true;
+            }),
+      context_(std::move(context)) {
     setOpaque(true);
     setWantsKeyboardFocus(true);
     setResizable(true, false);
@@ -75,7 +78,7 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
         std::lock_guard lock(ui_->lock);
         try {
             if (ui_->ui)
-                ui_->ui->on_open(host_);
+                ui_->ui->on_open(host());
         } catch (...) {
             log_swallowed("window opening", std::current_exception());
         }
@@ -89,7 +92,7 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
     setup.pixels_per_point = scale();
     for (const kelplugin::ParamDesc& d : kelplugin::param_descs()) {
         setup.param_ids.push_back(d.id);
-        setup.param_values.push_back(host_.normalized(d.id));
+        setup.param_values.push_back(host().normalized(d.id));
     }
     link_.start(setup.device_lost, physical_size(start, setup.pixels_per_point));
     pending_size_->store(0);
@@ -121,7 +124,7 @@ void GuiEditor::state_changed() {
     std::lock_guard lock(ui_->lock);
     try {
         if (ui_->ui)
-            ui_->ui->state_changed(host_);
+            ui_->ui->state_changed(host());
     } catch (...) {
         log_swallowed("state change", std::current_exception());
     }
@@ -311,7 +314,7 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         std::lock_guard lock(ui_->lock);
         try {
             if (ui_->ui)
-                ui_->ui->ui(root, host_);
+                ui_->ui->ui(root, host());
         } catch (...) {
             fault = std::current_exception();
         }

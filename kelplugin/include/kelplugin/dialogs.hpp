@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> pick_save(const std::string& title,
                                                const std::string& suggested,
                                                const std::optional<std::filesystem::path>& start);
 
+// An error message with one OK button; waits until it is closed. Does
+// nothing when no dialog program can be started.
+void show_error(const std::string& title, const std::string& text);
+
 // The background jobs of the patch browser and the settings card.
 // "Load a patch": a ".pch2" or ".json" file.
 std::optional<std::filesystem::path>

@@ -15,6 +15,8 @@ std::string_view trim(std::string_view s);
 // Whether the text holds white space or a control character (C0, DEL, C1);
 // invalid UTF-8 counts as holding one.
 bool has_space_or_control(std::string_view s);
+// Whether the text holds Unicode white space; invalid UTF-8 counts as holding some.
+bool has_space(std::string_view s);
 // ASCII letters upper-cased; every other byte unchanged.
 std::string ascii_upper(std::string_view s);
 std::string ascii_lower(std::string_view s);

@@ -199,6 +199,20 @@ void Writer::number(float v) {
     append_f32(out_, v);
 }
 
+void Writer::number_f64(double v) {
+    if (!std::isfinite(v)) {
+        number(static_cast<float>(v));
+        return;
+    }
+    before_value();
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    out_ += text;
+    if (text.find_first_of(".e") == std::string_view::npos)
+        out_ += ".0";
+}
+
 void Writer::append_signed(std::int64_t v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);

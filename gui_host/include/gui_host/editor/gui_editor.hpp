@@ -44,8 +44,11 @@ public:
 
     // A size of (w, h) logical pixels; one below the minimum is kept as it is.
     // There is no maximum, and the host may resize the editor.
+    // With a context, the UI object talks to it instead of the processor's
+    // parameters (a program that is its own host).
     GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
-              std::shared_ptr<SharedUi> ui, Size size, Size min_size = default_min_size);
+              std::shared_ptr<SharedUi> ui, Size size, Size min_size = default_min_size,
+              std::shared_ptr<kelplugin::HostContext> context = nullptr);
     ~GuiEditor() override;
 
     // The host reports a change of the plug-in's state.
@@ -89,7 +92,7 @@ private:
     void rebuild(LostFlag lost, Size physical) override;
     void resize_renderer(Size physical) override { link_.resize(physical); }
     float scale() override;
-    double normalized(std::uint32_t id) override { return host_.normalized(id); }
+    double normalized(std::uint32_t id) override { return host().normalized(id); }
     Painted paint(kelvane_ui::gui::RawInput input) override;
 
     std::unique_ptr<kelvane_ui::gui::Context> make_context();
@@ -104,6 +107,8 @@ private:
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<RepaintDeadline> repaint_due_ = std::make_shared<RepaintDeadline>();
     JuceHostContext host_;
+    std::shared_ptr<kelplugin::HostContext> context_;
+    kelplugin::HostContext& host() { return context_ ? *context_ : host_; }
     std::optional<Size> resize_request_;
     std::unique_ptr<kelvane_ui::gui::Context> gui_;
     renderer::RenderLink link_;

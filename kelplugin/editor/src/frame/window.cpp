@@ -4,6 +4,7 @@
 #include "kelplugin/log.hpp"
 #include "kelplugin/modules.hpp"
 #include "kelplugin/servers.hpp"
+#include "kelplugin/standalone/report.hpp"
 #include "kelplugin/themes.hpp"
 #include "kelplugin/updates.hpp"
 #include "kelvane_ui/gui/visuals.hpp"
@@ -48,6 +49,8 @@ void first_frame(Window& w, gui::Context& ctx) {
     w.keys.enabled = w.standalone;
     themes::start(w.settings);
     start_update_check(w.settings, ctx);
+    if (w.standalone)
+        log_line("Started with " + standalone::debug_text(standalone::started()));
     if (const auto& label = servers::label()) {
         log_line("Servers: " + *label + ", the store " + account::store_url() +
                  " and the Community Library " + library::library_url());

@@ -1,6 +1,7 @@
 #include "kelplugin/editor/panels_misc.hpp"
 
 #include "kelplugin/editor/window.hpp"
+#include "kelplugin/standalone/report.hpp"
 #include "kelplugin/text.hpp"
 
 #include <algorithm>
@@ -26,9 +27,11 @@ void open_save(Window& window) {
     window.save_panel.loaded = false;
 }
 
-bool no_sound(bool) {
-    // The standalone program reports its audio output here once it has one.
-    return false;
+bool no_sound(bool standalone) {
+    if (!standalone)
+        return false;
+    const auto report = standalone::started();
+    return report && report->problem;
 }
 
 } // namespace kelplugin::editor

@@ -47,6 +47,9 @@ public:
     void boolean(bool v);
     void string(std::string_view s);
     void number(float v);
+    // A double in the shortest text that reads back as the same double; whole
+    // values keep ".0". Not finite: written as the float form writes it.
+    void number_f64(double v);
     template <std::integral T> void number(T v) {
         if constexpr (std::is_same_v<T, bool>) {
             boolean(v);

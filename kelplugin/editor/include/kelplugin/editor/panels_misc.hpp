@@ -31,7 +31,7 @@ bool is_patch_file(const std::filesystem::path& path);
 Message outcome(const rovivev::Result<Loaded, std::string>& result);
 // Opens the save card for the current patch.
 void open_save(Window& window);
-// In the standalone program: whether its audio output has not started.
+// In the standalone program: whether its start-up report says why there is no sound.
 bool no_sound(bool standalone);
 
 } // namespace kelplugin::editor

@@ -1,0 +1,29 @@
+#pragma once
+
+// "standalone.json" in the data folder: the parameter values, the kept patch,
+// the play state and the window size, in the earlier plug-in state layout.
+
+#include "kelplugin/params.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kelplugin::standalone {
+
+inline constexpr const char* state_file_name = "standalone.json";
+
+// The file's text: compact, keys in ascending order.
+std::string state_of(const KelParams& params);
+
+// Writes the file in `folder` (the data folder when none is given) through a
+// file beside it and a rename, so a crash never leaves half a file. Failures
+// are logged.
+void save_state(const KelParams& params,
+                const std::optional<std::filesystem::path>& folder = std::nullopt);
+
+// Reads the file and applies it: parameters (smoothers snapped), window size,
+// and the kept state for the worker. Failures are logged; a missing file is not.
+void restore(KelParams& params, const std::optional<std::filesystem::path>& folder = std::nullopt);
+
+} // namespace kelplugin::standalone

@@ -1,0 +1,115 @@
+#include "kelplugin/standalone/state_file.hpp"
+
+#include "kelplugin/folders.hpp"
+#include "kelplugin/host_state.hpp"
+#include "kelplugin/log.hpp"
+#include "kelplugin/state.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kelplugin::standalone {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> folder_or_data(const std::optional<fs::path>& folder) {
+    return folder ? folder : settings::data_dir();
+}
+
+// Writes the whole text to `path` and flushes it to the disk; the error text on failure.
+std::optional<std::string> write_all(const fs::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::strerror(errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::string e = std::strerror(errno);
+            ::close(fd);
+            return e;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+        return std::strerror(errno);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string state_of(const KelParams& params) {
+    const std::vector<std::uint8_t> kept = params.shared()->kept_bytes();
+    return to_earlier_state(params, kept);
+}
+
+void save_state(const KelParams& params, const std::optional<fs::path>& folder) {
+    const auto dir = folder_or_data(folder);
+    if (!dir)
+        return;
+    std::error_code ignored;
+    fs::create_directories(*dir, ignored);
+    const fs::path path = *dir / state_file_name;
+    std::string text;
+    try {
+        text = state_of(params);
+    } catch (const std::exception& e) {
+        log_line(std::string("Warning: Couldn't save the app's state: ") + e.what());
+        return;
+    }
+    fs::path beside = path;
+    beside += ".tmp";
+    std::optional<std::string> error = write_all(beside, text);
+    if (!error && std::rename(beside.c_str(), path.c_str()) != 0)
+        error = std::strerror(errno);
+    if (error) {
+        fs::remove(beside, ignored);
+        log_line("Warning: Couldn't save the app's state to " + path.string() + ": " + *error);
+    }
+}
+
+void restore(KelParams& params, const std::optional<fs::path>& folder) {
+    const auto dir = folder_or_data(folder);
+    if (!dir)
+        return;
+    std::ifstream in(*dir / state_file_name, std::ios::binary);
+    if (!in)
+        return;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return;
+    const auto state =
+        from_earlier_state({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (!state) {
+        log_line("Warning: Couldn't read the app's saved state");
+        return;
+    }
+    for (const auto& [id, value] : state->params)
+        params.set_plain(id, value);
+    params.snap_smoothers();
+    if (!state->extra)
+        return;
+    Shared& shared = *params.shared();
+    const std::vector<std::uint8_t>& bytes = *state->extra;
+    if (auto kept = read_kept({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        kept && kept.value().window) {
+        const std::uint32_t old_w = shared.window[0].exchange(kept.value().window->width);
+        const std::uint32_t old_h = shared.window[1].exchange(kept.value().window->height);
+        if (old_w != kept.value().window->width || old_h != kept.value().window->height)
+            shared.changes.fetch_add(1);
+    }
+    std::lock_guard guard(shared.loaded.lock);
+    shared.loaded.value = bytes;
+}
+
+} // namespace kelplugin::standalone

@@ -1,0 +1,150 @@
+#include "window.hpp"
+
+#include "gui_host/editor/gui_editor.hpp"
+#include "gui_host/editor/no_audio.hpp"
+#include "kelplugin/log.hpp"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+namespace kelplugin::standalone::window {
+
+namespace {
+
+std::atomic<bool> asked_to_close{false};
+
+extern "C" void on_signal(int) {
+    asked_to_close.store(true);
+}
+
+// Without a window manager (or with one that lacks some atoms) the framework's
+// window code provokes harmless X errors; Xlib's default handler would end the
+// process.
+extern "C" int log_x_error(Display*, XErrorEvent* e) {
+    static std::atomic<int> logged{0};
+    if (logged.fetch_add(1) < 5)
+        log_line("X error " + std::to_string(static_cast<int>(e->error_code)) + " passed over");
+    return 0;
+}
+
+class MainWindow final : public juce::DocumentWindow, private juce::Timer, private WindowPort {
+public:
+    explicit MainWindow(WindowRequest& r)
+        : juce::DocumentWindow("Kelvane Rivirav", juce::Colours::black,
+                               juce::DocumentWindow::allButtons, false) {
+        auto ui = std::make_shared<gui_host::editor::SharedUi>();
+        ui->ui = r.editor.ui;
+        const editor::SizeRules& rules = r.editor.rules;
+        editor_ = std::make_unique<gui_host::editor::GuiEditor>(
+            owner_, *r.params, std::move(ui),
+            gui_host::editor::Size{rules.size.width, rules.size.height},
+            gui_host::editor::Size{rules.min.width, rules.min.height},
+            std::shared_ptr<HostContext>(std::move(r.context)));
+        setUsingNativeTitleBar(true);
+        setResizable(true, false);
+        setResizeLimits(static_cast<int>(rules.min.width), static_cast<int>(rules.min.height),
+                        gui_host::editor::GuiEditor::no_max, gui_host::editor::GuiEditor::no_max);
+        setContentNonOwned(editor_.get(), true);
+        // One native window, made once everything above is set.
+        addToDesktop();
+        setVisible(true);
+        build_step(r.params->shared());
+        WindowPort& port = *this;
+        app_ = std::make_unique<AppWindow>(port, r.requested, r.initial);
+        startTimer(gui_host::editor::GuiEditor::tick_ms);
+    }
+
+    ~MainWindow() override {
+        stopTimer();
+        clearContentComponent();
+        editor_.reset();
+    }
+
+    void closeButtonPressed() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+
+    void resized() override {
+        juce::DocumentWindow::resized();
+        if (app_ != nullptr)
+            if (auto* content = getContentComponent())
+                app_->resized(content->getWidth(), content->getHeight());
+    }
+
+private:
+    void timerCallback() override {
+        if (asked_to_close.load()) {
+            closeButtonPressed();
+            return;
+        }
+        app_->frame();
+    }
+
+    void resize_window(std::uint32_t w, std::uint32_t h) override {
+        setContentComponentSize(static_cast<int>(std::min<std::uint32_t>(w, 1 << 20)),
+                                static_cast<int>(std::min<std::uint32_t>(h, 1 << 20)));
+    }
+    void resize_editor(std::uint32_t w, std::uint32_t h) override {
+        const int width = static_cast<int>(std::min<std::uint32_t>(w, 1 << 20));
+        const int height = static_cast<int>(std::min<std::uint32_t>(h, 1 << 20));
+        if (editor_->getWidth() != width || editor_->getHeight() != height)
+            editor_->setSize(width, height);
+    }
+
+    // The plug-in itself is run by the audio layer.
+    gui_host::editor::NoAudio owner_;
+    std::unique_ptr<gui_host::editor::GuiEditor> editor_;
+    std::unique_ptr<AppWindow> app_;
+};
+
+std::optional<std::string> display_problem() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return "no X display is set (DISPLAY is empty)";
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return std::string("the X display ") + name + " doesn't answer";
+    XCloseDisplay(d);
+    return std::nullopt;
+}
+
+} // namespace
+
+void close_on_signals() {
+    struct sigaction a {};
+    a.sa_handler = on_signal;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGINT, &a, nullptr);
+    sigaction(SIGTERM, &a, nullptr);
+}
+
+WindowEnd Shell::run(WindowRequest request) {
+    if (auto problem = display_problem())
+        return {WindowEnd::cannot_open, *problem};
+    WindowEnd end;
+    std::thread window([&] {
+        try {
+            XSetErrorHandler(log_x_error);
+            juce::ScopedJuceInitialiser_GUI framework;
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            {
+                MainWindow main(request);
+                juce::MessageManager::getInstance()->runDispatchLoop();
+            }
+        } catch (const std::exception& e) {
+            end = {WindowEnd::fault, e.what()};
+        } catch (...) {
+            end = {WindowEnd::fault, "an unknown fault"};
+        }
+        if (end.kind == WindowEnd::fault)
+            std::fprintf(stderr, "Kelvane Rivirav: the window stopped: %s\n", end.reason.c_str());
+    });
+    window.join();
+    return end;
+}
+
+} // namespace kelplugin::standalone::window

@@ -1,0 +1,362 @@
+// The real program under the test's X display, on ALSA PCMs from a test
+// configuration: start-up, sound from a computer key, the watchdog, the
+// window size kept across runs, and the refusals without a display or with a
+// bad command line. The PCMs run unpaced, so each run stops as soon as it has
+// its answer.
+#include <gtest/gtest.h>
+// Xlib's macros after the test framework's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* program = KEL_STANDALONE_PROGRAM;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+struct Launched {
+    pid_t pid = -1;
+    fs::path out, err;
+};
+
+// A window that went away between finding and using it is not a failure here.
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct X {
+    Display* d = (XSetErrorHandler(ignore_x_error), XOpenDisplay(nullptr));
+    // The framework only looks these atoms up; without a window manager
+    // nothing has made them yet, so they are made before the program starts.
+    const Atom protocols = d ? XInternAtom(d, "WM_PROTOCOLS", False) : 0;
+    const Atom delete_window = d ? XInternAtom(d, "WM_DELETE_WINDOW", False) : 0;
+    ~X() {
+        if (d != nullptr)
+            XCloseDisplay(d);
+    }
+
+    std::optional<long> pid_of(Window w) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        const Atom net_pid = XInternAtom(d, "_NET_WM_PID", False);
+        if (XGetWindowProperty(d, w, net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) != Success ||
+            data == nullptr)
+            return std::nullopt;
+        long pid = n == 1 ? *reinterpret_cast<long*>(data) : -1;
+        XFree(data);
+        return pid;
+    }
+
+    // WM_NAME whatever its text type.
+    std::string name_of(Window w) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &n,
+                               &after, &data) != Success ||
+            data == nullptr)
+            return {};
+        std::string text(reinterpret_cast<char*>(data), n);
+        XFree(data);
+        return text;
+    }
+
+    // The top-level window titled "Kelvane Rivirav" of the process.
+    std::optional<Window> find(pid_t pid) {
+        Window root, parent, *kids = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n))
+            return std::nullopt;
+        std::optional<Window> found;
+        for (unsigned int i = 0; i < n && !found; ++i) {
+            if (name_of(kids[i]) == "Kelvane Rivirav" && pid_of(kids[i]) == pid)
+                found = kids[i];
+        }
+        if (kids != nullptr)
+            XFree(kids);
+        return found;
+    }
+
+    std::optional<Window> wait_for(pid_t pid) {
+        std::optional<Window> w;
+        wait_until(20s, [&] { return (w = find(pid)).has_value(); });
+        return w;
+    }
+
+    std::pair<int, int> size(Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        return {a.width, a.height};
+    }
+
+    void close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(delete_window);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XFlush(d);
+    }
+};
+
+struct Program : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() /
+                   ("kel_run_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    fs::path log = dir / "log.txt";
+    fs::path raw = dir / "out.raw";
+    fs::path alsa = dir / "asound.conf";
+    std::map<std::string, std::string> env;
+    std::optional<Launched> running;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(data);
+        std::ofstream(alsa)
+            << "pcm.kel_sink { type null }\n"
+               "pcm.kel_null { type null hint { show on description \"Kel Null Out\" } }\n"
+               "pcm.kel_null_in { type null hint { show on description \"Kel Null In\" } }\n"
+               "pcm.kel_file_raw { type file slave.pcm \"kel_sink\" file \""
+            << raw.string()
+            << "\" format \"raw\" }\n"
+               "pcm.kel_file { type plug slave { pcm \"kel_file_raw\" format S16_LE "
+               "channels 2 rate 48000 } hint { show on description \"Kel File Out\" } }\n";
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string s = *e;
+            const auto eq = s.find('=');
+            env[s.substr(0, eq)] = s.substr(eq + 1);
+        }
+        for (const char* name :
+             {"KELVANE_TEST_STALL", "KELVANE_RESTART_WAIT_MS", "ALSA_CONFIG_PATH"})
+            env.erase(name);
+        env["KELVANE_DATA_DIR"] = data.string();
+        env["KELVANE_LOG_FILE"] = log.string();
+        // No service on the network is asked during these runs.
+        env["KELVANE_STORE_URL"] = "http://127.0.0.1:9";
+    }
+
+    void TearDown() override {
+        if (running && running->pid > 0) {
+            ::kill(running->pid, SIGKILL);
+            ::waitpid(running->pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+
+    void use_output(const std::string& name) {
+        env["ALSA_CONFIG_PATH"] = alsa.string();
+        std::ofstream(data / "settings.json")
+            << R"({"standalone":{"output":")" << name << R"(","input":null,"midi":"none"}})";
+    }
+
+    Launched start(std::vector<std::string> args = {}) {
+        Launched r{-1, dir / "stdout.txt", dir / "stderr.txt"};
+        std::vector<std::string> env_text;
+        for (const auto& [k, v] : env)
+            env_text.push_back(k + "=" + v);
+        std::vector<char*> envp, argv{const_cast<char*>(program)};
+        for (auto& s : env_text)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(posix_spawn(&r.pid, program, &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        running = r;
+        return r;
+    }
+
+    // The exit status, or -1 when the program did not end in time.
+    int finish(std::chrono::milliseconds limit = 15s) {
+        int status = 0;
+        const bool ended = wait_until(
+            limit, [&] { return ::waitpid(running->pid, &status, WNOHANG) == running->pid; });
+        if (!ended)
+            return -1;
+        running.reset();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    bool log_has(const std::string& text) { return read_file(log).find(text) != std::string::npos; }
+
+    void skip_without_display() {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+    }
+};
+
+TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
+    skip_without_display();
+    env["ALSA_CONFIG_PATH"] = (dir / "none.conf").string(); // no devices at all
+    std::ofstream(data / "settings.json") << R"({"standalone":{"midi":"none"}})";
+    std::ofstream(dir / "none.conf") << "\n";
+    X x;
+    const Launched r = start();
+    auto w = x.wait_for(r.pid);
+    ASSERT_TRUE(w) << read_file(r.err);
+    ASSERT_TRUE(wait_until(10s, [&] { return log_has("Started with"); }));
+    EXPECT_TRUE(log_has("Started with Some(Started { output: None, input: None, midi: None, "
+                        "problem: Some(\"Couldn't open the audio output: "))
+        << read_file(log);
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    const std::string state = read_file(data / "standalone.json");
+    EXPECT_TRUE(state.starts_with("{\"fields\":{")) << state;
+    EXPECT_LT(state.find("\"params\":"), state.find("\"version\":"));
+}
+
+TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
+    skip_without_display();
+    use_output("Kel File Out");
+    X x;
+    const Launched r = start();
+    auto w = x.wait_for(r.pid);
+    ASSERT_TRUE(w) << read_file(r.err);
+    ASSERT_TRUE(wait_until(10s, [&] { return log_has("Started with"); }));
+    EXPECT_TRUE(log_has("Started with Some(Started { output: Some((\"Kel File Out\", "))
+        << read_file(log);
+    const std::string id = std::to_string(*w);
+    // The key is played again until the note sounds: a loaded machine may
+    // take a while to build the first engine. Only new samples are read.
+    bool sounded = false;
+    std::uintmax_t seen = 0;
+    wait_until(30s, [&] {
+        // A click gives the editor the keyboard.
+        std::system(("xdotool mousemove --window " + id +
+                     " 600 500 click 1 sleep 0.3 keydown a sleep 1 keyup a")
+                        .c_str());
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(seen));
+        char buf[1 << 16];
+        while (!sounded && in.read(buf, sizeof buf).gcount() > 0) {
+            const auto n = static_cast<std::size_t>(in.gcount());
+            seen += n;
+            for (std::size_t i = 0; i < n && !sounded; ++i)
+                sounded = buf[i] != 0;
+        }
+        return sounded;
+    });
+    EXPECT_TRUE(sounded);
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+TEST_F(Program, TheWatchdogWarnsOnlyWhenTheOutputStalls) {
+    skip_without_display();
+    use_output("Kel Null Out");
+    X x;
+    for (const bool stall : {true, false}) {
+        fs::remove(log);
+        if (stall)
+            env["KELVANE_TEST_STALL"] = "";
+        else
+            env.erase("KELVANE_TEST_STALL");
+        const Launched r = start();
+        auto w = x.wait_for(r.pid);
+        ASSERT_TRUE(w) << read_file(r.err);
+        const bool warned = wait_until(
+            stall ? 20s : 4s, [&] { return log_has("Warning: The audio output isn't playing"); });
+        EXPECT_EQ(warned, stall) << read_file(log);
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+    }
+}
+
+TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
+    skip_without_display();
+    std::ofstream(data / "standalone.json")
+        << R"({"fields":{"editor-state":"{\"size\":[1600,900]}","patch":"null","play":"null"},"params":{},"version":"1.2.0"})";
+    X x;
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        const Launched r = start();
+        auto w = x.wait_for(r.pid);
+        ASSERT_TRUE(w) << read_file(r.err);
+        EXPECT_TRUE(wait_until(5s,
+                               [&] {
+                                   return x.size(*w) == std::pair{1600, 900};
+                               }))
+            << x.size(*w).first << "x" << x.size(*w).second;
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        if (run == 0)
+            first = read_file(data / "standalone.json");
+    }
+    EXPECT_NE(first.find(R"(\"size\":[1600,900])"), std::string::npos) << first;
+    EXPECT_EQ(read_file(data / "standalone.json"), first);
+}
+
+TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
+    env.erase("DISPLAY");
+    Launched r = start();
+    EXPECT_EQ(finish(), 1);
+    EXPECT_TRUE(read_file(r.err).find("Kelvane Rivirav: can't open a window: ") !=
+                std::string::npos)
+        << read_file(r.err);
+
+    // The error dialog is a stand-in that closes at once.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const char* dialog : {"zenity", "kdialog"}) {
+        std::ofstream(bin / dialog) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(bin / dialog, fs::perms::owner_all);
+    }
+    env["PATH"] = bin.string();
+    r = start({"--verbose"});
+    EXPECT_EQ(finish(), 2);
+    EXPECT_EQ(read_file(r.err),
+              "Kelvane Rivirav: Kelvane Rivirav doesn't know --verbose: it takes --server and "
+              "--library.\n");
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "kelplugin/standalone/app.hpp"
+
+#include "kelplugin/log.hpp"
+#include "kelplugin/modules.hpp"
+#include "kelplugin/servers.hpp"
+#include "kelplugin/standalone/choose.hpp"
+#include "kelplugin/standalone/command_line.hpp"
+#include "kelplugin/standalone/restart.hpp"
+#include "kelplugin/standalone/state_file.hpp"
+#include "kelplugin/standalone/watchdog.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace kelplugin::standalone {
+
+Opened open_devices(const settings::Settings& settings, AudioLayer& audio, MidiLayer& midi) {
+    Opened o;
+    o.choice = choose(settings, audio, midi);
+    auto result = audio.start(o.choice.options);
+    if (auto* started = std::get_if<AudioStarted>(&result)) {
+        o.plugin = std::move(started->plugin);
+        o.transport = std::move(started->transport);
+        o.input = std::move(started->input);
+        o.audio_running = true;
+        if (o.choice.report.output)
+            o.choice.report.output->rate = whole_rate(started->rate);
+        if (!o.choice.options.midi_ports.empty())
+            o.midi = midi.start(o.choice.options.midi_ports);
+    } else {
+        o.choice.report = failed_start(std::move(o.choice.report), std::get<std::string>(result));
+        o.plugin = std::make_shared<AppPlugin>();
+        o.plugin->reset(48000.0, 512, false);
+    }
+    return o;
+}
+
+void build_step(const std::shared_ptr<Shared>& shared) {
+    log_line("The window opens");
+    if (auto error = watch(shared))
+        log_line("Warning: Couldn't watch the audio output: " + *error);
+}
+
+void main(int argc, char** argv, Platform& platform) {
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    const CommandLine line = read_command_line(args, account::store_url());
+    if (line.addresses)
+        apply(*line.addresses);
+    if (line.refusal)
+        servers::refuse(*line.refusal);
+
+    const char* wait_text = std::getenv("KELVANE_RESTART_WAIT_MS");
+    if (auto wait =
+            restart_wait_ms(wait_text ? std::optional<std::string_view>(wait_text) : std::nullopt))
+        std::this_thread::sleep_for(std::chrono::milliseconds(*wait));
+
+    STANDALONE.store(true);
+
+    Opened opened = [&] {
+        const settings::Settings settings = settings::Settings::load();
+        return open_devices(settings, platform.audio, platform.midi);
+    }();
+    if (opened.audio_running && opened.choice.options.input_enabled)
+        set_input({opened.input, Clock::now()});
+    {
+        std::lock_guard guard(STARTED.lock);
+        STARTED.value = opened.choice.report;
+    }
+    // The devices stop before the process ends, so no callback runs into
+    // objects that are going away.
+    set_before_exit([&audio = platform.audio, running = opened.audio_running,
+                     midi = std::shared_ptr<MidiThread>(std::move(opened.midi))]() mutable {
+        if (running)
+            audio.stop();
+        midi.reset();
+    });
+
+    std::shared_ptr<KelParams> params = opened.plugin->params();
+    restore(*params);
+
+    WindowRequest request;
+    request.params = params;
+    request.editor = editor::create(params);
+    request.initial = {request.editor.rules.size.width, request.editor.rules.size.height};
+    request.requested = std::make_shared<SizeCell>(0);
+    request.context = context(params, opened.transport, request.requested);
+
+    const WindowEnd end = platform.window.run(std::move(request));
+    if (end.kind == WindowEnd::cannot_open) {
+        stop_devices();
+        std::fprintf(stderr, "Kelvane Rivirav: can't open a window: %s\n", end.reason.c_str());
+        end_process(1);
+    }
+    stop_devices();
+    save_state(*params);
+    if (end.kind == WindowEnd::fault) {
+        log_line("The window stopped by a fault: " + end.reason);
+        end_process(1);
+    }
+    end_process(0);
+}
+
+} // namespace kelplugin::standalone

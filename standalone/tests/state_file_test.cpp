@@ -1,0 +1,129 @@
+// The state file: its text, writing it, and restoring from it.
+#include "kelplugin/standalone/state_file.hpp"
+
+#include "kelplugin/params.hpp"
+#include "kelplugin/shared.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelplugin;
+using namespace kelplugin::standalone;
+
+struct StateFile : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() /
+                   ("kel_state_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string read() const {
+        std::ifstream in(dir / "standalone.json", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void write(const std::string& text) const {
+        fs::create_directories(dir);
+        std::ofstream(dir / "standalone.json", std::ios::binary) << text;
+    }
+};
+
+TEST_F(StateFile, TextIsCompactSortedAndKeepsSinglePrecision) {
+    KelParams p;
+    p.set_plain(1, -30.0);
+    p.set_plain(3, 2.0);
+    p.set_plain(5, 133.0);
+    p.set_plain(4, 1.0);
+    p.set_plain(9, 1.0);
+    p.set_plain(102, 0.1);
+    p.shared()->window[0] = 1600;
+    p.shared()->window[1] = 900;
+    const std::string text = state_of(p);
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_TRUE(text.starts_with(
+        R"({"fields":{"editor-state":"{\"size\":[1600,900]}","patch":"null","play":)"))
+        << text;
+    const auto params_at = text.find(R"("params":{"clock_sync":{"bool":false},"g2_rate":)");
+    ASSERT_NE(params_at, std::string::npos) << text;
+    EXPECT_LT(params_at, text.find(R"("version":"1.2.0"})"));
+    EXPECT_NE(text.find(R"("gain":{"f32":0.03162277489900589})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("morph2":{"f32":0.10000000149011612})"), std::string::npos);
+    EXPECT_NE(text.find(R"("tempo":{"i32":133})"), std::string::npos);
+    EXPECT_NE(text.find(R"("variation":{"i32":2})"), std::string::npos);
+    EXPECT_NE(text.find(R"("run":{"bool":true})"), std::string::npos);
+    // Separate outputs and several cores are not kept.
+    for (const auto& [id, desc] : {std::pair{9u, "Separate"}, std::pair{10u, "cores"}})
+        EXPECT_EQ(text.find(desc), std::string::npos) << id;
+
+    p.shared()->window[1] = 0;
+    EXPECT_EQ(state_of(p).find("editor-state"), std::string::npos);
+}
+
+TEST_F(StateFile, SavesBesideAndRenamesAndASecondSaveIsTheSame) {
+    KelParams p;
+    p.set_plain(1, 0.0);
+    save_state(p, dir);
+    const std::string first = read();
+    EXPECT_NE(first.find(R"("gain":{"f32":1.0})"), std::string::npos) << first;
+    save_state(p, dir);
+    EXPECT_EQ(read(), first);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+}
+
+TEST_F(StateFile, RestoresParametersWindowAndKeptState) {
+    KelParams source;
+    source.set_plain(1, -30.0);
+    source.set_plain(5, 90.0);
+    source.set_plain(9, 1.0);
+    source.shared()->window[0] = 1600;
+    source.shared()->window[1] = 900;
+    save_state(source, dir);
+
+    KelParams p;
+    p.set_plain(9, 1.0);
+    const auto changes = p.shared()->changes.load();
+    restore(p, dir);
+    EXPECT_NEAR(*p.get_plain(1), -30.0, 1e-5);
+    EXPECT_EQ(*p.get_plain(5), 90.0);
+    EXPECT_EQ(*p.get_plain(9), 1.0); // untouched: not in the file
+    EXPECT_EQ(p.shared()->window[0].load(), 1600u);
+    EXPECT_EQ(p.shared()->window[1].load(), 900u);
+    EXPECT_EQ(p.shared()->changes.load(), changes + 1);
+    // The output level jumps: no ramp from the old value.
+    EXPECT_NEAR(p.next_output_db(), -30.0, 1e-5);
+    std::lock_guard guard(p.shared()->loaded.lock);
+    ASSERT_TRUE(p.shared()->loaded.value);
+    const std::string kept(p.shared()->loaded.value->begin(), p.shared()->loaded.value->end());
+    EXPECT_NE(kept.find("\"window\":[1600,900]"), std::string::npos) << kept;
+}
+
+TEST_F(StateFile, LowGainReadsAsTheFloorAndOtherFilesChangeNothing) {
+    write(R"({"fields":{},"params":{"gain":{"f32":0.0}},"version":"1.2.0"})");
+    KelParams p;
+    restore(p, dir);
+    // -120 dB, held at the level's lowest value.
+    EXPECT_EQ(*p.get_plain(1), param_descs()[p_output].min);
+
+    for (const char* text : {"[1,2]", "not json", ""}) {
+        write(text);
+        KelParams q;
+        q.set_plain(5, 99.0);
+        restore(q, dir);
+        EXPECT_EQ(*q.get_plain(5), 99.0) << text;
+        std::lock_guard guard(q.shared()->loaded.lock);
+        EXPECT_FALSE(q.shared()->loaded.value) << text;
+    }
+    // No file: nothing happens.
+    fs::remove_all(dir);
+    KelParams r;
+    restore(r, dir);
+    EXPECT_EQ(r.shared()->window[0].load(), 0u);
+}
+
+} // namespace
