@@ -4,6 +4,7 @@
 // undo and redo snapshots, the selection, the status message and the place
 // where pastes land. Every change of the patch goes through apply().
 
+#include "kelplugin/editor/canvas/state.hpp"
 #include "kelplugin/editor/patch/action.hpp"
 #include "kelplugin/engine.hpp"
 #include "kelplugin/shared.hpp"
@@ -147,6 +148,7 @@ struct PatchView {
     Area current_area = Area::voice;
     std::optional<PointerSpot> pointer_spot;
     bool add_menu_open = false;
+    canvas::State canvas_state; // the areas' drag, menu target and browser
 
     // Draws the areas, the toolbar and the popups; widgets append to the
     // frame's lists. Tests put a scripted canvas here; empty draws the view's
