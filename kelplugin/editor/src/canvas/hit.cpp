@@ -58,8 +58,11 @@ std::optional<MenuTarget> on_panel(const PlacedPanel& panel, float z, const Patc
                 continue;
             const JackSpot spot = jack_spot(panel, z, input, i);
             const float d = (point - spot.centre).length();
+            // The cable list is only asked about jacks the point is near.
+            if (d > spot.reach_wired || (nearest && d >= best))
+                continue;
             const float reach = input && wired(patch, id, i) ? spot.reach_wired : spot.reach;
-            if (d <= reach && (!nearest || d < best)) {
+            if (d <= reach) {
                 nearest = Jack{i, id, input};
                 best = d;
             }
@@ -69,8 +72,8 @@ std::optional<MenuTarget> on_panel(const PlacedPanel& panel, float z, const Patc
         return MenuTarget{*nearest};
 
     for (const patch::PanelKnob& k : panel.ports.knobs)
-        if (!ending_in(patch, id, true, k.param).empty() &&
-            (point - ring_point(panel, k.rect, z)).length() <= 5.0f * z)
+        if ((point - ring_point(panel, k.rect, z)).length() <= 5.0f * z &&
+            !ending_in(patch, id, true, k.param).empty())
             return MenuTarget{MenuTarget::Knob{id, k.param}};
     return std::nullopt;
 }
