@@ -4,10 +4,6 @@
 
 namespace kelvane_ui::gui {
 
-namespace {
-constexpr float drag_threshold = 6; // points a press may move and still click
-}
-
 Ui::Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip)
     : Ui(ctx, layer, max_rect, clip, ContextAccess::impl(ctx).windows[index_of(layer)]) {}
 
@@ -81,7 +77,9 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
     if (im.press && im.press->imgui_id == iid && g.ActiveId == iid) {
         Press& press = *im.press;
         ImGui::KeepAliveID(iid);
-        if (p.pos && (*p.pos - press.origin).length() > drag_threshold)
+        if (p.pos && (*p.pos - press.origin).length() > click_distance)
+            press.moved_too_much = true;
+        if (sense.drag && sense.hold && im.input.time - p.press_time >= longest_click_time)
             press.moved_too_much = true;
         if (sense.drag && press.moved_too_much && !press.dragging) {
             press.dragging = true;

@@ -14,11 +14,19 @@ namespace kelvane_ui::gui {
 class Context;
 class Ui;
 
+// How far (points) a press may move and still be a click, and how long
+// (seconds) a press may be held and still be a click.
+inline constexpr float click_distance = 6;
+inline constexpr double longest_click_time = 0.6;
+
 // What a rectangle listens to. Hover is always sensed.
 struct Sense {
     bool click = false;
     bool drag = false;
     bool focusable = false;
+    // With drag: a press held for longest_click_time starts a drag where it
+    // stands.
+    bool hold = false;
     static constexpr Sense hover() { return {}; }
     static constexpr Sense click_only() { return {true, false, true}; }
     static constexpr Sense drag_only() { return {false, true, true}; }

@@ -4,6 +4,7 @@
 // undo and redo snapshots, the selection, the status message and the place
 // where pastes land. Every change of the patch goes through apply().
 
+#include "kelplugin/editor/canvas/state.hpp"
 #include "kelplugin/editor/patch/action.hpp"
 #include "kelplugin/editor/patch/library.hpp"
 #include "kelplugin/editor/patch/making.hpp"
@@ -150,6 +151,7 @@ struct PatchView {
     Area current_area = Area::voice;
     std::optional<PointerSpot> pointer_spot;
     bool add_menu_open = false;
+    canvas::State canvas_state; // the areas' drag, menu target and browser
 
     // The canvas frame: both areas' rectangle and whether an area's control
     // was busy in the last frame; the browser panel (open while add_menu_open)

@@ -1,0 +1,293 @@
+// The voice area's canvas run headless for scripted frames: the drags,
+// clicks and menus it turns pointer input into, read back from its actions,
+// the view's state, the status and the cursor.
+
+#include "../patch/view_fixture.hpp"
+
+#include "kelplugin/editor/canvas/geometry.hpp"
+#include "kelvane_ui/gui/context.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace kelplugin::editor::patch;
+namespace canvas = kelplugin::editor::canvas;
+namespace gui = kelvane_ui::gui;
+using kelvane_ui::testing::FrameDriver;
+using view_test::Fixture;
+
+namespace {
+
+constexpr gui::Modifiers shift{false, false, true};
+constexpr gui::Modifiers ctrl{false, true, false};
+
+std::string describe(const Action& a) {
+    std::ostringstream out;
+    std::visit(
+        [&](const auto& k) {
+            using T = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<T, Action::SharedAmount>)
+                out << "SharedAmount " << k.cable << ' ' << k.amount << (k.final ? " final" : "");
+            else if constexpr (std::is_same_v<T, Action::RemoveCables>) {
+                out << "RemoveCables";
+                for (auto c : k.cables)
+                    out << ' ' << c;
+            } else if constexpr (std::is_same_v<T, Action::Move>)
+                out << "Move " << k.module;
+            else if constexpr (std::is_same_v<T, Action::MoveGroup>) {
+                out << "MoveGroup";
+                for (auto m : k.modules)
+                    out << ' ' << m;
+            } else if constexpr (std::is_same_v<T, Action::Connect>)
+                out << "Connect " << k.cable.from << ':' << k.cable.from_port << " > " << k.cable.to
+                    << ':' << k.cable.to_port << " amount " << k.cable.amount << " colour "
+                    << (k.cable.color ? int{*k.cable.color} : -1);
+            else
+                out << "kind " << Action::Kind(k).index();
+        },
+        a.kind);
+    return out.str();
+}
+
+struct Canvas : ::testing::Test {
+    Fixture f;
+    FrameDriver d{{800, 800}};
+    PatchView v = f.view();
+    std::vector<Action> actions;
+    std::vector<KnobTurn> edits;
+    const gui::Rect voice{{0, 0}, {800, 600}};
+
+    Canvas() { v.area_rects[1] = gui::Rect{{0, 600}, {800, 800}}; }
+
+    void step(std::vector<gui::Event> events) {
+        d.step(std::move(events), [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
+        });
+    }
+    std::vector<std::string> taken() {
+        std::vector<std::string> out;
+        for (const Action& a : actions)
+            out.push_back(describe(a));
+        actions.clear();
+        return out;
+    }
+
+    // The panels as the canvas lays them out, unscrolled at zoom 1.
+    std::vector<canvas::PlacedPanel> panels() {
+        return canvas::placed_panels(*v.patch, layout(*v.patch, Area::voice), {10, 10}, 1.0f);
+    }
+    gui::Vec2 jack(std::uint32_t module, bool input, std::uint64_t port) {
+        auto p = panels();
+        return canvas::jack_spot(*canvas::panel_of(p, module), 1.0f, input, port).centre;
+    }
+    gui::Vec2 title_of(std::uint32_t module) {
+        auto p = panels();
+        return canvas::panel_of(p, module)->rect.min + gui::Vec2{40, 8};
+    }
+    // Press, move past the click distance, then the given moves.
+    void drag(gui::Vec2 from, std::vector<gui::Vec2> moves, gui::Modifiers m = {}) {
+        step({FrameDriver::move(from)});
+        step({FrameDriver::press(from, gui::PointerButton::primary, m)});
+        for (gui::Vec2 to : moves)
+            step({FrameDriver::move(to)});
+    }
+    void click(gui::Vec2 at, gui::PointerButton b = gui::PointerButton::primary,
+               gui::Modifiers m = {}) {
+        d.modifiers = m;
+        step({FrameDriver::move(at)});
+        step({FrameDriver::press(at, b, m), FrameDriver::release(at, b, m)});
+        d.modifiers = {};
+    }
+    void release(gui::Vec2 at) { step({FrameDriver::release(at)}); }
+    const canvas::Drag* dragging() { return v.canvas_state.drag_of(Area::voice); }
+};
+
+} // namespace
+
+TEST_F(Canvas, PressOnAWiredInputPullsOrTurns) {
+    // SVF1's input In has one cable (amount 1.0).
+    const gui::Vec2 in = jack(2, true, 0);
+    struct Case {
+        const char* what;
+        gui::Vec2 offset;
+        gui::Modifiers mods;
+        bool amount;
+    };
+    for (const Case& c :
+         {Case{"on the disc", {3, 0}, {}, false}, Case{"on the ring", {6, 0}, {}, true},
+          Case{"on the disc with Shift", {3, 0}, shift, true}}) {
+        SCOPED_TRACE(c.what);
+        d.modifiers = c.mods;
+        drag(in + c.offset, {in + c.offset + gui::Vec2{0, 10}});
+        ASSERT_NE(dragging(), nullptr);
+        EXPECT_EQ(dragging()->get<canvas::Drag::CableAmount>() != nullptr, c.amount);
+        EXPECT_EQ(dragging()->get<canvas::Drag::NewCable>() != nullptr, !c.amount);
+        d.modifiers = {};
+        release(in + c.offset + gui::Vec2{0, 10});
+        EXPECT_EQ(dragging(), nullptr);
+        actions.clear();
+    }
+}
+
+TEST_F(Canvas, AmountDragRates) {
+    const gui::Vec2 ring = jack(2, true, 0) + gui::Vec2{6, 0};
+    drag(ring, {ring - gui::Vec2{0, 50}});
+    EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 1.5"});
+    // Shift pressed after a start without it: the same 50 pixels at 600 a unit.
+    d.modifiers = shift;
+    step({FrameDriver::move(ring - gui::Vec2{0, 50})});
+    EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 1.08"});
+    d.modifiers = {};
+    step({FrameDriver::move(ring - gui::Vec2{0, 1000})});
+    EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 4"});
+    step({FrameDriver::move(ring + gui::Vec2{0, 37})});
+    EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 0.63"});
+    step({FrameDriver::move(ring + gui::Vec2{0, 1000})});
+    release(ring + gui::Vec2{0, 1000});
+    EXPECT_EQ(taken(), (std::vector<std::string>{"SharedAmount 0 -4", "SharedAmount 0 -4 final"}));
+}
+
+TEST_F(Canvas, AmountDragEndingWhereItBeganLeavesNoEdit) {
+    const gui::Vec2 ring = jack(2, true, 0) + gui::Vec2{6, 0};
+    drag(ring, {ring - gui::Vec2{0, 20}, ring});
+    release(ring);
+    EXPECT_EQ(taken(), (std::vector<std::string>{"SharedAmount 0 1.2", "SharedAmount 0 1"}));
+}
+
+TEST_F(Canvas, ANewCableFromAnOutputToAnInput) {
+    // LFO1 Out (control) onto SVF1's Pitch input, which has no cable.
+    const gui::Vec2 out = jack(3, false, 0);
+    const gui::Vec2 pitch = jack(2, true, 1);
+    drag(out, {out + gui::Vec2{0, 20}, pitch});
+    EXPECT_EQ(d.cursor(), gui::CursorIcon::crosshair);
+    release(pitch);
+    EXPECT_EQ(taken(), std::vector<std::string>{"Connect 3:0 > 2:1 amount 1 colour 1"});
+    // Onto another output: refused with a status.
+    const gui::Vec2 vco_out = jack(1, false, 0);
+    drag(out, {out + gui::Vec2{0, 20}, vco_out});
+    release(vco_out);
+    EXPECT_TRUE(taken().empty());
+    ASSERT_TRUE(v.status);
+    EXPECT_EQ(v.status->text, "Two outputs don't connect.");
+}
+
+TEST_F(Canvas, LiftedCableEnd) {
+    auto p = panels();
+    auto curves = canvas::cable_curves(*v.patch, p, 1.0f);
+    ASSERT_FALSE(curves.empty());
+    ASSERT_EQ(curves[0].index, 0u);
+    const gui::Vec2 on = canvas::curve_at(curves[0].points, 0.5f);
+    struct Case {
+        const char* what;
+        gui::Vec2 to;
+        bool escape;
+        std::vector<std::string> actions;
+        bool status;
+    };
+    const Case cases[] = {
+        {"5 pixels away", on + gui::Vec2{5, 0}, false, {}, false},
+        {"30 pixels away", on + gui::Vec2{30, 0}, false, {"RemoveCables 0"}, false},
+        {"over the FX area", {400, 700}, false, {}, true},
+        {"after Escape", on + gui::Vec2{30, 0}, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.status.reset();
+        // Past the click distance first, so the drag starts.
+        drag(on, {on + gui::Vec2{0, 8}, c.to});
+        ASSERT_NE(dragging(), nullptr);
+        ASSERT_NE(dragging()->get<canvas::Drag::MoveEnd>(), nullptr);
+        if (c.escape)
+            step({FrameDriver::key(gui::Key::Escape)});
+        release(c.to);
+        EXPECT_EQ(taken(), c.actions);
+        EXPECT_EQ(v.status.has_value(), c.status);
+        if (c.status) {
+            EXPECT_EQ(v.status->text, "The voice and FX areas don't connect.");
+        }
+    }
+}
+
+TEST_F(Canvas, ModuleDragsMoveOneOrTheGroup) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> selection;
+        std::uint32_t dragged;
+        std::string action;
+    };
+    const Case cases[] = {
+        {"alone", {}, 3, "Move 3"},
+        {"the one selected", {3}, 3, "Move 3"},
+        {"outside a selection of three", {1, 2, 4}, 3, "Move 3"},
+        {"with its group", {3, 4}, 3, "MoveGroup 3 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.selection = c.selection;
+        const gui::Vec2 at = title_of(c.dragged);
+        drag(at, {at + gui::Vec2{0, 20}, at + gui::Vec2{0, 45}});
+        EXPECT_EQ(d.cursor(), gui::CursorIcon::grabbing);
+        release(at + gui::Vec2{0, 45});
+        EXPECT_EQ(taken(), std::vector<std::string>{c.action});
+    }
+}
+
+TEST_F(Canvas, ClicksSelect) {
+    click(title_of(3));
+    EXPECT_EQ(v.selection, std::vector<std::uint32_t>{3});
+    EXPECT_EQ(v.focused, 3u);
+    click(title_of(4), gui::PointerButton::primary, ctrl);
+    EXPECT_EQ(v.selection, (std::vector<std::uint32_t>{3, 4}));
+    // Ctrl-clicking a selected module drops it but focuses it.
+    click(title_of(3), gui::PointerButton::primary, ctrl);
+    EXPECT_EQ(v.selection, std::vector<std::uint32_t>{4});
+    EXPECT_EQ(v.focused, 3u);
+    click({700, 500});
+    EXPECT_TRUE(v.selection.empty());
+    EXPECT_EQ(v.focused, std::nullopt);
+}
+
+TEST_F(Canvas, HeldPressStartsALasso) {
+    const gui::Vec2 empty{780, 580};
+    step({FrameDriver::move(empty)});
+    step({FrameDriver::press(empty)});
+    d.run(45, [&](gui::Context& ctx) {
+        gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+        v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
+    });
+    ASSERT_NE(dragging(), nullptr);
+    EXPECT_NE(dragging()->get<canvas::Drag::Lasso>(), nullptr);
+    step({FrameDriver::move({5, 5})});
+    release({5, 5});
+    EXPECT_EQ(v.selection, (std::vector<std::uint32_t>{1, 3, 4, 2}));
+    EXPECT_EQ(v.focused, 1u);
+    // A quick drag on an empty place pans instead.
+    drag(empty, {empty - gui::Vec2{0, 20}});
+    ASSERT_NE(dragging(), nullptr);
+    EXPECT_NE(dragging()->get<canvas::Drag::Pan>(), nullptr);
+    release(empty - gui::Vec2{0, 20});
+}
+
+TEST_F(Canvas, SecondaryClickOnAModuleRecordsIt) {
+    click(title_of(3), gui::PointerButton::secondary);
+    EXPECT_EQ(v.canvas_state.menu_area, Area::voice);
+    EXPECT_EQ(v.canvas_state.menu_target, canvas::MenuTarget{canvas::MenuTarget::Module{3}});
+}
+
+TEST_F(Canvas, SecondaryClickOnAJackRecordsIt) {
+    click(jack(3, false, 0), gui::PointerButton::secondary);
+    EXPECT_EQ(v.canvas_state.menu_target, canvas::MenuTarget{(canvas::Jack{0, 3, false})});
+}
+
+TEST_F(Canvas, CableMenuRemovesTheCable) {
+    auto p = panels();
+    const gui::Vec2 on = canvas::curve_at(canvas::cable_curves(*v.patch, p, 1.0f)[0].points, 0.5f);
+    click(on, gui::PointerButton::secondary);
+    EXPECT_EQ(v.canvas_state.menu_target, canvas::MenuTarget{canvas::MenuTarget::Cable{0}});
+    step({});
+    click(on + gui::Vec2{30, 14});
+    EXPECT_EQ(taken(), std::vector<std::string>{"RemoveCables 0"});
+}
