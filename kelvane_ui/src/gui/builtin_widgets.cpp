@@ -215,12 +215,12 @@ bool Ui::menu_item(std::string_view label, bool selected, bool enabled) {
     return ImGui::MenuItem(text.c_str(), nullptr, selected, enabled);
 }
 
-bool Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add) {
+bool Ui::submenu(std::string_view label, const std::function<void(Ui&)>& add, bool enabled) {
     if (!adds_now())
         return false;
     WindowScope ws(window_);
     std::string text = displayable(label);
-    if (!ImGui::BeginMenu(text.c_str()))
+    if (!ImGui::BeginMenu(text.c_str(), enabled))
         return false;
     Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
     Ui inner(*ctx_, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());

@@ -6,6 +6,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvane_ui::gui {
 
@@ -105,6 +106,60 @@ Response Ui::menu_slider(Id id, float& value, float min, float max, bool clamp) 
     r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
     ImGui::PopID();
     return r;
+}
+
+Response Ui::slider(Id id, float& value, float min, float max, float width) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_and_drag()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    ImGui::SetNextItemWidth(width);
+    const float before = value;
+    ImGui::SliderFloat("##slider", &value, min, max);
+    r.changed = value != before;
+    r.hovered = ImGui::IsItemHovered();
+    r.pressed = ImGui::IsItemActive();
+    r.dragged = r.pressed;
+    r.drag_stopped = ImGui::IsItemDeactivated();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    ImGui::PopID();
+    return r;
+}
+
+void Ui::menu_scroll(Id id, float max_height, const std::function<void(Ui&)>& add) {
+    if (!adds_now())
+        return;
+    WindowScope ws(window_);
+    // The library sizes a child window before its content is laid out, so the
+    // area keeps the content's size of the last frame.
+    Vec2& fit = ctx_->memory().get_temp_mut_or<Vec2>(id.with("fit"), Vec2{1, 1});
+    const float limit = std::isfinite(max_height) ? std::max(max_height, 1.0f) : 1e7f;
+    const bool scrolls = fit.y > limit;
+    const float bar = scrolls ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+    const ImVec2 size(std::max(fit.x + bar, 1.0f), std::clamp(fit.y, 1.0f, limit));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+    const bool visible = ImGui::BeginChild(static_cast<ImGuiID>(id.imgui_id()), size, false,
+                                           ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    if (visible) {
+        ImGuiWindow* child = ImGui::GetCurrentWindow();
+        const Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
+        const Rect clip{from_imgui(child->InnerClipRect.Min), from_imgui(child->InnerClipRect.Max)};
+        Ui inner(*ctx_, layer_, {at, at}, clip, child);
+        if (add)
+            add(inner);
+        const ImVec2 used(child->DC.CursorMaxPos.x - child->DC.CursorStartPos.x,
+                          child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y);
+        const Vec2 now{std::ceil(std::max(used.x, 1.0f)), std::ceil(std::max(used.y, 1.0f))};
+        if (now.x != fit.x || now.y != fit.y) {
+            fit = now;
+            ctx_->request_repaint();
+        }
+    }
+    ImGui::EndChild();
 }
 
 Response Ui::menu_number(Id id, std::string_view shown,

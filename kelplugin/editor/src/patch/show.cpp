@@ -27,16 +27,14 @@ void PatchView::show(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect, KelPar
     if (lights && lit(*lights))
         animate(ctx);
     shown_variation = variation_shown(params.plain(p_variation));
-    // The keyboard of a native module's screen comes here when native screens
-    // are bridged.
+    screen_keys(ui);
     arrangement_step(ui, shared, input.time);
     const bool typing = ctx.wants_keyboard_input();
     if (input.key_pressed(kelvane_ui::gui::Key::Escape) && macro_being_set && !typing)
         macro_being_set.reset();
-    // The results of the native modules' menu and screen workers come here when
-    // they are bridged.
 
     FrameLists lists;
+    native_results(lists);
     pointer_spot.reset();
     if (canvas_override)
         canvas_override(*this, ui, rect, shown_variation, lists);

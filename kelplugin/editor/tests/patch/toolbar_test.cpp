@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kelplugin::editor::patch;
 using kelvane_ui::gui::Event;
 using kelvane_ui::gui::Key;
@@ -25,7 +27,10 @@ const gui::Rect card{{10, 20}, {1210, 700}};
 struct Toolbar : ::testing::Test {
     view_test::Fixture f;
     FrameDriver d{{1280, 720}};
-    PatchView v = f.view();
+    // A view can't be assigned (its option menu can't), so each case makes
+    // a fresh one in place.
+    std::optional<PatchView> held{f.view()};
+    PatchView& v = *held;
     std::uint64_t shown = 0;
     std::vector<Action> actions;
     ToolbarRects t;
@@ -150,7 +155,7 @@ TEST_F(Toolbar, ClicksActOnTheView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        v = f.view();
+        held.emplace(f.view());
         variations(c.variations);
         shown = c.shown;
         v.voice_shown = c.voice;

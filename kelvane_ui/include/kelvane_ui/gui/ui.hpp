@@ -69,8 +69,13 @@ public:
 
     // Menus (inside a menu, combo or context menu: they flow).
     bool menu_item(std::string_view label, bool selected = false, bool enabled = true);
-    // True while the sub-menu is open.
-    bool submenu(std::string_view label, const std::function<void(Ui&)>& add);
+    // True while the sub-menu is open. A disabled one is drawn dimmed and
+    // never opens.
+    bool submenu(std::string_view label, const std::function<void(Ui&)>& add, bool enabled = true);
+    // A vertical scrolling area that flows in a menu: as wide as its content
+    // and as tall, up to `max_height`. It takes the size its content had in
+    // the last frame (asking for one more frame when that changed).
+    void menu_scroll(Id id, float max_height, const std::function<void(Ui&)>& add);
     // An entry that closes the menu when clicked; clicked and hovered are set.
     Response menu_button(std::string_view label);
     // An entry with the selected look when `selected`; with `closes`, a click
@@ -88,6 +93,9 @@ public:
     // pointer; changed: the value changed this frame; drag_stopped: let go
     // this frame. With `clamp`, values outside min..max are brought back.
     Response menu_slider(Id id, float& value, float min, float max, bool clamp);
+    // The library's own slider, `width` wide, with its number display and
+    // clamping; flows in menus. Reports as menu_slider does.
+    Response slider(Id id, float& value, float min, float max, float width);
     // A one-line field beside the last item showing `shown`; when the typed
     // text is committed (Enter, or the field loses focus after an edit), it
     // is handed to `commit` and changed is set.

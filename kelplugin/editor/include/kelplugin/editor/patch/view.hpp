@@ -5,6 +5,9 @@
 // where pastes land. Every change of the patch goes through apply().
 
 #include "kelplugin/editor/canvas/state.hpp"
+#include "kelplugin/editor/module_options/live.hpp"
+#include "kelplugin/editor/module_options/options.hpp"
+#include "kelplugin/editor/module_options/screen.hpp"
 #include "kelplugin/editor/patch/action.hpp"
 #include "kelplugin/editor/patch/library.hpp"
 #include "kelplugin/editor/patch/making.hpp"
@@ -168,6 +171,13 @@ struct PatchView {
     std::vector<LibraryFile> folder;
     std::optional<double> folder_read;
 
+    // Native modules: the screen that has the keyboard, the channels to the
+    // "module-screen" and "module-menu" threads, and the option menu shown.
+    std::optional<module_options::ScreenOwner> keyboard_module;
+    module_options::ScreenEvents screen_events;
+    module_options::LiveChoices live_choices;
+    std::optional<module_options::Options> options;
+
     // Draws the areas, the toolbar and the popups; widgets append to the
     // frame's lists. Tests put a scripted canvas here; empty draws the view's
     // own canvas.
@@ -245,6 +255,14 @@ struct PatchView {
     // Turns this frame's keyboard shortcuts and clipboard events into actions
     // appended to the list (or into zoom, fit and cable-view changes).
     void shortcuts(kelvane_ui::gui::Ui& ui, FrameLists& lists);
+
+    // Hands this frame's keys to the native screen that has the keyboard,
+    // holding the focus for it; Escape or a pointer press takes it back.
+    void screen_keys(kelvane_ui::gui::Ui& ui);
+    // Takes the native helper threads' answers without waiting: knob turns
+    // into the list, final state texts as live text edits, and a fresh menu
+    // for the live option menu shown.
+    void native_results(FrameLists& lists);
 
 private:
     void arrangement_step(kelvane_ui::gui::Ui& ui, Shared& shared, double now);
