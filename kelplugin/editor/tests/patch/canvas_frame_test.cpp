@@ -73,7 +73,7 @@ TEST(CanvasFit, ZoomOfTheAreas) {
         EXPECT_EQ(fitted_zoom(c.zooms, c.start), c.zoom);
 }
 
-struct Canvas : ::testing::Test {
+struct CanvasFrame : ::testing::Test {
     view_test::Fixture f;
     FrameDriver d{{1280, 720}};
     PatchView v = f.view();
@@ -81,12 +81,12 @@ struct Canvas : ::testing::Test {
     const gui::Rect card{{0, 0}, {1280, 720}};
     fs::path dir = fs::temp_directory_path() / ("kel-canvas-" + std::to_string(::getpid()));
 
-    Canvas() {
+    CanvasFrame() {
         fs::remove_all(dir);
         fs::create_directories(dir / "modules");
         ::setenv("KELVANE_DATA_DIR", dir.c_str(), 1);
     }
-    ~Canvas() override {
+    ~CanvasFrame() override {
         ::unsetenv("KELVANE_DATA_DIR");
         fs::remove_all(dir);
     }
@@ -101,7 +101,7 @@ struct Canvas : ::testing::Test {
     }
 };
 
-TEST_F(Canvas, FrameLaysOutAndFits) {
+TEST_F(CanvasFrame, FrameLaysOutAndFits) {
     v.fx_shown = true;
     v.current_area = Area::fx;
     step();
@@ -121,7 +121,7 @@ TEST_F(Canvas, FrameLaysOutAndFits) {
     EXPECT_EQ(v.current_area, Area::fx);
 }
 
-TEST_F(Canvas, FitWaitsForAModule) {
+TEST_F(CanvasFrame, FitWaitsForAModule) {
     v.patch->modules.clear();
     v.patch->cables.clear();
     step();
@@ -131,7 +131,7 @@ TEST_F(Canvas, FitWaitsForAModule) {
     EXPECT_EQ(v.fit, Fit::done);
 }
 
-TEST_F(Canvas, DividerDragStopsAtTheTopAndRaisesTheFlagOnce) {
+TEST_F(CanvasFrame, DividerDragStopsAtTheTopAndRaisesTheFlagOnce) {
     v.fx_shown = true;
     step();
     const gui::Rect divider{{v.body.left(), v.area_rects[0]->bottom()},
@@ -148,7 +148,7 @@ TEST_F(Canvas, DividerDragStopsAtTheTopAndRaisesTheFlagOnce) {
     EXPECT_TRUE(v.layout_changed);
 }
 
-TEST_F(Canvas, StartOfMaking) {
+TEST_F(CanvasFrame, StartOfMaking) {
     v.patch->add_module(f.spec("Name"), Area::voice, 51, 0, "Name");
     const std::uint32_t name_id = v.patch->modules.back().id;
     v.patch->add_module(f.spec("kel/VCO"), Area::voice, 34, 8, "VCO");
@@ -192,7 +192,7 @@ TEST_F(Canvas, StartOfMaking) {
     EXPECT_FALSE(item({Endpoint::Kind::Knob, 1, 1}).note);
 }
 
-TEST_F(Canvas, DefaultNameSkipsTakenOnes) {
+TEST_F(CanvasFrame, DefaultNameSkipsTakenOnes) {
     rovivev::composite::CompositeDef module =
         v.patch->define_named("Module", "custom", std::vector<std::uint32_t>{2}, {}, 0);
     v.patch->composites.push_back(module);
@@ -204,7 +204,7 @@ TEST_F(Canvas, DefaultNameSkipsTakenOnes) {
     EXPECT_EQ(v.making->name, "Module 3");
 }
 
-TEST_F(Canvas, MakeStepProblemsAndResults) {
+TEST_F(CanvasFrame, MakeStepProblemsAndResults) {
     write("bass.json", "{}");
     struct Case {
         const char* name;
@@ -256,7 +256,7 @@ TEST_F(Canvas, MakeStepProblemsAndResults) {
     EXPECT_EQ(std::get<Action::MakeModule>(actions[0].kind).definition.name, "Group 2");
 }
 
-TEST_F(Canvas, MakeStepNeverReplacesAFile) {
+TEST_F(CanvasFrame, MakeStepNeverReplacesAFile) {
     // The file appears after the folder list was read.
     v.folder = {};
     v.start_making(std::vector<std::uint32_t>{1});
@@ -272,7 +272,7 @@ TEST_F(Canvas, MakeStepNeverReplacesAFile) {
     EXPECT_EQ(text, "kept");
 }
 
-TEST_F(Canvas, UnwritableFolderStillMakes) {
+TEST_F(CanvasFrame, UnwritableFolderStillMakes) {
     // A file where the modules folder should be.
     fs::remove_all(dir / "modules");
     std::ofstream(dir / "modules") << "x";
@@ -286,7 +286,7 @@ TEST_F(Canvas, UnwritableFolderStillMakes) {
     EXPECT_TRUE(v.status->text.starts_with("Made, but not kept in your modules folder: "));
 }
 
-TEST_F(Canvas, TwoOutputsNamedAlike) {
+TEST_F(CanvasFrame, TwoOutputsNamedAlike) {
     v.start_making(std::vector<std::uint32_t>{1, 3});
     for (std::size_t i = 0; i < v.making->items.size(); ++i)
         if (v.making->items[i].key.kind == Endpoint::Kind::Output) {
@@ -299,7 +299,7 @@ TEST_F(Canvas, TwoOutputsNamedAlike) {
     EXPECT_EQ(v.making->problem, "Two of its outputs are named Out. Give each a name of its own.");
 }
 
-TEST_F(Canvas, MakeCardTakesThePointerAndCancels) {
+TEST_F(CanvasFrame, MakeCardTakesThePointerAndCancels) {
     v.start_making(std::vector<std::uint32_t>{1});
     step();
     const float r = v.body.right();
