@@ -87,11 +87,10 @@ TEST(Lifecycle, TheFirstResetAsksTheWorkerForTheFirstEngine) {
     EXPECT_EQ(second.shared()->info.value.name, "Init");
 
     // Prepared again, it drops its engine at once and adopts the next one.
-    const Engine* before = other->playing();
+    // (The new engine may reuse the old one's address: its rate tells them apart.)
     other->reset(second, 44100.0, 256);
     EXPECT_EQ(other->playing(), nullptr);
     ASSERT_TRUE(adopted(*other, second));
-    EXPECT_NE(other->playing(), before);
     EXPECT_EQ(other->playing()->rate(), 44100.0f * static_cast<float>(other->factor()));
 }
 
