@@ -240,6 +240,26 @@ TEST_F(EditorHost, RunTurnsOffInOneGesture) {
     editor.reset();
 }
 
+// A right-click on an empty place of the patch view opens the add-module menu.
+TEST_F(EditorHost, RightClickOnTheCanvasOpensTheAddMenu) {
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    ASSERT_TRUE(editor);
+    editor->setTopLeftPosition(0, 0);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    settle(1500);
+    xdotool("mousemove 600 450 click 1");
+    settle(300);
+    xdotool("key Tab");
+    settle(800);
+    const auto before = keep_capture(*editor, "editor_patch_canvas.png");
+    xdotool("mousemove 1050 500 click 3");
+    settle(800);
+    const auto menu = keep_capture(*editor, "editor_add_menu.png");
+    EXPECT_GT(changed_pixels(before, menu), 2000u) << "the menu shows";
+    editor.reset();
+}
+
 // A parent window of a kind other than X11's is refused, not fatal. The view
 // comes from a second edit controller of the loaded module, joined to the
 // host's component the way a host joins them.
