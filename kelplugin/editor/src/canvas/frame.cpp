@@ -148,7 +148,6 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
     if (!view.patch)
         return {};
     (void)variation;
-    (void)edits;
     gui::Ui child = ui.child(rect);
     const gui::Painter painter = child.painter();
     painter.rect_filled(rect, 4.0f, theme::color(Role::well));
@@ -175,7 +174,7 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
         view.pointer_spot = patch::PointerSpot{area, spot.x, spot.y};
     }
 
-    Frame f{view, patch, area,    rect, origin, view.zoom, input, actions, std::move(layout),
+    Frame f{view, patch, area,    rect, origin, view.zoom, input, actions, edits, std::move(layout),
             {},   {},    pointer, {}};
     f.panels = placed_panels(patch, f.layout, origin, f.zoom);
     f.curves = cable_curves(patch, f.panels, f.zoom);

@@ -22,6 +22,7 @@ struct Frame {
     float zoom = 1.0f;
     const gui::InputState& input;
     std::vector<patch::Action>& actions;
+    std::vector<patch::KnobTurn>& edits;
     std::vector<patch::Placed> layout;
     std::vector<PlacedPanel> panels;
     std::vector<CableCurve> curves;

@@ -5,6 +5,7 @@
 
 #include "kelplugin/editor/canvas/offered.hpp"
 #include "kelplugin/editor/canvas/paint.hpp"
+#include "kelplugin/editor/module_options/section.hpp"
 #include "kelplugin/editor/patch/add_menu.hpp"
 #include "kelplugin/editor/patch/clipboard.hpp"
 #include "kelplugin/editor/patch/knob_menu.hpp"
@@ -94,6 +95,16 @@ void module_menu(Frame& f, gui::Ui& menu, std::uint32_t id, Requests& r) {
     }
     if (!wired.empty() && menu.menu_button("Remove cables").clicked)
         f.actions.push_back(Action::RemoveCables{wired});
+
+    // A native module's own entries follow.
+    if (m != nullptr && f.view.lights) {
+        const std::vector<std::uint64_t> views = f.view.lights->views(id);
+        patch::FrameLists lists;
+        module_options::option_section(f.view, menu, *m, views, lists);
+        for (Action& a : lists.actions)
+            f.actions.push_back(std::move(a));
+        f.edits.insert(f.edits.end(), lists.turns.begin(), lists.turns.end());
+    }
 }
 
 void remove_entry(Frame& f, gui::Ui& menu, std::uint64_t cable, std::uint32_t module) {
@@ -148,8 +159,7 @@ std::optional<std::vector<std::uint32_t>> context_menu(Frame& f, gui::Ui& menu) 
 
     if (r.open_browser) {
         f.view.add_menu_open = true;
-        f.view.browser_panel.spot = {f.area,
-                                     state.default_spot[static_cast<std::size_t>(f.area)]};
+        f.view.browser_panel.spot = {f.area, state.default_spot[static_cast<std::size_t>(f.area)]};
         f.view.current_area = f.area;
     }
     if (r.copy) {
