@@ -126,6 +126,8 @@ void open_menu(Frame& f, gui::Context& ctx) {
     s.menu_target = f.target;
     s.folder = patch::read_library();
     patch::reset_add_menu(ctx);
+    // A module's own entries are asked for afresh each time a menu opens.
+    f.view.options.reset();
 }
 
 void paint_titles(const Frame& f, const gui::Painter& painter, bool empty, bool both_shown) {

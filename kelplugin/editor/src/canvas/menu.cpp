@@ -96,9 +96,12 @@ void module_menu(Frame& f, gui::Ui& menu, std::uint32_t id, Requests& r) {
     if (!wired.empty() && menu.menu_button("Remove cables").clicked)
         f.actions.push_back(Action::RemoveCables{wired});
 
-    // A native module's own entries follow.
-    if (m != nullptr && f.view.lights) {
-        const std::vector<std::uint64_t> views = f.view.lights->views(id);
+    // A native module's own entries follow: from its live instance when the
+    // engine has one, else from a face of its own.
+    if (m != nullptr) {
+        std::vector<std::uint64_t> views;
+        if (f.view.lights)
+            views = f.view.lights->views(id);
         patch::FrameLists lists;
         module_options::option_section(f.view, menu, *m, views, lists);
         for (Action& a : lists.actions)
