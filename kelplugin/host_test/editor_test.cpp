@@ -260,6 +260,57 @@ TEST_F(EditorHost, RightClickOnTheCanvasOpensTheAddMenu) {
     editor.reset();
 }
 
+// A drag from a free output to a free input in the patch view leaves exactly
+// one new cable in the patch the host saves.
+TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    ASSERT_TRUE(editor);
+    editor->setTopLeftPosition(0, 0);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    settle(1500);
+    xdotool("mousemove 600 450 click 1");
+    settle(300);
+    xdotool("key Tab");
+    settle(800);
+    // The kept patch file travels in the state as a list of byte values.
+    const auto cables = [&] {
+        const std::string state = saved_state();
+        std::string text;
+        std::size_t at = state.find("\"bytes\":[");
+        if (at == std::string::npos)
+            return std::size_t{0};
+        for (at += 9; at < state.size() && state[at] != ']';) {
+            std::size_t end = 0;
+            text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
+            at += end;
+            if (at < state.size() && state[at] == ',')
+                ++at;
+        }
+        std::size_t n = 0;
+        for (std::size_t i = text.find("to_port"); i != std::string::npos;
+             i = text.find("to_port", i + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t before = cables();
+    // The keyboard's third output, unwired, to the first oscillator's second
+    // input, unwired, in the default voice fitted to the window.
+    xdotool("mousemove 368 160 mousedown 1");
+    settle(100);
+    xdotool("mousemove 370 180");
+    settle(100);
+    xdotool("mousemove 372 205");
+    settle(100);
+    xdotool("mouseup 1");
+    settle(300);
+    keep_capture(*editor, "editor_new_cable.png");
+    ASSERT_TRUE(until([&] { return cables() > before; })) << before;
+    settle(500);
+    EXPECT_EQ(cables(), (before == 0 ? std::size_t{15} : before + 1)) << before;
+    editor.reset();
+}
+
 // A parent window of a kind other than X11's is refused, not fatal. The view
 // comes from a second edit controller of the loaded module, joined to the
 // host's component the way a host joins them.
