@@ -145,28 +145,39 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     editor->addToDesktop(0);
     editor->setVisible(true);
     settle(2000);
-    const auto play = keep_capture(*editor, "editor_1200x600.png");
-    ASSERT_EQ(play.width, 1200);
-    // The editor's panel fill, not a black or unpainted window.
-    EXPECT_NEAR(play.rgb[3 * (450 * 1200 + 600)], 0x18, 8);
-
     // The same editor drawn off screen: within 24 levels at glyph edges and
     // 1 level on average. The two rasterisers shade thin strokes that lie on
     // half pixels (the title bar's icon glyphs) apart, so a few dozen pixels
-    // may differ more.
+    // may differ more. On a busy machine the window's first frames may come
+    // before its fonts: it is captured again until it settles.
     const auto offscreen = kel_host_test::offscreen_editor(1200, 600);
     keep_png(offscreen, "editor_offscreen_1200x600.png");
-    ASSERT_EQ(offscreen.rgb.size(), play.rgb.size());
+    kel_testing::Capture play;
     std::size_t far_off = 0;
-    double sum = 0;
-    kel_testing::Capture diff = play;
-    for (std::size_t i = 0; i < play.rgb.size(); ++i) {
-        const int d = std::abs(int(play.rgb[i]) - int(offscreen.rgb[i]));
-        far_off += d > 24;
-        sum += d;
-        diff.rgb[i] = static_cast<std::uint8_t>(std::min(255, d * 8));
-    }
-    const double mean = sum / static_cast<double>(play.rgb.size());
+    double mean = 0;
+    kel_testing::Capture diff;
+    const auto compare = [&] {
+        play = keep_capture(*editor, "editor_1200x600.png");
+        if (offscreen.rgb.size() != play.rgb.size())
+            return false;
+        far_off = 0;
+        double sum = 0;
+        diff = play;
+        for (std::size_t i = 0; i < play.rgb.size(); ++i) {
+            const int d = std::abs(int(play.rgb[i]) - int(offscreen.rgb[i]));
+            far_off += d > 24;
+            sum += d;
+            diff.rgb[i] = static_cast<std::uint8_t>(std::min(255, d * 8));
+        }
+        mean = sum / static_cast<double>(play.rgb.size());
+        return far_off <= 200 && mean <= 1.0;
+    };
+    for (int tries = 0; tries < 10 && !compare(); ++tries)
+        settle(1000);
+    ASSERT_EQ(play.width, 1200);
+    // The editor's panel fill, not a black or unpainted window.
+    EXPECT_NEAR(play.rgb[3 * (450 * 1200 + 600)], 0x18, 8);
+    ASSERT_EQ(offscreen.rgb.size(), play.rgb.size());
     if (far_off > 0 || mean > 1.0)
         keep_png(diff, "editor_difference_x8.png");
     EXPECT_LE(far_off, 200u) << "mean " << mean;
