@@ -1,5 +1,5 @@
 #include "EQ/eq.hpp"
-#include "built_in/screen_helpers.hpp"
+#include "built_in/screen_drawing.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -11,8 +11,9 @@
 
 namespace eq {
 
+using built_in::dot;
 using built_in::format;
-using built_in::hex;
+using built_in::rgb;
 using kelvane_module::panel::Align;
 using kelvane_module::panel::Color;
 using kelvane_module::panel::Drawing;
@@ -32,9 +33,9 @@ constexpr Color label{0.60f, 0.64f, 0.66f, 0.85f};
 constexpr Color bright{0.90f, 0.92f, 0.93f, 1.0f};
 constexpr Color dark{0.08f, 0.09f, 0.10f, 1.0f};
 
-constexpr Color band_colors[band_count] = {hex(0x6dd68e), hex(0xf0b44a), hex(0x5cc8e6),
-                                           hex(0xb08cf0), hex(0xf07cb4), hex(0x6c9cf4),
-                                           hex(0xf08c50), hex(0xc8e05a)};
+constexpr Color band_colors[band_count] = {rgb(0x6dd68e), rgb(0xf0b44a), rgb(0x5cc8e6),
+                                           rgb(0xb08cf0), rgb(0xf07cb4), rgb(0x6c9cf4),
+                                           rgb(0xf08c50), rgb(0xc8e05a)};
 
 float x_of(float f) {
     return left + 498.0f * std::log(std::clamp(f, 20.0f, 20000.0f) / 20.0f) / std::log(1000.0f);
@@ -51,15 +52,6 @@ float db_of(float y) {
 
 bool inside(float x, float y) {
     return x >= left && x <= right && y >= top && y <= bottom;
-}
-
-std::vector<Point> dot(float x, float y, float r) {
-    std::vector<Point> points;
-    for (int k = 0; k < 16; ++k) {
-        const float a = static_cast<float>(k) * 22.5f * 3.14159265f / 180.0f;
-        points.push_back({x + r * std::cos(a), y + r * std::sin(a)});
-    }
-    return points;
 }
 
 std::string freq_text(float f) {

@@ -1,5 +1,5 @@
 #include "SpectrumAnalyser/spectrum.hpp"
-#include "built_in/screen_helpers.hpp"
+#include "built_in/screen_drawing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 namespace spectrum {
 
 using built_in::format;
-using built_in::hex;
+using built_in::rgb;
 using kelvane_module::panel::Align;
 using kelvane_module::panel::Color;
 using kelvane_module::panel::Drawing;
@@ -23,11 +23,11 @@ namespace {
 constexpr float left = 8, right = 247, top = 22, bottom = 154, width = 239;
 constexpr int columns = 240;
 
-constexpr Color grid = hex(0x8a9298, 0.25f);
-constexpr Color label = hex(0x9aa2a8, 0.8f);
-constexpr Color green = hex(0x6dd68e, 1);
-constexpr Color amber = hex(0xf0b44a, 1);
-constexpr Color pale = hex(0xe6eaec, 1);
+constexpr Color grid = rgb(0x8a9298, 0.25f);
+constexpr Color label = rgb(0x9aa2a8, 0.8f);
+constexpr Color green = rgb(0x6dd68e, 1);
+constexpr Color amber = rgb(0xf0b44a, 1);
+constexpr Color pale = rgb(0xe6eaec, 1);
 
 struct Axis {
     float nyquist;
