@@ -126,6 +126,24 @@ struct EditorHost : ::testing::Test {
         plugin->getExtensions(v);
         return v.comp;
     }
+    // The plug-in's editor on the screen at its top-left corner.
+    std::unique_ptr<juce::AudioProcessorEditor> shown_editor() {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+        if (editor) {
+            editor->setTopLeftPosition(0, 0);
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+        }
+        return editor;
+    }
+    // A click on an empty place gives the editor the keyboard; Tab then shows
+    // the patch view.
+    static void to_patch_view() {
+        xdotool("mousemove 600 450 click 1");
+        settle(300);
+        xdotool("key Tab");
+        settle(800);
+    }
     // The plug-in's own state, as the host saves it.
     std::string saved_state() {
         Steinberg::MemoryStream stream;
@@ -233,11 +251,8 @@ TEST_F(EditorHost, RunTurnsOffInOneGesture) {
     ASSERT_EQ(run->getValue(), 1.0f);
     run->addListener(&recorder);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    editor->setTopLeftPosition(0, 0);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
     settle(1500);
     keep_capture(*editor, "editor_play_view.png");
     // "Run" sits 158 to 202 points left of the bar's right end, the bar 12
@@ -253,16 +268,10 @@ TEST_F(EditorHost, RunTurnsOffInOneGesture) {
 
 // A right-click on an empty place of the patch view opens the add-module menu.
 TEST_F(EditorHost, RightClickOnTheCanvasOpensTheAddMenu) {
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    editor->setTopLeftPosition(0, 0);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
     settle(1500);
-    xdotool("mousemove 600 450 click 1");
-    settle(300);
-    xdotool("key Tab");
-    settle(800);
+    to_patch_view();
     const auto before = keep_capture(*editor, "editor_patch_canvas.png");
     xdotool("mousemove 1050 500 click 3");
     settle(800);
@@ -274,16 +283,10 @@ TEST_F(EditorHost, RightClickOnTheCanvasOpensTheAddMenu) {
 // A drag from a free output to a free input in the patch view leaves exactly
 // one new cable in the patch the host saves.
 TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    editor->setTopLeftPosition(0, 0);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
     settle(1500);
-    xdotool("mousemove 600 450 click 1");
-    settle(300);
-    xdotool("key Tab");
-    settle(800);
+    to_patch_view();
     // The kept patch file travels in the state as a list of byte values.
     const auto cables = [&] {
         const std::string state = saved_state();
