@@ -1,5 +1,7 @@
 #include "kelplugin/standalone/report.hpp"
 
+#include "keyboards/definition.hpp"
+
 #include "kelplugin/shared.hpp"
 
 #include <algorithm>
@@ -19,40 +21,9 @@ std::atomic<const InputCell*> input_{nullptr};
 // 0 not read yet, 1 off, 2 on.
 std::atomic<std::uint8_t> stalls_{0};
 
+// Quoted and escaped as in the keyboard files' error texts.
 void quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case 0:
-            out += "\\0";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[12];
-                std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
+    out += keyboards::quoted(s);
 }
 
 const char* name_of(Input s) {
