@@ -1,6 +1,7 @@
 // The panel bodies of an area.
 
 #include "kelplugin/editor/canvas/paint.hpp"
+#include "special.hpp"
 #include "kelplugin/editor/patch/titles.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
@@ -93,10 +94,16 @@ void paint_one(gui::Ui& ui, const AreaView& view, const PlacedPanel& p,
                                          theme::color(known ? Role::text : Role::faint));
     titles.push_back({m.id, drawn});
 
-    if (legacy != nullptr)
+    if (legacy != nullptr) {
         paint_legacy(painter, p, *legacy, z, view.lights);
-    // The faces of scopes, sequencers, tables and own panels come with their
-    // own passes.
+    } else if (const rovivev::spec::Spec* spec = view.patch.spec_of(m)) {
+        const PanelFace face{ui, painter, view, p, *spec};
+        if (spec->kind == "kel/Scope" || spec->kind == "kel/Seq")
+            scope_sequencer_face(face);
+        else if (spec->kind == "kel/Wavetable" || spec->kind == "kel/Sampler" ||
+                 spec->kind == "kel/Grains")
+            table_face(face);
+    }
     if (!known)
         painter.text(r.min + gui::Vec2{6.0f, 27.0f} * z, gui::Align2::left_center(),
                      std::string(patch::short_name(m.kind)) + ": not played yet",
