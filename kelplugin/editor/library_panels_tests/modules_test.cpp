@@ -160,8 +160,9 @@ TEST_F(ModuleList, DownloadOutcomes) {
     }
 
     // A job that ends without a result frees the list for the next download.
+    // (No real download is started: its thread would outlive the test.)
     mods::LibraryModules m;
-    m.download(module("x", "faust"), false);
+    m.downloading = "x";
     m.download_job.start([]() -> mods::Done { throw std::runtime_error("lost"); });
     for (int i = 0; i < 400 && m.download_job.pending(); ++i) {
         m.take(1);
