@@ -221,6 +221,16 @@ struct Program : ::testing::Test {
         return r;
     }
 
+    // Starts the program on the output; its window once it has logged its start.
+    std::optional<Window> open_on(X& x, const std::string& output, Launched& r) {
+        use_output(output);
+        r = start();
+        auto w = x.wait_for(r.pid);
+        if (w && !wait_until(10s, [&] { return log_has("Started with"); }))
+            w.reset();
+        return w;
+    }
+
     // The exit status, or -1 when the program did not end in time.
     int finish(std::chrono::milliseconds limit = 15s) {
         int status = 0;
@@ -276,12 +286,10 @@ TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
 
 TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
     skip_without_display();
-    use_output("Kel File Out");
     X x;
-    const Launched r = start();
-    auto w = x.wait_for(r.pid);
-    ASSERT_TRUE(w) << read_file(r.err);
-    ASSERT_TRUE(wait_until(10s, [&] { return log_has("Started with"); }));
+    Launched r;
+    const auto w = open_on(x, "Kel File Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
     EXPECT_TRUE(log_has("Started with Some(Started { output: Some((\"Kel File Out\", "))
         << read_file(log);
     const std::string id = std::to_string(*w);
@@ -357,12 +365,10 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
 
 TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     skip_without_display();
-    use_output("Kel Null Out");
     X x;
-    const Launched r = start();
-    auto w = x.wait_for(r.pid);
-    ASSERT_TRUE(w) << read_file(r.err);
-    ASSERT_TRUE(wait_until(10s, [&] { return log_has("Started with"); }));
+    Launched r;
+    const auto w = open_on(x, "Kel Null Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
     // The gear opens the settings card (the card then takes every click, so
     // a repeated round does no harm); Restart sits left of its Close button.
     const auto [width, height] = x.size(*w);
