@@ -167,10 +167,12 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     const float y0 = inner.top();
     const gui::Painter p = area.painter();
 
-    const auto modules = [&](float x0, float x1) {
+    // The developer switch's label is too long for the indent in the narrower
+    // column of the standalone card: there it starts at the column's edge.
+    const auto modules = [&](float x0, float x1, float indent) {
         widgets::group_title(p, "Modules", {x0, y0});
         panel.folder(area, s, settings_panel::Folder::Modules, x0, x1, y0 + 22);
-        gui::Response dev = area.checkbox({{x0 + 104, y0 + 86}, {x1, y0 + 106}},
+        gui::Response dev = area.checkbox({{x0 + indent, y0 + 86}, {x1, y0 + 106}},
                                           gui::Id("settings-developer"), s.unsigned_modules,
                                           "Developer mode: load my own unsigned compiled modules");
         dev.on_hover_text(
@@ -203,12 +205,12 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
         panel.audio.show(area, s, x0, x0 + width, y0 + 22);
         divider(x0, x0 + width, 22 + audio::panel_height + 12);
         look(x0, x0 + width, y0 + 22 + audio::panel_height + 24);
-        modules(right, inner.right());
+        modules(right, inner.right(), 0);
         divider(right, inner.right(), 124);
         samples(right, inner.right());
         panel.audio.bottom_row(area, x0, close);
     } else {
-        modules(inner.left(), inner.right());
+        modules(inner.left(), inner.right(), 104);
         divider(rect.left(), rect.right(), 124);
         samples(inner.left(), inner.right());
         divider(rect.left(), rect.right(), 254);
