@@ -5,12 +5,18 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
+#include <mutex>
 
 namespace kelplugin::standalone::alsa {
 
 namespace {
 
 constexpr const char* type_name = "ALSA";
+
+// The framework's ALSA sequencer client is one object for the process, made
+// and dropped without a lock: the settings card's scans and the start-up take
+// turns at it.
+std::mutex sequencer;
 
 // A device list from a device-type object of its own, never the running one.
 DeviceList list(bool inputs) {
@@ -184,6 +190,7 @@ void Audio::stop() {
 }
 
 std::vector<std::string> Midi::ports() {
+    std::lock_guard guard(sequencer);
     std::vector<std::string> out;
     for (const juce::MidiDeviceInfo& d : juce::MidiInput::getAvailableDevices())
         out.push_back(d.name.toStdString());
@@ -201,8 +208,10 @@ public:
             input_->start();
     }
     ~Listening() override {
+        std::lock_guard guard(sequencer);
         if (input_)
             input_->stop();
+        input_.reset();
     }
 
 private:
@@ -218,6 +227,7 @@ private:
 } // namespace
 
 std::unique_ptr<MidiThread> Midi::start(const std::vector<std::string>& ports) {
+    std::lock_guard guard(sequencer);
     for (const juce::MidiDeviceInfo& d : juce::MidiInput::getAvailableDevices())
         if (!ports.empty() && d.name.toStdString() == ports.front())
             return std::make_unique<Listening>(d, feed_);

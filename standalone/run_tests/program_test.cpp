@@ -152,6 +152,8 @@ struct Program : ::testing::Test {
     fs::path alsa = dir / "asound.conf";
     std::map<std::string, std::string> env;
     std::optional<Launched> running;
+    // A process the test did not start itself (not its child).
+    std::optional<pid_t> stray;
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -180,6 +182,9 @@ struct Program : ::testing::Test {
     }
 
     void TearDown() override {
+        // Only while it is still this test's program: its number may be reused.
+        if (stray && restarted(0) == stray)
+            ::kill(*stray, SIGKILL);
         if (running && running->pid > 0) {
             ::kill(running->pid, SIGKILL);
             ::waitpid(running->pid, nullptr, 0);
@@ -216,6 +221,16 @@ struct Program : ::testing::Test {
         return r;
     }
 
+    // Starts the program on the output; its window once it has logged its start.
+    std::optional<Window> open_on(X& x, const std::string& output, Launched& r) {
+        use_output(output);
+        r = start();
+        auto w = x.wait_for(r.pid);
+        if (w && !wait_until(10s, [&] { return log_has("Started with"); }))
+            w.reset();
+        return w;
+    }
+
     // The exit status, or -1 when the program did not end in time.
     int finish(std::chrono::milliseconds limit = 15s) {
         int status = 0;
@@ -228,6 +243,20 @@ struct Program : ::testing::Test {
     }
 
     bool log_has(const std::string& text) { return read_file(log).find(text) != std::string::npos; }
+
+    // Another process of this program with this test's data folder: the one
+    // a restart started.
+    std::optional<pid_t> restarted(pid_t old) {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == old)
+                continue;
+            const std::string environment = read_file(e.path() / "environ");
+            if (environment.find("KELVANE_DATA_DIR=" + data.string() + '\0') != std::string::npos)
+                return static_cast<pid_t>(std::stol(name));
+        }
+        return std::nullopt;
+    }
 
     void skip_without_display() {
         if (std::getenv("DISPLAY") == nullptr)
@@ -257,12 +286,10 @@ TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
 
 TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
     skip_without_display();
-    use_output("Kel File Out");
     X x;
-    const Launched r = start();
-    auto w = x.wait_for(r.pid);
-    ASSERT_TRUE(w) << read_file(r.err);
-    ASSERT_TRUE(wait_until(10s, [&] { return log_has("Started with"); }));
+    Launched r;
+    const auto w = open_on(x, "Kel File Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
     EXPECT_TRUE(log_has("Started with Some(Started { output: Some((\"Kel File Out\", "))
         << read_file(log);
     const std::string id = std::to_string(*w);
@@ -334,6 +361,50 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
     }
     EXPECT_NE(first.find(R"(\"size\":[1600,900])"), std::string::npos) << first;
     EXPECT_EQ(read_file(data / "standalone.json"), first);
+}
+
+TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
+    skip_without_display();
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel Null Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    // The gear opens the settings card (the card then takes every click, so
+    // a repeated round does no harm); Restart sits left of its Close button.
+    const auto [width, height] = x.size(*w);
+    const int card_right = (width + 1040) / 2 - 24;
+    const int card_bottom = (height + 480) / 2 - 20;
+    const std::string id = std::to_string(*w);
+    int status = -1;
+    for (int round = 0; round < 5 && status < 0; ++round) {
+        std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
+                     " 33 click 1 sleep 0.5 mousemove --window " + id + " " +
+                     std::to_string(card_right - 72 - 8 - 44) + " " +
+                     std::to_string(card_bottom - 14) + " click 1")
+                        .c_str());
+        status = finish(3s);
+    }
+    EXPECT_EQ(status, 0) << read_file(r.err);
+    EXPECT_TRUE(fs::exists(data / "standalone.json"));
+
+    // The new process inherited the old one's streams, which are files here,
+    // never the test's own.
+    std::optional<pid_t> again;
+    ASSERT_TRUE(wait_until(5s, [&] { return (again = restarted(r.pid)).has_value(); }))
+        << read_file(r.err);
+    stray = again;
+    const std::string environment = read_file("/proc/" + std::to_string(*again) + "/environ");
+    EXPECT_NE(environment.find(std::string("KELVANE_RESTART_WAIT_MS=600") + '\0'),
+              std::string::npos);
+    auto second = x.wait_for(*again);
+    ASSERT_TRUE(second) << read_file(r.err);
+    x.close(*second);
+    // Not the test's child: it is gone, or a zombie nobody has reaped yet.
+    EXPECT_TRUE(wait_until(15s, [&] {
+        const std::string stat = read_file("/proc/" + std::to_string(*again) + "/stat");
+        const auto paren = stat.rfind(')');
+        return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
+    })) << read_file(r.err);
 }
 
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {

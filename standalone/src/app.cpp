@@ -60,7 +60,7 @@ void main(int argc, char** argv, Platform& platform) {
 
     Opened opened = [&] {
         const settings::Settings settings = settings::Settings::load();
-        return open_devices(settings, platform.audio, platform.midi);
+        return open_devices(settings, *platform.audio, *platform.midi);
     }();
     if (opened.audio_running && opened.choice.options.input_enabled)
         set_input({opened.input, Clock::now()});
@@ -70,10 +70,10 @@ void main(int argc, char** argv, Platform& platform) {
     }
     // The devices stop before the process ends, so no callback runs into
     // objects that are going away.
-    set_before_exit([&audio = platform.audio, running = opened.audio_running,
+    set_before_exit([audio = platform.audio, running = opened.audio_running,
                      midi = std::shared_ptr<MidiThread>(std::move(opened.midi))]() mutable {
         if (running)
-            audio.stop();
+            audio->stop();
         midi.reset();
     });
 
@@ -83,6 +83,8 @@ void main(int argc, char** argv, Platform& platform) {
     WindowRequest request;
     request.params = params;
     request.editor = editor::create(params);
+    request.editor.ui->settings_panel.audio.seams = {platform.audio, platform.midi,
+                                                     [params] { restart(*params); }};
     request.initial = {request.editor.rules.size.width, request.editor.rules.size.height};
     request.requested = std::make_shared<SizeCell>(0);
     request.context = context(params, opened.transport, request.requested);

@@ -201,12 +201,17 @@ void title_bar(gui::Ui& ui, gui::Rect bar, KelParams& params, Shared& shared,
         ui.painter().circle_filled({x0 + 419, m - 7}, 3, theme::color(Role::warning));
 
     auto& panel = window.settings_panel;
-    const gui::Response gear =
-        icon_button(ui, control(x1 - 30, x1), panel.open, "settings", glyphs::gear);
-    gear.on_hover_text(window.standalone ? "Settings: audio, MIDI and your modules folder"
-                                         : "Settings: your modules folder");
+    const gui::Rect gear_rect = control(x1 - 30, x1);
+    const gui::Response gear = icon_button(ui, gear_rect, panel.open, "settings", glyphs::gear);
+    const bool silent = no_sound(window.standalone);
+    if (silent)
+        ui.painter().circle_filled({gear_rect.right() - 5, gear_rect.top() + 5}, 3,
+                                   theme::color(Role::error));
+    gear.on_hover_text(silent              ? "No sound: pick an output in Settings"
+                       : window.standalone ? "Settings: audio, MIDI and your modules folder"
+                                           : "Settings: your modules folder");
     if (gear.clicked)
-        panel.toggle();
+        panel.toggle(window.standalone);
 
     output(ui, meter(x1 - 146, x1 - 42), params, gestures, window.levels);
 

@@ -7,6 +7,7 @@
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -152,35 +153,69 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     if (escape)
         panel.open = false;
     panel.poll(s);
+    // The standalone program's card adds an "Audio & MIDI" column at the left;
+    // its sections area is at least as high as that column.
+    constexpr float column_gap = 40;
+    constexpr float left_column = 22 + audio::panel_height + 24 + 22 + 84;
+    constexpr float right_column = 158 + 60;
+    constexpr float sections = std::max(left_column, right_column);
+    const gui::Vec2 size =
+        w.standalone ? gui::Vec2{1040, 46 + sections + 12 + 28 + 20} : gui::Vec2{560, 458};
     gui::Ui area = card_area(ui, ui.max_rect());
-    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "settings", {560, 458});
+    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "settings", size);
     const gui::Rect inner = widgets::card(area, rect, "Settings");
-    const float x0 = inner.left();
-    const float x1 = inner.right();
     const float y0 = inner.top();
     const gui::Painter p = area.painter();
-    widgets::group_title(p, "Modules", {x0, y0});
-    panel.folder(area, s, settings_panel::Folder::Modules, x0, x1, y0 + 22);
-    gui::Response dev =
-        area.checkbox({{x0 + 104, y0 + 86}, {x1, y0 + 106}}, gui::Id("settings-developer"),
-                      s.unsigned_modules, "Developer mode: load my own unsigned compiled modules");
-    dev.on_hover_text(
-        "For module developers (the Kelvane Rivirav SDK): loads the unsigned native modules in "
-        "the folder's compiled/. They run in your DAW like a plugin does: only turn this on for "
-        "modules you built.");
-    if (dev.changed)
-        (void)s.save();
-    const auto divider = [&](float y) {
-        p.line_segment({rect.left(), y0 + y}, {rect.right(), y0 + y},
-                       {1, theme::color(Role::divider)});
+
+    // The developer switch's label is too long for the indent in the narrower
+    // column of the standalone card: there it starts at the column's edge.
+    const auto modules = [&](float x0, float x1, float indent) {
+        widgets::group_title(p, "Modules", {x0, y0});
+        panel.folder(area, s, settings_panel::Folder::Modules, x0, x1, y0 + 22);
+        gui::Response dev = area.checkbox({{x0 + indent, y0 + 86}, {x1, y0 + 106}},
+                                          gui::Id("settings-developer"), s.unsigned_modules,
+                                          "Developer mode: load my own unsigned compiled modules");
+        dev.on_hover_text(
+            "For module developers (the Kelvane Rivirav SDK): loads the unsigned native modules "
+            "in the folder's compiled/. They run in your DAW like a plugin does: only turn this on "
+            "for modules you built.");
+        if (dev.changed)
+            (void)s.save();
     };
-    divider(124);
-    widgets::group_title(p, "Samples", {x0, y0 + 136});
-    panel.folder(area, s, settings_panel::Folder::Samples, x0, x1, y0 + 158);
-    divider(254);
-    widgets::group_title(p, "Theme", {x0, y0 + 266});
-    panel.theme(area, s, x0, x1, y0 + 288);
+    const auto samples = [&](float x0, float x1) {
+        widgets::group_title(p, "Samples", {x0, y0 + 136});
+        panel.folder(area, s, settings_panel::Folder::Samples, x0, x1, y0 + 158);
+    };
+    const auto look = [&](float x0, float x1, float y) {
+        widgets::group_title(p, "Theme", {x0, y});
+        panel.theme(area, s, x0, x1, y + 22);
+    };
+    const auto divider = [&](float x0, float x1, float y) {
+        p.line_segment({x0, y0 + y}, {x1, y0 + y}, {1, theme::color(Role::divider)});
+    };
+
     const gui::Rect close{{inner.right() - 72, inner.bottom() - 28}, inner.max};
+    if (w.standalone) {
+        const float x0 = inner.left();
+        const float width = (inner.width() - column_gap) / 2;
+        const float middle = x0 + width + column_gap / 2;
+        const float right = x0 + width + column_gap;
+        p.line_segment({middle, y0}, {middle, y0 + sections}, {1, theme::color(Role::divider)});
+        widgets::group_title(p, "Audio & MIDI", {x0, y0});
+        panel.audio.show(area, s, x0, x0 + width, y0 + 22);
+        divider(x0, x0 + width, 22 + audio::panel_height + 12);
+        look(x0, x0 + width, y0 + 22 + audio::panel_height + 24);
+        modules(right, inner.right(), 0);
+        divider(right, inner.right(), 124);
+        samples(right, inner.right());
+        panel.audio.bottom_row(area, x0, close);
+    } else {
+        modules(inner.left(), inner.right(), 104);
+        divider(rect.left(), rect.right(), 124);
+        samples(inner.left(), inner.right());
+        divider(rect.left(), rect.right(), 254);
+        look(inner.left(), inner.right(), y0 + 266);
+    }
     if (widgets::button(area, close, "Close", widgets::ButtonKind::Plain, false, "settings-close")
             .clicked)
         panel.open = false;

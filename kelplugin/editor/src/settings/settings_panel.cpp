@@ -84,6 +84,29 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::optional<int> selector(gui::Ui& ui, gui::Rect rect, std::string_view text,
+                            std::string_view id) {
+    const float top = rect.top();
+    const float bottom = rect.bottom();
+    const bool back = widgets::button(ui, {{rect.left(), top}, {rect.left() + 28, bottom}}, "‹",
+                                      ButtonKind::Plain, false, id, "back")
+                          .clicked;
+    const bool next = widgets::button(ui, {{rect.right() - 28, top}, {rect.right(), bottom}}, "›",
+                                      ButtonKind::Plain, false, id, "next")
+                          .clicked;
+    const gui::Rect box{{rect.left() + 32, top}, {rect.right() - 32, bottom}};
+    const gui::Painter p = ui.painter();
+    well_box(p, box);
+    const gui::FontId font = gui::FontId::proportional(11);
+    p.text({box.left() + 8, box.center().y}, gui::Align2::left_center(),
+           widgets::fit(ui, text, font, box.width() - 16), font, theme::color(Role::value));
+    if (back)
+        return -1;
+    if (next)
+        return 1;
+    return std::nullopt;
+}
+
 std::optional<fs::path> default_dir(Folder folder) {
     auto data = settings::data_dir();
     if (!data)
@@ -212,13 +235,15 @@ void take_folder(settings::Settings& settings, Folder which,
     (void)settings.save();
 }
 
-void SettingsPanel::toggle() {
+void SettingsPanel::toggle(bool standalone) {
     open = !open;
-    if (open) {
-        auto listed = themes::list();
-        offers = std::pair(std::move(listed.offers), std::move(listed.warnings));
-        status.reset();
-    }
+    if (!open)
+        return;
+    auto listed = themes::list();
+    offers = std::pair(std::move(listed.offers), std::move(listed.warnings));
+    status.reset();
+    if (standalone)
+        audio.start_scan();
 }
 
 void SettingsPanel::poll(settings::Settings& settings) {
@@ -291,18 +316,8 @@ void SettingsPanel::theme(gui::Ui& ui, settings::Settings& settings, float x, fl
         }
     const gui::Painter p = ui.painter();
     text_at(p, {x, y + 14}, "Look", 11, Role::muted);
-    const bool back = widgets::button(ui, {{x + 104, y}, {x + 132, y + 28}}, "‹", ButtonKind::Plain,
-                                      false, "theme", "back")
-                          .clicked;
-    const bool next = widgets::button(ui, {{R - 28, y}, {R, y + 28}}, "›", ButtonKind::Plain, false,
-                                      "theme", "next")
-                          .clicked;
-    const gui::Rect box{{x + 136, y}, {R - 32, y + 28}};
-    well_box(p, box);
-    const gui::FontId font = gui::FontId::proportional(11);
     const std::string name = list.empty() ? std::string("Matrix") : list[index].theme.name;
-    p.text({x + 144, y + 14}, gui::Align2::left_center(),
-           widgets::fit(ui, name, font, box.width() - 16), font, theme::color(Role::value));
+    const std::optional<int> stepped = selector(ui, {{x + 104, y}, {R, y + 28}}, name, "theme");
 
     std::string text;
     Role role = Role::label;
@@ -345,9 +360,9 @@ void SettingsPanel::theme(gui::Ui& ui, settings::Settings& settings, float x, fl
     copy.on_hover_text(
         "A copy of this theme in the themes folder, to change its colours in a text editor");
 
-    if ((back || next) && !list.empty()) {
+    if (stepped && !list.empty()) {
         const std::size_t n = list.size();
-        const std::size_t to = back ? (index + n - 1) % n : (index + 1) % n;
+        const std::size_t to = *stepped < 0 ? (index + n - 1) % n : (index + 1) % n;
         themes::choose(list[to]);
         settings.theme = list[to].theme.name;
         (void)settings.save();

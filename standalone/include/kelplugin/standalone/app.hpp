@@ -36,9 +36,11 @@ public:
     virtual WindowEnd run(WindowRequest request) = 0;
 };
 
+// The layers are shared with the settings card's device scans, which run on
+// threads of their own.
 struct Platform {
-    AudioLayer& audio;
-    MidiLayer& midi;
+    std::shared_ptr<AudioLayer> audio;
+    std::shared_ptr<MidiLayer> midi;
     WindowShell& window;
 };
 

@@ -3,6 +3,7 @@
 // The Settings card's body: the modules and samples folder rows and the look
 // chooser, and the samples submenu's body of the patch canvas.
 
+#include "kelplugin/editor/audio_panel.hpp"
 #include "kelplugin/settings.hpp"
 #include "kelplugin/themes.hpp"
 #include "kelvane_ui/gui/context.hpp"
@@ -46,6 +47,11 @@ std::pair<std::string, bool> save_copy(settings::Settings& settings);
 void take_folder(settings::Settings& settings, Folder which,
                  const std::optional<std::filesystem::path>& chosen);
 
+// The settings' stepper inside `rect`: "‹" and "›" buttons (ids (id, "back")
+// and (id, "next")) around a box with the text; -1 or +1 when one was clicked.
+std::optional<int> selector(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect,
+                            std::string_view text, std::string_view id);
+
 struct SettingsPanel {
     kelvane_ui::background::PendingTask<std::optional<std::filesystem::path>> folder_task;
     std::optional<std::pair<std::vector<themes::Offer>, std::vector<std::string>>> offers;
@@ -53,9 +59,12 @@ struct SettingsPanel {
     bool status_is_error = false;
     bool open = false;
     Folder choosing = Folder::Modules;
+    // The standalone program's audio and MIDI column.
+    audio::AudioPanel audio;
 
-    // Opens the card (relisting the looks and clearing the message) or closes it.
-    void toggle();
+    // Opens the card (relisting the looks and clearing the message; in the
+    // standalone program also scanning the devices) or closes it.
+    void toggle(bool standalone);
     // One folder row from (x, y) to R.
     void folder(kelvane_ui::gui::Ui& ui, settings::Settings& settings, Folder which, float x,
                 float R, float y);
