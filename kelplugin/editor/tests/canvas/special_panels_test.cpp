@@ -318,4 +318,14 @@ TEST_F(Formula, LeavingTheField) {
     }
 }
 
+TEST_F(Formula, PanelScrolledHalfOutKeepsItsFieldInView) {
+    const gui::Rect p = panel(expr);
+    clip = gui::Rect{{area.min.x, p.min.y + 30}, area.max};
+    step();
+    step(FrameDriver::click({p.max.x - 12, clip->min.y + 27}));
+    step({FrameDriver::key(gui::Key::End), FrameDriver::key(gui::Key::End, false)});
+    step({FrameDriver::text("1")});
+    EXPECT_EQ(pending(), "x1 * k11");
+}
+
 } // namespace
