@@ -3,6 +3,7 @@
 
 #include "canvas/sequencer_cells.hpp"
 #include "canvas/special.hpp"
+#include "pixel_probes.hpp"
 
 #include "kelplugin/editor/canvas/paint.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
@@ -31,10 +32,7 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 const gui::Rect panel_rect{{0, 0}, {255, 95}};
 
 Color32 at(const snapshot::Picture& p, gui::Vec2 point) {
-    const auto x = static_cast<std::size_t>(point.x * scale);
-    const auto y = static_cast<std::size_t>(point.y * scale);
-    const std::size_t i = (y * p.width + x) * 3;
-    return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2], 255};
+    return pixel_probes::at(p, point, scale);
 }
 
 // A colour of the GUI laid over an opaque one, blended as the GUI blends:
@@ -48,14 +46,7 @@ Color32 over(Color32 top, Color32 under) {
     return {ch(s[0], under.r), ch(s[1], under.g), ch(s[2], under.b), 255};
 }
 
-::testing::AssertionResult close(Color32 got, Color32 want) {
-    auto d = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}); };
-    if (d(got.r, want.r) <= 3 && d(got.g, want.g) <= 3 && d(got.b, want.b) <= 3)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << int{got.r} << "," << int{got.g} << "," << int{got.b} << " want "
-           << int{want.r} << "," << int{want.g} << "," << int{want.b};
-}
+using pixel_probes::close;
 
 // One module of the kind with its lights, painted as the panel pass paints its
 // face.
