@@ -222,6 +222,7 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
                 view.lights.get(),
                 view.selection,
                 view.focused};
+    av.variation = variation;
     paint_panels(child, av);
     paint_cables(painter, av);
     // The knobs, buttons and fields of the panels go here, over the cables and

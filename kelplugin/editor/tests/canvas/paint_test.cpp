@@ -3,6 +3,7 @@
 // body pass skips.
 
 #include "kelplugin/editor/canvas/paint.hpp"
+#include "pixel_probes.hpp"
 
 #include "kelvane_ui/snapshot/snapshot.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
@@ -27,22 +28,11 @@ namespace {
 
 constexpr float scale = 4.0f;
 
-// The colour at a point of the picture.
 Color32 at(const snapshot::Picture& p, gui::Vec2 point) {
-    const auto x = static_cast<std::size_t>(point.x * scale);
-    const auto y = static_cast<std::size_t>(point.y * scale);
-    const std::size_t i = (y * p.width + x) * 3;
-    return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2], 255};
+    return pixel_probes::at(p, point, scale);
 }
 
-::testing::AssertionResult close(Color32 got, Color32 want) {
-    auto d = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}); };
-    if (d(got.r, want.r) <= 3 && d(got.g, want.g) <= 3 && d(got.b, want.b) <= 3)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << int{got.r} << "," << int{got.g} << "," << int{got.b} << " want "
-           << int{want.r} << "," << int{want.g} << "," << int{want.b};
-}
+using pixel_probes::close;
 
 Color32 opaque(Color32 c) {
     return {c.r, c.g, c.b, 255};

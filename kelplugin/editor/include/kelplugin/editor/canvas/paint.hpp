@@ -31,6 +31,7 @@ struct AreaView {
     const rovivev::Lights* lights = nullptr;
     std::span<const std::uint32_t> selection;
     std::optional<std::uint32_t> focused;
+    std::uint64_t variation = 0; // whose knob values the faces show
 };
 
 // Where a module's title was drawn this frame.

@@ -1,0 +1,331 @@
+// The step sequencer, scope and formula panels: gestures on the sequencer's
+// face and in the formula field run headless and read back as knob turns and
+// actions; the faces probed on the kit's off-screen snapshot.
+
+#include "canvas/frame.hpp"
+#include "canvas/sequencer_cells.hpp"
+#include "canvas/special.hpp"
+
+#include "kelplugin/editor/canvas/paint.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
+#include "kelvane_ui/theme/active.hpp"
+#include "rovivev/lights.hpp"
+#include "rovivev/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+using namespace kelplugin::editor::canvas;
+namespace patch = kelplugin::editor::patch;
+namespace theme = kelvane_ui::theme;
+using kelvane_ui::testing::FrameDriver;
+using patch::Action;
+using patch::KnobTurn;
+using rovivev::patch::Area;
+using rovivev::patch::Patch;
+using theme::Role;
+
+namespace {
+
+constexpr std::uint32_t seq = 1;
+constexpr std::uint32_t scope_id = 2;
+constexpr std::uint32_t expr = 3;
+constexpr gui::Modifiers shift{false, false, true};
+
+// A sequencer, a scope and a formula module side by side.
+Patch three_panels() {
+    Patch p;
+    p.add_module(*rovivev::manifest::spec("kel/Seq"), Area::voice, 0, 0, "Seq");
+    p.add_module(*rovivev::manifest::spec("kel/Scope"), Area::voice, 17, 0, "Scope");
+    p.add_module(*rovivev::manifest::spec("kel/Expr"), Area::voice, 34, 0, "Expr");
+    return p;
+}
+
+// The voice area's panels with their special editors, as the controls pass
+// calls them; the knob turns of each frame are written into the patch after
+// it, as the patch view does.
+struct Editors : ::testing::Test {
+    FrameDriver d{{900, 400}};
+    patch::PatchView v;
+    std::vector<Action> actions;
+    std::vector<KnobTurn> turns;
+    const gui::Rect area{{0, 0}, {900, 400}};
+    const gui::Vec2 origin{10, 10};
+    std::optional<gui::Rect> clip; // the canvas clip, the area when none
+
+    Editors() { v.patch = three_panels(); }
+
+    void frame(gui::Context& ctx) {
+        gui::Ui ui = ctx.layer_ui(gui::Layer::middle).child(clip.value_or(area));
+        std::vector<KnobTurn> edits;
+        Frame f{v,       *v.patch, Area::voice, area, origin, v.zoom, ctx.input(),
+                actions, edits,    {},          {},   {},     {},     {}};
+        f.layout = patch::layout(*v.patch, Area::voice);
+        f.panels = placed_panels(*v.patch, f.layout, origin, v.zoom);
+        for (const PlacedPanel& p : f.panels) {
+            const rovivev::spec::Spec* spec = v.patch->spec_of(*p.module);
+            gui::Ui inside = ui.child(p.rect);
+            bool hover = false;
+            PanelControls c{f, inside, p, *spec, hover};
+            if (spec->kind == "kel/Seq")
+                sequencer_editor(c);
+            else if (spec->kind == "kel/Expr")
+                formula_field(c);
+        }
+        for (const KnobTurn& t : edits)
+            v.patch->set_param(v.shown_variation, t.module, t.knob, t.value);
+        turns.insert(turns.end(), edits.begin(), edits.end());
+    }
+    void step(std::vector<gui::Event> events = {}) {
+        d.step(std::move(events), [&](gui::Context& ctx) { frame(ctx); });
+    }
+    std::vector<KnobTurn> taken() { return std::exchange(turns, {}); }
+
+    gui::Rect panel(std::uint32_t id) {
+        const auto layout = patch::layout(*v.patch, Area::voice);
+        return panel_of(placed_panels(*v.patch, layout, origin, v.zoom), id)->rect;
+    }
+    StepCells cells(std::size_t s) { return step_cells(panel(seq), v.zoom, s); }
+    // A click with the modifiers held.
+    static std::vector<gui::Event> click(gui::Vec2 p, gui::Modifiers m) {
+        return {FrameDriver::press(p, gui::PointerButton::primary, m),
+                FrameDriver::release(p, gui::PointerButton::primary, m)};
+    }
+    void set(std::size_t knob, float value) { v.patch->set_param(0, seq, knob, value); }
+};
+
+using Script = std::vector<std::vector<gui::Event>>;
+
+gui::Vec2 at_level(gui::Rect bar, float level) {
+    return {bar.center().x, bar.max.y - bar.height() * level};
+}
+
+TEST_F(Editors, SequencerGestures) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, float>> before; // knob values set first
+        // Each step's events, from the cells the case is given.
+        std::function<Script(Editors&)> script;
+        bool shift = false;
+        std::vector<KnobTurn> want;
+    };
+    using FD = FrameDriver;
+    const gui::Vec2 away{880, 380};
+    const std::vector<Case> cases = {
+        {"a click on a bar sets that step to its height",
+         {},
+         [](Editors& e) { return Script{FD::click(at_level(e.cells(2).bar, 0.75f))}; },
+         false,
+         {{2, seq, 0.75f}}},
+        {"a sweep off the left above the bar and off the right below it",
+         {{15, 0.6f}},
+         [&](Editors& e) {
+             const gui::Rect p = e.panel(seq);
+             return Script{{FD::press(at_level(e.cells(4).bar, 0.5f))},
+                           {FD::move(at_level(e.cells(6).bar, 0.25f))},
+                           {FD::move({p.min.x - 40, p.min.y - 20})},
+                           {FD::move({p.min.x - 40, p.min.y - 20})}, // held still: nothing more
+                           {FD::move({p.max.x + 40, p.max.y + 50})},
+                           {FD::release({p.max.x + 40, p.max.y + 50})},
+                           {FD::move(away)}};
+         },
+         false,
+         {{4, seq, 0.5f}, {6, seq, 0.25f}, {0, seq, 1.0f}, {15, seq, 0.0f}}},
+        {"a press on a step that already has the value adds nothing",
+         {{9, 0.5f}},
+         [](Editors& e) { return Script{FD::click(at_level(e.cells(9).bar, 0.5f))}; },
+         false,
+         {}},
+        {"a gate at 0.5 closes",
+         {{step_gate(3), 0.5f}},
+         [](Editors& e) { return Script{FD::click(e.cells(3).gate.center())}; },
+         false,
+         {{step_gate(3), seq, 0.0f}}},
+        {"an open gate of the default closes, a closed one opens",
+         {{step_gate(5), 0.0f}},
+         [](Editors& e) {
+             return Script{FD::click(e.cells(4).gate.center()),
+                           FD::click(e.cells(5).gate.center())};
+         },
+         false,
+         {{step_gate(4), seq, 0.0f}, {step_gate(5), seq, 1.0f}}},
+        {"ratchets step forward and wrap",
+         {{step_ratchet(0), 3.0f}, {step_ratchet(1), 1.0f}, {step_ratchet(2), 2.5f}},
+         [](Editors& e) {
+             return Script{FD::click(e.cells(0).ratchet.center()),
+                           FD::click(e.cells(1).ratchet.center()),
+                           FD::click(e.cells(2).ratchet.center())};
+         },
+         false,
+         {{step_ratchet(0), seq, 0.0f},
+          {step_ratchet(1), seq, 2.0f},
+          {step_ratchet(2), seq, 0.0f}}},
+        {"with Shift ratchets step back and wrap",
+         {{step_ratchet(1), 2.0f}},
+         [](Editors& e) {
+             return Script{click(e.cells(0).ratchet.center(), shift),
+                           click(e.cells(1).ratchet.center(), shift)};
+         },
+         true,
+         {{step_ratchet(0), seq, 3.0f}, {step_ratchet(1), seq, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.patch = three_panels();
+        for (const auto& [knob, value] : c.before)
+            set(knob, value);
+        step({FD::move(away)});
+        taken();
+        d.modifiers = c.shift ? shift : gui::Modifiers{};
+        for (auto& events : c.script(*this))
+            step(std::move(events));
+        d.modifiers = {};
+        EXPECT_EQ(taken(), c.want);
+    }
+}
+
+TEST_F(Editors, BarsTakeThePointerAndOfferTheirValue) {
+    step({FrameDriver::move(at_level(cells(7).bar, 0.5f))});
+    step();
+    EXPECT_EQ(d.cursor(), gui::CursorIcon::resize_vertical);
+    step({FrameDriver::move(cells(7).gate.center())});
+    EXPECT_EQ(d.cursor(), gui::CursorIcon::pointing_hand);
+}
+
+// The formula field: typing, leaving and Escape.
+struct Formula : Editors {
+    gui::Id id = gui::Id("expr").with(std::uint64_t{expr});
+
+    gui::Vec2 field_end() {
+        const gui::Rect p = panel(expr);
+        return {p.max.x - 12, p.min.y + 27};
+    }
+    std::optional<std::string> pending() { return d.ctx().memory().get_temp<std::string>(id); }
+    // Whether the last frame drew anything in the colour of errors.
+    bool error_shown() {
+        const Color32 e = theme::color(Role::error);
+        for (const gui::ClippedMesh& m : d.meshes())
+            for (const gui::Vertex& vx : m.vertices)
+                if (vx.color[0] == e.r && vx.color[1] == e.g && vx.color[2] == e.b &&
+                    vx.color[3] > 0)
+                    return true;
+        return false;
+    }
+    void type(std::string_view text) {
+        step(FrameDriver::click(field_end()));
+        step({FrameDriver::key(gui::Key::End), FrameDriver::key(gui::Key::End, false)});
+        if (!text.empty())
+            step({FrameDriver::text(std::string(text))});
+    }
+    void erase(int n) {
+        for (int i = 0; i < n; ++i)
+            step({FrameDriver::key(gui::Key::Backspace),
+                  FrameDriver::key(gui::Key::Backspace, false)});
+    }
+    void press(gui::Key k) { step({FrameDriver::key(k), FrameDriver::key(k, false)}); }
+    std::vector<std::string> texts_set() {
+        std::vector<std::string> out;
+        for (const Action& a : std::exchange(actions, {}))
+            if (const auto* t = std::get_if<Action::SetText>(&a.kind)) {
+                EXPECT_EQ(t->module, expr);
+                out.push_back(t->text);
+            }
+        return out;
+    }
+};
+
+TEST_F(Formula, NewModuleShowsTheStarterFormulaWithoutError) {
+    step();
+    EXPECT_FALSE(v.patch->find(expr)->text);
+    EXPECT_FALSE(error_shown());
+    EXPECT_FALSE(pending());
+}
+
+TEST_F(Formula, TypingShowsTheErrorAtOnceAndEnterHandsTheTextOver) {
+    step();
+    type(" +");
+    EXPECT_EQ(pending(), "x1 * k1 +");
+    EXPECT_TRUE(error_shown());
+    EXPECT_TRUE(texts_set().empty()); // the module keeps its formula meanwhile
+    press(gui::Key::Enter);
+    EXPECT_EQ(texts_set(), std::vector<std::string>{"x1 * k1 +"});
+    EXPECT_FALSE(pending());
+}
+
+TEST_F(Formula, LeavingTheField) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> text; // the module's
+        std::function<void(Formula&)> edit;
+        std::optional<std::string> typed; // the pending text before leaving
+        gui::Key leave;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"Escape drops the edit",
+         std::nullopt,
+         [](Formula& f) { f.type(" + 1"); },
+         "x1 * k1 + 1",
+         gui::Key::Escape,
+         {}},
+        {"an unchanged text pushes nothing",
+         std::nullopt,
+         [](Formula& f) { f.type(""); },
+         std::nullopt,
+         gui::Key::Enter,
+         {}},
+        {"typed back to the formula pushes nothing",
+         std::string("sin(t)"),
+         [](Formula& f) {
+             f.type("x");
+             f.erase(1);
+         },
+         "sin(t)",
+         gui::Key::Enter,
+         {}},
+        {"an emptied field pushes the empty text",
+         std::string("x1"),
+         [](Formula& f) {
+             f.type("");
+             f.erase(2);
+         },
+         "",
+         gui::Key::Enter,
+         {""}},
+        {"a click elsewhere hands the text over",
+         std::string("x1"),
+         [](Formula& f) { f.type(" * 2"); },
+         "x1 * 2",
+         gui::Key::none,
+         {"x1 * 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.patch->set_text(expr, c.text);
+        step();
+        c.edit(*this);
+        EXPECT_EQ(pending(), c.typed);
+        if (c.leave == gui::Key::none)
+            step(FrameDriver::click({880, 380}));
+        else
+            press(c.leave);
+        EXPECT_EQ(texts_set(), c.want);
+        EXPECT_FALSE(pending());
+        step();
+        EXPECT_FALSE(error_shown());
+    }
+}
+
+TEST_F(Formula, PanelScrolledHalfOutKeepsItsFieldInView) {
+    const gui::Rect p = panel(expr);
+    clip = gui::Rect{{area.min.x, p.min.y + 30}, area.max};
+    step();
+    step(FrameDriver::click({p.max.x - 12, clip->min.y + 27}));
+    step({FrameDriver::key(gui::Key::End), FrameDriver::key(gui::Key::End, false)});
+    step({FrameDriver::text("1")});
+    EXPECT_EQ(pending(), "x1 * k11");
+}
+
+} // namespace
