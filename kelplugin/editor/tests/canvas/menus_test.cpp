@@ -3,6 +3,7 @@
 // pick leaves behind (actions, the clipboard, a rename or a make request).
 
 #include "../patch/view_fixture.hpp"
+#include "voice_spots.hpp"
 
 #include "kelplugin/editor/canvas/geometry.hpp"
 #include "kelplugin/editor/patch/clipboard.hpp"
@@ -62,17 +63,11 @@ struct Menus : ::testing::Test {
             last = v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
         });
     }
-    std::vector<canvas::PlacedPanel> panels() {
-        return canvas::placed_panels(*v.patch, layout(*v.patch, Area::voice), {10, 10}, 1.0f);
-    }
+    std::vector<canvas::PlacedPanel> panels() { return canvas_test::voice_panels(*v.patch); }
     gui::Vec2 jack(std::uint32_t module, bool input, std::uint64_t port) {
-        auto p = panels();
-        return canvas::jack_spot(*canvas::panel_of(p, module), 1.0f, input, port).centre;
+        return canvas_test::jack_centre(*v.patch, module, input, port);
     }
-    gui::Vec2 title_of(std::uint32_t module) {
-        auto p = panels();
-        return canvas::panel_of(p, module)->rect.min + gui::Vec2{40, 8};
-    }
+    gui::Vec2 title_of(std::uint32_t module) { return canvas_test::title_spot(*v.patch, module); }
     void right_click(gui::Vec2 at) {
         step({FrameDriver::move(at)});
         step(FrameDriver::click(at, gui::PointerButton::secondary));
