@@ -9,7 +9,10 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -123,13 +126,33 @@ TEST(Backdrop, FilesGiveTheirPictureOrTheirError) {
     }
 }
 
-TEST(Backdrop, PicturesArePremultiplied) {
+TEST(Backdrop, PicturesKeepStraightAlpha) {
+    // Textures take straight alpha; premultiplying here would darken every
+    // half-transparent pixel twice.
     Files f;
     const std::vector<std::uint8_t> px{200, 100, 50, 128};
     stbi_write_png((f.dir / "one.png").c_str(), 1, 1, 4, px.data(), 4);
     const Result r = read_picture(f.dir / "one.png");
     const auto& image = std::get<kelvane_ui::gui::ColorImage>(r);
-    EXPECT_EQ(image.pixels[0], (std::array<std::uint8_t, 4>{100, 50, 25, 128}));
+    EXPECT_EQ(image.pixels[0], (std::array<std::uint8_t, 4>{200, 100, 50, 128}));
+}
+
+// Frames of the backdrop's step until `done` holds (the reading thread is
+// real), at most about a second.
+template <class Done>
+std::optional<kelvane_ui::gui::TextureId> step_until(kelvane_ui::testing::FrameDriver& d,
+                                                     Backdrop& b, const Key& key, Done done,
+                                                     std::vector<bool>* shown = nullptr) {
+    std::optional<kelvane_ui::gui::TextureId> drawn;
+    for (int i = 0; i < 500; ++i) {
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) { drawn = b.step(ctx, key); });
+        if (shown)
+            shown->push_back(drawn.has_value());
+        if (done())
+            break;
+        ::usleep(2000);
+    }
+    return drawn;
 }
 
 TEST(Backdrop, StepUploadsOnceAndLogsFailures) {
@@ -137,11 +160,7 @@ TEST(Backdrop, StepUploadsOnceAndLogsFailures) {
     kelvane_ui::testing::FrameDriver d;
     Backdrop b;
     const Key good = key_of(f.png("good.png", 4, 4, 3));
-    for (int i = 0; i < 500 && !b.texture.valid(); ++i) {
-        d.step({}, [&](kelvane_ui::gui::Context& ctx) { b.step(ctx, good); });
-        if (!b.texture.valid())
-            ::usleep(2000);
-    }
+    step_until(d, b, good, [&] { return b.texture.valid(); });
     ASSERT_TRUE(b.texture.valid());
     EXPECT_EQ(b.key, good);
     EXPECT_FALSE(b.pending);
@@ -150,12 +169,203 @@ TEST(Backdrop, StepUploadsOnceAndLogsFailures) {
     EXPECT_FALSE(b.pending);
 
     const Key bad = key_of(f.bytes("bad.png", {1, 2, 3}));
-    for (int i = 0; i < 500 && !b.failure; ++i) {
-        d.step({}, [&](kelvane_ui::gui::Context& ctx) { b.step(ctx, bad); });
-        if (!b.failure)
-            ::usleep(2000);
-    }
+    const auto drawn = step_until(d, b, bad, [&] { return b.failure.has_value(); });
     EXPECT_EQ(b.failure, "not a PNG or JPEG picture");
+    EXPECT_EQ(b.failed, bad);
+    // Another file's picture is not drawn in place of a failed one.
+    EXPECT_FALSE(drawn);
+    // A failed key is not read again.
+    d.step({}, [&](kelvane_ui::gui::Context& ctx) { b.step(ctx, bad); });
+    EXPECT_FALSE(b.pending);
+}
+
+TEST(Backdrop, ATouchedFileShowsItsNewPictureWithoutAGap) {
+    Files f;
+    kelvane_ui::testing::FrameDriver d;
+    Backdrop b;
+    const fs::path path = f.png("pic.png", 4, 4, 3);
+    const Key first = b.key_at(path, {}, 0.0);
+    step_until(d, b, first, [&] { return b.texture.valid(); });
+    ASSERT_TRUE(b.texture.valid());
+
+    f.png("pic.png", 8, 2, 3);
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    // Within the second the file is not looked at again.
+    EXPECT_EQ(b.key_at(path, {}, 0.5), first);
+    const Key second = b.key_at(path, {}, 1.0);
+    ASSERT_NE(second, first);
+
+    std::vector<bool> shown;
+    step_until(
+        d, b, second, [&] { return b.key == second; }, &shown);
+    EXPECT_EQ(b.texture.size(), (std::array<std::size_t, 2>{8, 2}));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 0);
+
+    // Other texture options read the file again; the old picture shows meanwhile.
+    kelvane_ui::gui::TextureOptions nearest;
+    nearest.magnification = kelvane_ui::gui::TextureFilter::nearest;
+    const Key third = b.key_at(path, nearest, 1.2);
+    ASSERT_NE(third, second);
+    shown.clear();
+    step_until(
+        d, b, third, [&] { return b.key == third; }, &shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 0);
+    EXPECT_EQ(d.ctx().textures()->options(b.texture.id()), nearest);
+
+    // A broken newer version keeps the last good picture of the same file.
+    f.bytes("pic.png", {0x89, 'P', 'N', 'G', 0});
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10));
+    const Key broken = b.key_at(path, nearest, 2.5);
+    const auto drawn = step_until(d, b, broken, [&] { return b.failed == broken; });
+    EXPECT_EQ(b.failed, broken);
+    EXPECT_EQ(drawn, b.texture.id());
+}
+
+TEST(Backdrop, TextureOptionsFollowTheSettings) {
+    using kelvane_ui::gui::TextureFilter;
+    using kelvane_ui::gui::TextureWrap;
+    struct Case {
+        bool smooth, repeat_x, repeat_y;
+        TextureFilter magnification;
+        TextureWrap wrap;
+    };
+    for (const Case& c : {Case{true, false, false, TextureFilter::linear, TextureWrap::clamp},
+                          Case{false, false, false, TextureFilter::nearest, TextureWrap::clamp},
+                          Case{true, true, false, TextureFilter::linear, TextureWrap::repeat},
+                          Case{false, false, true, TextureFilter::nearest, TextureWrap::repeat}}) {
+        kelvane_ui::theme::Background bg;
+        bg.smooth = c.smooth;
+        bg.repeat_x = c.repeat_x;
+        bg.repeat_y = c.repeat_y;
+        const auto o = options_of(bg);
+        EXPECT_EQ(o.magnification, c.magnification);
+        EXPECT_EQ(o.minification, TextureFilter::linear);
+        EXPECT_EQ(o.wrap, c.wrap);
+    }
+}
+
+TEST(Backdrop, Placement) {
+    using kelvane_ui::gui::Rect;
+    using kelvane_ui::theme::Background;
+    using kelvane_ui::theme::BackgroundSize;
+    const Rect area{{10, 20}, {410, 320}}; // 400 × 300
+    const Rect both{{10, 20}, {410, 520}}; // this area above a 200 high one
+    auto bg = [](BackgroundSize size, bool fixed, float ax, float ay) {
+        Background b;
+        b.image = "x.png";
+        b.size = size;
+        b.fixed = fixed;
+        b.anchor_x = ax;
+        b.anchor_y = ay;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Background b;
+        std::array<std::size_t, 2> size;
+        kelvane_ui::gui::Vec2 scroll;
+        float zoom;
+        std::optional<Rect> rect;
+        Rect uv;
+        float rounding;
+    };
+    const BackgroundSize cover{}, contain{BackgroundSize::Kind::contain},
+        stretch{BackgroundSize::Kind::stretch};
+    Background tiled = bg(BackgroundSize::scaled(1), true, 0, 0);
+    tiled.repeat_x = true;
+    const std::vector<Case> cases = {
+        {"1 × 1 cover fills the area, its middle showing",
+         bg(cover, true, 0.5f, 0.5f),
+         {1, 1},
+         {},
+         1,
+         area,
+         {{0, 0.125f}, {1, 0.875f}},
+         4},
+        {"cover of both areas shows this one's part",
+         bg(cover, true, 0.5f, 0.5f),
+         {1, 1},
+         {},
+         1,
+         area,
+         {{0.1f, 0}, {0.9f, 0.6f}},
+         4},
+        {"contain, centred",
+         bg(contain, true, 0.5f, 0.5f),
+         {100, 100},
+         {},
+         1,
+         Rect{{60, 20}, {360, 320}},
+         {{0, 0}, {1, 1}},
+         0},
+        {"stretch", bg(stretch, true, 0, 0), {7, 3}, {}, 1, area, {{0, 0}, {1, 1}}, 4},
+        {"fixed ignores scroll and zoom",
+         bg(BackgroundSize::scaled(2), true, 1, 1),
+         {50, 50},
+         {300, 40},
+         1.7f,
+         Rect{{310, 220}, {410, 320}},
+         {{0, 0}, {1, 1}},
+         0},
+        {"scrolled and zoomed with the area",
+         bg(BackgroundSize::scaled(1), false, 0, 0),
+         {100, 100},
+         {50, 0},
+         2,
+         Rect{{10, 20}, {160, 220}},
+         {{0.25f, 0}, {1, 1}},
+         0},
+        {"repeat x only tiles across",
+         tiled,
+         {100, 100},
+         {},
+         1,
+         Rect{{10, 20}, {410, 120}},
+         {{0, 0}, {4, 1}},
+         0},
+        {"scrolled out of sight",
+         bg(BackgroundSize::scaled(1), false, 0, 0),
+         {100, 100},
+         {500, 0},
+         1,
+         std::nullopt,
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rect canvas = std::string_view(c.what).starts_with("cover of both") ? both : area;
+        const auto p = place(c.b, c.size, area, c.scroll, c.zoom, canvas);
+        ASSERT_EQ(p.has_value(), c.rect.has_value());
+        if (!p)
+            continue;
+        EXPECT_EQ(p->rect, *c.rect);
+        EXPECT_NEAR(p->uv.min.x, c.uv.min.x, 1e-5);
+        EXPECT_NEAR(p->uv.min.y, c.uv.min.y, 1e-5);
+        EXPECT_NEAR(p->uv.max.x, c.uv.max.x, 1e-5);
+        EXPECT_NEAR(p->uv.max.y, c.uv.max.y, 1e-5);
+        EXPECT_EQ(p->rounding, c.rounding);
+    }
+}
+
+TEST(Backdrop, TintFollowsTheOpacity) {
+    struct Case {
+        float opacity;
+        std::uint8_t a;
+    };
+    for (const Case& c : {Case{0.5f, 128}, Case{1, 255}, Case{0, 0}, Case{3, 255}, Case{-1, 0},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+        SCOPED_TRACE(c.opacity);
+        kelvane_ui::theme::Background b;
+        b.opacity = c.opacity;
+        const auto p = place(b, {1, 1}, {{0, 0}, {10, 10}}, {}, 1, {{0, 0}, {10, 10}});
+        ASSERT_TRUE(p);
+        // White at that alpha, whatever the kit's premultiplication: the
+        // picture keeps its colours and only fades (or shows not at all).
+        const std::uint8_t white = c.a == 0 ? 0 : 255;
+        EXPECT_EQ(kelvane_ui::theme::straight(p->tint),
+                  (std::array<std::uint8_t, 4>{white, white, white, c.a}));
+    }
 }
 
 } // namespace

@@ -49,3 +49,24 @@ TEST(Tones, HueIsKeptGreyTakesTheTone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Tones, DrawnArtKeepsStraightAlpha) {
+    // The same colour opaque and at half opacity: textures take straight
+    // alpha, so both keep the colour and only the alpha differs.
+    const char* svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'>"
+                      "<rect x='0' y='0' width='2' height='2' fill='#c03030'/>"
+                      "<rect x='2' y='0' width='2' height='2' fill='#c03030' fill-opacity='0.5'/>"
+                      "</svg>";
+    const auto image = drawn(svg, 4, 2, dark);
+    ASSERT_TRUE(image);
+    const auto opaque = image->at(0, 0);
+    const auto half = image->at(3, 1);
+    EXPECT_EQ(opaque[3], 255);
+    EXPECT_NEAR(half[3], 128, 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(half[c], opaque[c], 1) << c;
+}
+
+} // namespace

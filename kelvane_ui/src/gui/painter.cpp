@@ -224,15 +224,19 @@ Rect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, FontId font,
     return r;
 }
 
-void Painter::image(TextureId texture, Rect r, Rect uv, Color32 tint) const {
+void Painter::image(TextureId texture, Rect r, Rect uv, Color32 tint, float rounding) const {
     if (!r.is_finite() || !uv.is_finite() || r.is_empty() || tint.a == 0)
         return;
     DrawScope dl(*ctx_, layer_, clip_, window_);
     if (!dl)
         return;
-    dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.value)),
-                 to_imgui(r.min), to_imgui(r.max), to_imgui(uv.min), to_imgui(uv.max),
-                 to_imgui(tint));
+    const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.value));
+    if (rounding > 0)
+        dl->AddImageRounded(id, to_imgui(r.min), to_imgui(r.max), to_imgui(uv.min),
+                            to_imgui(uv.max), to_imgui(tint), rounding);
+    else
+        dl->AddImage(id, to_imgui(r.min), to_imgui(r.max), to_imgui(uv.min), to_imgui(uv.max),
+                     to_imgui(tint));
 }
 
 } // namespace kelvane_ui::gui

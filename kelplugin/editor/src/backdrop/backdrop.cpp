@@ -10,10 +10,10 @@
 
 namespace kelplugin::editor::backdrop {
 
-Key key_of(const std::filesystem::path& path) {
+Key key_of(const std::filesystem::path& path, kelvane_ui::gui::TextureOptions options) {
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(path, ec);
-    return {path, ec ? std::nullopt : std::optional(time)};
+    return {path, ec ? std::nullopt : std::optional(time), options};
 }
 
 std::shared_ptr<Slot> read_off(const std::filesystem::path& path) {
@@ -34,34 +34,50 @@ std::shared_ptr<Slot> read_off(const std::filesystem::path& path) {
     return slot;
 }
 
-void Backdrop::step(kelvane_ui::gui::Context& ctx, const std::optional<Key>& wanted) {
+Key Backdrop::key_at(const std::filesystem::path& path, kelvane_ui::gui::TextureOptions options,
+                     double now) {
+    if (looked_path != path || !(now - looked_at < 1.0)) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(path, ec);
+        looked_path = path;
+        looked_time = ec ? std::nullopt : std::optional(time);
+        looked_at = now;
+    }
+    return {path, looked_time, options};
+}
+
+std::optional<kelvane_ui::gui::TextureId> Backdrop::step(kelvane_ui::gui::Context& ctx,
+                                                         const std::optional<Key>& wanted) {
     if (!wanted)
-        return;
-    const bool started = pending && pending->first == *wanted;
-    if (key != *wanted && !started)
-        pending.emplace(*wanted, read_off(wanted->path));
-    if (!pending)
-        return;
-    std::optional<Result> result;
-    {
-        std::lock_guard hold(pending->second->lock);
-        result = std::move(pending->second->result);
+        return std::nullopt;
+    if (key != *wanted && failed != *wanted) {
+        if (!pending || pending->first != *wanted)
+            pending.emplace(*wanted, read_off(wanted->path));
+        std::optional<Result> result;
+        {
+            std::lock_guard hold(pending->second->lock);
+            result = std::move(pending->second->result);
+        }
+        if (!result) {
+            ctx.request_repaint_after(std::chrono::milliseconds(50));
+        } else if (auto* error = std::get_if<std::string>(&*result)) {
+            log_line("The theme's background " + wanted->path.string() + ": " + *error);
+            failed = *wanted;
+            failure = *error;
+            pending.reset();
+        } else {
+            texture = ctx.load_texture("theme-background", std::get<0>(std::move(*result)),
+                                       wanted->options);
+            key = *wanted;
+            failure.reset();
+            pending.reset();
+        }
     }
-    if (!result) {
-        ctx.request_repaint_after(std::chrono::milliseconds(50));
-        return;
-    }
-    Key done = std::move(pending->first);
-    pending.reset();
-    if (auto* error = std::get_if<std::string>(&*result)) {
-        log_line("The theme's background " + done.path.string() + ": " + *error);
-        failure = *error;
-        key = std::move(done);
-        return;
-    }
-    texture = ctx.load_texture("theme-background", std::get<0>(std::move(*result)));
-    key = std::move(done);
-    failure.reset();
+    // The last good picture of the same file stays while a newer one is read
+    // or after it failed.
+    if (key && key->path == wanted->path && texture.valid())
+        return texture.id();
+    return std::nullopt;
 }
 
 } // namespace kelplugin::editor::backdrop

@@ -27,10 +27,6 @@ std::string too_large(int w, int h) {
            std::to_string(max_side) + " a side";
 }
 
-std::uint8_t premultiplied(std::uint8_t v, std::uint8_t a) {
-    return static_cast<std::uint8_t>((static_cast<unsigned>(v) * a + 127) / 255);
-}
-
 // Sizes first, so an oversized picture is refused before any pixel memory is
 // taken; then 8-bit RGBA whatever the file's own layout.
 Result decoded(std::span<const std::uint8_t> bytes, std::string_view kind) {
@@ -49,9 +45,9 @@ Result decoded(std::span<const std::uint8_t> bytes, std::string_view kind) {
                               : failure_text();
     ColorImage image(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
     const stbi_uc* p = pixels.get();
+    // Straight alpha, as textures take their pixels.
     for (auto& px : image.pixels) {
-        const std::uint8_t a = p[3];
-        px = {premultiplied(p[0], a), premultiplied(p[1], a), premultiplied(p[2], a), a};
+        px = {p[0], p[1], p[2], p[3]};
         p += 4;
     }
     return image;

@@ -3,6 +3,8 @@
 
 #include "frame.hpp"
 
+#include "backdrop.hpp"
+
 #include "kelplugin/editor/canvas/paint.hpp"
 #include "kelplugin/editor/patch/add_menu.hpp"
 #include "kelplugin/editor/patch/library.hpp"
@@ -168,6 +170,7 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
         wheel(view, input, rect, area);
     const gui::Vec2 origin = limit_scroll(view, layout, rect, area);
     view.area_rects[at(area)] = rect;
+    paint_backdrop(view, child.ctx(), painter, rect, area, input.time);
     view.canvas_state.default_spot[at(area)] =
         default_spot(patch, area, layout, rect.min.x, origin.x, view.zoom);
     const std::optional<gui::Vec2> pointer = input.pointer.pos;

@@ -83,14 +83,11 @@ std::optional<kelvane_ui::gui::ColorImage> drawn(std::string_view svg, std::uint
     if (!picture)
         return std::nullopt;
     const veridu::Picture& p = *picture;
+    // Straight alpha, as textures take their pixels.
     kelvane_ui::gui::ColorImage image(p.width, p.height);
-    for (std::size_t i = 0; i < image.pixels.size() && 4 * i + 3 < p.bytes.size(); ++i) {
-        const std::uint8_t a = p.bytes[4 * i + 3];
-        auto pm = [&](std::uint8_t v) {
-            return static_cast<std::uint8_t>((static_cast<unsigned>(v) * a + 127) / 255);
-        };
-        image.pixels[i] = {pm(p.bytes[4 * i]), pm(p.bytes[4 * i + 1]), pm(p.bytes[4 * i + 2]), a};
-    }
+    for (std::size_t i = 0; i < image.pixels.size() && 4 * i + 3 < p.bytes.size(); ++i)
+        image.pixels[i] = {p.bytes[4 * i], p.bytes[4 * i + 1], p.bytes[4 * i + 2],
+                           p.bytes[4 * i + 3]};
     return image;
 }
 

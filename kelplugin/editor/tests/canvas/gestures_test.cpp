@@ -3,6 +3,7 @@
 // the view's state, the status and the cursor.
 
 #include "../patch/view_fixture.hpp"
+#include "voice_spots.hpp"
 
 #include "kelplugin/editor/canvas/geometry.hpp"
 #include "kelvane_ui/gui/context.hpp"
@@ -76,17 +77,11 @@ struct Canvas : ::testing::Test {
     }
 
     // The panels as the canvas lays them out, unscrolled at zoom 1.
-    std::vector<canvas::PlacedPanel> panels() {
-        return canvas::placed_panels(*v.patch, layout(*v.patch, Area::voice), {10, 10}, 1.0f);
-    }
+    std::vector<canvas::PlacedPanel> panels() { return canvas_test::voice_panels(*v.patch); }
     gui::Vec2 jack(std::uint32_t module, bool input, std::uint64_t port) {
-        auto p = panels();
-        return canvas::jack_spot(*canvas::panel_of(p, module), 1.0f, input, port).centre;
+        return canvas_test::jack_centre(*v.patch, module, input, port);
     }
-    gui::Vec2 title_of(std::uint32_t module) {
-        auto p = panels();
-        return canvas::panel_of(p, module)->rect.min + gui::Vec2{40, 8};
-    }
+    gui::Vec2 title_of(std::uint32_t module) { return canvas_test::title_spot(*v.patch, module); }
     // Press, move past the click distance, then the given moves.
     void drag(gui::Vec2 from, std::vector<gui::Vec2> moves, gui::Modifiers m = {}) {
         step({FrameDriver::move(from)});

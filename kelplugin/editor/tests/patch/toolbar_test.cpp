@@ -262,6 +262,56 @@ TEST_F(Toolbar, CopyMenuOffersTheOtherSevenInOrder) {
     EXPECT_EQ(rows, (std::vector<std::string>{"2>0", "2>1", "2>3", "2>4", "2>5", "2>6", "2>7"}));
 }
 
+TEST_F(Toolbar, VariationBoxMenuCopiesThroughItsSubMenu) {
+    variations(8);
+    shown = 0;
+    step({});
+    const Vec2 at = t.variations[2].center();
+    auto open = [&] {
+        step({FrameDriver::move(at)});
+        step(FrameDriver::click(at, PointerButton::secondary));
+        step({}); // a new popup is measured in its first frame
+    };
+    // What a click at `p` picks after resting on the row at `row`, which
+    // opens the row's sub-menu.
+    auto pick = [&](Vec2 row, Vec2 p) -> std::optional<std::string> {
+        open();
+        actions.clear();
+        step({FrameDriver::move(row)});
+        step({FrameDriver::move({row.x + 4, row.y})});
+        step({FrameDriver::move(p)});
+        step(FrameDriver::click(p));
+        step({FrameDriver::key(Key::Escape)});
+        step({FrameDriver::key(Key::Escape)});
+        if (actions.empty())
+            return std::nullopt;
+        const auto* copy = std::get_if<Action::CopyVariation>(&actions.front().kind);
+        if (copy == nullptr)
+            return "other";
+        return std::to_string(copy->from) + ">" + std::to_string(copy->to);
+    };
+    // The heading row picks nothing; the "Copy to" row below it opens the
+    // sub-menu to its right, whose first entry copies to variation 1.
+    std::optional<Vec2> row, first;
+    for (float dy = 2; dy < 60 && !first; dy += 4)
+        for (float dx = 100; dx < 260 && !first; dx += 20) {
+            const Vec2 r{at.x + 20, at.y + dy};
+            if (pick(r, {at.x + dx, at.y + dy}) == "2>0") {
+                row = r;
+                first = Vec2{at.x + dx, at.y + dy};
+            }
+        }
+    ASSERT_TRUE(first) << "no sub-menu entry found";
+    EXPECT_FALSE(pick(*row, {at.x + 20, at.y + 2})) << "the heading picks nothing";
+    std::vector<std::string> rows;
+    for (float dy = -6; dy < 200; dy += 3) {
+        const std::optional<std::string> got = pick(*row, {first->x, first->y + dy});
+        if (got && (rows.empty() || rows.back() != *got))
+            rows.push_back(*got);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"2>0", "2>1", "2>3", "2>4", "2>5", "2>6", "2>7"}));
+}
+
 TEST_F(Toolbar, MacroPopupRows) {
     struct Case {
         const char* name;

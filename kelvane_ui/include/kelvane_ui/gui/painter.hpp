@@ -61,7 +61,7 @@ public:
     // One line of text placed by its anchor; returns the text's rectangle.
     Rect text(Vec2 pos, Align2 anchor, std::string_view text, FontId font, Color32 color) const;
     // A texture drawn over the rectangle: uv (0,0)-(1,1) is the whole picture.
-    void image(TextureId texture, Rect r, Rect uv, Color32 tint) const;
+    void image(TextureId texture, Rect r, Rect uv, Color32 tint, float rounding = 0) const;
 
 private:
     Context* ctx_;

@@ -5,6 +5,8 @@
 
 #include "kelvane_ui/gui/context.hpp"
 #include "kelvane_ui/gui/texture.hpp"
+#include "kelvane_ui/theme/background.hpp"
+#include "kelvane_ui/theme/color.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +19,8 @@
 
 namespace kelplugin::editor::backdrop {
 
-// A decoded picture (premultiplied) or why it could not be had.
+// A decoded picture (straight alpha, as textures take it) or why it could not
+// be had.
 using Result = std::variant<kelvane_ui::gui::ColorImage, std::string>;
 
 // Where the reading thread leaves its result; empty while it runs.
@@ -26,14 +29,34 @@ struct Slot {
     std::optional<Result> result;
 };
 
-// What identifies a picture read: a new modification time reads it again.
+// What identifies a picture read: a new modification time or other texture
+// options read it again.
 struct Key {
     std::filesystem::path path;
     std::optional<std::filesystem::file_time_type> modified;
+    kelvane_ui::gui::TextureOptions options;
     bool operator==(const Key&) const = default;
 };
 // The key of a picture as the file system reports it now.
-Key key_of(const std::filesystem::path& path);
+Key key_of(const std::filesystem::path& path, kelvane_ui::gui::TextureOptions options = {});
+
+// The texture options the look's settings ask for.
+kelvane_ui::gui::TextureOptions options_of(const kelvane_ui::theme::Background& b);
+
+// Where the picture lands in an area and which part of it shows.
+struct Placement {
+    kelvane_ui::gui::Rect rect; // the visible part, clipped to the area
+    kelvane_ui::gui::Rect uv;   // beyond 0..1 along a repeating axis
+    float rounding = 0;         // the area's own corners when it covers them
+    kelvane_ui::Color32 tint;   // white at the look's opacity
+};
+// The picture of `size` pixels placed in `area` (scrolled by `scroll` at
+// `zoom`); a fixed picture is placed in `canvas`, the rectangle of both areas,
+// and stays put. None when nothing of it shows.
+std::optional<Placement> place(const kelvane_ui::theme::Background& b,
+                               std::array<std::size_t, 2> size, kelvane_ui::gui::Rect area,
+                               kelvane_ui::gui::Vec2 scroll, float zoom,
+                               kelvane_ui::gui::Rect canvas);
 
 // Pictures larger than this on a side are refused.
 inline constexpr int max_side = 8192;
@@ -59,12 +82,26 @@ struct Backdrop {
     std::optional<Key> key;
     kelvane_ui::gui::TextureHandle texture; // not valid until one was decoded
     std::optional<std::pair<Key, std::shared_ptr<Slot>>> pending;
+    std::optional<Key> failed; // not read again while it stays the wanted key
     std::optional<std::string> failure;
 
+    // The file's metadata as last looked at, and when (input time).
+    std::optional<std::filesystem::path> looked_path;
+    std::optional<std::filesystem::file_time_type> looked_time;
+    double looked_at = 0;
+
+    // The key of the picture at `path`; the file's time is looked up at most
+    // once a second of input time.
+    Key key_at(const std::filesystem::path& path, kelvane_ui::gui::TextureOptions options,
+               double now);
+
     // Once per frame: starts a read when the wanted picture differs from the
-    // shown and the pending one, looks into the slot (asking for a frame
-    // after 50 ms while it is empty), uploads a picture and logs a failure.
-    void step(kelvane_ui::gui::Context& ctx, const std::optional<Key>& wanted);
+    // shown, the pending and the failed one, looks into the slot (asking for
+    // a frame after 50 ms while it is empty), uploads a picture and logs a
+    // failure. Gives the texture to draw: the last good picture of the wanted
+    // path, whatever its time and options.
+    std::optional<kelvane_ui::gui::TextureId> step(kelvane_ui::gui::Context& ctx,
+                                                   const std::optional<Key>& wanted);
 };
 
 } // namespace kelplugin::editor::backdrop

@@ -131,8 +131,8 @@ struct Tones {
 // colourful the source is: a grey source leaves the target as it is.
 veridu::Rgba hued(veridu::Rgba source, veridu::Rgba target);
 
-// The SVG art rendered through the tones at that size, premultiplied for the
-// GUI; none when it does not render.
+// The SVG art rendered through the tones at that size, in straight alpha as
+// textures take it; none when it does not render.
 std::optional<kelvane_ui::gui::ColorImage> drawn(std::string_view svg, std::uint32_t width,
                                                  std::uint32_t height, const Tones& tones);
 

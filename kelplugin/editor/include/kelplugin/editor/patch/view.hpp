@@ -4,6 +4,7 @@
 // undo and redo snapshots, the selection, the status message and the place
 // where pastes land. Every change of the patch goes through apply().
 
+#include "kelplugin/editor/backdrop.hpp"
 #include "kelplugin/editor/canvas/state.hpp"
 #include "kelplugin/editor/module_options/live.hpp"
 #include "kelplugin/editor/module_options/options.hpp"
@@ -154,7 +155,8 @@ struct PatchView {
     Area current_area = Area::voice;
     std::optional<PointerSpot> pointer_spot;
     bool add_menu_open = false;
-    canvas::State canvas_state; // the areas' drag, menu target and browser
+    canvas::State canvas_state;  // the areas' drag, menu target and browser
+    backdrop::Backdrop backdrop; // the look's picture under both areas
 
     // The canvas frame: both areas' rectangle and whether an area's control
     // was busy in the last frame; the browser panel (open while add_menu_open)

@@ -1,0 +1,104 @@
+// The look's background picture in a real area frame: drawn under the panels
+// with the look's opacity, and a missing file reported once.
+
+#include "kelplugin/editor/patch/view.hpp"
+#include "kelplugin/log.hpp"
+
+#include "kelvane_ui/snapshot/snapshot.hpp"
+#include "kelvane_ui/theme/active.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace kelplugin::editor::patch;
+namespace gui = kelvane_ui::gui;
+namespace theme = kelvane_ui::theme;
+namespace snapshot = kelvane_ui::snapshot;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AreaBackdrop : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("kel-area-backdrop-" + std::to_string(::getpid()));
+    theme::Theme before = theme::current();
+    snapshot::Snapshot snap{200, 100, 1};
+    PatchView v;
+    std::vector<Action> actions;
+    std::vector<KnobTurn> edits;
+
+    AreaBackdrop() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        v.patch.emplace();
+    }
+    ~AreaBackdrop() override {
+        theme::apply_here(before);
+        ::unsetenv(kelplugin::log_file_variable);
+        fs::remove_all(dir);
+    }
+    void look_with(const fs::path& image, float opacity) {
+        theme::Theme t = before;
+        theme::Background b;
+        b.image = image.string();
+        b.opacity = opacity;
+        t.background = b;
+        theme::apply_here(t);
+    }
+    snapshot::Picture frame() {
+        return snap.run({}, [&](gui::Ui& ui) {
+            v.area_canvas(ui, {{0, 0}, {200, 100}}, Area::voice, false, false, 0, actions, edits);
+        });
+    }
+    std::array<std::uint8_t, 3> at(const snapshot::Picture& p, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+        return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+    }
+};
+
+TEST_F(AreaBackdrop, APictureLiesOverTheFillWithTheLooksOpacity) {
+    const std::uint8_t red[] = {255, 0, 0};
+    const fs::path png = dir / "red.png";
+    stbi_write_png(png.c_str(), 1, 1, 3, red, 3);
+    const std::array<std::uint8_t, 3> plain = at(frame(), 20, 80);
+    look_with(png, 0.5f);
+    snapshot::Picture pic;
+    for (int i = 0; i < 500 && !v.backdrop.texture.valid(); ++i) {
+        pic = frame();
+        ::usleep(2000);
+    }
+    ASSERT_TRUE(v.backdrop.texture.valid());
+    pic = frame();
+    // Half red over the area's own fill, in every corner of the covered area.
+    for (auto [x, y] : {std::pair{20, 80}, std::pair{180, 20}}) {
+        const auto got = at(pic, x, y);
+        EXPECT_NEAR(got[0], 128 + plain[0] / 2, 3);
+        EXPECT_NEAR(got[1], plain[1] / 2, 3);
+        EXPECT_NEAR(got[2], plain[2] / 2, 3);
+    }
+}
+
+TEST_F(AreaBackdrop, AMissingFileIsLoggedOnce) {
+    const fs::path log = dir / "log.txt";
+    ::setenv(kelplugin::log_file_variable, log.c_str(), 1);
+    look_with(dir / "none.png", 1);
+    for (int i = 0; i < 500 && !v.backdrop.failed; ++i) {
+        frame();
+        ::usleep(2000);
+    }
+    for (int i = 0; i < 100; ++i)
+        frame();
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string line =
+        "The theme's background " + (dir / "none.png").string() + ": No such file or directory\n";
+    EXPECT_EQ(text, line);
+    EXPECT_FALSE(v.backdrop.texture.valid());
+}
+
+} // namespace
