@@ -4,6 +4,7 @@
 
 #include "../native_kinds.hpp"
 
+#include "../../src/canvas/screens.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "native_host/views.hpp"
@@ -184,4 +185,42 @@ TEST_F(ScreenEvents, WheelGoesToTheScreenUnlessTheCanvasJustScrolled) {
     step({FrameDriver::move({60, 40})});
     step({FrameDriver::wheel({0, 2}, gui::WheelUnit::point)});
     EXPECT_EQ(Recorder::take(2), (std::vector<Call>{{leave}, {move, 50, 30}}));
+}
+
+TEST_F(ScreenEvents, TheScreenUnderAPoint) {
+    auto stock = std::make_shared<kelplugin::editor::own_panels::OwnPanel>();
+    stock->stock = true;
+    stock->width = 200;
+    stock->height = 100;
+    stock->screens = {{20, 10, 120, 60}};
+    const rovivev::patch::ModuleInst& m = v.patch->modules[0];
+    canvas::PlacedPanel below;
+    below.module = &m;
+    below.rect = {{0, 0}, {400, 400}};
+    below.ports.own = stock;
+    canvas::PlacedPanel p = below;
+    p.rect = {{10, 10}, {410, 210}}; // at zoom 2
+    struct Case {
+        const char* name;
+        gui::Vec2 point;
+        std::optional<gui::Vec2> pos;
+    } cases[] = {
+        {"inside a screen", {110, 50}, gui::Vec2{50, 20}},
+        {"on its far corner", {250, 130}, gui::Vec2{120, 60}},
+        {"beside it", {252, 130}, std::nullopt},
+        {"the lower panel's screen under the upper panel", {45, 25}, std::nullopt},
+    };
+    const std::vector<canvas::PlacedPanel> panels = {below, p};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = canvas::screen_under(panels, 2.0f, v.lights.get(), c.point);
+        ASSERT_EQ(s.has_value(), c.pos.has_value());
+        if (s) {
+            EXPECT_EQ(s->view, view_id);
+            EXPECT_EQ(s->pos, *c.pos);
+        }
+    }
+    EXPECT_FALSE(canvas::screen_under(panels, 2.0f, nullptr, {110, 50})) << "no lights";
+    native_host::VIEWS.remove(view_id);
+    EXPECT_FALSE(canvas::screen_under(panels, 2.0f, v.lights.get(), {110, 50})) << "no view";
 }
