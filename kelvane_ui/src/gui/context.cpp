@@ -317,6 +317,10 @@ float Context::pixels_per_point() const {
     return impl_->input.pixels_per_point;
 }
 
+std::uint64_t Context::pass() const {
+    return impl_->frames;
+}
+
 Ui Context::layer_ui(Layer layer) {
     return Ui(*this, layer, screen_rect(), screen_rect(), impl_->windows[index_of(layer)]);
 }

@@ -224,6 +224,38 @@ Rect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, FontId font,
     return r;
 }
 
+void Painter::text_rotated(Vec2 corner, float angle, std::string_view text, FontId font,
+                           Color32 color) const {
+    if (!corner.is_finite() || !finite(angle) || !finite(font.size) || font.size <= 0 ||
+        color.a == 0)
+        return;
+    auto& im = ContextAccess::impl(*ctx_);
+    const BakedFont* f = im.nearest(font.family, font.size);
+    if (f == nullptr || f->font == nullptr)
+        return;
+    std::string shown = displayable(text);
+    if (shown.empty())
+        return;
+    DrawScope dl(*ctx_, layer_, clip_, window_);
+    if (!dl)
+        return;
+    // The library lays text out upright only and drops lines outside its clip
+    // before they are turned; so lay it out unclipped at the corner, then turn
+    // the glyphs' corners about it.
+    const int first = dl->VtxBuffer.Size;
+    constexpr float far = 1e30f;
+    f->font->RenderText(dl.get(), f->library_size(font.size), to_imgui(corner), to_imgui(color),
+                        ImVec4(-far, -far, far, far), shown.data(), shown.data() + shown.size());
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+        ImVec2& p = dl->VtxBuffer[i].pos;
+        const float x = p.x - corner.x;
+        const float y = p.y - corner.y;
+        p = ImVec2(corner.x + c * x - s * y, corner.y + s * x + c * y);
+    }
+}
+
 void Painter::image(TextureId texture, Rect r, Rect uv, Color32 tint, float rounding) const {
     if (!r.is_finite() || !uv.is_finite() || r.is_empty() || tint.a == 0)
         return;

@@ -101,6 +101,39 @@ TEST(Painter, ClipAndImage) {
     EXPECT_TRUE(found);
 }
 
+// Turned text keeps its top-left corner and swings about it: a quarter turn
+// clockwise runs the line down the screen with its glyphs left of the corner.
+TEST(Painter, TextTurnsAboutItsCorner) {
+    struct Case {
+        float angle;
+        Rect within; // where every glyph corner lies, around the corner (100, 100)
+    } cases[] = {
+        {0.0f, {{99.5f, 99.5f}, {400, 130}}},
+        {1.5707964f, {{70, 99.5f}, {100.5f, 400}}},
+        {3.1415927f, {{-200, 70}, {100.5f, 100.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        FrameDriver d;
+        d.step({}, [&](Context& ctx) {
+            ctx.layer_painter(Layer::middle)
+                .text_rotated({100, 100}, c.angle, "Wide text", FontId::proportional(14),
+                              {255, 255, 255, 255});
+        });
+        auto vs = all_vertices(d);
+        ASSERT_GE(vs.size(), 4u * 8);
+        Rect ink{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (const auto& v : vs) {
+            EXPECT_TRUE(c.within.contains(v.pos)) << v.pos.x << ", " << v.pos.y;
+            ink.min = {std::min(ink.min.x, v.pos.x), std::min(ink.min.y, v.pos.y)};
+            ink.max = {std::max(ink.max.x, v.pos.x), std::max(ink.max.y, v.pos.y)};
+        }
+        // The line's length lies along the turned direction.
+        const bool upright = c.angle < 1.0f || c.angle > 3.0f;
+        EXPECT_EQ(ink.width() > ink.height(), upright);
+    }
+}
+
 TEST(Textures, StoreRecordsEachFramesChanges) {
     FrameDriver d;
     d.step({}, [](Context&) {});

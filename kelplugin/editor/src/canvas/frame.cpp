@@ -2,6 +2,7 @@
 // order, and the menu.
 
 #include "frame.hpp"
+#include "screens.hpp"
 
 #include "backdrop.hpp"
 
@@ -29,6 +30,8 @@ std::size_t at(Area a) {
 void wheel(patch::PatchView& view, const gui::InputState& input, gui::Rect rect, Area area) {
     const gui::Vec2 d = widgets::wheel(input);
     if (d.x == 0.0f && d.y == 0.0f)
+        return;
+    if (wheel_screen(view, area, input, d))
         return;
     gui::Vec2& scroll = view.scroll[at(area)];
     if (input.modifiers.ctrl) {
@@ -193,6 +196,7 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
     if (pointer && ((rect.contains(*pointer) && canvas.hovered) || dragging_here))
         f.target = f.hit_at(*pointer, cable_dragging());
 
+    hover_screens(f);
     if (canvas.drag_started)
         start_drag(f, canvas);
     drag_frame(f, canvas);
@@ -201,8 +205,10 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
         view.canvas_state.drag.reset();
         end_drag(f, std::move(drag));
     }
-    if (canvas.clicked)
+    if (canvas.clicked) {
+        click_screen(f, canvas.double_clicked);
         click(f);
+    }
     const bool double_on_spot =
         canvas.double_clicked && f.target.get<MenuTarget::Spot>() != nullptr;
     if ((canvas.secondary_clicked && !f.target.none()) || double_on_spot)
@@ -226,6 +232,9 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
                 view.selection,
                 view.focused};
     av.variation = variation;
+    av.pictures = &view.pictures;
+    av.drawings = &view.drawings;
+    av.pointer = pointer;
     paint_panels(child, av);
     paint_cables(painter, av);
     // The knobs, buttons and fields of the panels go here, over the cables and

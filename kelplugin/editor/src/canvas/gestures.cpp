@@ -2,6 +2,7 @@
 // when it ends.
 
 #include "frame.hpp"
+#include "screens.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,15 @@ void start_drag(Frame& f, const gui::Response& canvas) {
     (void)canvas;
 
     std::optional<Drag> drag;
+    if (p) {
+        if (auto screen = press_screen(f, t0, *p)) {
+            if (*screen) {
+                f.state().drag_area = f.area;
+                f.state().drag = **screen;
+            }
+            return;
+        }
+    }
     if (p)
         if (auto end = selected_end(f, t0))
             drag = Drag{Drag::MoveEnd{*end, *p}};
@@ -112,6 +122,8 @@ void drag_frame(Frame& f, const gui::Response& canvas) {
             a->now = amount;
             f.actions.push_back(Action::SharedAmount{a->cable, amount, false});
         }
+    } else if (auto* s = drag->get<Drag::Screen>()) {
+        drag_screen(f, *s);
     } else if (drag->get<Drag::MoveEnd>() != nullptr && f.input.key_pressed(gui::Key::Escape)) {
         f.state().drag.reset();
     }
@@ -193,6 +205,8 @@ void end_drag(Frame& f, Drag drag) {
         end_module(f, *d);
     else if (const auto* d = drag.get<Drag::Lasso>())
         end_lasso(f, *d);
+    else if (const auto* d = drag.get<Drag::Screen>())
+        release_screen(f, *d);
 }
 
 } // namespace kelplugin::editor::canvas

@@ -1,8 +1,9 @@
 // The panel bodies of an area.
 
 #include "kelplugin/editor/canvas/paint.hpp"
-#include "special.hpp"
 #include "kelplugin/editor/patch/titles.hpp"
+#include "own_panel.hpp"
+#include "special.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
@@ -71,6 +72,11 @@ void paint_one(gui::Ui& ui, const AreaView& view, const PlacedPanel& p,
                                    : gui::Stroke{1.0f, theme::color(Role::module_border)};
 
     painter.rect_filled(r, 3.0f, theme::color(known ? Role::button_hover : Role::button));
+    const own_panels::OwnPanel* own = p.ports.own.get();
+    if (own != nullptr && !own->stock) {
+        paint_own_art({ui, painter, view, p, *own, stroke, selected, hovered}, titles);
+        return;
+    }
     if (legacy == nullptr) {
         // The title strip: rounded at the top only, so its lower half is square.
         const gui::Rect strip{r.min, {r.max.x, r.min.y + 17.0f * z}};
@@ -104,6 +110,8 @@ void paint_one(gui::Ui& ui, const AreaView& view, const PlacedPanel& p,
                  spec->kind == "kel/Grains")
             table_face(face);
     }
+    if (own != nullptr)
+        paint_own_stock({ui, painter, view, p, *own, stroke, selected, hovered});
     if (!known)
         painter.text(r.min + gui::Vec2{6.0f, 27.0f} * z, gui::Align2::left_center(),
                      std::string(patch::short_name(m.kind)) + ": not played yet",
@@ -114,6 +122,8 @@ void paint_one(gui::Ui& ui, const AreaView& view, const PlacedPanel& p,
 
 std::vector<TitleRect> paint_panels(gui::Ui& ui, const AreaView& view) {
     std::vector<TitleRect> titles;
+    if (view.drawings != nullptr)
+        view.drawings->prune(view.patch);
     for (const PlacedPanel& p : view.panels)
         if (!outside(p.rect, view.area))
             paint_one(ui, view, p, titles);

@@ -5,6 +5,7 @@
 #include "kelvane_ui/theme/color.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -189,6 +190,8 @@ OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const st
         p.lines.push_back({l.x1, l.y1, l.x2, l.y2});
     p.width = panel.width;
     p.height = panel.height;
+    static std::atomic<std::uint64_t> serial{0};
+    p.key = ++serial;
     return p;
 }
 

@@ -73,6 +73,8 @@ public:
     InputState& input_mut();
     Rect screen_rect() const;
     float pixels_per_point() const;
+    // The number of frames run before this one.
+    std::uint64_t pass() const;
     // The whole screen as a region of the layer.
     Ui layer_ui(Layer layer);
     Painter layer_painter(Layer layer) { return Painter(*this, layer, screen_rect()); }

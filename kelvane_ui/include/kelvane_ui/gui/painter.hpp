@@ -60,6 +60,10 @@ public:
     void circle_stroke(Vec2 center, float radius, Stroke stroke) const;
     // One line of text placed by its anchor; returns the text's rectangle.
     Rect text(Vec2 pos, Align2 anchor, std::string_view text, FontId font, Color32 color) const;
+    // One line of text with its top-left corner at `corner`, turned by `angle`
+    // radians (clockwise on the screen) about that corner.
+    void text_rotated(Vec2 corner, float angle, std::string_view text, FontId font,
+                      Color32 color) const;
     // A texture drawn over the rectangle: uv (0,0)-(1,1) is the whole picture.
     void image(TextureId texture, Rect r, Rect uv, Color32 tint, float rounding = 0) const;
 

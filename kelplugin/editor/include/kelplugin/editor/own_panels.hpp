@@ -100,6 +100,11 @@ struct OwnPanel {
     std::optional<veridu::Rgba> background;
     float width = 0.0f;
     float height = 0.0f;
+    // Names this record's art in the picture caches: a serial, one per record
+    // built, so a kind's new record never shows an older one's pictures.
+    std::uint64_t key = 0;
+    // How the art is toned; none gives 0.94 for each.
+    std::optional<std::array<float, 3>> tones;
     // The kind record the panel was made from; it keeps the art alive.
     std::shared_ptr<const native_host::Native> native;
     bool stock = false;

@@ -5,6 +5,8 @@
 
 #include "kelplugin/editor/canvas/geometry.hpp"
 #include "kelplugin/editor/panels.hpp"
+#include "kelplugin/editor/patch/drawings.hpp"
+#include "kelplugin/editor/patch/pictures.hpp"
 
 #include "kelvane_ui/gui/context.hpp"
 #include "rovivev/lights.hpp"
@@ -32,6 +34,11 @@ struct AreaView {
     std::span<const std::uint32_t> selection;
     std::optional<std::uint32_t> focused;
     std::uint64_t variation = 0; // whose knob values the faces show
+    // The caches of own panels' pictures and native screens; none draws no
+    // art and no screens.
+    patch::Pictures* pictures = nullptr;
+    patch::Drawings* drawings = nullptr;
+    std::optional<gui::Vec2> pointer;
 };
 
 // Where a module's title was drawn this frame.

@@ -106,6 +106,15 @@ struct Drag {
     bool operator==(const Drag&) const = default;
 };
 
+// The native module screen under the pointer: its view, its module and the
+// pointer on it in panel pixels at zoom 1.
+struct ScreenHover {
+    std::uint64_t view = 0;
+    std::uint32_t module = 0;
+    gui::Vec2 pos;
+    bool operator==(const ScreenHover&) const = default;
+};
+
 struct State {
     // The drag slot: the area the drag belongs to and the drag.
     Area drag_area = Area::voice;
@@ -115,6 +124,8 @@ struct State {
     MenuTarget menu_target;
     // Where a module added without a pointed place goes, per area.
     std::array<Cell, 2> default_spot{};
+    // The screen the pointer was over in the last frame, per area.
+    std::array<std::optional<ScreenHover>, 2> screen_hover;
     // Input time of the last wheel turn that scrolled a canvas.
     double wheel_time = -1e9;
     // The modules folder's definitions, read again each time a menu opens.

@@ -10,6 +10,7 @@
 #include "kelplugin/editor/module_options/options.hpp"
 #include "kelplugin/editor/module_options/screen.hpp"
 #include "kelplugin/editor/patch/action.hpp"
+#include "kelplugin/editor/patch/drawings.hpp"
 #include "kelplugin/editor/patch/library.hpp"
 #include "kelplugin/editor/patch/making.hpp"
 #include "kelplugin/editor/patch/module_browser.hpp"
@@ -179,6 +180,9 @@ struct PatchView {
     module_options::ScreenEvents screen_events;
     module_options::LiveChoices live_choices;
     std::optional<module_options::Options> options;
+    // The pictures of own panels and the native screens drawn on them.
+    Pictures pictures;
+    Drawings drawings;
 
     // Draws the areas, the toolbar and the popups; widgets append to the
     // frame's lists. Tests put a scripted canvas here; empty draws the view's

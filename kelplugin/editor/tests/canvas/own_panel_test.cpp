@@ -1,0 +1,120 @@
+// Panels that compiled modules describe: how their lights glow, and which
+// parts of the plain panel art of their own replaces.
+
+#include "../../src/canvas/own_panel.hpp"
+#include "kelplugin/editor/canvas/paint.hpp"
+
+#include "kelvane_ui/snapshot/snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kelplugin::editor::canvas;
+namespace own_panels = kelplugin::editor::own_panels;
+namespace snapshot = kelvane_ui::snapshot;
+using rovivev::patch::ModuleInst;
+using rovivev::patch::Patch;
+
+namespace {
+
+rovivev::Lights lights_of(std::uint32_t module, std::vector<float> values) {
+    rovivev::Lights::Layout layout;
+    layout.light_at[module] = {0, values.size()};
+    layout.lights = values.size();
+    rovivev::Lights lights(std::move(layout));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        lights.lights.store(i, values[i]);
+    return lights;
+}
+
+} // namespace
+
+TEST(OwnPanelLights, GlowOfColoursAndLevels) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto red = own_panels::pack(255, 0, 0, 255);
+    const auto green = own_panels::pack(0, 255, 0, 255);
+    struct Case {
+        const char* name;
+        std::vector<own_panels::Packed> colours;
+        std::vector<float> values;
+        LightGlow glow;
+        std::optional<Color32> dot;
+    } cases[] = {
+        {"red full, green a quarter",
+         {red, green},
+         {1.0f, 0.25f},
+         {{255, 63, 0}, 1.0f},
+         Color32{255, 63, 0, 255}},
+        {"at 0.01 only the dark dot", {red}, {0.01f}, {{2, 0, 0}, 0.01f}, std::nullopt},
+        {"just above, faint", {red}, {0.0101f}, {{2, 0, 0}, 0.0101f}, Color32{0, 0, 0, 26}},
+        {"over 1 and under 0 are held",
+         {red, green},
+         {2.0f, -1.0f},
+         {{255, 0, 0}, 1.0f},
+         Color32{255, 0, 0, 255}},
+        {"not a number counts as 0", {red}, {nan}, {{0, 0, 0}, 0.0f}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rovivev::Lights lights = lights_of(3, c.values);
+        own_panels::Light light;
+        light.colors = c.colours;
+        const LightGlow glow = light_glow(light, &lights, 3);
+        EXPECT_EQ(glow.sum, c.glow.sum);
+        EXPECT_FLOAT_EQ(glow.level, c.glow.level);
+        EXPECT_EQ(glow_color(glow), c.dot);
+    }
+    own_panels::Light light;
+    light.colors = {red};
+    EXPECT_EQ(light_glow(light, nullptr, 3), LightGlow{}) << "no lights yet";
+}
+
+TEST(OwnPanelArt, TitlePlateOnlyWhenPointedAtSelectedOrHovered) {
+    Patch patch;
+    ModuleInst m;
+    m.id = 4;
+    m.kind = "native/Test/Plain";
+    m.name = "Plain";
+    patch.modules.push_back(m);
+    auto own = std::make_shared<own_panels::OwnPanel>();
+    own->width = 120;
+    own->height = 60;
+    PlacedPanel p;
+    p.module = &patch.modules[0];
+    p.rect = {{10, 10}, {130, 70}};
+    p.ports.own = own;
+    const std::vector<PlacedPanel> panels = {p};
+    struct Case {
+        const char* name;
+        std::optional<kelvane_ui::gui::Vec2> pointer;
+        bool selected;
+        MenuTarget target;
+        bool plate;
+    } cases[] = {
+        {"pointer elsewhere", kelvane_ui::gui::Vec2{200, 200}, false, {}, false},
+        {"no pointer", std::nullopt, false, {}, false},
+        {"pointer on the edge", kelvane_ui::gui::Vec2{130, 70}, false, {}, true},
+        {"selected", std::nullopt, true, {}, true},
+        {"hovered", std::nullopt, false, {MenuTarget::Module{4}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TitleRect> titles;
+        snapshot::Snapshot snap(200, 100, 1.0f);
+        snap.run({}, [&](kelvane_ui::gui::Ui& ui) {
+            AreaView view{patch, panels, {}, 1.0f, {{0, 0}, {200, 100}}, c.target};
+            const std::uint32_t selected[] = {4};
+            if (c.selected)
+                view.selection = selected;
+            view.pointer = c.pointer;
+            titles = paint_panels(ui, view);
+        });
+        ASSERT_EQ(titles.size(), c.plate ? 1u : 0u);
+        if (c.plate) {
+            EXPECT_EQ(titles[0].module, 4u);
+            EXPECT_NEAR(titles[0].rect.min.x, 13.0f, 0.01f); // 6 in, less 3 of padding
+            EXPECT_NEAR(titles[0].rect.min.y, 11.0f, 0.01f); // 2.5 down, less 1.5
+        }
+    }
+}

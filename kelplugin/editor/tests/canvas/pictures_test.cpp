@@ -1,0 +1,202 @@
+// Own panel art as textures: the wanted sizes, which PNG art is taken, and
+// when the cache makes a picture again.
+
+#include "kelplugin/editor/patch/pictures.hpp"
+
+#include "kelvane_ui/testing/frame_driver.hpp"
+#include "kelvane_ui/theme/active.hpp"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string_view>
+
+using namespace kelplugin::editor::patch;
+namespace own_panels = kelplugin::editor::own_panels;
+namespace theme = kelvane_ui::theme;
+using kelvane_ui::testing::FrameDriver;
+
+namespace {
+
+void be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+void chunk(std::vector<std::uint8_t>& out, std::string_view type,
+           const std::vector<std::uint8_t>& data) {
+    be32(out, static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+// A w × h PNG of one colour type and depth, every sample byte 0x80 (palette
+// entry 0 for a palette picture).
+std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, std::uint8_t color_type,
+                              std::uint8_t depth) {
+    const std::size_t samples = color_type == 2 ? 3 : color_type == 6 ? 4 : 1;
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> header;
+    be32(header, w);
+    be32(header, h);
+    header.insert(header.end(), {depth, color_type, 0, 0, 0});
+    chunk(out, "IHDR", header);
+    if (color_type == 3)
+        chunk(out, "PLTE", {255, 0, 0});
+    const std::size_t row = (w * samples * depth + 7) / 8;
+    std::vector<std::uint8_t> raw;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), row, color_type == 3 ? 0 : 0x80);
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(size);
+    compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED);
+    packed.resize(size);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// Texture pictures set in the frames so far, the font atlas left out.
+std::size_t pictures_set(const FrameDriver& d) {
+    std::size_t n = 0;
+    for (const auto& [id, delta] : d.textures().set)
+        n += id != kelvane_ui::gui::TextureId::font_atlas() && delta.is_whole();
+    return n;
+}
+
+constexpr std::string_view art_svg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
+    R"(<rect width="100" height="50" fill="#f0f0f0"/><rect x="10" y="10" width="20" height="20" fill="#c02020"/></svg>)";
+
+own_panels::OwnPanel svg_panel(std::string_view svg, std::uint64_t key) {
+    own_panels::OwnPanel p;
+    p.art = own_panels::Art::svg;
+    p.art_bytes = {reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()};
+    p.width = 100;
+    p.height = 50;
+    p.key = key;
+    return p;
+}
+
+} // namespace
+
+TEST(OwnPictures, WantedSize) {
+    struct Case {
+        float w, h, zoom, ppp;
+        PixelSize want;
+    } cases[] = {
+        {300, 200, 2.0f, 1.25f, {750, 500}}, {5000, 100, 1.0f, 1.0f, {4096, 82}},
+        {100, 5000, 1.0f, 1.0f, {82, 4096}}, {0.2f, 0.2f, 1.0f, 1.0f, {1, 1}},
+        {255, 120, 0.3f, 1.0f, {77, 36}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.zoom);
+        EXPECT_EQ(wanted_size(c.w, c.h, c.zoom, c.ppp), c.want);
+    }
+}
+
+TEST(OwnPictures, OnlyEightBitRgbOrRgbaPngArtIsTaken) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool shown;
+    } cases[] = {
+        {"8-bit RGB", png(3, 2, 2, 8), true},
+        {"8-bit RGBA", png(3, 2, 6, 8), true},
+        {"grey", png(3, 2, 0, 8), false},
+        {"palette", png(3, 2, 3, 8), false},
+        {"16-bit RGBA", png(3, 2, 6, 16), false},
+        {"9000 wide", png(9000, 1, 2, 8), false},
+        {"more than 64 MiB decoded", png(8192, 2049, 6, 8), false},
+        {"cut short", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}, false},
+    };
+    FrameDriver d;
+    Pictures pictures;
+    std::uint64_t key = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        own_panels::OwnPanel p;
+        p.art = own_panels::Art::png;
+        p.art_bytes = c.bytes;
+        p.width = 30;
+        p.height = 20;
+        p.key = ++key;
+        std::optional<kelvane_ui::gui::TextureId> shown;
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+            shown = pictures.show(ctx, p, {30, 20}, tones_of(p));
+        });
+        EXPECT_EQ(shown.has_value(), c.shown);
+        EXPECT_EQ(pictures.entries.at(p.key).texture.valid(), c.shown);
+    }
+    // The alpha stays straight, the colour as written.
+    auto image = png_art(cases[1].bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 3u);
+    EXPECT_EQ(image->at(0, 0), (std::array<std::uint8_t, 4>{0x80, 0x80, 0x80, 0x80}));
+    EXPECT_EQ(png_art(cases[0].bytes)->at(2, 1),
+              (std::array<std::uint8_t, 4>{0x80, 0x80, 0x80, 0xFF}));
+}
+
+TEST(OwnPictures, SizeChangesWaitTwoFramesToneChangesDoNot) {
+    FrameDriver d;
+    Pictures pictures;
+    own_panels::OwnPanel p = svg_panel(art_svg, 7);
+    PixelSize size{100, 50};
+    ToneSet tones = tones_of(p);
+    auto frame = [&] {
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+            EXPECT_TRUE(pictures.show(ctx, p, size, tones));
+        });
+        return pictures_set(d);
+    };
+    EXPECT_EQ(frame(), 1u);
+    EXPECT_EQ(frame(), 1u) << "same size and tones";
+    // A zoom gesture: the size moves every frame, nothing is rendered.
+    for (std::uint32_t w : {110u, 120u, 130u}) {
+        size = {w, w / 2};
+        EXPECT_EQ(frame(), 1u) << w;
+    }
+    EXPECT_EQ(pictures.entries.at(7).made, (PixelSize{100, 50}));
+    EXPECT_EQ(frame(), 1u) << "held for one frame";
+    EXPECT_EQ(frame(), 2u) << "held for two frames";
+    EXPECT_EQ(pictures.entries.at(7).made, (PixelSize{130, 65}));
+    EXPECT_EQ(frame(), 2u);
+    // Another look: at once.
+    tones[3] = 0.1f;
+    EXPECT_EQ(frame(), 3u);
+    EXPECT_EQ(frame(), 3u);
+}
+
+TEST(OwnPictures, AFailedKeyIsNotTriedAgain) {
+    FrameDriver d;
+    Pictures pictures;
+    own_panels::OwnPanel p = svg_panel("<svg this is not", 9);
+    for (int i = 0; i < 3; ++i)
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+            EXPECT_FALSE(pictures.show(ctx, p, {100, 50}, tones_of(p)));
+        });
+    EXPECT_EQ(pictures_set(d), 0u);
+    ASSERT_EQ(pictures.entries.size(), 1u);
+    EXPECT_FALSE(pictures.entries.at(9).texture.valid());
+}
+
+TEST(OwnPictures, TonesOfAPanel) {
+    theme::WindowLook look;
+    theme::WindowLook::Scope scope(look);
+    theme::apply_here(theme::Theme::built_in()[2]);
+    own_panels::OwnPanel p;
+    ToneSet t = tones_of(p);
+    EXPECT_EQ(t[0], 0.94f);
+    EXPECT_EQ(t[2], 0.94f);
+    const theme::Bits text = theme::bits(theme::Role::text);
+    EXPECT_FLOAT_EQ(t[9], theme::red_of(text) / 255.0f);
+    EXPECT_FLOAT_EQ(t[11], theme::blue_of(text) / 255.0f);
+    p.tones = std::array{0.1f, 0.2f, 0.3f};
+    t = tones_of(p);
+    EXPECT_EQ(t[1], 0.2f);
+}
