@@ -442,39 +442,54 @@ TEST_F(Pictures, SampleClickReadsTheSamplesFolder) {
     EXPECT_TRUE(v.canvas_state.user_tables.empty());
 }
 
+namespace {
+
+// A face drawn alone on the off-screen snapshot, with its picture's pixels.
+struct FaceShot {
+    static constexpr float scale = 2.0f;
+    snapshot::Picture pic;
+    gui::Rect band;
+
+    FaceShot(const Patch& p, float z) {
+        PlacedPanel placed;
+        placed.module = &p.modules[0];
+        placed.rect = {{0, 0}, {255 * z, 60 * z}};
+        const std::vector<PlacedPanel> panels = {placed};
+        snapshot::Snapshot snap(placed.rect.width(), placed.rect.height(), scale);
+        pic = snap.run({}, [&](gui::Ui& ui) {
+            AreaView view{p, panels, {}, z, placed.rect};
+            table_face({ui, ui.painter(), view, panels[0], *p.spec_of(p.modules[0])});
+        });
+        band = picture_rect(placed.rect, z);
+    }
+    kelvane_ui::Color32 at(gui::Vec2 point) const {
+        const auto i = (static_cast<std::size_t>(point.y * scale) * pic.width +
+                        static_cast<std::size_t>(point.x * scale)) *
+                       3;
+        return {pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2], 255};
+    }
+};
+
+bool near(kelvane_ui::Color32 a, kelvane_ui::Color32 b) {
+    return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
+}
+
+} // namespace
+
 TEST(TableFace, ResonantWave) {
     Patch p = one("kel/Wavetable");
     p.set_param(0, 1, table_knob, 3.0f);
     p.set_param(0, 1, 5, 0.5f); // Pos
     const float z = 2.0f;
-    PlacedPanel placed;
-    placed.module = &p.modules[0];
-    placed.rect = {{0, 0}, {255 * z, 60 * z}};
-    const std::vector<PlacedPanel> panels = {placed};
-    constexpr float scale = 2.0f;
-    snapshot::Snapshot snap(placed.rect.width(), placed.rect.height(), scale);
-    const snapshot::Picture pic = snap.run({}, [&](gui::Ui& ui) {
-        AreaView view{p, panels, {}, z, placed.rect};
-        table_face({ui, ui.painter(), view, panels[0], spec_of("kel/Wavetable")});
-    });
-    auto at = [&](gui::Vec2 point) {
-        const auto i = (static_cast<std::size_t>(point.y * scale) * pic.width +
-                        static_cast<std::size_t>(point.x * scale)) *
-                       3;
-        return kelvane_ui::Color32{pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2], 255};
-    };
-    auto near = [](kelvane_ui::Color32 a, kelvane_ui::Color32 b) {
-        return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
-    };
+    const FaceShot shot(p, z);
     const kelvane_ui::Color32 accent = theme::color(theme::Role::accent);
     const kelvane_ui::Color32 well = theme::color(theme::Role::knob_well);
 
     std::array<float, 96> resonant{}, basic{};
     wavetables::picture(3, false, resonant, 0.5f);
     wavetables::picture(0, false, basic, 0.5f);
-    const gui::Rect band = picture_rect(placed.rect, z);
-    const float middle = (band.min.y + band.max.y) / 2.0f;
-    const float w = band.width() / 96.0f;
+    const float middle = (shot.band.min.y + shot.band.max.y) / 2.0f;
+    const float w = shot.band.width() / 96.0f;
     // Where the two waves lie far apart (and away from the caption), the
     // Resonant wave is drawn and the Basic one is not.
     int checked = 0;
@@ -483,10 +498,45 @@ TEST(TableFace, ResonantWave) {
         const float other = middle - basic[i] * 14.0f * z;
         if (std::abs(y - other) < 6.0f * z || std::abs(resonant[i] - resonant[i - 1]) > 0.05f)
             continue;
-        const gui::Vec2 on{band.min.x + static_cast<float>(i) * w, y};
-        EXPECT_TRUE(near(at(on), accent)) << i;
-        EXPECT_TRUE(near(at({on.x, other}), well)) << i;
+        const gui::Vec2 on{shot.band.min.x + static_cast<float>(i) * w, y};
+        EXPECT_TRUE(near(shot.at(on), accent)) << i;
+        EXPECT_TRUE(near(shot.at({on.x, other}), well)) << i;
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+TEST(TableFace, OverviewInsideAndOutsideTheRegion) {
+    kel_test::TempDir dir;
+    SamplesFolder folder(dir.path());
+    std::vector<double> square(4800);
+    for (std::size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 24) % 2 == 0 ? 0.9 : -0.9;
+    kel_test::write_file(dir.path() / "Square.wav", kel_test::wav_file(square));
+    // The cache keeps the bank for the face while something holds it.
+    auto held = samples::bank("Square.wav");
+    ASSERT_TRUE(held);
+
+    Patch p = one("kel/Sampler");
+    p.set_file(1, "Square.wav");
+    p.set_param(0, 1, 4, 0.25f); // Start
+    p.set_param(0, 1, 5, 0.5f);  // Length
+    const float z = 2.0f;
+    const FaceShot shot(p, z);
+    const kelvane_ui::Color32 accent = theme::color(theme::Role::accent);
+    const kelvane_ui::Color32 well = theme::color(theme::Role::knob_well);
+    const float below = (shot.band.min.y + shot.band.max.y) / 2.0f + 7.0f * z;
+    auto x = [&](float u) { return shot.band.min.x + u * shot.band.width(); };
+    // The bars lie edge to edge, so their smoothed edges leave a little of
+    // the well showing between them.
+    auto within = [](kelvane_ui::Color32 a, kelvane_ui::Color32 b, int d) {
+        return std::abs(a.r - b.r) <= d && std::abs(a.g - b.g) <= d && std::abs(a.b - b.b) <= d;
+    };
+    for (float u : {0.3f, 0.5f, 0.7f})
+        EXPECT_TRUE(within(shot.at({x(u), below}), accent, 64)) << u;
+    for (float u : {0.1f, 0.9f}) {
+        const kelvane_ui::Color32 faint = shot.at({x(u), below});
+        EXPECT_FALSE(within(faint, accent, 64)) << u;
+        EXPECT_FALSE(within(faint, well, 6)) << u;
+    }
 }
