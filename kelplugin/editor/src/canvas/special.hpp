@@ -9,6 +9,9 @@
 #include "kelplugin/editor/canvas/paint.hpp"
 #include "rovivev/spec/spec.hpp"
 
+#include <cstdint>
+#include <optional>
+
 namespace kelplugin::editor::canvas {
 
 // One panel as the painting pass hands it on; the painter is clipped to the
@@ -19,6 +22,9 @@ struct PanelFace {
     const AreaView& view;
     const PlacedPanel& panel;
     const rovivev::spec::Spec& spec;
+    // The variation whose knob values the face shows; none: the patch's
+    // active one.
+    std::optional<std::uint64_t> variation = std::nullopt;
 };
 
 // "kel/Scope" and "kel/Seq": the trace and the step bars.

@@ -8,6 +8,7 @@
 #include "kelplugin/editor/patch/module_browser.hpp"
 
 #include "kelvane_ui/gui/geometry.hpp"
+#include "rovivev/modules/kel/samples.hpp"
 
 #include <array>
 #include <cstdint>
@@ -138,6 +139,10 @@ struct State {
         bool fresh = true;
     };
     std::optional<Rename> rename;
+    // What the table and sample choosers list, read again each time a
+    // wavetable or sample picture is clicked.
+    std::vector<std::string> user_tables;
+    std::vector<rovivev::modules::kel::samples::Entry> samples;
 
     // This area's drag, or null.
     const Drag* drag_of(Area area) const { return drag && drag_area == area ? &*drag : nullptr; }
