@@ -4,6 +4,7 @@
 #include "frame/editor_fixture.hpp"
 #include "kelplugin/editor/window.hpp"
 #include "kelplugin/files.hpp"
+#include "kelplugin/library/index.hpp"
 #include "save_layout.hpp"
 
 #include <sys/resource.h>
@@ -180,6 +181,42 @@ TEST_F(SaveFlow, PublishingHandsTheSavedFileToThePublishCard) {
     EXPECT_EQ(kelplugin::read_file(chosen), seen->text);
     EXPECT_TRUE(window->share_card.open);
     EXPECT_EQ(window->share_card.title, "Lead");
+}
+
+// The kept file is found in the local index by its path's parts, so the card
+// offers a new version of the installed item; other files offer none.
+TEST_F(SaveFlow, AnInstalledPatchOpensWithTheVersionTicked) {
+    const auto places = kelplugin::library::Places::current();
+    ASSERT_TRUE(places);
+    const fs::path file = places->patch_folder / "Ann" / "Glass Pad.json";
+    kelplugin::library::Installed entry;
+    entry.item = "it-9";
+    entry.kind = "patch";
+    entry.name = "Glass Pad";
+    entry.author_id = "u1";
+    entry.version = 3;
+    entry.path = file;
+    ASSERT_TRUE(kelplugin::library::Index::write(std::span(&entry, 1), places->index_file));
+    const struct {
+        std::string kept;
+        bool found;
+    } cases[] = {{(places->patch_folder / "Ann" / "." / "Glass Pad.json").string(), false},
+                 {places->patch_folder.string() + "/Ann//Glass Pad.json", true},
+                 {file.string(), true},
+                 {"Glass Pad.json", false},
+                 {"Init", false}};
+    for (const auto& c : cases) {
+        {
+            std::unique_lock guard(shared.file.lock);
+            shared.file.value = kelplugin::PatchFile{c.kept, {}, false, std::nullopt};
+        }
+        open_card();
+        EXPECT_EQ(window->save_panel.installed.has_value(), c.found) << c.kept;
+        EXPECT_EQ(window->save_panel.new_version, c.found) << c.kept;
+        if (c.found) {
+            EXPECT_EQ(window->save_panel.installed->item, "it-9");
+        }
+    }
 }
 
 } // namespace
