@@ -73,6 +73,20 @@ std::string patterns(const Filter& f, const char* separator) {
     return out;
 }
 
+// The filters as zenity's options and kdialog's one filter argument.
+void add_filters(const std::vector<Filter>& filters, std::vector<std::string>& zenity,
+                 std::vector<std::string>& kdialog) {
+    std::string kfilter;
+    for (const Filter& f : filters) {
+        zenity.push_back("--file-filter=" + f.name + " | " + patterns(f, " "));
+        if (!kfilter.empty())
+            kfilter += "\n";
+        kfilter += f.name + " (" + patterns(f, " ") + ")";
+    }
+    if (!filters.empty())
+        kdialog.push_back(kfilter);
+}
+
 } // namespace
 
 std::optional<fs::path> pick_folder(const std::string& title,
@@ -94,26 +108,20 @@ std::optional<fs::path> pick_file(const std::string& title, const std::vector<Fi
                                         start ? start->string() : std::string()};
     if (start)
         zenity.push_back("--filename=" + (*start / "").string());
-    std::string kfilter;
-    for (const Filter& f : filters) {
-        zenity.push_back("--file-filter=" + f.name + " | " + patterns(f, " "));
-        if (!kfilter.empty())
-            kfilter += "\n";
-        kfilter += f.name + " (" + patterns(f, " ") + ")";
-    }
-    if (!filters.empty())
-        kdialog.push_back(kfilter);
+    add_filters(filters, zenity, kdialog);
     return choose(zenity, kdialog);
 }
 
 std::optional<fs::path> pick_save(const std::string& title, const std::string& suggested,
-                                  const std::optional<fs::path>& start) {
+                                  const std::optional<fs::path>& start,
+                                  const std::vector<Filter>& filters) {
     const fs::path at = start ? *start / suggested : fs::path(suggested);
     std::vector<std::string> zenity = {"zenity",           "--file-selection",
                                        "--save",           "--confirm-overwrite",
                                        "--title=" + title, "--filename=" + at.string()};
     std::vector<std::string> kdialog = {"kdialog", "--title", title, "--getsavefilename",
                                         at.string()};
+    add_filters(filters, zenity, kdialog);
     return choose(zenity, kdialog);
 }
 

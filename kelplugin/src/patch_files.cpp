@@ -1,6 +1,7 @@
 #include "kelplugin/patch_files.hpp"
 
 #include "kelplugin/factory.hpp"
+#include "kelplugin/text.hpp"
 #include "rovivev/numeric.hpp"
 #include "rovivev/pch2/pch2.hpp"
 #include "ruvazidiv/verify.hpp"
@@ -92,7 +93,7 @@ void set_pch2_reader(Pch2Reader reader) {
 }
 
 std::string stem_of(std::string_view path) {
-    return fs::path(path).stem().string();
+    return text::lossy_utf8(fs::path(path).stem().string());
 }
 
 rovivev::Result<Parsed, std::string> parse(const PatchFile& file) {

@@ -24,7 +24,8 @@ std::optional<std::filesystem::path> pick_file(const std::string& title,
 // A file to save to, suggesting the name in the start folder.
 std::optional<std::filesystem::path> pick_save(const std::string& title,
                                                const std::string& suggested,
-                                               const std::optional<std::filesystem::path>& start);
+                                               const std::optional<std::filesystem::path>& start,
+                                               const std::vector<Filter>& filters = {});
 
 // An error message with one OK button; waits until it is closed. Does
 // nothing when no dialog program can be started.

@@ -69,6 +69,12 @@ public:
         return std::nullopt;
     }
 
+    // Stops waiting: the running job's result, when it comes, is dropped.
+    void drop() {
+        std::lock_guard guard(lock_);
+        receiver_.reset();
+    }
+
     // A job was started and its result has not been collected yet.
     bool pending() const {
         std::lock_guard guard(lock_);

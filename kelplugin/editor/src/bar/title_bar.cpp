@@ -153,7 +153,7 @@ void patch_well(gui::Ui& ui, const Well& well, float m, KelParams& params, Share
     if (bar_icon(ui, save, "save", glyphs::save)
             .on_hover_text("Save the patch: its name, type and author, then the file")
             .clicked)
-        open_save(window);
+        open_save(window, shared, info);
     if (bar_icon(ui, row_rect(save.right() + 4, well.right - 4), "load", glyphs::load)
             .on_hover_text("Load a patch file")
             .clicked)

@@ -131,11 +131,13 @@ bool Browser::holds(const fs::path& path) const {
     return folder && library::inside(path, *folder);
 }
 
-Dialog Browser::save_file(const std::string& suggested, const rovivev::patch::Patch& patch,
+Dialog Browser::save_file(const std::string& suggested, rovivev::patch::Patch patch,
                           const std::optional<fs::path>& start) {
-    auto path = dialogs::pick_save("Save the patch", suggested, start);
+    auto path = dialogs::pick_save("Save the patch", suggested, start, {{"Patches", {"json"}}});
     if (!path)
         return dialog::Cancelled{};
+    // The file's name wins over the card's: the patch is called what it is saved as.
+    patch.name = stem_of(path->string());
     std::string text = patch.to_json();
     std::string error;
     if (!steps::write_over(*path, text, error))

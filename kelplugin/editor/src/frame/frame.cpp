@@ -196,6 +196,8 @@ void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestur
         steps::save_card(ui, shared, window, escape);
     if (window.share_card.open)
         steps::share_card(ui, window, escape);
+    if (window.signing_in)
+        steps::sign_in_card(ui, window, escape);
 }
 
 } // namespace kelplugin::editor

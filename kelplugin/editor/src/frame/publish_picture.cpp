@@ -21,10 +21,21 @@ std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, S
     auto contents = [&](gui::Ui& ui) {
         show_patch_view(view, areas, ui, ui.max_rect(), params, shared);
     };
+    return publishable_png(settled(snap, contents));
+}
+
+snapshot::Picture settled(snapshot::Snapshot& snap, const std::function<void(gui::Ui&)>& contents) {
     snapshot::Picture picture = snap.run({}, contents);
-    for (int more = 0; more < 60 && snap.wants_repaint(); ++more)
+    for (int more = 0; more < most_redraws && snap.wants_repaint(); ++more)
         picture = snap.run({}, contents);
-    return snapshot::encode_png(picture);
+    return picture;
+}
+
+std::optional<std::vector<std::uint8_t>> publishable_png(const snapshot::Picture& picture) {
+    auto png = snapshot::encode_png(picture);
+    if (png && png->size() > largest_picture)
+        return std::nullopt;
+    return png;
 }
 
 std::optional<Screenshot> screenshot(EditorUi& ui, HostContext& host, WindowSize size,

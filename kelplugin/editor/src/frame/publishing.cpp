@@ -66,23 +66,33 @@ void save_card(gui::Ui& ui, Shared& shared, Window& w, bool escape) {
         std::lock_guard guard(shared.published.lock);
         published = shared.published.value.patch;
     }
-    auto request = w.save_panel.show(ui, published);
+    auto request = w.save_panel.show(ui, published.get());
     if (!request)
         return;
+    if (std::holds_alternative<save_panel::request::SignIn>(*request)) {
+        start_sign_in(w);
+        return;
+    }
+    auto& save = std::get<save_panel::request::Save>(*request);
+    // The card's values become the patch's without an undo step.
     follow(w.patch_view, shared);
     if (auto& patch = w.patch_view.patch) {
-        patch->name = request->name;
-        patch->type = request->type;
-        patch->author = request->author;
+        patch->name = save.name;
+        patch->type = save.type;
+        patch->author = save.author;
         patch->format = patch->module_format();
         keep_edit(shared, w.patch_view.published_seen, *patch);
     }
     if (w.browser.dialog.pending())
         return;
-    w.pending_share = std::move(request->share);
+    w.pending_share = std::move(save.publish);
+    {
+        std::lock_guard guard(shared.published.lock);
+        published = shared.published.value.patch;
+    }
     rovivev::patch::Patch copy = published ? *published : rovivev::patch::Patch{};
     w.browser.dialog.start(
-        [name = request->name + ".json", patch = std::move(copy), start = w.browser.folder] {
+        [name = save.name + ".json", patch = std::move(copy), start = w.browser.folder] {
             return browser::Browser::save_file(name, patch, start);
         });
 }
@@ -127,7 +137,7 @@ void share_card(gui::Ui& ui, Window& w, bool escape) {
             const gui::Rect view{{inner.right() - 80 - 8 - 170, inner.bottom() - 28},
                                  {inner.right() - 88, inner.bottom()}};
             if (widgets::button(area, view, "View on " + std::string(servers::site),
-                                widgets::ButtonKind::Plain, false, "share-page")
+                                widgets::ButtonKind::Accent, false, "share-page")
                     .clicked) {
                 about::open_url(*address);
                 card.open = false;

@@ -87,21 +87,21 @@ void take_shortcuts(gui::Context& ctx, KelParams& params, Shared& shared, host::
         (void)window.settings.save();
     }
     if (save_as)
-        open_save(window);
+        open_save(window, shared, info);
     else if (save)
-        quick_save(shared, window);
+        quick_save(shared, window, info);
 }
 
-void quick_save(Shared& shared, Window& window) {
+void quick_save(Shared& shared, Window& window, const PatchInfo& info) {
     const std::optional<PatchFile> kept = shared.kept_file();
     std::error_code ec;
     if (!kept || kept->path.empty()) {
-        open_save(window);
+        open_save(window, shared, info);
         return;
     }
     const fs::path path(kept->path);
     if (!path.is_absolute() || !json_extension(path) || !fs::is_regular_file(path, ec)) {
-        open_save(window);
+        open_save(window, shared, info);
         return;
     }
     std::shared_ptr<const rovivev::patch::Patch> published;

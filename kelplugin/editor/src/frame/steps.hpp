@@ -13,7 +13,7 @@ void take_space(gui::Context& ctx, KelParams& params, host::Gestures& gestures, 
 void take_shortcuts(gui::Context& ctx, KelParams& params, Shared& shared, host::Gestures& gestures,
                     Window& window, const PatchInfo& info);
 // Ctrl+S: writes the kept JSON file in place, else opens the save card.
-void quick_save(Shared& shared, Window& window);
+void quick_save(Shared& shared, Window& window, const PatchInfo& info);
 
 // Background tasks and the engine.
 void poll_tasks(KelParams& params, Shared& shared, host::Gestures& gestures, Window& window);
@@ -32,6 +32,9 @@ bool write_over(const std::filesystem::path& path, const std::string& text, std:
 void publish(gui::Context& ctx, KelParams& params, Shared& shared, Window& window);
 void save_card(gui::Ui& ui, Shared& shared, Window& window, bool escape);
 void share_card(gui::Ui& ui, Window& window, bool escape);
+// The account sign-in that the save card asks for, and its card.
+void start_sign_in(Window& window);
+void sign_in_card(gui::Ui& ui, Window& window, bool escape);
 // The store address and a published item's page path, when the path is one
 // of this site's (one leading "/", no white space or control characters).
 // The first line of a published card.

@@ -22,11 +22,6 @@ Message outcome(const rovivev::Result<Loaded, std::string>& result) {
     return {"Couldn't load: " + result.error(), true};
 }
 
-void open_save(Window& window) {
-    window.save_panel.open = true;
-    window.save_panel.loaded = false;
-}
-
 bool no_sound(bool standalone) {
     if (!standalone)
         return false;

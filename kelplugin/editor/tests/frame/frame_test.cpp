@@ -193,6 +193,7 @@ TEST_F(EditorTest, QuickSaveOfAnythingElseOpensTheSaveCard) {
                 shared.file.value = kelplugin::PatchFile{*path, {}, false, std::nullopt};
         }
         window->save_panel.open = false;
+        step(); // the closed card's name field gives up the keyboard
         step({FrameDriver::key(Key::S, true, ctrl)});
         EXPECT_TRUE(window->save_panel.open) << path.value_or("none");
     }

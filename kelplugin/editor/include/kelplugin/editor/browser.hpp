@@ -149,8 +149,9 @@ struct Browser {
     // Whether the browser's folder holds the path.
     bool holds(const std::filesystem::path& path) const;
 
-    // Asks for a file (suggested name, start folder), writes the patch's JSON.
-    static Dialog save_file(const std::string& suggested, const rovivev::patch::Patch& patch,
+    // Asks for a file (suggested name, start folder) and writes the patch's
+    // JSON there whole, the patch named after the file.
+    static Dialog save_file(const std::string& suggested, rovivev::patch::Patch patch,
                             const std::optional<std::filesystem::path>& start);
 };
 

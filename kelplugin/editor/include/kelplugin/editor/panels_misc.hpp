@@ -29,8 +29,9 @@ struct Message {
 bool is_patch_file(const std::filesystem::path& path);
 // "Loaded {}" or the error "Couldn't load: {}".
 Message outcome(const rovivev::Result<Loaded, std::string>& result);
-// Opens the save card for the current patch.
-void open_save(Window& window);
+// Opens the save card filled from the playing patch; checks the account in
+// the background when someone is signed in.
+void open_save(Window& window, Shared& shared, const PatchInfo& info);
 // In the standalone program: whether its start-up report says why there is no sound.
 bool no_sound(bool standalone);
 

@@ -7,18 +7,35 @@
 #include "kelplugin/params.hpp"
 #include "kelplugin/settings.hpp"
 #include "kelplugin/state.hpp"
+#include "kelvane_ui/snapshot/snapshot.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace kelplugin::editor {
 
+// The largest picture the library takes with a patch.
+inline constexpr std::size_t largest_picture = 1 << 20;
+// The most passes run again while the GUI keeps asking for another frame.
+inline constexpr int most_redraws = 60;
+
 // A fresh patch view of the published patch, 1280 × 720 at scale 1.25, run
-// until the GUI stops asking for frames (at most 61 passes), as PNG (RGB).
-// None when encoding fails.
+// until the GUI stops asking for frames (at most 60 times more), as PNG (RGB).
+// None when encoding fails or the PNG is too large to publish.
 std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, Shared& shared,
                                                             const settings::Layout& layout);
+
+// The last picture of a snapshot run once and again while it asks for
+// another frame, at most `most_redraws` times more.
+kelvane_ui::snapshot::Picture settled(kelvane_ui::snapshot::Snapshot& snap,
+                                      const std::function<void(kelvane_ui::gui::Ui&)>& contents);
+// The picture as PNG bytes, or none when encoding fails or they pass
+// `largest_picture`.
+std::optional<std::vector<std::uint8_t>>
+publishable_png(const kelvane_ui::snapshot::Picture& picture);
 
 // RGBA rows of 4 × width bytes, top row first.
 struct Screenshot {

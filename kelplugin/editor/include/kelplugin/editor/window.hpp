@@ -78,6 +78,7 @@ struct Window final : EditorUi {
     // Saving and publishing.
     std::optional<library::ShareChoice> pending_share;
     std::optional<library::ShareJob> share_job;
+    bool signing_in = false; // the sign-in card is shown
 
     bool first_frame = true;
     bool standalone = false;
