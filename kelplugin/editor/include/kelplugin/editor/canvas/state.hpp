@@ -127,6 +127,8 @@ struct State {
         bool fresh = true;
     };
     std::optional<Rename> rename;
+    // The module whose title shows its delete button.
+    std::optional<std::uint32_t> expanded;
 
     // This area's drag, or null.
     const Drag* drag_of(Area area) const { return drag && drag_area == area ? &*drag : nullptr; }
