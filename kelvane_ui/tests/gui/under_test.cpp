@@ -25,6 +25,8 @@ TEST(Under, WidgetsOverItTakeTheirClicks) {
         if (ui.interact(Rect{{100, 100}, {140, 120}}, Id("button"), Sense::click_only()).clicked)
             ++button_clicks;
     };
+    // The layer's window takes the pointer from its second frame on.
+    d.run(1, frame);
     struct Case {
         const char* what;
         Vec2 at;

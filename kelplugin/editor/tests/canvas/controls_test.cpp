@@ -63,6 +63,9 @@ struct OnCanvas : ::testing::Test {
     std::vector<KnobTurn> edits;
     gui::Rect voice{{0, 0}, {800, 800}};
 
+    // The layer's window takes the pointer from its second frame on.
+    OnCanvas() { step({}); }
+
     void step(std::vector<gui::Event> events) {
         d.step(std::move(events), [&](gui::Context& ctx) {
             gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
@@ -275,6 +278,7 @@ struct Own : ::testing::Test {
         panel.ports.own = own;
         panel.module = v.patch->find(id);
         panel.rect = {{0, 0}, {200, 100}};
+        step({});
     }
     void step(std::vector<gui::Event> events) {
         d.step(std::move(events), [&](gui::Context& ctx) {
