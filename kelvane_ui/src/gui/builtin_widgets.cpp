@@ -95,6 +95,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, options.multiline ? 4 : pad_y));
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
+    if (options.select_all)
+        flags |= ImGuiInputTextFlags_AutoSelectAll;
     std::string hint(options.hint);
     if (options.focus)
         ImGui::SetKeyboardFocusHere();
@@ -297,6 +299,11 @@ bool Response::context_menu(const std::function<void(Ui&)>& add) const {
 
 bool Response::popup_below(Id popup, bool toggle, float min_width,
                            const std::function<void(Ui&)>& add) const {
+    return popup_at(popup, toggle, min_width, {rect.left(), rect.bottom()}, false, add);
+}
+
+bool Response::popup_at(Id popup, bool toggle, float min_width, Vec2 at, bool above,
+                        const std::function<void(Ui&)>& add) const {
     if (ctx == nullptr)
         return false;
     auto& im = ContextAccess::impl(*ctx);
@@ -326,7 +333,7 @@ bool Response::popup_below(Id popup, bool toggle, float min_width,
     } else if (pointer.went_up(PointerButton::primary) && !hovered) {
         closed_by_press = false;
     }
-    ImGui::SetNextWindowPos(to_imgui(Vec2{rect.left(), rect.bottom()}));
+    ImGui::SetNextWindowPos(to_imgui(at), ImGuiCond_Always, ImVec2(0.0f, above ? 1.0f : 0.0f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, 0), ImVec2(FLT_MAX, FLT_MAX));
     if (!ImGui::BeginPopupEx(imgui_id, ImGuiWindowFlags_AlwaysAutoResize |
                                            ImGuiWindowFlags_NoTitleBar |
@@ -337,8 +344,8 @@ bool Response::popup_below(Id popup, bool toggle, float min_width,
         ImGui::EndPopup();
         return false;
     }
-    Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
-    Ui inner(*ctx, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
+    const Vec2 cursor = from_imgui(ImGui::GetCursorScreenPos());
+    Ui inner(*ctx, Layer::tooltip, {cursor, cursor}, Rect::everything(), ImGui::GetCurrentWindow());
     if (add)
         add(inner);
     ImGui::EndPopup();

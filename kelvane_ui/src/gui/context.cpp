@@ -374,6 +374,14 @@ void Context::set_focus_lock(Id id, bool locked) {
         impl_->focus_locked = locked;
 }
 
+void Context::close_popups() {
+    if (!impl_->in_frame)
+        return;
+    ImGuiScope scope(impl_->imgui);
+    if (GImGui->OpenPopupStack.Size > 0)
+        ImGui::ClosePopupToLevel(0, true);
+}
+
 bool Context::wants_keyboard_input() const {
     if (impl_->focused)
         return true;

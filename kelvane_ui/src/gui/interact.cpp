@@ -57,6 +57,14 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
         hovered = ImGui::ItemHoverable(ImRect(to_imgui(bb.min), to_imgui(bb.max)), iid);
         ImGui::PopClipRect();
     }
+    if (hovered && sense.under) {
+        if (g.HoveredIdPreviousFrame != 0 && g.HoveredIdPreviousFrame != iid) {
+            hovered = false;
+            g.HoveredId = 0;
+        } else {
+            g.HoveredIdAllowOverlap = true;
+        }
+    }
     r.hovered = hovered;
 
     const auto& p = im.input.pointer;

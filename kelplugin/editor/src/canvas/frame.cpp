@@ -2,6 +2,7 @@
 // order, and the menu.
 
 #include "frame.hpp"
+#include "controls_pass.hpp"
 #include "screens.hpp"
 
 #include "backdrop.hpp"
@@ -154,7 +155,6 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
                             std::vector<patch::KnobTurn>& edits) {
     if (!view.patch)
         return {};
-    (void)variation;
     gui::Ui child = ui.child(rect);
     const gui::Painter painter = child.painter();
     painter.rect_filled(rect, 4.0f, theme::color(Role::well));
@@ -163,6 +163,8 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
 
     gui::Sense sense = gui::Sense::click_and_drag();
     sense.hold = true;
+    // The panels' controls lie over the canvas and take the pointer from it.
+    sense.under = true;
     const gui::Response canvas =
         child.interact(rect, gui::Id("patch-canvas").with(static_cast<std::uint64_t>(area)), sense);
     if (canvas.clicked || canvas.secondary_clicked || canvas.drag_started)
@@ -182,8 +184,9 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
         view.pointer_spot = patch::PointerSpot{area, spot.x, spot.y};
     }
 
-    Frame f{view, patch, area,    rect, origin, view.zoom, input, actions, edits, std::move(layout),
-            {},   {},    pointer, {}};
+    Frame f{view,      patch, area,    rect,  origin,
+            view.zoom, input, actions, edits, std::move(layout),
+            {},        {},    pointer, {},    variation};
     f.panels = placed_panels(patch, f.layout, origin, f.zoom);
     f.curves = cable_curves(patch, f.panels, f.zoom);
 
@@ -235,10 +238,9 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
     av.pictures = &view.pictures;
     av.drawings = &view.drawings;
     av.pointer = pointer;
-    paint_panels(child, av);
+    const std::vector<TitleRect> titles = paint_panels(child, av);
     paint_cables(painter, av);
-    // The knobs, buttons and fields of the panels go here, over the cables and
-    // under the dragged cable and the jacks.
+    const bool control_hover = controls_pass(f, child, canvas, titles);
     paint_drag_overlays(f, painter);
     paint_dragged_cable(painter, av, pointer);
     std::optional<std::string> text = paint_jacks(painter, av);
@@ -249,6 +251,7 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
     gui::Response menu = canvas;
     menu.secondary_clicked = (canvas.secondary_clicked && !f.target.none()) || double_on_spot;
     patch::AreaFrame out;
+    out.busy = control_hover;
     menu.context_menu([&](gui::Ui& m) { out.make = context_menu(f, m); });
     return out;
 }

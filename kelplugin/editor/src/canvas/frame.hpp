@@ -28,6 +28,7 @@ struct Frame {
     std::vector<CableCurve> curves;
     std::optional<gui::Vec2> pointer;
     MenuTarget target;
+    std::uint64_t variation = 0; // whose knob values the controls show
 
     State& state() { return view.canvas_state; }
     MenuTarget hit_at(gui::Vec2 p, bool cable_drag) const {

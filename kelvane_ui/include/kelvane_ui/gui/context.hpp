@@ -105,6 +105,9 @@ public:
     // taken key must not reach them later in the frame. True when pressed.
     bool take_key(Key k, Modifiers m = {});
 
+    // Closes every open popup and menu (inside a frame).
+    void close_popups();
+
     // Output commands.
     void copy_text(std::string text);
     void set_cursor(CursorIcon icon);

@@ -27,6 +27,10 @@ struct Sense {
     // With drag: a press held for longest_click_time starts a drag where it
     // stands.
     bool hold = false;
+    // The rectangle lies under the widgets placed over it later in the frame
+    // (a canvas under its controls): when another widget had the pointer in
+    // the last frame, this one leaves the pointer to it.
+    bool under = false;
     static constexpr Sense hover() { return {}; }
     static constexpr Sense click_only() { return {true, false, true}; }
     static constexpr Sense drag_only() { return {false, true, true}; }
@@ -75,6 +79,10 @@ struct Response {
     // Escape; true while it is open.
     bool popup_below(Id popup, bool toggle, float min_width,
                      const std::function<void(Ui&)>& add) const;
+    // The same popup with its top-left corner at `at`, or with `above` its
+    // bottom-left corner there.
+    bool popup_at(Id popup, bool toggle, float min_width, Vec2 at, bool above,
+                  const std::function<void(Ui&)>& add) const;
 };
 
 } // namespace kelvane_ui::gui

@@ -55,6 +55,7 @@ public:
         bool multiline = false;
         FontId font = FontId::proportional(13);
         bool focus = false; // take the keyboard focus
+        bool select_all = false; // select the whole text when the field takes the focus
     };
     Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
     Response text_edit(Rect rect, Id id, std::string& text) {

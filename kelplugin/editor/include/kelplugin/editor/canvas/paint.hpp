@@ -50,6 +50,12 @@ struct TitleRect {
 // A module's title: its name, else the short form of its kind.
 std::string title(const rovivev::patch::ModuleInst& module);
 
+// The centred name under a control at font size `size`, shortened to the
+// rectangle's width; in `value` when highlighted, else in `label`. Nothing is
+// drawn below zoom 0.55.
+void caption(gui::Ui& ui, const gui::Painter& painter, gui::Rect rect, std::string_view text,
+             bool highlighted, float zoom, float size);
+
 // A colour with every channel, alpha included, scaled by f.
 Color32 scaled(Color32 c, float f);
 

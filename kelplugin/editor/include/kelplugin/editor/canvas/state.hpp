@@ -143,6 +143,8 @@ struct State {
     // wavetable or sample picture is clicked.
     std::vector<std::string> user_tables;
     std::vector<rovivev::modules::kel::samples::Entry> samples;
+    // The module whose title shows its delete button.
+    std::optional<std::uint32_t> expanded;
 
     // This area's drag, or null.
     const Drag* drag_of(Area area) const { return drag && drag_area == area ? &*drag : nullptr; }

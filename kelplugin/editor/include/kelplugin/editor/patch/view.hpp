@@ -14,6 +14,7 @@
 #include "kelplugin/editor/patch/library.hpp"
 #include "kelplugin/editor/patch/making.hpp"
 #include "kelplugin/editor/patch/module_browser.hpp"
+#include "kelplugin/editor/patch/turns.hpp"
 #include "kelplugin/engine.hpp"
 #include "kelplugin/shared.hpp"
 #include "kelvane_ui/gui/geometry.hpp"
@@ -73,15 +74,6 @@ struct PasteSpot {
     bool operator==(const PasteSpot&) const = default;
 };
 
-// A knob turned in this frame: written into the patch and sent to the engine
-// at once, without a rebuild.
-struct KnobTurn {
-    std::uint64_t knob = 0;
-    std::uint32_t module = 0;
-    float value = 0.0f;
-    bool operator==(const KnobTurn&) const = default;
-};
-
 // What widgets hand back during one frame; applied after the canvas.
 struct FrameLists {
     std::vector<Action> actions;
@@ -106,6 +98,16 @@ struct Arranging {
     std::optional<rovivev::composite::Layout> before;
     std::uint32_t module = 0;
     Outcome outcome = Outcome::arranging;
+    // What the arrange editor's drag holds: a box with its index, or the
+    // panel's bottom edge; and where the press was in the box (panel units).
+    struct Grab {
+        enum class What : std::uint8_t { param, mode, input, output, edge };
+        What what = What::edge;
+        std::uint64_t index = 0;
+        float dx = 0.0f;
+        float dy = 0.0f;
+    };
+    std::optional<Grab> grab;
 };
 
 // The zoom range of the areas.
