@@ -22,9 +22,6 @@ struct PanelFace {
     const AreaView& view;
     const PlacedPanel& panel;
     const rovivev::spec::Spec& spec;
-    // The variation whose knob values the face shows; none: the patch's
-    // active one.
-    std::optional<std::uint64_t> variation = std::nullopt;
 };
 
 // "kel/Scope" and "kel/Seq": the trace and the step bars.

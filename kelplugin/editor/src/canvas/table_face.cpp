@@ -170,7 +170,7 @@ void table_face(const PanelFace& p) {
     const gui::Rect rect = picture_rect(p.panel.rect, z);
     const Band b{p.painter,         rect, (rect.min.y + rect.max.y) / 2.0f, 14.0f * z,
                  std::max(z, 0.5f), z};
-    const std::uint64_t variation = p.variation.value_or(p.view.patch.active_variation);
+    const std::uint64_t variation = p.view.variation;
 
     p.painter.rect_filled(rect, 2.0f, theme::color(Role::knob_well));
     p.painter.line_segment({rect.min.x, b.middle}, {rect.max.x, b.middle},
