@@ -1,7 +1,15 @@
 #include "rovivev/graph/graph.hpp"
 
 #include "graph/clamp.hpp"
+#include "graph/fixed_kinds.hpp"
 #include "graph/scale.hpp"
+#include "modules/custom/env.hpp"
+#include "modules/custom/filter.hpp"
+#include "modules/custom/io.hpp"
+#include "modules/custom/level.hpp"
+#include "modules/custom/mix.hpp"
+#include "modules/custom/modulation.hpp"
+#include "modules/custom/osc.hpp"
 
 #include <algorithm>
 #include <array>
@@ -107,8 +115,40 @@ inline void Graph::run_step(const Step& s) {
         ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
     if (s.has_knob_mods)
         apply_knob_mods(s.module);
-    modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
-                            std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), ctx);
+    module::Module* m = modules[s.module].get();
+    const std::span<const float> in(ins + s.in_begin, s.in_end - s.in_begin);
+    const std::span<float> out(outs + s.out_begin, s.out_end - s.out_begin);
+    namespace c = modules::custom;
+    // The types are final: each cast call below is direct and inlined.
+    switch (static_cast<Fixed>(s.fixed)) {
+    case Fixed::keyboard:
+        static_cast<c::io::Keyboard*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::osc_a:
+        static_cast<c::osc::OscA*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::mix2:
+        static_cast<c::mix::Mix2*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::flt_ladder:
+        static_cast<c::filter::FltLadder*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::env_adsr:
+        static_cast<c::env::EnvADSR*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::lfo_a:
+        static_cast<c::modulation::LfoA*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::lev_mult:
+        static_cast<c::level::LevMult*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::out2:
+        static_cast<c::io::Out2*>(m)->tick(in, out, ctx);
+        break;
+    default:
+        m->tick(in, out, ctx);
+        break;
+    }
 }
 
 inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
@@ -182,7 +222,12 @@ void Graph::apply_knob_mods(std::size_t m) {
         if (x == mod.last)
             continue;
         mod.last = x;
-        modules[m]->set_param(mod.knob, mod.param->to_real(mod.param->value_at(x)));
+        // min x (max / min)^x, as value_at gives it, rounded once from double.
+        float value =
+            mod.tapered ? mod.taper_min *
+                              static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
+                        : mod.param->value_at(x);
+        modules[m]->set_param(mod.knob, mod.param->to_real(value));
     }
 }
 
