@@ -272,13 +272,15 @@ private:
     void run_step(const Step& s);
     void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                     std::uint32_t& mask);
-    void apply_knob_mods(std::size_t m);
+    void apply_knob_mods(std::size_t m, std::uint8_t fixed);
     // Tags the steps of module m for its current type.
     void retag(std::size_t m);
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
     std::uint32_t scratch_slot() const { return static_cast<std::uint32_t>(in_values.size() - 1); }
+
+    double beat_step_ = 0.0; // beats per sample in the block being evaluated
 };
 
 } // namespace rovivev::graph

@@ -36,11 +36,4 @@ void FltMulti::tick(std::span<const float> in, std::span<float> out, const Conte
     out[2] = hp;
 }
 
-void FltLadder::set_param(std::size_t knob, float value) {
-    if (knob == 0)
-        cutoff_ = value;
-    else if (knob == 1)
-        res_ = numeric::clamp(value, 0.0f, 1.0f);
-}
-
 } // namespace rovivev::modules::custom::filter

@@ -64,6 +64,13 @@ inline float limited_cutoff(float cutoff, float factor, float rate) {
     return fc > top ? top : fc;
 }
 
+inline void FltLadder::set_param(std::size_t knob, float value) {
+    if (knob == 0)
+        cutoff_ = value;
+    else if (knob == 1)
+        res_ = numeric::clamp(value, 0.0f, 1.0f);
+}
+
 // Inline, so that the graph's step loop can run it without a call.
 inline void FltLadder::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     float fc = limited_cutoff(cutoff_, octaves_(in[1]), ctx.rate);
