@@ -1,7 +1,7 @@
 #include "rovivev/graph/graph.hpp"
 
-#include "rovivev/patch/patch.hpp"
 #include "rovivev/numeric.hpp"
+#include "rovivev/patch/patch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +60,8 @@ void Graph::carry_from(Graph& old, const patch::Patch& new_patch, const patch::P
             continue;
 
         std::swap(modules[m], old.modules[n]);
+        retag(m);
+        old.retag(n);
         std::copy(old_outs.begin(), old_outs.end(), outs.begin());
         modules[m]->set_connected(std::span<const bool>(
             connected.get() + connected_start[m], connected_start[m + 1] - connected_start[m]));

@@ -1,7 +1,15 @@
 #include "rovivev/graph/graph.hpp"
 
 #include "graph/clamp.hpp"
+#include "graph/fixed_kinds.hpp"
 #include "graph/scale.hpp"
+#include "modules/custom/env.hpp"
+#include "modules/custom/filter.hpp"
+#include "modules/custom/io.hpp"
+#include "modules/custom/level.hpp"
+#include "modules/custom/mix.hpp"
+#include "modules/custom/modulation.hpp"
+#include "modules/custom/osc.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +22,7 @@ namespace rovivev::graph {
 float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
                           ChannelBuffers& out) {
     const float decay = std::exp(-4.0f * ctx.dt);
+    beat_step_ = static_cast<double>(ctx.dt) * ctx.tempo / 60.0;
     float peak = 0.0f;
     std::uint32_t mask = 0;
     for (std::size_t f = 0; f < frames; ++f)
@@ -35,6 +44,8 @@ void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in
         std::size_t steps = group[0]->steps.size();
         for (std::size_t g = 0; g < group.size(); ++g) {
             decay[g] = std::exp(-4.0f * group[g]->ctx.dt);
+            group[g]->beat_step_ =
+                static_cast<double>(group[g]->ctx.dt) * group[g]->ctx.tempo / 60.0;
             steps = std::max(steps, group[g]->steps.size());
         }
         for (std::size_t f = 0; f < frames; ++f) {
@@ -106,9 +117,41 @@ inline void Graph::run_step(const Step& s) {
     for (const Gather* k = gs + s.gather_begin; k != end; ++k)
         ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
     if (s.has_knob_mods)
-        apply_knob_mods(s.module);
-    modules[s.module]->tick(std::span<const float>(ins + s.in_begin, s.in_end - s.in_begin),
-                            std::span<float>(outs + s.out_begin, s.out_end - s.out_begin), ctx);
+        apply_knob_mods(s.module, s.fixed);
+    module::Module* m = modules[s.module].get();
+    const std::span<const float> in(ins + s.in_begin, s.in_end - s.in_begin);
+    const std::span<float> out(outs + s.out_begin, s.out_end - s.out_begin);
+    namespace c = modules::custom;
+    // The types are final: each cast call below is direct and inlined.
+    switch (static_cast<Fixed>(s.fixed)) {
+    case Fixed::keyboard:
+        static_cast<c::io::Keyboard*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::osc_a:
+        static_cast<c::osc::OscA*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::mix2:
+        static_cast<c::mix::Mix2*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::flt_ladder:
+        static_cast<c::filter::FltLadder*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::env_adsr:
+        static_cast<c::env::EnvADSR*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::lfo_a:
+        static_cast<c::modulation::LfoA*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::lev_mult:
+        static_cast<c::level::LevMult*>(m)->tick(in, out, ctx);
+        break;
+    case Fixed::out2:
+        static_cast<c::io::Out2*>(m)->tick(in, out, ctx);
+        break;
+    default:
+        m->tick(in, out, ctx);
+        break;
+    }
 }
 
 inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
@@ -139,7 +182,7 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
 
     c.sample_count += 1;
     if (c.running)
-        c.beat += static_cast<double>(c.dt) * c.tempo / 60.0;
+        c.beat += beat_step_;
 
     if (!output_modules.empty()) {
         std::array<float, Context::channel_count> frame{};
@@ -169,7 +212,36 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
     }
 }
 
-void Graph::apply_knob_mods(std::size_t m) {
+namespace {
+
+// A knob of the module set the way the step loop runs its tick.
+inline void set_knob(module::Module* m, Fixed fixed, std::size_t knob, float value) {
+    namespace c = modules::custom;
+    switch (fixed) {
+    case Fixed::osc_a:
+        static_cast<c::osc::OscA*>(m)->set_param(knob, value);
+        break;
+    case Fixed::mix2:
+        static_cast<c::mix::Mix2*>(m)->set_param(knob, value);
+        break;
+    case Fixed::flt_ladder:
+        static_cast<c::filter::FltLadder*>(m)->set_param(knob, value);
+        break;
+    case Fixed::env_adsr:
+        static_cast<c::env::EnvADSR*>(m)->set_param(knob, value);
+        break;
+    case Fixed::lfo_a:
+        static_cast<c::modulation::LfoA*>(m)->set_param(knob, value);
+        break;
+    default:
+        m->set_param(knob, value);
+        break;
+    }
+}
+
+} // namespace
+
+void Graph::apply_knob_mods(std::size_t m, std::uint8_t fixed) {
     const float* outs = out_values.data();
     const float* base = positions.data() + position_start[m];
     for (std::uint32_t r = knob_mod_start[m]; r < knob_mod_start[m + 1]; ++r) {
@@ -182,7 +254,12 @@ void Graph::apply_knob_mods(std::size_t m) {
         if (x == mod.last)
             continue;
         mod.last = x;
-        modules[m]->set_param(mod.knob, mod.param->to_real(mod.param->value_at(x)));
+        // min x (max / min)^x, as value_at gives it, rounded once from double.
+        float value =
+            mod.tapered ? mod.taper_min *
+                              static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
+                        : mod.param->value_at(x);
+        set_knob(modules[m].get(), static_cast<Fixed>(fixed), mod.knob, mod.param->to_real(value));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "rovivev/graph/graph.hpp"
 
+#include "graph/fixed_kinds.hpp"
 #include "graph/scale.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace rovivev::graph {
 
@@ -182,6 +184,12 @@ void Graph::prepare() {
             KnobMod record;
             record.knob = knob;
             record.param = &specs[i]->params[knob];
+            if (record.param->exponential_taper()) {
+                record.tapered = true;
+                record.taper_min = record.param->min;
+                record.taper_log2 =
+                    std::log2(static_cast<double>(record.param->max / record.param->min));
+            }
             record.sources_begin = static_cast<std::uint32_t>(knob_sources.size());
             knob_sources.insert(knob_sources.end(), sources.begin(), sources.end());
             record.sources_end = static_cast<std::uint32_t>(knob_sources.size());
@@ -238,7 +246,14 @@ void Graph::prepare() {
     for (std::uint32_t i : evaluation_order(n, next))
         steps.push_back({i, in_start[i], in_start[i + 1], out_start[i], out_start[i + 1],
                          gather_start[i], gather_start[i + 1],
-                         knob_mod_start[i] != knob_mod_start[i + 1]});
+                         knob_mod_start[i] != knob_mod_start[i + 1],
+                         static_cast<std::uint8_t>(fixed_kind(*modules[i]))});
+}
+
+void Graph::retag(std::size_t m) {
+    for (Step& s : steps)
+        if (s.module == m)
+            s.fixed = static_cast<std::uint8_t>(fixed_kind(*modules[m]));
 }
 
 void Graph::compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,

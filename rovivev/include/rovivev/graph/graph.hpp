@@ -93,6 +93,11 @@ struct KnobMod {
     std::uint32_t sources_begin = 0;
     std::uint32_t sources_end = 0;
     float last = std::numeric_limits<float>::quiet_NaN(); // last position applied
+    // For an exponential taper: the value at 0 and log2 of max / min, so that a
+    // moving knob costs one exp2 instead of a pow.
+    bool tapered = false;
+    float taper_min = 0.0f;
+    double taper_log2 = 0.0;
 };
 
 struct Gather {
@@ -108,6 +113,7 @@ struct Step {
     std::uint32_t out_begin = 0, out_end = 0;
     std::uint32_t gather_begin = 0, gather_end = 0;
     bool has_knob_mods = false;
+    std::uint8_t fixed = 0; // the module's type when the step loop calls it directly
 };
 
 // A light of a legacy module whose module shows none of its own.
@@ -266,11 +272,15 @@ private:
     void run_step(const Step& s);
     void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                     std::uint32_t& mask);
-    void apply_knob_mods(std::size_t m);
+    void apply_knob_mods(std::size_t m, std::uint8_t fixed);
+    // Tags the steps of module m for its current type.
+    void retag(std::size_t m);
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
     std::uint32_t scratch_slot() const { return static_cast<std::uint32_t>(in_values.size() - 1); }
+
+    double beat_step_ = 0.0; // beats per sample in the block being evaluated
 };
 
 } // namespace rovivev::graph

@@ -4,6 +4,7 @@
 
 #include "rovivev/module.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 namespace rovivev::modules::custom::env {
@@ -52,5 +53,68 @@ private:
 
 // A time knob in seconds: at least 0.0001, and 0.0001 for a value that is not a number.
 float env_time(float seconds);
+
+namespace detail {
+
+inline constexpr float floor_level = 0.0001f;
+
+// One attack step: a linear rise that ends at exactly 1.
+inline bool rise(float& level, float a, float rate) {
+    level += 1.0f / (rate * a + 1.0f);
+    if (level >= 1.0f) {
+        level = 1.0f;
+        return true;
+    }
+    return false;
+}
+
+// One step towards 0; true once the level has gone below the floor (it is then 0).
+inline bool fall(float& level, float t, float rate) {
+    level += (0.0f - level) / (rate * t + 1.0f);
+    if (level < floor_level) {
+        level = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+} // namespace detail
+
+// Inline, so that the graph's step loop can run it without a call.
+inline void EnvADSR::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    float g = in[0];
+    if (g > 0.5f && prev_gate_ <= 0.5f)
+        stage_ = attack;
+    else if (g <= 0.5f && prev_gate_ > 0.5f)
+        stage_ = release;
+    prev_gate_ = g;
+
+    switch (stage_) {
+    case attack:
+        if (detail::rise(level_, a_, ctx.rate))
+            stage_ = decay;
+        break;
+    case decay: {
+        float before = level_;
+        level_ += (s_ - level_) / (ctx.rate * d_ + 1.0f);
+        // A long decay can stop moving in 32-bit arithmetic before it gets
+        // near the sustain level; it has then arrived as far as it can.
+        if (std::fabs(level_ - s_) < detail::floor_level || level_ == before)
+            stage_ = sustain;
+        break;
+    }
+    case sustain:
+        level_ = s_;
+        break;
+    case release:
+        if (detail::fall(level_, r_, ctx.rate))
+            stage_ = idle;
+        break;
+    default:
+        level_ = 0.0f;
+        break;
+    }
+    out[0] = level_;
+}
 
 } // namespace rovivev::modules::custom::env

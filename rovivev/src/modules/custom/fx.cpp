@@ -1,4 +1,5 @@
 #include "modules/custom/fx.hpp"
+#include "modules/custom/quick_math.hpp"
 
 #include "rovivev/numeric.hpp"
 
@@ -8,7 +9,7 @@
 namespace rovivev::modules::custom::fx {
 
 void Overdrive::tick(std::span<const float> in, std::span<float> out, const Context&) {
-    out[0] = std::tanh(in[0] * (1.0f + 10.0f * std::fmax(0.0f, drive_ + in[1])));
+    out[0] = quick::tanh(in[0] * (1.0f + 10.0f * std::fmax(0.0f, drive_ + in[1])));
 }
 
 void ClipLev::set_param(std::size_t knob, float value) {

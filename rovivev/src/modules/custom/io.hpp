@@ -55,4 +55,10 @@ public:
     void tick(std::span<const float> in, std::span<float> out, const Context&) override;
 };
 
+inline void Keyboard::tick(std::span<const float>, std::span<float> out, const Context& ctx) {
+    out[0] = (ctx.note - 69.0f) / 12.0f;
+    out[1] = ctx.gate;
+    out[2] = ctx.velocity;
+}
+
 } // namespace rovivev::modules::custom::io

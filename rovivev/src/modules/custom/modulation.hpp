@@ -3,8 +3,11 @@
 // Starter LFO and sample-and-hold.
 
 #include "modules/custom/memo.hpp"
+#include "modules/custom/phase.hpp"
+#include "modules/custom/quick_math.hpp"
 #include "rovivev/module.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 namespace rovivev::modules::custom::modulation {
@@ -38,5 +41,31 @@ private:
     float held_ = 0.0f;
     float prev_trig_ = 0.0f;
 };
+
+// Inline, so that the graph's step loop can run it without a call.
+inline void LfoA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    bool from_start = phase_ == 0.0f;
+    bool wrapped = advance(phase_, speed_(in[0]) * rate_ * ctx.dt);
+    float p = phase_;
+    switch (shape_) {
+    case 0:
+        out[0] = quick::sin(two_pi * p);
+        break;
+    case 1:
+        out[0] = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+        break;
+    case 2:
+        out[0] = 2.0f * p - 1.0f;
+        break;
+    case 3:
+        out[0] = p < 0.5f ? 1.0f : -1.0f;
+        break;
+    default:
+        if (wrapped || from_start)
+            held_ = xorshift_bipolar(random_);
+        out[0] = held_;
+        break;
+    }
+}
 
 } // namespace rovivev::modules::custom::modulation

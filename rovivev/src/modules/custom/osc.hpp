@@ -4,7 +4,12 @@
 // sine, and white noise.
 
 #include "modules/custom/memo.hpp"
+#include "modules/custom/phase.hpp"
 #include "rovivev/module.hpp"
+#include "rovivev/numeric.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdint>
 
@@ -57,6 +62,49 @@ private:
 };
 
 // The polynomial band-limited step at phase t for a phase increment d.
-float blep(float t, float d);
+inline float blep(float t, float d) {
+    if (t < d) {
+        float u = t / d;
+        return 2.0f * u - u * u - 1.0f;
+    }
+    if (t > 1.0f - d) {
+        float u = (t - 1.0f) / d;
+        return u * u + 2.0f * u + 1.0f;
+    }
+    return 0.0f;
+}
+
+// The phase increment of a frequency, limited to half the sample rate.
+inline float increment(float f, const Context& ctx) {
+    return std::min(f, ctx.rate / 2.0f) * ctx.dt;
+}
+
+// Inline, so that the graph's step loop can run it without a call.
+inline void OscA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    float f = 440.0f * pitch_(in[0] + in[1] + tune_ / 12.0f + fine_ / 1200.0f);
+    float d = increment(f, ctx);
+    advance(phase_, d);
+    float p = phase_;
+    switch (shape_) {
+    case 0:
+        out[0] = 2.0f * p - 1.0f - blep(p, d);
+        break;
+    case 1: {
+        float w = numeric::clamp(width_, 0.02f, 0.98f);
+        float v = p < w ? 1.0f : -1.0f;
+        // Between 0 and 2, so taking away 1 is the exact remainder.
+        float q = p + 1.0f - w;
+        q = q >= 1.0f ? q - 1.0f : q;
+        out[0] = v + blep(p, d) - blep(q, d);
+        break;
+    }
+    case 2:
+        out[0] = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+        break;
+    default:
+        out[0] = std::sin(two_pi * p);
+        break;
+    }
+}
 
 } // namespace rovivev::modules::custom::osc
