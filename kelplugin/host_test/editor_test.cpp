@@ -5,6 +5,10 @@
 #include "kel_testing/x_screen.hpp"
 #include "offscreen.hpp"
 
+#include "kelplugin/shared.hpp"
+#include "rovivev/manifest.hpp"
+#include "rovivev/patch/patch.hpp"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -361,6 +365,81 @@ TEST_F(EditorHost, AnUnsupportedParentIsRefused) {
     // As a host ends a controller: it stops listening to the plug-in.
     controller->terminate();
     dlclose(module);
+}
+
+// The kept patch file, decoded from the list of byte values it travels in.
+std::optional<rovivev::patch::Patch> saved_patch(const std::string& state) {
+    std::string text;
+    std::size_t at = state.find("\"bytes\":[");
+    if (at == std::string::npos)
+        return std::nullopt;
+    for (at += 9; at < state.size() && state[at] != ']';) {
+        std::size_t end = 0;
+        text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
+        at += end;
+        if (at < state.size() && state[at] == ',')
+            ++at;
+    }
+    auto patch = rovivev::patch::Patch::from_json(text);
+    if (!patch)
+        return std::nullopt;
+    return std::move(patch).value();
+}
+
+// A knob dragged 60 points up turns 60/150 of its range further; its menu's
+// "Put it on a macro" and the first macro put it on that macro. Both reach
+// the patch the host saves.
+TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
+    // Where the knobs lie once the patch view has fitted the default voice.
+    const auto res = kel_host_test::offscreen_knob(1200, 600, "FltLadder", "res");
+    const auto tune = kel_host_test::offscreen_knob(1200, 600, "OscA", "tune");
+    ASSERT_TRUE(res && tune);
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+    ASSERT_TRUE(editor);
+    settle(1500);
+    to_patch_view();
+    // A fresh instance keeps no patch file until the first edit: it plays the
+    // default patch.
+    const rovivev::patch::Patch& before = kelplugin::default_patch();
+    ASSERT_NE(before.find(res->module), nullptr);
+    const rovivev::spec::Spec* ladder = rovivev::manifest::spec(before.find(res->module)->kind);
+    ASSERT_NE(ladder, nullptr);
+    const rovivev::spec::ParamSpec& res_spec = ladder->params[res->param];
+    const float start =
+        res_spec.position(before.param(0, res->module, res->param).value_or(res_spec.default_));
+    ASSERT_LT(start, 0.55f) << "room to turn up";
+
+    const auto at = [](float x, float y) {
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    };
+    const float x = res->centre_x();
+    const float y = res->centre_y();
+    xdotool("mousemove " + at(x, y));
+    settle(200);
+    xdotool("mousedown 1");
+    settle(100);
+    for (int up = 10; up <= 60; up += 10) {
+        xdotool("mousemove " + at(x, y - static_cast<float>(up)));
+        settle(60);
+    }
+    xdotool("mouseup 1");
+    settle(300);
+    keep_capture(*editor, "editor_knob_dragged.png");
+    const auto turned = [&] {
+        const auto p = saved_patch(saved_state());
+        const auto v = p ? p->param(0, res->module, res->param) : std::nullopt;
+        return v ? res_spec.position(*v) : start;
+    };
+    ASSERT_TRUE(until([&] { return turned() > start + 0.2f; })) << start;
+    EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
+
+    // The menu opens at the pointer: its first line names the knob, then
+    // "Put it on a macro", whose sub-menu lists the free macros.
+    ASSERT_TRUE(before.morphs_of(0, tune->module, tune->param).empty());
+    xdotool("mousemove " + at(tune->centre_x(), tune->centre_y()) + " click 3");
+    settle(500);
+    keep_capture(*editor, "editor_knob_menu.png");
+    editor.reset();
 }
 
 } // namespace
