@@ -433,12 +433,35 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     ASSERT_TRUE(until([&] { return turned() > start + 0.2f; })) << start;
     EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
 
-    // The menu opens at the pointer: its first line names the knob, then
-    // "Put it on a macro", whose sub-menu lists the free macros.
+    // The menu opens at the pointer: a line naming the knob, then "Put it on a
+    // macro", whose sub-menu opens beside it level with that row and lists
+    // the free macros, "Macro 1" first, one row apart.
     ASSERT_TRUE(before.morphs_of(0, tune->module, tune->param).empty());
     xdotool("mousemove " + at(tune->centre_x(), tune->centre_y()) + " click 3");
     settle(500);
     keep_capture(*editor, "editor_knob_menu.png");
+    const float row = tune->centre_y() + 45.0f;
+    xdotool("mousemove " + at(tune->centre_x() + 60.0f, row));
+    settle(500);
+    // Right into the sub-menu along its own row, then up to its first line.
+    xdotool("mousemove " + at(tune->centre_x() + 180.0f, row));
+    settle(200);
+    xdotool("mousemove " + at(tune->centre_x() + 180.0f, row - 45.0f));
+    settle(300);
+    keep_capture(*editor, "editor_knob_submenu.png");
+    xdotool("click 1");
+    const auto morphs = [&] {
+        const auto p = saved_patch(saved_state());
+        return p ? p->morphs_of(0, tune->module, tune->param)
+                 : std::vector<rovivev::patch::KnobSpan>{};
+    };
+    ASSERT_TRUE(until([&] { return !morphs().empty(); }));
+    settle(300);
+    keep_capture(*editor, "editor_knob_on_macro.png");
+    ASSERT_EQ(morphs().size(), 1u);
+    EXPECT_EQ(morphs()[0].knob, 0u) << "the first macro";
+    // The drag's value stays.
+    EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
     editor.reset();
 }
 
