@@ -58,6 +58,23 @@ std::string read_file(const std::filesystem::path& p) {
     return ss.str();
 }
 
+// The patch file kept in the plug-in's state, which travels there as a list of
+// byte values; none before the first edit.
+std::optional<std::string> kept_patch_text(const std::string& state) {
+    std::string text;
+    std::size_t at = state.find("\"bytes\":[");
+    if (at == std::string::npos)
+        return std::nullopt;
+    for (at += 9; at < state.size() && state[at] != ']';) {
+        std::size_t end = 0;
+        text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
+        at += end;
+        if (at < state.size() && state[at] == ',')
+            ++at;
+    }
+    return text;
+}
+
 // Captures the editor's rectangle and keeps it as a PNG.
 kel_testing::Capture keep_capture(const juce::Component& c, const std::string& name);
 
@@ -291,20 +308,8 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     ASSERT_TRUE(editor);
     settle(1500);
     to_patch_view();
-    // The kept patch file travels in the state as a list of byte values.
     const auto cables = [&] {
-        const std::string state = saved_state();
-        std::string text;
-        std::size_t at = state.find("\"bytes\":[");
-        if (at == std::string::npos)
-            return std::size_t{0};
-        for (at += 9; at < state.size() && state[at] != ']';) {
-            std::size_t end = 0;
-            text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
-            at += end;
-            if (at < state.size() && state[at] == ',')
-                ++at;
-        }
+        const std::string text = kept_patch_text(saved_state()).value_or("");
         std::size_t n = 0;
         for (std::size_t i = text.find("to_port"); i != std::string::npos;
              i = text.find("to_port", i + 1))
@@ -367,20 +372,12 @@ TEST_F(EditorHost, AnUnsupportedParentIsRefused) {
     dlclose(module);
 }
 
-// The kept patch file, decoded from the list of byte values it travels in.
+// The kept patch file, read.
 std::optional<rovivev::patch::Patch> saved_patch(const std::string& state) {
-    std::string text;
-    std::size_t at = state.find("\"bytes\":[");
-    if (at == std::string::npos)
+    const auto text = kept_patch_text(state);
+    if (!text)
         return std::nullopt;
-    for (at += 9; at < state.size() && state[at] != ']';) {
-        std::size_t end = 0;
-        text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
-        at += end;
-        if (at < state.size() && state[at] == ',')
-            ++at;
-    }
-    auto patch = rovivev::patch::Patch::from_json(text);
+    auto patch = rovivev::patch::Patch::from_json(*text);
     if (!patch)
         return std::nullopt;
     return std::move(patch).value();
