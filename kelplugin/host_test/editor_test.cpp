@@ -5,6 +5,10 @@
 #include "kel_testing/x_screen.hpp"
 #include "offscreen.hpp"
 
+#include "kelplugin/shared.hpp"
+#include "rovivev/manifest.hpp"
+#include "rovivev/patch/patch.hpp"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -52,6 +56,23 @@ std::string read_file(const std::filesystem::path& p) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// The patch file kept in the plug-in's state, which travels there as a list of
+// byte values; none before the first edit.
+std::optional<std::string> kept_patch_text(const std::string& state) {
+    std::string text;
+    std::size_t at = state.find("\"bytes\":[");
+    if (at == std::string::npos)
+        return std::nullopt;
+    for (at += 9; at < state.size() && state[at] != ']';) {
+        std::size_t end = 0;
+        text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
+        at += end;
+        if (at < state.size() && state[at] == ',')
+            ++at;
+    }
+    return text;
 }
 
 // Captures the editor's rectangle and keeps it as a PNG.
@@ -287,20 +308,8 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     ASSERT_TRUE(editor);
     settle(1500);
     to_patch_view();
-    // The kept patch file travels in the state as a list of byte values.
     const auto cables = [&] {
-        const std::string state = saved_state();
-        std::string text;
-        std::size_t at = state.find("\"bytes\":[");
-        if (at == std::string::npos)
-            return std::size_t{0};
-        for (at += 9; at < state.size() && state[at] != ']';) {
-            std::size_t end = 0;
-            text += static_cast<char>(std::stoi(state.substr(at, 4), &end));
-            at += end;
-            if (at < state.size() && state[at] == ',')
-                ++at;
-        }
+        const std::string text = kept_patch_text(saved_state()).value_or("");
         std::size_t n = 0;
         for (std::size_t i = text.find("to_port"); i != std::string::npos;
              i = text.find("to_port", i + 1))
@@ -361,6 +370,96 @@ TEST_F(EditorHost, AnUnsupportedParentIsRefused) {
     // As a host ends a controller: it stops listening to the plug-in.
     controller->terminate();
     dlclose(module);
+}
+
+// The kept patch file, read.
+std::optional<rovivev::patch::Patch> saved_patch(const std::string& state) {
+    const auto text = kept_patch_text(state);
+    if (!text)
+        return std::nullopt;
+    auto patch = rovivev::patch::Patch::from_json(*text);
+    if (!patch)
+        return std::nullopt;
+    return std::move(patch).value();
+}
+
+// A knob dragged 60 points up turns 60/150 of its range further; its menu's
+// "Put it on a macro" and the first macro put it on that macro. Both reach
+// the patch the host saves.
+TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
+    // Where the knobs lie once the patch view has fitted the default voice.
+    const auto res = kel_host_test::offscreen_knob(1200, 600, "FltLadder", "res");
+    const auto tune = kel_host_test::offscreen_knob(1200, 600, "OscA", "tune");
+    ASSERT_TRUE(res && tune);
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+    ASSERT_TRUE(editor);
+    settle(1500);
+    to_patch_view();
+    // A fresh instance keeps no patch file until the first edit: it plays the
+    // default patch.
+    const rovivev::patch::Patch& before = kelplugin::default_patch();
+    ASSERT_NE(before.find(res->module), nullptr);
+    const rovivev::spec::Spec* ladder = rovivev::manifest::spec(before.find(res->module)->kind);
+    ASSERT_NE(ladder, nullptr);
+    const rovivev::spec::ParamSpec& res_spec = ladder->params[res->param];
+    const float start =
+        res_spec.position(before.param(0, res->module, res->param).value_or(res_spec.default_));
+    ASSERT_LT(start, 0.55f) << "room to turn up";
+
+    const auto at = [](float x, float y) {
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    };
+    const float x = res->centre_x();
+    const float y = res->centre_y();
+    xdotool("mousemove " + at(x, y));
+    settle(200);
+    xdotool("mousedown 1");
+    settle(100);
+    for (int up = 10; up <= 60; up += 10) {
+        xdotool("mousemove " + at(x, y - static_cast<float>(up)));
+        settle(60);
+    }
+    xdotool("mouseup 1");
+    settle(300);
+    keep_capture(*editor, "editor_knob_dragged.png");
+    const auto turned = [&] {
+        const auto p = saved_patch(saved_state());
+        const auto v = p ? p->param(0, res->module, res->param) : std::nullopt;
+        return v ? res_spec.position(*v) : start;
+    };
+    ASSERT_TRUE(until([&] { return turned() > start + 0.2f; })) << start;
+    EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
+
+    // The menu opens at the pointer: a line naming the knob, then "Put it on a
+    // macro", whose sub-menu opens beside it level with that row and lists
+    // the free macros, "Macro 1" first, one row apart.
+    ASSERT_TRUE(before.morphs_of(0, tune->module, tune->param).empty());
+    xdotool("mousemove " + at(tune->centre_x(), tune->centre_y()) + " click 3");
+    settle(500);
+    keep_capture(*editor, "editor_knob_menu.png");
+    const float row = tune->centre_y() + 45.0f;
+    xdotool("mousemove " + at(tune->centre_x() + 60.0f, row));
+    settle(500);
+    // Right into the sub-menu along its own row, then up to its first line.
+    xdotool("mousemove " + at(tune->centre_x() + 180.0f, row));
+    settle(200);
+    xdotool("mousemove " + at(tune->centre_x() + 180.0f, row - 45.0f));
+    settle(300);
+    keep_capture(*editor, "editor_knob_submenu.png");
+    xdotool("click 1");
+    const auto morphs = [&] {
+        const auto p = saved_patch(saved_state());
+        return p ? p->morphs_of(0, tune->module, tune->param)
+                 : std::vector<rovivev::patch::KnobSpan>{};
+    };
+    ASSERT_TRUE(until([&] { return !morphs().empty(); }));
+    settle(300);
+    keep_capture(*editor, "editor_knob_on_macro.png");
+    ASSERT_EQ(morphs().size(), 1u);
+    EXPECT_EQ(morphs()[0].knob, 0u) << "the first macro";
+    // The drag's value stays.
+    EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
+    editor.reset();
 }
 
 } // namespace

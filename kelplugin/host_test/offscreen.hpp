@@ -11,3 +11,26 @@ namespace kel_host_test {
 kel_testing::Capture offscreen_editor(int width, int height);
 
 } // namespace kel_host_test
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kel_host_test {
+
+// A knob of the default voice as the patch view places it in a window of
+// this size, with the page fitted as it opens.
+struct KnobSpot {
+    std::uint32_t module = 0;
+    std::uint64_t param = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float centre_x() const { return (left + right) / 2; }
+    float centre_y() const { return (top + bottom) / 2; }
+};
+
+// The first knob named `param` on the first module of the voice whose
+// kind ends in `kind`.
+std::optional<KnobSpot> offscreen_knob(int width, int height, std::string_view kind,
+                                       std::string_view param);
+
+} // namespace kel_host_test
