@@ -83,6 +83,7 @@ bool swap_list(PanelControls& c, const std::vector<patch::Row>& rows, gui::Rect 
     const gui::Vec2 at{title.min.x, down ? title.max.y : title.min.y};
     return anchor.popup_at(
         id, toggle, std::max(title.width(), 150.0f), at, !down, [&](gui::Ui& menu) {
+            bool picked = false;
             menu.menu_scroll(id.with("rows"), limit, [&](gui::Ui& list) {
                 for (std::size_t n = 0; n < rows.size(); ++n) {
                     patch::legacy_heading(list, rows, n);
@@ -90,6 +91,7 @@ bool swap_list(PanelControls& c, const std::vector<patch::Row>& rows, gui::Rect 
                     const bool own = own_row(row, c.spec, m);
                     if (!list.menu_item(row.name, false, !own))
                         continue;
+                    picked = true;
                     if (const auto* kind = std::get_if<const rovivev::spec::Spec*>(&row.offer))
                         c.f.actions.push_back(patch::Action::Swap{*kind, m.id});
                     else
@@ -97,6 +99,9 @@ bool swap_list(PanelControls& c, const std::vector<patch::Row>& rows, gui::Rect 
                             *std::get<const rovivev::composite::CompositeDef*>(row.offer), m.id});
                 }
             });
+            // Rows inside the scroll area don't close the list themselves.
+            if (picked)
+                menu.close_menu();
         });
 }
 

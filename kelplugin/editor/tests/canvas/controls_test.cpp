@@ -355,8 +355,7 @@ TEST_F(Own, MomentaryButtonHoldsMaxWhileHeld) {
     EXPECT_EQ(turns(), (std::vector<KnobTurn>{{4, id, 0.0f}}));
 }
 
-// Not passing yet: the delete button gets no click in the headless frames.
-TEST_F(OnCanvas, DISABLED_TitleClickShowsTheDeleteButtonAndDeletes) {
+TEST_F(OnCanvas, TitleClickShowsTheDeleteButtonAndDeletes) {
     // SVF1 (module 2) is alone in its group among the fixture kinds.
     const gui::Rect t = title(2);
     click(t.center());
@@ -368,14 +367,18 @@ TEST_F(OnCanvas, DISABLED_TitleClickShowsTheDeleteButtonAndDeletes) {
     if (rows.size() >= 2)
         GTEST_SKIP() << "the built-in catalogue offers swaps for the fixture group";
     EXPECT_EQ(v.canvas_state.expanded, 2u);
-    // A click elsewhere hides it again; a second title click toggles it.
+    // A click elsewhere hides it again; a second title click toggles it. The
+    // title clicks are apart, lest two of them make a double-click.
     click({700, 700});
     EXPECT_EQ(v.canvas_state.expanded, std::nullopt);
     click(t.center());
     EXPECT_EQ(v.canvas_state.expanded, 2u);
+    d.time += 1.0;
     click(t.center());
     EXPECT_EQ(v.canvas_state.expanded, std::nullopt);
+    d.time += 1.0;
     click(t.center());
+    EXPECT_EQ(v.canvas_state.expanded, 2u);
     const canvas::PlacedPanel p = panel(2);
     const float left = std::min(t.max.x + 4.0f, p.rect.max.x - 13.0f);
     click({left + 5.5f, t.center().y});
@@ -432,6 +435,12 @@ struct Swaps : OnCanvas {
             v.patch->composites.push_back(def);
         }
     }
+    // The list is measured in the frame it opens in, its scroll area takes
+    // the rows' size in the next, and the popup fits that in the one after.
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            step({});
+    }
     // The popup's clip rectangle: the one starting at `edge` on the title's
     // left, above it or below it.
     std::optional<gui::Rect> popup(gui::Rect t, bool above) {
@@ -449,12 +458,11 @@ struct Swaps : OnCanvas {
 
 } // namespace
 
-// Not passing yet: the list's clip rectangle is not found among the meshes.
-TEST_F(Swaps, DISABLED_TitleClickOpensTheListAndARowSwaps) {
+TEST_F(Swaps, TitleClickOpensTheListAndARowSwaps) {
     const gui::Rect t = title(1);
     click(t.center());
     EXPECT_EQ(v.canvas_state.expanded, 1u);
-    step({});
+    settle();
     const std::optional<gui::Rect> list = popup(t, false);
     ASSERT_TRUE(list);
     click(list->min + gui::Vec2{12, 6});
@@ -467,12 +475,12 @@ TEST_F(Swaps, DISABLED_TitleClickOpensTheListAndARowSwaps) {
     EXPECT_EQ(v.canvas_state.expanded, std::nullopt);
 }
 
-TEST_F(Swaps, DISABLED_NearTheScreenBottomTheListOpensAbove) {
+TEST_F(Swaps, NearTheScreenBottomTheListOpensAbove) {
     v.patch->find(2)->set_place(0, 46);
     const gui::Rect t = title(2);
     ASSERT_GT(t.min.y, 690.0f);
     click(t.center());
-    step({});
+    settle();
     EXPECT_TRUE(popup(t, true));
     EXPECT_FALSE(popup(t, false));
 }
@@ -487,8 +495,12 @@ struct ArrangeEditor : OnCanvas {
     std::uint32_t solo = 0;
 
     ArrangeEditor() {
+        // A knob and an input of the inner module on the panel: boxes to drag.
+        using K = rovivev::composite::Endpoint::Kind;
+        const rovivev::composite::Pick shown[] = {{{K::Knob, 4, 0}, "Pitch"},
+                                                  {{K::Input, 4, 0}, "In"}};
         rovivev::composite::CompositeDef def =
-            v.patch->define_named("Solo", "custom", std::vector<std::uint32_t>{4}, {}, 0);
+            v.patch->define_named("Solo", "custom", std::vector<std::uint32_t>{4}, shown, 0);
         solo = *v.patch->group(std::move(def), std::vector<std::uint32_t>{4});
         v.apply(Action::Arrange{solo}, *params.shared(), 1.0);
         step({});
@@ -510,8 +522,7 @@ struct ArrangeEditor : OnCanvas {
 
 } // namespace
 
-// Not passing yet: the drags do not reach the arrangement in the headless frames.
-TEST_F(ArrangeEditor, DISABLED_BoxesSnapAndStayOnThePanel) {
+TEST_F(ArrangeEditor, BoxesSnapAndStayOnThePanel) {
     ASSERT_TRUE(v.arranging);
     // Room below the boxes, so that only the panel's sides and title strip limit them.
     v.arranging->layout.height = 300.0f;
@@ -541,7 +552,11 @@ TEST_F(ArrangeEditor, DISABLED_BoxesSnapAndStayOnThePanel) {
          std::round(first.rect.left + 12),
          std::round(first.rect.top + 13)},
         {"beyond the left edge and into the title strip", {-500, -500}, {}, 0, 17},
-        {"beyond the right edge", {500, 0}, {}, 255 - w, std::round(first.rect.top / 5) * 5},
+        {"beyond the right edge",
+         {500, 0},
+         {},
+         255 - w,
+         std::max(std::round(first.rect.top / 5) * 5, 17.0f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -558,7 +573,7 @@ TEST_F(ArrangeEditor, DISABLED_BoxesSnapAndStayOnThePanel) {
     }
 }
 
-TEST_F(ArrangeEditor, DISABLED_BottomEdgeStaysBelowTheBoxesAndWithinTheLimit) {
+TEST_F(ArrangeEditor, BottomEdgeStaysBelowTheBoxesAndWithinTheLimit) {
     const canvas::PlacedPanel p = panel(solo);
     float lowest = 17.0f;
     for (const canvas::ArrangeBox& b : boxes())
