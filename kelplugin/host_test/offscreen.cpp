@@ -22,28 +22,67 @@ struct Host final : kelplugin::HostContext {
 
 } // namespace
 
-kel_testing::Capture offscreen_editor(int width, int height) {
+struct OffscreenEditor::Impl {
     Host host;
-    host.p = std::make_shared<kelplugin::KelParams>();
-    host.p->shared()->window[0].store(static_cast<std::uint32_t>(width));
-    host.p->shared()->window[1].store(static_cast<std::uint32_t>(height));
-    {
-        // What a fresh instance publishes of its default patch.
-        kelplugin::Shared& shared = *host.p->shared();
-        std::lock_guard lock(shared.info.lock);
-        shared.info.value =
-            kelplugin::PatchInfo("Init", std::nullopt, kelplugin::default_patch(), {});
-    }
-    auto created = kelplugin::editor::create(host.p);
-    kelvane_ui::snapshot::Snapshot snap(static_cast<float>(width), static_cast<float>(height), 1);
+    kelplugin::editor::Created created;
+    kelvane_ui::snapshot::Snapshot snap;
     kelvane_ui::snapshot::Picture picture;
-    for (int pass = 0; pass < 61; ++pass) {
-        picture = snap.run({}, [&](kelvane_ui::gui::Ui& ui) { created.ui->ui(ui, host); });
-        if (pass >= 2 && !snap.wants_repaint())
-            break;
+
+    Impl(int width, int height, const rovivev::patch::Patch& patch, const char* name)
+        : snap(static_cast<float>(width), static_cast<float>(height), 1) {
+        host.p = std::make_shared<kelplugin::KelParams>();
+        host.p->shared()->window[0].store(static_cast<std::uint32_t>(width));
+        host.p->shared()->window[1].store(static_cast<std::uint32_t>(height));
+        {
+            kelplugin::Shared& shared = *host.p->shared();
+            std::lock_guard lock(shared.info.lock);
+            shared.info.value = kelplugin::PatchInfo(name, std::nullopt, patch, {});
+        }
+        {
+            kelplugin::Shared& shared = *host.p->shared();
+            std::lock_guard lock(shared.published.lock);
+            shared.published.value = {1, std::make_shared<const rovivev::patch::Patch>(patch)};
+        }
+        created = kelplugin::editor::create(host.p);
     }
-    return {static_cast<int>(picture.width), static_cast<int>(picture.height),
-            std::move(picture.rgb)};
+    void frame(std::vector<kelvane_ui::gui::Event> events) {
+        picture =
+            snap.run(std::move(events), [&](kelvane_ui::gui::Ui& ui) { created.ui->ui(ui, host); });
+    }
+    void settle() {
+        for (int pass = 0; pass < 61; ++pass) {
+            frame({});
+            if (pass >= 2 && !snap.wants_repaint())
+                break;
+        }
+    }
+};
+
+OffscreenEditor::OffscreenEditor(int width, int height, const rovivev::patch::Patch& patch,
+                                 const char* name)
+    : impl_(std::make_unique<Impl>(width, height, patch, name)) {}
+OffscreenEditor::~OffscreenEditor() = default;
+
+void OffscreenEditor::settle() {
+    impl_->settle();
+}
+void OffscreenEditor::frame(std::vector<kelvane_ui::gui::Event> events) {
+    impl_->frame(std::move(events));
+}
+kelplugin::editor::Window& OffscreenEditor::window() {
+    return *impl_->created.ui;
+}
+
+kel_testing::Capture OffscreenEditor::picture() const {
+    const auto& p = impl_->picture;
+    return {static_cast<int>(p.width), static_cast<int>(p.height), p.rgb};
+}
+
+kel_testing::Capture offscreen_editor(int width, int height) {
+    // What a fresh instance publishes of its default patch.
+    OffscreenEditor editor(width, height, kelplugin::default_patch(), "Init");
+    editor.settle();
+    return editor.picture();
 }
 
 } // namespace kel_host_test
