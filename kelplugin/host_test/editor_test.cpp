@@ -5,7 +5,12 @@
 #include "kel_testing/x_screen.hpp"
 #include "offscreen.hpp"
 
+#include "canvas/sequencer_cells.hpp"
+#include "canvas/tables.hpp"
+#include "kelplugin/editor/canvas/geometry.hpp"
+#include "kelplugin/editor/patch/layout.hpp"
 #include "kelplugin/shared.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
 #include "rovivev/manifest.hpp"
 #include "rovivev/patch/patch.hpp"
 
@@ -172,6 +177,34 @@ struct EditorHost : ::testing::Test {
             return {};
         return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
     }
+    // The kept patch file; empty when there is none.
+    std::string kept_patch() { return kept_patch_text(saved_state()).value_or(""); }
+    // Hands the plug-in a kept patch file through its state, as a host
+    // restoring a session does, and waits until it is the playing patch.
+    bool keep_patch(const std::string& text, const std::string& path) {
+        std::string record = R"({"patch":{"path":")" + path + R"(","bytes":[)";
+        for (std::size_t i = 0; i < text.size(); ++i)
+            record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
+        record += R"(],"edited":false},"play":null,"window":[1200,600]})";
+        // The parameters' part of the state as it is, then the record.
+        std::string blob = saved_state().substr(0, 20 + 12 * 26);
+        for (int i = 0; i < 8; ++i)
+            blob += static_cast<char>((record.size() >> (8 * i)) & 0xff);
+        blob += record + std::string(8, '\0');
+        Steinberg::MemoryStream stream;
+        Steinberg::int32 written = 0;
+        stream.write(blob.data(), static_cast<Steinberg::int32>(blob.size()), &written);
+        stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        if (component()->setState(&stream) != Steinberg::kResultOk)
+            return false;
+        juce::AudioBuffer<float> buffer(8, 512);
+        juce::MidiBuffer midi;
+        return until([&] {
+            buffer.clear();
+            plugin->processBlock(buffer, midi);
+            return saved_state().find(path) != std::string::npos && kept_patch() == text;
+        });
+    }
 };
 
 TEST_F(EditorHost, OpensTypesAndResizes) {
@@ -309,7 +342,7 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     settle(1500);
     to_patch_view();
     const auto cables = [&] {
-        const std::string text = kept_patch_text(saved_state()).value_or("");
+        const std::string text = kept_patch();
         std::size_t n = 0;
         for (std::size_t i = text.find("to_port"); i != std::string::npos;
              i = text.find("to_port", i + 1))
@@ -331,6 +364,152 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     ASSERT_TRUE(until([&] { return cables() > before; })) << before;
     settle(500);
     EXPECT_EQ(cables(), (before == 0 ? std::size_t{15} : before + 1)) << before;
+    editor.reset();
+}
+
+// The special panels in the real window: a sweep across the sequencer's bars,
+// a formula typed and handed over with Return, and a table picked from the
+// wavetable picture's pop-up all reach the patch the host saves. Where things
+// lie comes from the same editor laid out off screen.
+TEST_F(EditorHost, SpecialPanelsEditThePatch) {
+    namespace canvas = kelplugin::editor::canvas;
+    namespace gui = kelvane_ui::gui;
+    using kelvane_ui::testing::FrameDriver;
+    using rovivev::patch::Area;
+    rovivev::patch::Patch made;
+    const std::uint32_t seq =
+        made.add_module(*rovivev::manifest::spec("kel/Seq"), Area::voice, 0, 0, "Seq");
+    const std::uint32_t expr =
+        made.add_module(*rovivev::manifest::spec("kel/Expr"), Area::voice, 17, 0, "Expr");
+    const std::uint32_t wave =
+        made.add_module(*rovivev::manifest::spec("kel/Wavetable"), Area::voice, 34, 0, "Wave");
+    ASSERT_TRUE(keep_patch(made.to_json(), "/patches/Special.json"));
+
+    kel_host_test::OffscreenEditor off(1200, 600, made, "Special");
+    off.window().show_patch = true;
+    off.settle();
+    kelplugin::editor::patch::PatchView& view = off.window().patch_view;
+    ASSERT_TRUE(view.patch && view.area_rects[0]);
+    const gui::Rect area = *view.area_rects[0];
+    const float zoom = view.zoom;
+    const auto placed = kelplugin::editor::patch::layout(*view.patch, Area::voice);
+    const auto panels = canvas::placed_panels(*view.patch, placed,
+                                              area.min + gui::Vec2{10, 10} - view.scroll[0], zoom);
+    const auto rect_of = [&](std::uint32_t id) {
+        const canvas::PlacedPanel* p = canvas::panel_of(panels, id);
+        EXPECT_NE(p, nullptr) << id;
+        return p != nullptr ? p->rect : gui::Rect{};
+    };
+    const gui::Rect seq_panel = rect_of(seq), expr_panel = rect_of(expr),
+                    wave_panel = rect_of(wave);
+    for (const gui::Rect& r : {seq_panel, expr_panel, wave_panel})
+        ASSERT_TRUE(area.contains(r.min) && area.contains(r.max)) << "every panel in view";
+    const gui::Rect picture = canvas::picture_rect(wave_panel, zoom);
+
+    // The pop-up's "FM" row: probed off screen, a click at each height under
+    // the picture until one picks table 5.
+    std::optional<float> fm_y;
+    const auto click_off = [&](gui::Vec2 p) {
+        off.frame({FrameDriver::move(p)});
+        off.frame({FrameDriver::press(p)});
+        off.frame({FrameDriver::release(p)});
+        off.frame();
+    };
+    // The table a click at a height picks; 0 for none, as table 0 plays and
+    // cannot be picked.
+    const auto picks = [&](float y) {
+        click_off(picture.center());
+        click_off({picture.center().x, y});
+        const int table = canvas::current_table(*view.patch, 0, wave);
+        if (table == 0)
+            click_off({area.max.x - 5, area.max.y - 5});
+        view.patch->set_param(0, wave, canvas::table_knob, 0.0f);
+        return table;
+    };
+    // The rows lie in table order: coarse steps down, then back in fine ones.
+    for (float y = picture.max.y + 2; !fm_y && y < picture.max.y + 300; y += 10) {
+        int t = picks(y);
+        if (t == 5)
+            fm_y = y;
+        for (float back = y - 3; t > 5 && !fm_y && back > y - 60; back -= 3)
+            if ((t = picks(back)) == 5)
+                fm_y = back;
+        if (t > 5)
+            break;
+    }
+    ASSERT_TRUE(fm_y) << "no row of the pop-up picks FM";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+    ASSERT_TRUE(editor);
+    settle(1500);
+    to_patch_view();
+    keep_capture(*editor, "editor_special_panels_before.png");
+    const auto move = [](gui::Vec2 p) {
+        xdotool("mousemove " + std::to_string(std::lround(p.x)) + " " +
+                std::to_string(std::lround(p.y)));
+    };
+
+    // The sweep: pressed on the first bar, across every bar at its own
+    // height, released beside the last.
+    const auto level = [](std::size_t s) { return 0.1f + 0.05f * static_cast<float>(s); };
+    const auto on_bar = [&](std::size_t s) {
+        const gui::Rect bar = canvas::step_cells(seq_panel, zoom, s).bar;
+        return gui::Vec2{bar.center().x, bar.max.y - bar.height() * level(s)};
+    };
+    move(on_bar(0));
+    settle(100);
+    xdotool("mousedown 1");
+    settle(100);
+    for (std::size_t s = 1; s < canvas::sequencer_steps; ++s) {
+        move(on_bar(s));
+        settle(60);
+    }
+    xdotool("mouseup 1");
+    settle(200);
+
+    // The formula: a term typed after the field's text (a click right of
+    // the text puts the cursor at its end), then Return.
+    const gui::Rect field = gui::Rect::from_min_size(expr_panel.min + gui::Vec2{8, 19} * zoom,
+                                                     {expr_panel.width() - 16 * zoom, 16 * zoom});
+    const std::string formula = "x1 * k1 + 0.25";
+    move(field.center());
+    xdotool("click 1");
+    settle(200);
+    xdotool("type --delay 20 ' + 0.25'");
+    xdotool("key Return");
+    settle(300);
+
+    // The table: the picture opens the pop-up, "FM" picks table 5.
+    move(picture.center());
+    xdotool("click 1");
+    settle(400);
+    keep_capture(*editor, "editor_special_panels_tables.png");
+    move({picture.center().x, *fm_y});
+    xdotool("click 1");
+    settle(300);
+    move({area.max.x - 5, area.max.y - 5});
+    settle(300);
+    keep_capture(*editor, "editor_special_panels.png");
+
+    // Each bar is a few pixels tall per step of level: a pixel's rounding.
+    const float bar_height = canvas::step_cells(seq_panel, zoom, 0).bar.height();
+    const auto read = [&] {
+        auto kept = rovivev::patch::Patch::from_json(kept_patch());
+        return kept ? std::optional(std::move(kept.value())) : std::nullopt;
+    };
+    ASSERT_TRUE(until([&] {
+        const auto p = read();
+        const auto* m = p ? p->find(expr) : nullptr;
+        return m != nullptr && m->text == formula && canvas::current_table(*p, 0, wave) == 5;
+    })) << kept_patch();
+    const auto kept = read();
+    ASSERT_TRUE(kept);
+    for (std::size_t s = 0; s < canvas::sequencer_steps; ++s)
+        EXPECT_NEAR(kept->param(0, seq, canvas::step_level(s)).value_or(-1), level(s),
+                    1.5f / bar_height)
+            << "step " << s;
+    EXPECT_EQ(kept->find(expr)->text, formula);
+    EXPECT_EQ(kept->param(0, wave, canvas::table_knob), 5.0f);
     editor.reset();
 }
 

@@ -23,50 +23,79 @@ struct Host final : kelplugin::HostContext {
     kelplugin::KelParams& params() const override { return *p; }
 };
 
-// A fresh instance's editor, run off screen until it stops asking for
-// another frame (at most 61 passes); `prepare` sets it up first.
-template <class Prepare>
-std::pair<kelplugin::editor::Created, kelvane_ui::snapshot::Picture>
-run_editor(int width, int height, Host& host, Prepare prepare) {
-    host.p = std::make_shared<kelplugin::KelParams>();
-    host.p->shared()->window[0].store(static_cast<std::uint32_t>(width));
-    host.p->shared()->window[1].store(static_cast<std::uint32_t>(height));
-    {
-        // What a fresh instance publishes of its default patch.
-        kelplugin::Shared& shared = *host.p->shared();
-        std::lock_guard lock(shared.info.lock);
-        shared.info.value =
-            kelplugin::PatchInfo("Init", std::nullopt, kelplugin::default_patch(), {});
-    }
-    auto created = kelplugin::editor::create(host.p);
-    prepare(*created.ui);
-    kelvane_ui::snapshot::Snapshot snap(static_cast<float>(width), static_cast<float>(height), 1);
-    kelvane_ui::snapshot::Picture picture;
-    for (int pass = 0; pass < 61; ++pass) {
-        picture = snap.run({}, [&](kelvane_ui::gui::Ui& ui) { created.ui->ui(ui, host); });
-        if (pass >= 2 && !snap.wants_repaint())
-            break;
-    }
-    return {std::move(created), std::move(picture)};
-}
-
 } // namespace
 
-kel_testing::Capture offscreen_editor(int width, int height) {
+struct OffscreenEditor::Impl {
     Host host;
-    auto [created, picture] = run_editor(width, height, host, [](kelplugin::editor::Window&) {});
-    return {static_cast<int>(picture.width), static_cast<int>(picture.height),
-            std::move(picture.rgb)};
+    kelplugin::editor::Created created;
+    kelvane_ui::snapshot::Snapshot snap;
+    kelvane_ui::snapshot::Picture picture;
+
+    Impl(int width, int height, const rovivev::patch::Patch& patch, const char* name)
+        : snap(static_cast<float>(width), static_cast<float>(height), 1) {
+        host.p = std::make_shared<kelplugin::KelParams>();
+        host.p->shared()->window[0].store(static_cast<std::uint32_t>(width));
+        host.p->shared()->window[1].store(static_cast<std::uint32_t>(height));
+        {
+            kelplugin::Shared& shared = *host.p->shared();
+            std::lock_guard lock(shared.info.lock);
+            shared.info.value = kelplugin::PatchInfo(name, std::nullopt, patch, {});
+        }
+        {
+            kelplugin::Shared& shared = *host.p->shared();
+            std::lock_guard lock(shared.published.lock);
+            shared.published.value = {1, std::make_shared<const rovivev::patch::Patch>(patch)};
+        }
+        created = kelplugin::editor::create(host.p);
+    }
+    void frame(std::vector<kelvane_ui::gui::Event> events) {
+        picture =
+            snap.run(std::move(events), [&](kelvane_ui::gui::Ui& ui) { created.ui->ui(ui, host); });
+    }
+    void settle() {
+        for (int pass = 0; pass < 61; ++pass) {
+            frame({});
+            if (pass >= 2 && !snap.wants_repaint())
+                break;
+        }
+    }
+};
+
+OffscreenEditor::OffscreenEditor(int width, int height, const rovivev::patch::Patch& patch,
+                                 const char* name)
+    : impl_(std::make_unique<Impl>(width, height, patch, name)) {}
+OffscreenEditor::~OffscreenEditor() = default;
+
+void OffscreenEditor::settle() {
+    impl_->settle();
+}
+void OffscreenEditor::frame(std::vector<kelvane_ui::gui::Event> events) {
+    impl_->frame(std::move(events));
+}
+kelplugin::editor::Window& OffscreenEditor::window() {
+    return *impl_->created.ui;
+}
+
+kel_testing::Capture OffscreenEditor::picture() const {
+    const auto& p = impl_->picture;
+    return {static_cast<int>(p.width), static_cast<int>(p.height), p.rgb};
+}
+
+kel_testing::Capture offscreen_editor(int width, int height) {
+    // What a fresh instance publishes of its default patch.
+    OffscreenEditor editor(width, height, kelplugin::default_patch(), "Init");
+    editor.settle();
+    return editor.picture();
 }
 
 std::optional<KnobSpot> offscreen_knob(int width, int height, std::string_view kind,
                                        std::string_view param) {
     namespace canvas = kelplugin::editor::canvas;
     namespace patch = kelplugin::editor::patch;
-    Host host;
-    auto [created, picture] =
-        run_editor(width, height, host, [](kelplugin::editor::Window& w) { w.show_patch = true; });
-    const patch::PatchView& view = created.ui->patch_view;
+    OffscreenEditor editor(width, height, kelplugin::default_patch(), "Init");
+    editor.window().show_patch = true;
+    editor.settle();
+    const patch::PatchView& view = editor.window().patch_view;
     const auto& area = view.area_rects[0];
     if (!view.patch || !area)
         return std::nullopt;
