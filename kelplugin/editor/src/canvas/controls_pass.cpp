@@ -60,8 +60,7 @@ float param_value(const Frame& f, std::uint32_t module, const rovivev::spec::Spe
 
 bool controls_pass(Frame& f, gui::Ui& ui, const gui::Response& canvas,
                    std::span<const TitleRect> titles) {
-    PassState s{titles, canvas, patch::offered(f.state().folder, &f.patch), patch::compiled(),
-                {},     false};
+    PassState s{titles, canvas, f.state().folder, &f.patch, patch::compiled()};
     bool hover = false;
     const gui::Rect clip = ui.clip_rect();
     const ArrangeFrame arranging = arrange_input(f, ui, hover);

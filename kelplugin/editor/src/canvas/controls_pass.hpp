@@ -7,12 +7,14 @@
 
 #include "special.hpp"
 
+#include "kelplugin/editor/canvas/offered.hpp"
 #include "kelplugin/editor/canvas/paint.hpp"
 #include "kelplugin/editor/patch/groups.hpp"
 #include "kelplugin/editor/patch/sources.hpp"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -28,10 +30,20 @@ using SwapKey = std::tuple<std::string, bool, bool>;
 struct PassState {
     std::span<const TitleRect> titles;
     const gui::Response& canvas; // the area under the controls
-    std::vector<rovivev::composite::CompositeDef> offered;
+    std::span<const patch::LibraryFile> folder;
+    const rovivev::patch::Patch* patch = nullptr;
     std::shared_ptr<const patch::Compiled> compiled;
     std::map<SwapKey, std::vector<patch::Row>> swaps;
     bool reread = false; // a title asked for the modules folder again
+
+    // The composite definitions on offer, copied out of the folder and the
+    // patch only when a swap list first needs them: most frames show none.
+    std::span<const rovivev::composite::CompositeDef> offered() {
+        if (!offered_cache)
+            offered_cache = patch::offered(folder, patch);
+        return *offered_cache;
+    }
+    std::optional<std::vector<rovivev::composite::CompositeDef>> offered_cache;
 };
 
 // Runs the pass over the area's panels and returns the control-hover flag.

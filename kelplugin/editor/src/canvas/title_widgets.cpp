@@ -30,7 +30,7 @@ const std::vector<patch::Row>& rows_for(PassState& s, const rovivev::spec::Spec&
     SwapKey key = swap_key(spec, m, *s.compiled);
     auto it = s.swaps.find(key);
     if (it == s.swaps.end()) {
-        std::vector<patch::Row> rows = swap_rows(key, *s.compiled, s.offered);
+        std::vector<patch::Row> rows = swap_rows(key, *s.compiled, s.offered());
         it = s.swaps.emplace(std::move(key), std::move(rows)).first;
     }
     return it->second;
