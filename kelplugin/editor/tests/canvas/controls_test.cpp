@@ -3,6 +3,7 @@
 // buttons make; the title's delete button, swap list and rename field; and
 // the arrange editor's drags and buttons.
 
+#include "describe_action.hpp"
 #include "../../src/canvas/controls_pass.hpp"
 #include "../../src/canvas/steps.hpp"
 #include "../patch/view_fixture.hpp"
@@ -32,27 +33,7 @@ constexpr gui::Modifiers shift{false, false, true};
 
 constexpr std::string_view off_on[] = {"Off", "On"};
 
-std::string describe(const Action& a) {
-    std::ostringstream out;
-    std::visit(
-        [&](const auto& k) {
-            using T = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<T, Action::SetMode>)
-                out << "SetMode " << k.module << ' ' << k.mode << ' ' << int{k.value};
-            else if constexpr (std::is_same_v<T, Action::Delete>)
-                out << "Delete " << k.modules.at(0);
-            else if constexpr (std::is_same_v<T, Action::Rename>)
-                out << "Rename " << k.module << ' ' << k.name;
-            else if constexpr (std::is_same_v<T, Action::Swap>)
-                out << "Swap " << k.module << ' ' << k.spec->kind;
-            else if constexpr (std::is_same_v<T, Action::SwapForComposite>)
-                out << "SwapForComposite " << k.module << ' ' << k.definition.name;
-            else
-                out << "kind " << Action::Kind(k).index();
-        },
-        a.kind);
-    return out.str();
-}
+using canvas_test::describe;
 
 // The voice area over the whole driver screen, unscrolled at zoom 1.
 struct OnCanvas : ::testing::Test {

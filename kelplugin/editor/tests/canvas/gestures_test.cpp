@@ -2,6 +2,7 @@
 // clicks and menus it turns pointer input into, read back from its actions,
 // the view's state, the status and the cursor.
 
+#include "describe_action.hpp"
 #include "../patch/view_fixture.hpp"
 #include "voice_spots.hpp"
 
@@ -24,33 +25,7 @@ namespace {
 constexpr gui::Modifiers shift{false, false, true};
 constexpr gui::Modifiers ctrl{false, true, false};
 
-std::string describe(const Action& a) {
-    std::ostringstream out;
-    std::visit(
-        [&](const auto& k) {
-            using T = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<T, Action::SharedAmount>)
-                out << "SharedAmount " << k.cable << ' ' << k.amount << (k.final ? " final" : "");
-            else if constexpr (std::is_same_v<T, Action::RemoveCables>) {
-                out << "RemoveCables";
-                for (auto c : k.cables)
-                    out << ' ' << c;
-            } else if constexpr (std::is_same_v<T, Action::Move>)
-                out << "Move " << k.module;
-            else if constexpr (std::is_same_v<T, Action::MoveGroup>) {
-                out << "MoveGroup";
-                for (auto m : k.modules)
-                    out << ' ' << m;
-            } else if constexpr (std::is_same_v<T, Action::Connect>)
-                out << "Connect " << k.cable.from << ':' << k.cable.from_port << " > " << k.cable.to
-                    << ':' << k.cable.to_port << " amount " << k.cable.amount << " colour "
-                    << (k.cable.color ? int{*k.cable.color} : -1);
-            else
-                out << "kind " << Action::Kind(k).index();
-        },
-        a.kind);
-    return out.str();
-}
+using canvas_test::describe;
 
 struct Canvas : ::testing::Test {
     Fixture f;
