@@ -209,6 +209,8 @@ public:
     void carry_context_from(const Graph& old);
 
     std::size_t size() const { return modules.size(); }
+    // True while a whole block of frames runs through one step before the next.
+    bool evaluates_in_blocks() const { return by_block_; }
     // The index of a module id, or none.
     std::optional<std::size_t> index_of(std::uint32_t id) const;
     std::span<float> outputs_of(std::size_t m);
@@ -272,15 +274,41 @@ private:
     void run_step(const Step& s);
     void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                     std::uint32_t& mask);
-    void apply_knob_mods(std::size_t m, std::uint8_t fixed);
+    // The context's own movement over one sample, without the modules.
+    void advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from);
+    void count_sample();
+    // Sets the knobs that cables drive; output slot k is read at outs[k x stride].
+    void apply_knob_mods(std::size_t m, std::uint8_t fixed, const float* outs, std::size_t stride);
     // Tags the steps of module m for its current type.
     void retag(std::size_t m);
+
+    // Evaluation in blocks of frames: each step runs over a whole block before
+    // the next one. It gives the same samples as evaluation one sample at a time
+    // when no cable runs backwards in the order and every module is of a kind
+    // that reads no more of the context than stays fixed within a call (rate, dt,
+    // note, velocity) and the gate. Each slot holds its block of frames.
+    static constexpr std::size_t block_frames = 32;
+    // At prepare(): whether the cables allow it, and the block slots.
+    void plan_blocks();
+    // After the modules' types may have changed: whether the kinds allow it.
+    void check_block_kinds();
+    float process_blocks(const ChannelBuffers* in, std::size_t from, std::size_t frames,
+                         ChannelBuffers& out);
+    void run_block_step(const Step& s, std::size_t n);
+    template <class Kind, std::size_t Ins, std::size_t Outs>
+    void run_frames(const Step& s, std::size_t n);
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
     std::uint32_t scratch_slot() const { return static_cast<std::uint32_t>(in_values.size() - 1); }
 
     double beat_step_ = 0.0; // beats per sample in the block being evaluated
+
+    bool block_shape_ = false; // no cable runs backwards, nothing sends MIDI or meters
+    bool by_block_ = false;    // and every kind allows it
+    std::vector<float> block_ins_;  // input slot k's frames from k x block_frames
+    std::vector<float> block_outs_; // the same for the output slots
+    std::array<float, block_frames> block_gates_{};
 };
 
 } // namespace rovivev::graph
