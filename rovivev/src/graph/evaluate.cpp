@@ -23,8 +23,12 @@ namespace rovivev::graph {
 
 float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
                           ChannelBuffers& out) {
-    if (by_block_)
-        return process_blocks(in, from, frames, out);
+    if (by_block_) {
+        Graph* self = this;
+        float peak = 0.0f;
+        process_blocks({&self, 1}, in, from, frames, out, {&peak, 1});
+        return peak;
+    }
     const float decay = std::exp(-4.0f * ctx.dt);
     beat_step_ = static_cast<double>(ctx.dt) * ctx.tempo / 60.0;
     float peak = 0.0f;
@@ -42,13 +46,12 @@ void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in
     for (std::size_t first = 0; first < graphs.size(); first += together) {
         const std::span<Graph* const> group =
             graphs.subspan(first, std::min(together, graphs.size() - first));
-        if (std::all_of(group.begin(), group.end(), [](const Graph* g) { return g->by_block_; })) {
-            for (Graph* g : group)
-                g->process_blocks(in, from, frames, out);
+        std::array<float, together> peak{};
+        if (blocks_alike(group)) {
+            process_blocks(group, in, from, frames, out, peak);
             continue;
         }
         std::array<float, together> decay{};
-        std::array<float, together> peak{};
         std::array<std::uint32_t, together> mask{};
         std::size_t steps = group[0]->steps.size();
         for (std::size_t g = 0; g < group.size(); ++g) {
@@ -94,9 +97,11 @@ inline void Graph::run_step(const Step& s) {
     const Gather* const end = gs + s.gather_end;
     for (const Gather* k = gs + s.gather_begin; k != end; ++k)
         ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
-    if (s.has_knob_mods)
-        apply_knob_mods(s.module, s.fixed, outs, 1);
     module::Module* m = modules[s.module].get();
+    if (s.has_knob_mods)
+        apply_knob_mods(s.module, outs, 1, [&](std::size_t knob, float value) {
+            set_knob(m, static_cast<Fixed>(s.fixed), knob, value);
+        });
     const std::span<const float> in(ins + s.in_begin, s.in_end - s.in_begin);
     const std::span<float> out(outs + s.out_begin, s.out_end - s.out_begin);
     namespace c = modules::custom;

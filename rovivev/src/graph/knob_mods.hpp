@@ -42,8 +42,8 @@ inline void set_knob(module::Module* m, Fixed fixed, std::size_t knob, float val
     }
 }
 
-inline void Graph::apply_knob_mods(std::size_t m, std::uint8_t fixed, const float* outs,
-                                   std::size_t stride) {
+template <class Set>
+inline void Graph::apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set) {
     const float* base = positions.data() + position_start[m];
     for (std::uint32_t r = knob_mod_start[m]; r < knob_mod_start[m + 1]; ++r) {
         KnobMod& mod = knob_mods[r];
@@ -60,7 +60,7 @@ inline void Graph::apply_knob_mods(std::size_t m, std::uint8_t fixed, const floa
             mod.tapered ? mod.taper_min *
                               static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
                         : mod.param->value_at(x);
-        set_knob(modules[m].get(), static_cast<Fixed>(fixed), mod.knob, mod.param->to_real(value));
+        set(mod.knob, mod.param->to_real(value));
     }
 }
 

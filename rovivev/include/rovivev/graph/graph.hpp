@@ -188,6 +188,8 @@ public:
     // second, and so on, each graph still in its own order. What they add into
     // `out` is added in the order given.
     static constexpr std::size_t together = 4;
+    // Frames per block where a graph runs each step over a block (see below).
+    static constexpr std::size_t block_frames = 32;
     static void process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
                             std::size_t from, std::size_t frames, ChannelBuffers& out);
 
@@ -277,8 +279,10 @@ private:
     // The context's own movement over one sample, without the modules.
     void advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from);
     void count_sample();
-    // Sets the knobs that cables drive; output slot k is read at outs[k x stride].
-    void apply_knob_mods(std::size_t m, std::uint8_t fixed, const float* outs, std::size_t stride);
+    // Works out the knobs of module m that cables drive and hands each one that
+    // moved to set(knob, value); output slot k is read at outs[k x stride].
+    template <class Set>
+    void apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set);
     // Tags the steps of module m for its current type.
     void retag(std::size_t m);
 
@@ -287,16 +291,24 @@ private:
     // when no cable runs backwards in the order and every module is of a kind
     // that reads no more of the context than stays fixed within a call (rate, dt,
     // note, velocity) and the gate. Each slot holds its block of frames.
-    static constexpr std::size_t block_frames = 32;
     // At prepare(): whether the cables allow it, and the block slots.
     void plan_blocks();
     // After the modules' types may have changed: whether the kinds allow it.
     void check_block_kinds();
-    float process_blocks(const ChannelBuffers* in, std::size_t from, std::size_t frames,
-                         ChannelBuffers& out);
-    void run_block_step(const Step& s, std::size_t n);
+    // Evaluates the group (up to `together` graphs, each in blocks, with steps
+    // of the same kinds) in blocks, adding into `out` in the group's order;
+    // peaks[v] rises to the largest sample graph v wrote.
+    static void process_blocks(std::span<Graph* const> group, const ChannelBuffers* in,
+                               std::size_t from, std::size_t frames, ChannelBuffers& out,
+                               std::span<float> peaks);
+    static bool blocks_alike(std::span<Graph* const> group);
+    static void run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t n);
     template <class Kind, std::size_t Ins, std::size_t Outs>
-    void run_frames(const Step& s, std::size_t n);
+    static void run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    void gather_block(const Step& s, std::size_t n);
+    void run_keyboard(const Step& s, std::size_t n);
+    void add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
+                          std::uint32_t& mask) const;
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
