@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace rovivev::graph {
 
@@ -67,15 +68,29 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
 
 void Graph::gather_block(const Step& s, std::size_t n) {
     // The step's inputs: their normals, then what the cables add, frame by frame.
-    for (std::uint32_t slot = s.in_begin; slot < s.in_end; ++slot)
-        std::fill_n(block_ins_.data() + slot * k, n, normals[slot]);
+    // The first cable into an input writes normal + its value in the same pass.
+    // (Steps evaluated in blocks have at most 64 inputs.)
+    std::uint64_t fed = 0;
     for (std::uint32_t i = s.gather_begin; i < s.gather_end; ++i) {
         const Gather g = gathers[i];
         float* to = block_ins_.data() + g.in_slot * k;
         const float* from = block_outs_.data() + g.out_slot * k;
-        for (std::size_t f = 0; f < n; ++f)
-            to[f] += from[f] * g.gain + g.offset;
+        const std::uint32_t own = g.in_slot - s.in_begin;
+        const bool within = g.in_slot >= s.in_begin && g.in_slot < s.in_end;
+        const std::uint64_t bit = within ? std::uint64_t{1} << own : 0;
+        if (bit != 0 && (fed & bit) == 0) {
+            fed |= bit;
+            const float normal = normals[g.in_slot];
+            for (std::size_t f = 0; f < n; ++f)
+                to[f] = normal + (from[f] * g.gain + g.offset);
+        } else {
+            for (std::size_t f = 0; f < n; ++f)
+                to[f] += from[f] * g.gain + g.offset;
+        }
     }
+    for (std::uint32_t slot = s.in_begin; slot < s.in_end; ++slot)
+        if ((fed & (std::uint64_t{1} << (slot - s.in_begin))) == 0)
+            std::fill_n(block_ins_.data() + slot * k, n, normals[slot]);
 }
 
 void Graph::run_keyboard(const Step& s, std::size_t n) {
@@ -178,26 +193,30 @@ void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* 
 void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                              std::uint32_t& mask) const {
     // Every output module is a stereo output: what it adds to channels 0 and 1
-    // is its two inputs.
-    for (std::size_t f = 0; f < n; ++f) {
-        float frame[2] = {0.0f, 0.0f};
+    // is its two inputs. Written without branches, so that the frames go in lanes.
+    float loudest = peak;
+    for (std::size_t j = 0; j < 2; ++j) {
+        std::array<float, k> sum{};
         for (std::size_t m : output_modules) {
-            frame[0] += block_ins_[in_start[m] * k + f];
-            frame[1] += block_ins_[(in_start[m] + 1) * k + f];
+            const float* from = block_ins_.data() + (in_start[m] + j) * k;
+            for (std::size_t f = 0; f < n; ++f)
+                sum[f] += from[f];
         }
-        for (std::size_t j = 0; j < 2; ++j) {
-            const float v = frame[j];
-            if (v == 0.0f)
-                continue;
-            mask |= 1u << j;
-            // Nothing that is not a number leaves the graph.
-            if (!std::isfinite(v))
-                continue;
-            out.channels[j][start + f] += v;
+        float* to = out.channels[j].data() + start;
+        bool sounding = false;
+        for (std::size_t f = 0; f < n; ++f) {
+            const float v = sum[f];
             const float a = std::fabs(v);
-            peak = a > peak ? a : peak;
+            // Nothing that is not a number leaves the graph, though it marks the channel.
+            const bool finite = a <= std::numeric_limits<float>::max();
+            sounding |= v != 0.0f;
+            to[f] = finite && v != 0.0f ? to[f] + v : to[f];
+            loudest = finite && a > loudest ? a : loudest;
         }
+        if (sounding)
+            mask |= 1u << j;
     }
+    peak = loudest;
 }
 
 } // namespace rovivev::graph

@@ -293,7 +293,10 @@ void Graph::plan_blocks() {
 void Graph::check_block_kinds() {
     by_block_ = block_shape_ &&
                 std::all_of(steps.begin(), steps.end(),
-                            [](const Step& s) { return static_cast<Fixed>(s.fixed) != Fixed::none; }) &&
+                            [](const Step& s) {
+                                return static_cast<Fixed>(s.fixed) != Fixed::none &&
+                                       s.in_end - s.in_begin <= 64;
+                            }) &&
                 std::all_of(output_modules.begin(), output_modules.end(), [&](std::size_t m) {
                     return fixed_kind(*modules[m]) == Fixed::out2;
                 });

@@ -60,7 +60,9 @@ inline void Graph::apply_knob_mods(std::size_t m, const float* outs, std::size_t
             mod.tapered ? mod.taper_min *
                               static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
                         : mod.param->value_at(x);
-        set(mod.knob, mod.param->to_real(value));
+        set(mod.knob, mod.param->mapping.kind == spec::Mapping::Kind::direct
+                          ? value
+                          : mod.param->to_real(value));
     }
 }
 

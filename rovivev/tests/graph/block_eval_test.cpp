@@ -171,3 +171,41 @@ TEST(BlockEval, GivesTheSamplesOfEvaluationOneSampleAtATime) {
         EXPECT_GT(loudest, 0.05f);
     }
 }
+
+TEST(BlockEval, VoicesTogetherGiveTheSamplesOfVoicesOneSampleAtATime) {
+    // Six voices: a group of four and a group of two, each voice its own note.
+    const patch::Patch p = read(starters + "]}");
+    patch::Patch plain_patch = p;
+    patch::ModuleInst noise;
+    noise.kind = "custom/Noise";
+    noise.id = 99;
+    plain_patch.modules.push_back(noise);
+    std::vector<graph::Graph> blocked, plain;
+    for (std::size_t v = 0; v < 6; ++v) {
+        blocked.push_back(build(p));
+        plain.push_back(build(plain_patch));
+    }
+    auto render = [](std::vector<graph::Graph>& voices) {
+        std::vector<graph::Graph*> all;
+        for (std::size_t v = 0; v < voices.size(); ++v) {
+            voices[v].ctx.note = 40.0f + 7.0f * static_cast<float>(v);
+            voices[v].gate_event = 1;
+            all.push_back(&voices[v]);
+        }
+        std::vector<float> heard;
+        for (std::size_t length : {100, 512, 33}) {
+            graph::ChannelBuffers out(length);
+            graph::Graph::process_all(all, nullptr, 0, length, out);
+            for (std::size_t j = 0; j < 2; ++j)
+                heard.insert(heard.end(), out.channels[j].begin(), out.channels[j].end());
+            for (const graph::Graph* g : all)
+                heard.push_back(static_cast<float>(g->channel_mask));
+        }
+        return heard;
+    };
+    const std::vector<float> a = render(blocked);
+    const std::vector<float> b = render(plain);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    EXPECT_TRUE(blocked[0].evaluates_in_blocks());
+}
