@@ -285,21 +285,26 @@ void Graph::plan_blocks() {
                     return;
     }
     block_shape_ = true;
+    if (!kinds_allow_blocks())
+        return;
     block_ins_.assign(block_frames * in_values.size(), 0.0f);
     block_outs_.assign(block_frames * out_values.size(), 0.0f);
-    check_block_kinds();
+    by_block_ = true;
+}
+
+bool Graph::kinds_allow_blocks() const {
+    return std::all_of(steps.begin(), steps.end(),
+                       [](const Step& s) {
+                           return static_cast<Fixed>(s.fixed) != Fixed::none &&
+                                  s.in_end - s.in_begin <= 64;
+                       }) &&
+           std::all_of(output_modules.begin(), output_modules.end(),
+                       [&](std::size_t m) { return fixed_kind(*modules[m]) == Fixed::out2; });
 }
 
 void Graph::check_block_kinds() {
-    by_block_ = block_shape_ &&
-                std::all_of(steps.begin(), steps.end(),
-                            [](const Step& s) {
-                                return static_cast<Fixed>(s.fixed) != Fixed::none &&
-                                       s.in_end - s.in_begin <= 64;
-                            }) &&
-                std::all_of(output_modules.begin(), output_modules.end(), [&](std::size_t m) {
-                    return fixed_kind(*modules[m]) == Fixed::out2;
-                });
+    // Block slots come only from prepare(): a playing graph allocates nothing.
+    by_block_ = block_shape_ && !block_ins_.empty() && kinds_allow_blocks();
 }
 
 void Graph::compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,

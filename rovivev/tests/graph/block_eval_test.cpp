@@ -35,16 +35,20 @@ graph::Graph build(const patch::Patch& p) {
 
 // One voice's life in calls of awkward lengths: a note on, a retrigger at
 // another pitch with glide and vibrato, knob turns and a cable's amount
-// between calls, the gate let go, the next note. Then the slots of the first
+// between calls, a rebuild that carries the modules over, the gate let go,
+// the next note. Then the slots of the first
 // `modules` modules.
-std::vector<float> play(graph::Graph& g, std::size_t first_module, std::size_t cable_to,
-                        std::size_t modules) {
+std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t first_module,
+                        std::size_t cable_to, std::size_t modules) {
     const std::size_t lengths[] = {1, 31, 32, 33, 100, 512, 7, 64, 200, 45, 512, 96};
     std::vector<float> all;
-    g.glide_rate = 40.0f;
-    g.vibrato_rate = 5.5f;
-    g.vibrato_depth = 0.7f;
-    g.vibrato_source = 2;
+    auto voice_settings = [&] {
+        g.glide_rate = 40.0f;
+        g.vibrato_rate = 5.5f;
+        g.vibrato_depth = 0.7f;
+        g.vibrato_source = 2;
+    };
+    voice_settings();
     for (std::size_t call = 0; call < std::size(lengths); ++call) {
         Context& c = g.ctx;
         switch (call) {
@@ -63,8 +67,16 @@ std::vector<float> play(graph::Graph& g, std::size_t first_module, std::size_t c
             g.set_patch_param(first_module, 1, 7.0f);
             g.set_input_amount(first_module, 0, cable_to, 0, 0.5f);
             break;
+        case 6: {
+            // A rebuilt graph takes over the playing modules.
+            graph::Graph next = build(p);
+            next.carry_from(g, p, p, {});
+            g = std::move(next);
+            voice_settings();
+            break;
+        }
         case 7:
-            c.gate = 0.0f;
+            g.ctx.gate = 0.0f;
             break;
         case 9:
             c.note = 45.0f;
@@ -160,8 +172,9 @@ TEST(BlockEval, GivesTheSamplesOfEvaluationOneSampleAtATime) {
         const std::size_t first = blocked.index_of(2).value();
         const std::size_t to = blocked.index_of(7).value_or(first);
         ASSERT_EQ(plain.index_of(2), first);
-        const std::vector<float> a = play(blocked, first, to, blocked.size());
-        const std::vector<float> b = play(plain, first, to, blocked.size());
+        const std::vector<float> a = play(blocked, p, first, to, blocked.size());
+        const std::vector<float> b = play(plain, plain_patch, first, to, blocked.size());
+        EXPECT_EQ(blocked.evaluates_in_blocks(), k.blocks) << "after the rebuild";
         ASSERT_EQ(a.size(), b.size());
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
         // Not silence: the notes were heard.

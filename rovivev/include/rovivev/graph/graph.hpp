@@ -293,8 +293,9 @@ private:
     // note, velocity) and the gate. Each slot holds its block of frames.
     // At prepare(): whether the cables allow it, and the block slots.
     void plan_blocks();
-    // After the modules' types may have changed: whether the kinds allow it.
+    // After the modules' types may have changed: whether the kinds still allow it.
     void check_block_kinds();
+    bool kinds_allow_blocks() const;
     // Evaluates the group (up to `together` graphs, each in blocks, with steps
     // of the same kinds) in blocks, adding into `out` in the group's order;
     // peaks[v] rises to the largest sample graph v wrote.
