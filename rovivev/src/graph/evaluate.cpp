@@ -97,11 +97,9 @@ inline void Graph::run_step(const Step& s) {
     const Gather* const end = gs + s.gather_end;
     for (const Gather* k = gs + s.gather_begin; k != end; ++k)
         ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
-    module::Module* m = modules[s.module].get();
     if (s.has_knob_mods)
-        apply_knob_mods(s.module, outs, 1, [&](std::size_t knob, float value) {
-            set_knob(m, static_cast<Fixed>(s.fixed), knob, value);
-        });
+        drive_knobs(s.module, s.fixed);
+    module::Module* m = modules[s.module].get();
     const std::span<const float> in(ins + s.in_begin, s.in_end - s.in_begin);
     const std::span<float> out(outs + s.out_begin, s.out_end - s.out_begin);
     namespace c = modules::custom;
@@ -189,6 +187,15 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
             }
         }
     }
+}
+
+// Out of line: few steps have knobs that cables drive, and the step loop
+// stays small enough to be inlined where it runs.
+void Graph::drive_knobs(std::size_t m, std::uint8_t fixed) {
+    module::Module* target = modules[m].get();
+    apply_knob_mods(m, out_values.data(), 1, [&](std::size_t knob, float value) {
+        set_knob(target, static_cast<Fixed>(fixed), knob, value);
+    });
 }
 
 float Graph::set_patch_param(std::size_t m, std::size_t knob, float stored) {

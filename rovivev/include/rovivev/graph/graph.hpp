@@ -283,6 +283,8 @@ private:
     // moved to set(knob, value); output slot k is read at outs[k x stride].
     template <class Set>
     void apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set);
+    // The same, one sample at a time, for the module's own type.
+    [[gnu::noinline]] void drive_knobs(std::size_t m, std::uint8_t fixed);
     // Tags the steps of module m for its current type.
     void retag(std::size_t m);
 
