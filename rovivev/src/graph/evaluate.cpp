@@ -1,7 +1,9 @@
 #include "rovivev/graph/graph.hpp"
 
+#include "graph/advance.hpp"
 #include "graph/clamp.hpp"
 #include "graph/fixed_kinds.hpp"
+#include "graph/knob_mods.hpp"
 #include "graph/scale.hpp"
 #include "modules/custom/env.hpp"
 #include "modules/custom/filter.hpp"
@@ -21,6 +23,12 @@ namespace rovivev::graph {
 
 float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
                           ChannelBuffers& out) {
+    if (by_block_) {
+        Graph* self = this;
+        float peak = 0.0f;
+        process_blocks({&self, 1}, in, from, frames, out, {&peak, 1});
+        return peak;
+    }
     const float decay = std::exp(-4.0f * ctx.dt);
     beat_step_ = static_cast<double>(ctx.dt) * ctx.tempo / 60.0;
     float peak = 0.0f;
@@ -38,8 +46,12 @@ void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in
     for (std::size_t first = 0; first < graphs.size(); first += together) {
         const std::span<Graph* const> group =
             graphs.subspan(first, std::min(together, graphs.size() - first));
-        std::array<float, together> decay{};
         std::array<float, together> peak{};
+        if (blocks_alike(group)) {
+            process_blocks(group, in, from, frames, out, peak);
+            continue;
+        }
+        std::array<float, together> decay{};
         std::array<std::uint32_t, together> mask{};
         std::size_t steps = group[0]->steps.size();
         for (std::size_t g = 0; g < group.size(); ++g) {
@@ -72,38 +84,7 @@ void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in
 }
 
 inline void Graph::begin_sample(std::size_t f, const ChannelBuffers* in, std::size_t from) {
-    Context& c = ctx;
-
-    if (in != nullptr && reads_channels)
-        for (std::size_t j = 0; j < Context::channel_count; ++j)
-            c.channels[j] = in->channels[j][from + f];
-
-    if (gate_event == 1) {
-        c.gate = 1.0f;
-        gate_event = 0;
-    } else if (gate_event == 2) {
-        c.gate = 0.0f;
-        gate_event = 1;
-    }
-
-    const bool gliding = c.glide != 0.0f;
-    if (gliding) {
-        float step = glide_rate * c.dt;
-        c.glide = std::fabs(c.glide) <= step ? 0.0f : c.glide - std::copysign(step, c.glide);
-    }
-
-    float source = vibrato_source == 1 ? c.pressure : vibrato_source == 2 ? c.wheel : 0.0f;
-    float amount = source * vibrato_depth;
-    const bool vibrating = amount != 0.0f || c.vibrato != 0.0f;
-    if (vibrating) {
-        double cycles = static_cast<double>(c.sample_count) * static_cast<double>(vibrato_rate) *
-                        static_cast<double>(c.dt);
-        double phase = cycles - std::floor(cycles);
-        c.vibrato = amount * static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
-    }
-    if (vibrating || gliding)
-        c.pitch = (c.glide + c.note + c.bend_semitones + c.note_pitch + c.vibrato - 64.0f) / 256.0f;
-
+    advance_context(f, in, from);
     // Every input starts the sample at its normal. Only a module's own step
     // writes its inputs, so one copy here equals a reset before each step.
     std::memcpy(in_values.data(), normals.data(), normals.size() * sizeof(float));
@@ -117,7 +98,7 @@ inline void Graph::run_step(const Step& s) {
     for (const Gather* k = gs + s.gather_begin; k != end; ++k)
         ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
     if (s.has_knob_mods)
-        apply_knob_mods(s.module, s.fixed);
+        drive_knobs(s.module, s.fixed);
     module::Module* m = modules[s.module].get();
     const std::span<const float> in(ins + s.in_begin, s.in_end - s.in_begin);
     const std::span<float> out(outs + s.out_begin, s.out_end - s.out_begin);
@@ -156,8 +137,6 @@ inline void Graph::run_step(const Step& s) {
 
 inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                               std::uint32_t& mask) {
-    Context& c = ctx;
-
     if (!midi_senders.empty()) {
         auto sink = [&](std::span<const std::uint8_t> message) {
             if (message.empty() || message.size() > 3 || midi_out.size() >= midi_out.capacity())
@@ -180,9 +159,7 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
         meter_values[i] = v > meter_values[i] ? v : meter_values[i] * decay;
     }
 
-    c.sample_count += 1;
-    if (c.running)
-        c.beat += beat_step_;
+    count_sample();
 
     if (!output_modules.empty()) {
         std::array<float, Context::channel_count> frame{};
@@ -212,55 +189,13 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
     }
 }
 
-namespace {
-
-// A knob of the module set the way the step loop runs its tick.
-inline void set_knob(module::Module* m, Fixed fixed, std::size_t knob, float value) {
-    namespace c = modules::custom;
-    switch (fixed) {
-    case Fixed::osc_a:
-        static_cast<c::osc::OscA*>(m)->set_param(knob, value);
-        break;
-    case Fixed::mix2:
-        static_cast<c::mix::Mix2*>(m)->set_param(knob, value);
-        break;
-    case Fixed::flt_ladder:
-        static_cast<c::filter::FltLadder*>(m)->set_param(knob, value);
-        break;
-    case Fixed::env_adsr:
-        static_cast<c::env::EnvADSR*>(m)->set_param(knob, value);
-        break;
-    case Fixed::lfo_a:
-        static_cast<c::modulation::LfoA*>(m)->set_param(knob, value);
-        break;
-    default:
-        m->set_param(knob, value);
-        break;
-    }
-}
-
-} // namespace
-
-void Graph::apply_knob_mods(std::size_t m, std::uint8_t fixed) {
-    const float* outs = out_values.data();
-    const float* base = positions.data() + position_start[m];
-    for (std::uint32_t r = knob_mod_start[m]; r < knob_mod_start[m + 1]; ++r) {
-        KnobMod& mod = knob_mods[r];
-        float sum = 0.0f;
-        for (std::uint32_t s = mod.sources_begin; s < mod.sources_end; ++s)
-            sum += knob_sources[s].factor * outs[knob_sources[s].slot];
-        // A signal that is not a number leaves the knob where the patch put it.
-        float x = clamp_or(base[mod.knob] + sum, 0.0f, 1.0f, base[mod.knob]);
-        if (x == mod.last)
-            continue;
-        mod.last = x;
-        // min x (max / min)^x, as value_at gives it, rounded once from double.
-        float value =
-            mod.tapered ? mod.taper_min *
-                              static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
-                        : mod.param->value_at(x);
-        set_knob(modules[m].get(), static_cast<Fixed>(fixed), mod.knob, mod.param->to_real(value));
-    }
+// Out of line: few steps have knobs that cables drive, and the step loop
+// stays small enough to be inlined where it runs.
+void Graph::drive_knobs(std::size_t m, std::uint8_t fixed) {
+    module::Module* target = modules[m].get();
+    apply_knob_mods(m, out_values.data(), 1, [&](std::size_t knob, float value) {
+        set_knob(target, static_cast<Fixed>(fixed), knob, value);
+    });
 }
 
 float Graph::set_patch_param(std::size_t m, std::size_t knob, float stored) {

@@ -248,12 +248,63 @@ void Graph::prepare() {
                          gather_start[i], gather_start[i + 1],
                          knob_mod_start[i] != knob_mod_start[i + 1],
                          static_cast<std::uint8_t>(fixed_kind(*modules[i]))});
+    plan_blocks();
 }
 
 void Graph::retag(std::size_t m) {
     for (Step& s : steps)
         if (s.module == m)
             s.fixed = static_cast<std::uint8_t>(fixed_kind(*modules[m]));
+    check_block_kinds();
+}
+
+void Graph::plan_blocks() {
+    block_shape_ = false;
+    by_block_ = false;
+    block_ins_.clear();
+    block_outs_.clear();
+    if (!midi_senders.empty() || !meters.empty())
+        return;
+    // Each output slot's step; a cable or knob source that reads a slot of the
+    // same step or a later one carries the sample before.
+    std::vector<std::size_t> writer(out_values.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        for (std::uint32_t slot = steps[i].out_begin; slot < steps[i].out_end; ++slot)
+            writer[slot] = i;
+    auto backwards = [&](std::uint32_t slot, std::size_t i) {
+        return slot != zero_slot() && (slot >= writer.size() || writer[slot] >= i);
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        for (std::uint32_t k = s.gather_begin; k < s.gather_end; ++k)
+            if (backwards(gathers[k].out_slot, i))
+                return;
+        for (std::uint32_t r = knob_mod_start[s.module]; r < knob_mod_start[s.module + 1]; ++r)
+            for (std::uint32_t k = knob_mods[r].sources_begin; k < knob_mods[r].sources_end; ++k)
+                if (backwards(knob_sources[k].slot, i))
+                    return;
+    }
+    block_shape_ = true;
+    if (!kinds_allow_blocks())
+        return;
+    block_ins_.assign(block_frames * in_values.size(), 0.0f);
+    block_outs_.assign(block_frames * out_values.size(), 0.0f);
+    by_block_ = true;
+}
+
+bool Graph::kinds_allow_blocks() const {
+    return std::all_of(steps.begin(), steps.end(),
+                       [](const Step& s) {
+                           return static_cast<Fixed>(s.fixed) != Fixed::none &&
+                                  s.in_end - s.in_begin <= 64;
+                       }) &&
+           std::all_of(output_modules.begin(), output_modules.end(),
+                       [&](std::size_t m) { return fixed_kind(*modules[m]) == Fixed::out2; });
+}
+
+void Graph::check_block_kinds() {
+    // Block slots come only from prepare(): a playing graph allocates nothing.
+    by_block_ = block_shape_ && !block_ins_.empty() && kinds_allow_blocks();
 }
 
 void Graph::compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,

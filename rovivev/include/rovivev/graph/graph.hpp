@@ -188,6 +188,8 @@ public:
     // second, and so on, each graph still in its own order. What they add into
     // `out` is added in the order given.
     static constexpr std::size_t together = 4;
+    // Frames per block where a graph runs each step over a block (see below).
+    static constexpr std::size_t block_frames = 32;
     static void process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
                             std::size_t from, std::size_t frames, ChannelBuffers& out);
 
@@ -209,6 +211,8 @@ public:
     void carry_context_from(const Graph& old);
 
     std::size_t size() const { return modules.size(); }
+    // True while a whole block of frames runs through one step before the next.
+    bool evaluates_in_blocks() const { return by_block_; }
     // The index of a module id, or none.
     std::optional<std::size_t> index_of(std::uint32_t id) const;
     std::span<float> outputs_of(std::size_t m);
@@ -272,15 +276,54 @@ private:
     void run_step(const Step& s);
     void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                     std::uint32_t& mask);
-    void apply_knob_mods(std::size_t m, std::uint8_t fixed);
+    // The context's own movement over one sample, without the modules.
+    void advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from);
+    void count_sample();
+    // Works out the knobs of module m that cables drive and hands each one that
+    // moved to set(knob, value); output slot k is read at outs[k x stride].
+    template <class Set>
+    void apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set);
+    // The same, one sample at a time, for the module's own type.
+    [[gnu::noinline]] void drive_knobs(std::size_t m, std::uint8_t fixed);
     // Tags the steps of module m for its current type.
     void retag(std::size_t m);
+
+    // Evaluation in blocks of frames: each step runs over a whole block before
+    // the next one. It gives the same samples as evaluation one sample at a time
+    // when no cable runs backwards in the order and every module is of a kind
+    // that reads no more of the context than stays fixed within a call (rate, dt,
+    // note, velocity) and the gate. Each slot holds its block of frames.
+    // At prepare(): whether the cables allow it, and the block slots.
+    void plan_blocks();
+    // After the modules' types may have changed: whether the kinds still allow it.
+    void check_block_kinds();
+    bool kinds_allow_blocks() const;
+    // Evaluates the group (up to `together` graphs, each in blocks, with steps
+    // of the same kinds) in blocks, adding into `out` in the group's order;
+    // peaks[v] rises to the largest sample graph v wrote.
+    static void process_blocks(std::span<Graph* const> group, const ChannelBuffers* in,
+                               std::size_t from, std::size_t frames, ChannelBuffers& out,
+                               std::span<float> peaks);
+    static bool blocks_alike(std::span<Graph* const> group);
+    static void run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    template <class Kind, std::size_t Ins, std::size_t Outs>
+    static void run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    void gather_block(const Step& s, std::size_t n);
+    void run_keyboard(const Step& s, std::size_t n);
+    void add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
+                          std::uint32_t& mask) const;
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
     std::uint32_t scratch_slot() const { return static_cast<std::uint32_t>(in_values.size() - 1); }
 
     double beat_step_ = 0.0; // beats per sample in the block being evaluated
+
+    bool block_shape_ = false; // no cable runs backwards, nothing sends MIDI or meters
+    bool by_block_ = false;    // and every kind allows it
+    std::vector<float> block_ins_;  // input slot k's frames from k x block_frames
+    std::vector<float> block_outs_; // the same for the output slots
+    std::array<float, block_frames> block_gates_{};
 };
 
 } // namespace rovivev::graph

@@ -88,8 +88,8 @@ inline void FltLadder::tick(std::span<const float> in, std::span<float> out, con
     float y3 = s_[3] + c3;
     s_ = {y0 + c0, y1 + c1, y2 + c2, y3 + c3};
     // An infinite or NaN input would otherwise stay in the stages for good.
-    if (!(std::isfinite(s_[0]) && std::isfinite(s_[1]) && std::isfinite(s_[2]) &&
-          std::isfinite(s_[3])))
+    // x - x is 0 for every finite x and NaN otherwise: one test for all four.
+    if (!((s_[0] - s_[0]) + (s_[1] - s_[1]) + (s_[2] - s_[2]) + (s_[3] - s_[3]) == 0.0f))
         s_ = {};
     out[0] = y3;
 }

@@ -14,10 +14,10 @@ void OscA::set_param(std::size_t knob, float value) {
         shape_ = numeric::sat_cast<std::int32_t>(value);
         break;
     case 1:
-        tune_ = value;
+        tune_octaves_ = value / 12.0f;
         break;
     case 2:
-        fine_ = value;
+        fine_octaves_ = value / 1200.0f;
         break;
     case 3:
         width_ = value;

@@ -25,8 +25,9 @@ public:
 
 private:
     std::int32_t shape_ = 0;
-    float tune_ = 0.0f; // semitones
-    float fine_ = 0.0f; // cents
+    // The tune (semitones) and fine (cents) knobs as octaves, divided once per change.
+    float tune_octaves_ = 0.0f;
+    float fine_octaves_ = 0.0f;
     float width_ = 0.5f;
     float phase_ = 0.0f;
     Exp2Memo pitch_;
@@ -81,7 +82,7 @@ inline float increment(float f, const Context& ctx) {
 
 // Inline, so that the graph's step loop can run it without a call.
 inline void OscA::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    float f = 440.0f * pitch_(in[0] + in[1] + tune_ / 12.0f + fine_ / 1200.0f);
+    float f = 440.0f * pitch_(in[0] + in[1] + tune_octaves_ + fine_octaves_);
     float d = increment(f, ctx);
     advance(phase_, d);
     float p = phase_;

@@ -1,0 +1,222 @@
+// Evaluation in blocks of frames: one step over every frame of a block, then
+// the next step. Each module still sees its inputs, knobs and context of each
+// sample in turn, so the samples equal those of evaluation one sample at a time.
+// Graphs whose steps are of the same kinds (the voices of a patch) run a step
+// together, frame by frame, so that one voice's chain of waits is filled with
+// the others' work.
+
+#include "rovivev/graph/graph.hpp"
+
+#include "graph/advance.hpp"
+#include "graph/fixed_kinds.hpp"
+#include "graph/knob_mods.hpp"
+#include "modules/custom/env.hpp"
+#include "modules/custom/filter.hpp"
+#include "modules/custom/io.hpp"
+#include "modules/custom/level.hpp"
+#include "modules/custom/mix.hpp"
+#include "modules/custom/modulation.hpp"
+#include "modules/custom/osc.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace rovivev::graph {
+
+namespace {
+
+constexpr std::size_t k = Graph::block_frames;
+
+} // namespace
+
+// Step i of every graph of the group, for n frames.
+template <class Kind, std::size_t Ins, std::size_t Outs>
+void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n) {
+    struct Lane {
+        Graph* g;
+        const Step* s;
+        Kind* m;
+        const float* ins;
+        float* outs;
+    };
+    std::array<Lane, together> lanes{};
+    for (std::size_t v = 0; v < group.size(); ++v) {
+        Graph& g = *group[v];
+        const Step& s = g.steps[i];
+        lanes[v] = {&g, &s, static_cast<Kind*>(g.modules[s.module].get()),
+                    g.block_ins_.data() + s.in_begin * k, g.block_outs_.data() + s.out_begin * k};
+    }
+    for (std::size_t f = 0; f < n; ++f) {
+        for (std::size_t v = 0; v < group.size(); ++v) {
+            const Lane& l = lanes[v];
+            if (l.s->has_knob_mods)
+                l.g->apply_knob_mods(l.s->module, l.g->block_outs_.data() + f, k,
+                                     [&](std::size_t knob, float value) { l.m->set_param(knob, value); });
+            std::array<float, std::max<std::size_t>(Ins, 1)> in{};
+            for (std::size_t j = 0; j < Ins; ++j)
+                in[j] = l.ins[j * k + f];
+            std::array<float, std::max<std::size_t>(Outs, 1)> out{};
+            l.m->tick(std::span<const float>(in.data(), Ins), std::span<float>(out.data(), Outs),
+                      l.g->ctx);
+            for (std::size_t j = 0; j < Outs; ++j)
+                l.outs[j * k + f] = out[j];
+        }
+    }
+}
+
+void Graph::gather_block(const Step& s, std::size_t n) {
+    // The step's inputs: their normals, then what the cables add, frame by frame.
+    // The first cable into an input writes normal + its value in the same pass.
+    // (Steps evaluated in blocks have at most 64 inputs.)
+    std::uint64_t fed = 0;
+    for (std::uint32_t i = s.gather_begin; i < s.gather_end; ++i) {
+        const Gather g = gathers[i];
+        float* to = block_ins_.data() + g.in_slot * k;
+        const float* from = block_outs_.data() + g.out_slot * k;
+        const std::uint32_t own = g.in_slot - s.in_begin;
+        const bool within = g.in_slot >= s.in_begin && g.in_slot < s.in_end;
+        const std::uint64_t bit = within ? std::uint64_t{1} << own : 0;
+        if (bit != 0 && (fed & bit) == 0) {
+            fed |= bit;
+            const float normal = normals[g.in_slot];
+            for (std::size_t f = 0; f < n; ++f)
+                to[f] = normal + (from[f] * g.gain + g.offset);
+        } else {
+            for (std::size_t f = 0; f < n; ++f)
+                to[f] += from[f] * g.gain + g.offset;
+        }
+    }
+    for (std::uint32_t slot = s.in_begin; slot < s.in_end; ++slot)
+        if ((fed & (std::uint64_t{1} << (slot - s.in_begin))) == 0)
+            std::fill_n(block_ins_.data() + slot * k, n, normals[slot]);
+}
+
+void Graph::run_keyboard(const Step& s, std::size_t n) {
+    // The only kind here that reads the gate, which may change in a block.
+    const float gate = ctx.gate;
+    auto* m = static_cast<modules::custom::io::Keyboard*>(modules[s.module].get());
+    float* outs = block_outs_.data() + s.out_begin * k;
+    for (std::size_t f = 0; f < n; ++f) {
+        ctx.gate = block_gates_[f];
+        std::array<float, 3> out{};
+        m->tick({}, out, ctx);
+        for (std::size_t j = 0; j < out.size(); ++j)
+            outs[j * k + f] = out[j];
+    }
+    ctx.gate = gate;
+}
+
+void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t n) {
+    for (Graph* g : group)
+        g->gather_block(g->steps[i], n);
+    namespace c = modules::custom;
+    switch (static_cast<Fixed>(group[0]->steps[i].fixed)) {
+    case Fixed::keyboard:
+        for (Graph* g : group)
+            g->run_keyboard(g->steps[i], n);
+        break;
+    case Fixed::osc_a:
+        run_frames<c::osc::OscA, 2, 1>(group, i, n);
+        break;
+    case Fixed::mix2:
+        run_frames<c::mix::Mix2, 2, 1>(group, i, n);
+        break;
+    case Fixed::flt_ladder:
+        run_frames<c::filter::FltLadder, 2, 1>(group, i, n);
+        break;
+    case Fixed::env_adsr:
+        run_frames<c::env::EnvADSR, 1, 1>(group, i, n);
+        break;
+    case Fixed::lfo_a:
+        run_frames<c::modulation::LfoA, 1, 1>(group, i, n);
+        break;
+    case Fixed::lev_mult:
+        run_frames<c::level::LevMult, 2, 1>(group, i, n);
+        break;
+    case Fixed::out2:
+        run_frames<c::io::Out2, 2, 0>(group, i, n);
+        break;
+    default:
+        // Not reached: every kind evaluated in blocks is one of the above.
+        break;
+    }
+}
+
+bool Graph::blocks_alike(std::span<Graph* const> group) {
+    const Graph& first = *group[0];
+    for (const Graph* g : group) {
+        if (!g->by_block_ || g->steps.size() != first.steps.size())
+            return false;
+        for (std::size_t i = 0; i < first.steps.size(); ++i)
+            if (g->steps[i].fixed != first.steps[i].fixed)
+                return false;
+    }
+    return true;
+}
+
+void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* in,
+                           std::size_t from, std::size_t frames, ChannelBuffers& out,
+                           std::span<float> peaks) {
+    for (Graph* g : group)
+        g->beat_step_ = static_cast<double>(g->ctx.dt) * g->ctx.tempo / 60.0;
+    std::array<std::uint32_t, together> masks{};
+    for (std::size_t start = 0; start < frames; start += k) {
+        const std::size_t n = std::min(k, frames - start);
+        for (Graph* g : group)
+            for (std::size_t f = 0; f < n; ++f) {
+                g->advance_context(start + f, in, from);
+                g->block_gates_[f] = g->ctx.gate;
+                g->count_sample();
+            }
+        for (std::size_t i = 0; i < group[0]->steps.size(); ++i)
+            run_block_step(group, i, n);
+        // In the order of the group, as the samples of each frame were added.
+        for (std::size_t v = 0; v < group.size(); ++v)
+            group[v]->add_block_output(start, n, out, peaks[v], masks[v]);
+    }
+    for (std::size_t v = 0; v < group.size(); ++v) {
+        Graph& g = *group[v];
+        g.channel_mask = masks[v];
+        // The slots keep the last sample, as evaluation one sample at a time leaves them.
+        if (frames == 0)
+            continue;
+        const std::size_t last = (frames - 1) % k;
+        for (std::size_t slot = 0; slot < g.in_values.size(); ++slot)
+            g.in_values[slot] = g.block_ins_[slot * k + last];
+        for (std::size_t slot = 0; slot < g.out_values.size(); ++slot)
+            g.out_values[slot] = g.block_outs_[slot * k + last];
+    }
+}
+
+void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
+                             std::uint32_t& mask) const {
+    // Every output module is a stereo output: what it adds to channels 0 and 1
+    // is its two inputs. Written without branches, so that the frames go in lanes.
+    float loudest = peak;
+    for (std::size_t j = 0; j < 2; ++j) {
+        std::array<float, k> sum{};
+        for (std::size_t m : output_modules) {
+            const float* from = block_ins_.data() + (in_start[m] + j) * k;
+            for (std::size_t f = 0; f < n; ++f)
+                sum[f] += from[f];
+        }
+        float* to = out.channels[j].data() + start;
+        bool sounding = false;
+        for (std::size_t f = 0; f < n; ++f) {
+            const float v = sum[f];
+            const float a = std::fabs(v);
+            // Nothing that is not a number leaves the graph, though it marks the channel.
+            const bool finite = a <= std::numeric_limits<float>::max();
+            sounding |= v != 0.0f;
+            to[f] = finite && v != 0.0f ? to[f] + v : to[f];
+            loudest = finite && a > loudest ? a : loudest;
+        }
+        if (sounding)
+            mask |= 1u << j;
+    }
+    peak = loudest;
+}
+
+} // namespace rovivev::graph

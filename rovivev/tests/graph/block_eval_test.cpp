@@ -1,0 +1,224 @@
+// Evaluation in blocks of frames must give the samples of evaluation one sample
+// at a time, bit for bit. The same patch with one more module of a kind that
+// does not allow blocks (unconnected, so it changes nothing) runs one sample at
+// a time, and both are driven through the same notes, glides and knob moves.
+
+#include "rovivev/graph/build.hpp"
+#include "rovivev/patch/patch.hpp"
+
+#include "synth/default_voice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace rovivev;
+
+namespace {
+
+patch::Patch read(const std::string& json) {
+    auto p = patch::Patch::from_json(json);
+    EXPECT_TRUE(p.ok()) << (p.ok() ? "" : p.error().text);
+    return p.ok() ? p.value() : patch::Patch{};
+}
+
+graph::Graph build(const patch::Patch& p) {
+    std::vector<std::string> warnings;
+    graph::Graph g = graph::build_area(p, patch::Area::voice, warnings, 48000.0f);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    return g;
+}
+
+// One voice's life in calls of awkward lengths: a note on, a retrigger at
+// another pitch with glide and vibrato, knob turns and a cable's amount
+// between calls, a rebuild that carries the modules over, the gate let go,
+// the next note. Then the slots of the first
+// `modules` modules.
+std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t first_module,
+                        std::size_t cable_to, std::size_t modules) {
+    const std::size_t lengths[] = {1, 31, 32, 33, 100, 512, 7, 64, 200, 45, 512, 96};
+    std::vector<float> all;
+    auto voice_settings = [&] {
+        g.glide_rate = 40.0f;
+        g.vibrato_rate = 5.5f;
+        g.vibrato_depth = 0.7f;
+        g.vibrato_source = 2;
+    };
+    voice_settings();
+    for (std::size_t call = 0; call < std::size(lengths); ++call) {
+        Context& c = g.ctx;
+        switch (call) {
+        case 0:
+            c.note = 57.0f;
+            c.velocity = 0.8f;
+            g.gate_event = 1;
+            break;
+        case 3:
+            c.glide = 5.0f;
+            c.note = 62.0f;
+            c.wheel = 0.6f;
+            g.gate_event = 2;
+            break;
+        case 5:
+            g.set_patch_param(first_module, 1, 7.0f);
+            g.set_input_amount(first_module, 0, cable_to, 0, 0.5f);
+            break;
+        case 6: {
+            // A rebuilt graph takes over the playing modules.
+            graph::Graph next = build(p);
+            next.carry_from(g, p, p, {});
+            g = std::move(next);
+            voice_settings();
+            break;
+        }
+        case 7:
+            g.ctx.gate = 0.0f;
+            break;
+        case 9:
+            c.note = 45.0f;
+            g.gate_event = 1;
+            break;
+        default:
+            break;
+        }
+        graph::ChannelBuffers out(lengths[call]);
+        const float peak = g.process_from(nullptr, 0, lengths[call], out);
+        all.push_back(peak);
+        all.push_back(static_cast<float>(g.channel_mask));
+        for (std::size_t j = 0; j < 2; ++j)
+            all.insert(all.end(), out.channels[j].begin(), out.channels[j].end());
+    }
+    for (std::size_t m = 0; m < modules; ++m) {
+        auto in = g.inputs_of(m);
+        auto o = g.outputs_of(m);
+        all.insert(all.end(), in.begin(), in.end());
+        all.insert(all.end(), o.begin(), o.end());
+    }
+    all.push_back(static_cast<float>(g.ctx.sample_count));
+    all.push_back(static_cast<float>(g.ctx.beat));
+    return all;
+}
+
+struct Case {
+    const char* name;
+    std::string json; // without the closing brace
+    bool blocks;      // whether it can run in blocks
+};
+
+const std::string starters = R"({"name": "t", "modules": [
+  {"kind": "custom/Keyboard", "id": 1},
+  {"kind": "custom/OscA", "id": 2, "params": [1, 0, 3, 0.3]},
+  {"kind": "custom/OscA", "id": 3, "params": [2, -12]},
+  {"kind": "custom/LfoA", "id": 4, "params": [3, 4]},
+  {"kind": "custom/EnvADSR", "id": 5, "params": [0.001, 0.01, 0.3, 0.002]},
+  {"kind": "custom/FltLadder", "id": 6, "params": [800, 0.7]},
+  {"kind": "custom/Mix2", "id": 7, "params": [0.5, 0.5]},
+  {"kind": "custom/LevMult", "id": 8},
+  {"kind": "custom/Out2", "id": 9},
+  {"kind": "custom/Out2", "id": 10}],
+ "cables": [
+  {"from": 1, "from_port": 0, "to": 2, "to_port": 0},
+  {"from": 1, "from_port": 0, "to": 3, "to_port": 0},
+  {"from": 1, "from_port": 1, "to": 5, "to_port": 0},
+  {"from": 4, "from_port": 0, "to": 2, "to_port": 9999, "to_param": 3, "amount": 0.4},
+  {"from": 5, "from_port": 0, "to": 6, "to_port": 9999, "to_param": 0, "amount": 3000},
+  {"from": 2, "from_port": 0, "to": 7, "to_port": 0},
+  {"from": 3, "from_port": 0, "to": 7, "to_port": 1},
+  {"from": 7, "from_port": 0, "to": 6, "to_port": 0},
+  {"from": 6, "from_port": 0, "to": 8, "to_port": 0},
+  {"from": 5, "from_port": 0, "to": 8, "to_port": 1},
+  {"from": 8, "from_port": 0, "to": 9, "to_port": 0},
+  {"from": 3, "from_port": 0, "to": 9, "to_port": 1},
+  {"from": 1, "from_port": 2, "to": 10, "to_port": 0},
+  {"from": 4, "from_port": 0, "to": 10, "to_port": 1})";
+
+std::vector<Case> cases() {
+    std::string voice = testkit::default_voice().to_json();
+    voice.pop_back(); // the closing brace
+    return {
+        {"the default voice", voice, true},
+        {"every starter kind, knob cables and two outputs", starters + "]", true},
+        // The ladder's output back into the mixer: a cable against the order.
+        {"a feedback cable", starters + R"(, {"from": 6, "from_port": 0, "to": 7, "to_port": 1}])",
+         false},
+        // The LFO driving its own rate knob reads its output of the sample before.
+        {"a knob cable from the module itself",
+         starters + R"(, {"from": 4, "from_port": 0, "to": 4, "to_port": 9999, "to_param": 0, "amount": 2}])",
+         false},
+    };
+}
+
+} // namespace
+
+TEST(BlockEval, GivesTheSamplesOfEvaluationOneSampleAtATime) {
+    for (const Case& k : cases()) {
+        SCOPED_TRACE(k.name);
+        const patch::Patch p = read(k.json + "}");
+        patch::Patch plain_patch = p;
+        patch::ModuleInst noise;
+        noise.kind = "custom/Noise";
+        noise.id = 99;
+        plain_patch.modules.push_back(noise);
+
+        graph::Graph blocked = build(p);
+        graph::Graph plain = build(plain_patch);
+        EXPECT_EQ(blocked.evaluates_in_blocks(), k.blocks);
+        EXPECT_FALSE(plain.evaluates_in_blocks());
+
+        const std::size_t first = blocked.index_of(2).value();
+        const std::size_t to = blocked.index_of(7).value_or(first);
+        ASSERT_EQ(plain.index_of(2), first);
+        const std::vector<float> a = play(blocked, p, first, to, blocked.size());
+        const std::vector<float> b = play(plain, plain_patch, first, to, blocked.size());
+        EXPECT_EQ(blocked.evaluates_in_blocks(), k.blocks) << "after the rebuild";
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+        // Not silence: the notes were heard.
+        float loudest = 0.0f;
+        for (float v : a)
+            loudest = std::max(loudest, std::fabs(v));
+        EXPECT_GT(loudest, 0.05f);
+    }
+}
+
+TEST(BlockEval, VoicesTogetherGiveTheSamplesOfVoicesOneSampleAtATime) {
+    // Six voices: a group of four and a group of two, each voice its own note.
+    const patch::Patch p = read(starters + "]}");
+    patch::Patch plain_patch = p;
+    patch::ModuleInst noise;
+    noise.kind = "custom/Noise";
+    noise.id = 99;
+    plain_patch.modules.push_back(noise);
+    std::vector<graph::Graph> blocked, plain;
+    for (std::size_t v = 0; v < 6; ++v) {
+        blocked.push_back(build(p));
+        plain.push_back(build(plain_patch));
+    }
+    auto render = [](std::vector<graph::Graph>& voices) {
+        std::vector<graph::Graph*> all;
+        for (std::size_t v = 0; v < voices.size(); ++v) {
+            voices[v].ctx.note = 40.0f + 7.0f * static_cast<float>(v);
+            voices[v].gate_event = 1;
+            all.push_back(&voices[v]);
+        }
+        std::vector<float> heard;
+        for (std::size_t length : {100, 512, 33}) {
+            graph::ChannelBuffers out(length);
+            graph::Graph::process_all(all, nullptr, 0, length, out);
+            for (std::size_t j = 0; j < 2; ++j)
+                heard.insert(heard.end(), out.channels[j].begin(), out.channels[j].end());
+            for (const graph::Graph* g : all)
+                heard.push_back(static_cast<float>(g->channel_mask));
+        }
+        return heard;
+    };
+    const std::vector<float> a = render(blocked);
+    const std::vector<float> b = render(plain);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    EXPECT_TRUE(blocked[0].evaluates_in_blocks());
+}
