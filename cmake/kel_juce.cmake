@@ -9,6 +9,28 @@ set(KEL_JUCE_MODULES
   juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats
   juce_audio_processors juce_audio_utils juce_opengl)
 
+# JUCE 7.0.5 never frees the X visual it looks up when it attaches a GL
+# context, so every editor opened leaks one. The GL module is compiled from a
+# copy whose native header hands that visual to XFree; nothing else differs.
+get_target_property(kel_gl_sources juce::juce_opengl INTERFACE_SOURCES)
+list(FILTER kel_gl_sources INCLUDE REGEX "/juce_opengl\\.cpp$")
+get_filename_component(kel_gl_module ${kel_gl_sources} DIRECTORY)
+set(kel_gl_copy ${CMAKE_BINARY_DIR}/juce_patched/juce_opengl)
+set(kel_gl_native native/juce_OpenGL_linux_X11.h)
+file(COPY ${kel_gl_module}/ DESTINATION ${kel_gl_copy} PATTERN ${kel_gl_native} EXCLUDE)
+file(READ ${kel_gl_module}/${kel_gl_native} kel_gl_text)
+set(kel_gl_from "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);")
+string(FIND "${kel_gl_text}" "${kel_gl_from}" kel_gl_at)
+if(kel_gl_at EQUAL -1)
+  message(FATAL_ERROR "JUCE's GL module changed; its patch no longer applies: ${kel_gl_from}")
+endif()
+string(REPLACE "${kel_gl_from}"
+  "auto visual = makeXFreePtr (glXGetVisualFromFBConfig (display, *bestConfig));"
+  kel_gl_text "${kel_gl_text}")
+file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
+file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
+set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
+
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)
 set(kel_juce_defs
   JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0

@@ -4,6 +4,7 @@
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
 
+#include "kel_testing/gl_driver.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
 
@@ -60,6 +61,7 @@ struct Window : ::testing::Test {
         editor->setTopLeftPosition(0, 0);
         editor->addToDesktop(0);
         editor->setVisible(true);
+        kel_testing::keep_gl_driver_loaded();
     }
     void TearDown() override { editor.reset(); }
 

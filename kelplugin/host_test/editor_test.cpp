@@ -1,5 +1,6 @@
 // The plug-in's editor as a host opens it: inside the JUCE host's window on
 // the test's X display, captured, typed into and resized.
+#include "kel_testing/gl_driver.hpp"
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
@@ -159,6 +160,7 @@ struct EditorHost : ::testing::Test {
             editor->setTopLeftPosition(0, 0);
             editor->addToDesktop(0);
             editor->setVisible(true);
+            kel_testing::keep_gl_driver_loaded();
         }
         return editor;
     }
@@ -216,6 +218,7 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     editor->setTopLeftPosition(0, 0);
     editor->addToDesktop(0);
     editor->setVisible(true);
+    kel_testing::keep_gl_driver_loaded();
     settle(2000);
     // The same editor drawn off screen: within 24 levels at glyph edges and
     // 1 level on average. The two rasterisers shade thin strokes that lie on

@@ -72,7 +72,8 @@ TEST_F(ModuleInstall, FaustAskedForItselfRecordsTheSourceItHas) {
     auto package = lib::read_answer<lib::Package>(faust_package("fa", "Moog", moog, 3)).value();
     auto path = lib::install_with(service.client(), package, "u9", places, false, keys);
     ASSERT_TRUE(path) << path.error().text();
-    const lib::Installed* e = index().by_item("fa");
+    const lib::Index installed = index();
+    const lib::Installed* e = installed.by_item("fa");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->version, 3u);
     EXPECT_EQ(e->author_id, "u9");

@@ -22,12 +22,39 @@ atomic_int stub_factories;   /* created minus deleted */
 atomic_int stub_instances;
 atomic_int stub_bad_deletes; /* deletes of something not alive */
 
+/* Deleted factories and instances are kept, marked dead, so a second delete
+ * is seen; every one made is also on this list, which keeps them reachable
+ * and frees them when the library is unloaded. */
+typedef struct Made {
+    struct Made* next;
+} Made;
+
+static _Atomic(Made*) made;
+
+static void remember(Made* m) {
+    Made* head = atomic_load(&made);
+    do {
+        m->next = head;
+    } while (!atomic_compare_exchange_weak(&made, &head, m));
+}
+
+__attribute__((destructor)) static void forget_all(void) {
+    Made* m = atomic_exchange(&made, NULL);
+    while (m) {
+        Made* next = m->next;
+        free(m);
+        m = next;
+    }
+}
+
 typedef struct {
+    Made made;
     int magic;
     int alive;
 } Factory;
 
 typedef struct {
+    Made made;
     int magic;
     int alive;
     float gain;
@@ -69,6 +96,7 @@ interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name
         memset(error, 'x', 4096);
     } else {
         f = calloc(1, sizeof *f);
+        remember(&f->made);
         f->magic = 0xfac;
         f->alive = 1;
         atomic_fetch_add(&stub_factories, 1);
@@ -83,7 +111,7 @@ bool deleteCInterpreterDSPFactory(interpreter_dsp_factory* factory) {
     if (!f || f->magic != 0xfac || !f->alive) {
         atomic_fetch_add(&stub_bad_deletes, 1);
     } else {
-        f->alive = 0; /* kept, so a second delete is seen */
+        f->alive = 0;
         atomic_fetch_sub(&stub_factories, 1);
     }
     leave();
@@ -96,6 +124,7 @@ interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory)
     Instance* d = NULL;
     if (stub_mode != no_instance) {
         d = calloc(1, sizeof *d);
+        remember(&d->made);
         d->magic = 0xd5b;
         d->alive = 1;
         d->gain = 1.0f;

@@ -1,5 +1,7 @@
 #include "snapshot/gl_display.hpp"
 
+#include "kel_testing/gl_driver.hpp"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -104,6 +106,7 @@ GlDisplay::GlDisplay() {
                                      static_cast<GLXContext>(context_)) == True;
     if (!current_)
         why_ = "cannot make the GLX context current";
+    kel_testing::keep_gl_driver_loaded();
 }
 
 GlDisplay::~GlDisplay() {
