@@ -25,3 +25,10 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(kel_options INTERFACE -Wno-restrict)
 endif()
+# At -O3 (Release builds) GCC 12 also takes members of std::variant and braced
+# temporaries for uninitialised; the -O2 build the tests use keeps the warning
+# as an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kel_options INTERFACE $<$<CONFIG:Release>:-Wno-maybe-uninitialized>)
+endif()
+
