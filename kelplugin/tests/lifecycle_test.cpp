@@ -1,3 +1,4 @@
+#include "kel_testing/threads.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/log.hpp"
@@ -226,12 +227,13 @@ TEST(Lifecycle, TheWorkerEndsWithTheInstance) {
     testing::FakeKit kit;
     testing::KitScope scope(kit);
     KelParams params;
-    auto start = std::chrono::steady_clock::now();
+    const int before = kel_testing::threads_named("kelvane-worker");
     {
         auto plugin = Kelvane::init(params, nullptr);
         std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(kel_testing::threads_named("kelvane-worker"), before + 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(kel_testing::threads_named("kelvane-worker"), before); // joined, not left behind
     std::weak_ptr<Shared> weak = params.shared();
     EXPECT_EQ(weak.use_count(), 1); // nothing but the parameters holds the record
 }

@@ -6,11 +6,11 @@
 #include "kelplugin/editor/module_options/live.hpp"
 #include "kelplugin/editor/module_options/screen.hpp"
 
+#include "kel_testing/threads.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <dirent.h>
-#include <fstream>
 #include <thread>
 
 using namespace kelplugin::editor::module_options;
@@ -33,20 +33,6 @@ template <class F> bool drain_until(ScreenEvents& e, F done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-// Threads of this process with the name.
-int threads_named(const std::string& name) {
-    int n = 0;
-    DIR* dir = ::opendir("/proc/self/task");
-    while (dirent* d = ::readdir(dir)) {
-        std::ifstream comm(std::string("/proc/self/task/") + d->d_name + "/comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name)
-            ++n;
-    }
-    ::closedir(dir);
-    return n;
 }
 
 } // namespace
@@ -253,18 +239,19 @@ TEST(ScreenEventsQueue, AnswersSettleOnlyPendingPresses) {
 
 TEST(ScreenEventsQueue, TheThreadsEndWhenTheirOwnersGo) {
     fake_native::Engine engine(1, true);
-    const int screens = threads_named("module-screen");
-    const int menus = threads_named("module-menu");
+    const int screens = kel_testing::threads_named("module-screen");
+    const int menus = kel_testing::threads_named("module-menu");
     {
         ScreenEvents e;
         LiveChoices live;
         EXPECT_TRUE(e.send(job(engine.views[0], {Press{}}, true, true)));
         EXPECT_TRUE(live.send({engine.views, 9, 30, 0, true}));
         // Other tests' threads may still be ending: only this one is sure.
-        EXPECT_GE(threads_named("module-screen"), 1);
+        EXPECT_GE(kel_testing::threads_named("module-screen"), 1);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threads_named("module-screen") > screens || threads_named("module-menu") > menus) {
+    while (kel_testing::threads_named("module-screen") > screens ||
+           kel_testing::threads_named("module-menu") > menus) {
         ASSERT_LT(std::chrono::steady_clock::now(), until);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
