@@ -52,8 +52,9 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
         for (std::size_t v = 0; v < group.size(); ++v) {
             const Lane& l = lanes[v];
             if (l.s->has_knob_mods)
-                l.g->apply_knob_mods(l.s->module, l.g->block_outs_.data() + f, k,
-                                     [&](std::size_t knob, float value) { l.m->set_param(knob, value); });
+                l.g->apply_knob_mods(
+                    l.s->module, l.g->block_outs_.data() + f, k,
+                    [&](std::size_t knob, float value) { l.m->set_param(knob, value); });
             std::array<float, std::max<std::size_t>(Ins, 1)> in{};
             for (std::size_t j = 0; j < Ins; ++j)
                 in[j] = l.ins[j * k + f];

@@ -1,7 +1,6 @@
 // Evaluation in blocks of frames must give the samples of evaluation one sample
-// at a time, bit for bit. The same patch with one more module of a kind that
-// does not allow blocks (unconnected, so it changes nothing) runs one sample at
-// a time, and both are driven through the same notes, glides and knob moves.
+// at a time, bit for bit: a patch and its copy that runs one sample at a time
+// are driven through the same notes, glides and knob moves.
 
 #include "rovivev/graph/build.hpp"
 #include "rovivev/patch/patch.hpp"
@@ -24,6 +23,16 @@ patch::Patch read(const std::string& json) {
     auto p = patch::Patch::from_json(json);
     EXPECT_TRUE(p.ok()) << (p.ok() ? "" : p.error().text);
     return p.ok() ? p.value() : patch::Patch{};
+}
+
+// The patch with one unconnected module of a kind that does not run in blocks,
+// so that its graph runs one sample at a time and sounds the same.
+patch::Patch one_sample_at_a_time(patch::Patch p) {
+    patch::ModuleInst noise;
+    noise.kind = "custom/Noise";
+    noise.id = 99;
+    p.modules.push_back(noise);
+    return p;
 }
 
 graph::Graph build(const patch::Patch& p) {
@@ -147,7 +156,8 @@ std::vector<Case> cases() {
          false},
         // The LFO driving its own rate knob reads its output of the sample before.
         {"a knob cable from the module itself",
-         starters + R"(, {"from": 4, "from_port": 0, "to": 4, "to_port": 9999, "to_param": 0, "amount": 2}])",
+         starters +
+             R"(, {"from": 4, "from_port": 0, "to": 4, "to_port": 9999, "to_param": 0, "amount": 2}])",
          false},
     };
 }
@@ -158,11 +168,7 @@ TEST(BlockEval, GivesTheSamplesOfEvaluationOneSampleAtATime) {
     for (const Case& k : cases()) {
         SCOPED_TRACE(k.name);
         const patch::Patch p = read(k.json + "}");
-        patch::Patch plain_patch = p;
-        patch::ModuleInst noise;
-        noise.kind = "custom/Noise";
-        noise.id = 99;
-        plain_patch.modules.push_back(noise);
+        const patch::Patch plain_patch = one_sample_at_a_time(p);
 
         graph::Graph blocked = build(p);
         graph::Graph plain = build(plain_patch);
@@ -188,11 +194,7 @@ TEST(BlockEval, GivesTheSamplesOfEvaluationOneSampleAtATime) {
 TEST(BlockEval, VoicesTogetherGiveTheSamplesOfVoicesOneSampleAtATime) {
     // Six voices: a group of four and a group of two, each voice its own note.
     const patch::Patch p = read(starters + "]}");
-    patch::Patch plain_patch = p;
-    patch::ModuleInst noise;
-    noise.kind = "custom/Noise";
-    noise.id = 99;
-    plain_patch.modules.push_back(noise);
+    const patch::Patch plain_patch = one_sample_at_a_time(p);
     std::vector<graph::Graph> blocked, plain;
     for (std::size_t v = 0; v < 6; ++v) {
         blocked.push_back(build(p));

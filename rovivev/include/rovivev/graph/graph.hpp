@@ -184,11 +184,12 @@ public:
     float process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
                        ChannelBuffers& out);
     // The same for several independent graphs (voices), as many as `together`
-    // at a time: each sample runs the first step of every graph, then the
-    // second, and so on, each graph still in its own order. What they add into
-    // `out` is added in the order given.
+    // at a time: each sample (each block of frames, for graphs that run in
+    // blocks) runs the first step of every graph, then the second, and so on,
+    // each graph still in its own order. What they add into `out` is added in
+    // the order given.
     static constexpr std::size_t together = 4;
-    // Frames per block where a graph runs each step over a block (see below).
+    // Frames in one block, for graphs that evaluate in blocks.
     static constexpr std::size_t block_frames = 32;
     static void process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
                             std::size_t from, std::size_t frames, ChannelBuffers& out);
@@ -319,8 +320,8 @@ private:
 
     double beat_step_ = 0.0; // beats per sample in the block being evaluated
 
-    bool block_shape_ = false; // no cable runs backwards, nothing sends MIDI or meters
-    bool by_block_ = false;    // and every kind allows it
+    bool block_shape_ = false;      // no cable runs backwards, nothing sends MIDI or meters
+    bool by_block_ = false;         // and every kind allows it
     std::vector<float> block_ins_;  // input slot k's frames from k x block_frames
     std::vector<float> block_outs_; // the same for the output slots
     std::array<float, block_frames> block_gates_{};
