@@ -20,8 +20,12 @@ void tick_while_the_editor_works(Fill fill) {
     fill(t);
     void* p = t.new_instance(48000);
     ASSERT_NE(p, nullptr);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, editing{false};
     std::thread audio([&] {
+        // Ticks only once the editor side is at work, so the two overlap even
+        // when this thread would otherwise finish before the other starts.
+        while (!editing.load())
+            std::this_thread::yield();
         float in[3] = {}, out[4] = {};
         float lights[2] = {};
         for (int n = 0; n < 48000; ++n) {
@@ -34,7 +38,7 @@ void tick_while_the_editor_works(Fill fill) {
     // Presses, drags, wheel turns and double clicks over the graph and the
     // strip, with draws and knob reads between them.
     int round = 0;
-    while (!done.load()) {
+    do {
         const float x = 20 + float(round * 37 % 480);
         const float y = round % 3 == 0 ? 234 : 100;
         t.pointer(p, 1, 0, 0, x, y, 0, 0);
@@ -49,9 +53,9 @@ void tick_while_the_editor_works(Fill fill) {
         for (std::uint32_t i = 0; i < 8; ++i)
             t.get_param(p, i);
         ++round;
-    }
+        editing.store(true);
+    } while (!done.load());
     audio.join();
-    EXPECT_GT(round, 0);
     t.free_instance(p);
 }
 

@@ -95,7 +95,7 @@ TEST(SettingsSave, DefaultsMatchTheGoldenFile) {
     TempDir dir;
     ScopedEnv data("KELVANE_DATA_DIR", (dir.path() / "nested" / "data").string());
     ASSERT_FALSE(Settings{}.save());
-    auto golden = read_file("tests/golden/default_settings.json");
+    auto golden = read_file(KEL_TEST_SOURCE_DIR "/tests/golden/default_settings.json");
     ASSERT_TRUE(golden);
     EXPECT_EQ(read_file(dir.path() / "nested" / "data" / "settings.json"), golden);
     // No temporary file stays behind.

@@ -250,7 +250,7 @@ TEST(Verify, SameName) {
 // with escaped slashes, in another order and with a member of its own.
 TEST(Verify, RecordSignedByOpenssl) {
     auto read = [](const char* name) {
-        std::ifstream in(std::string("tests/fixtures/openssl/") + name, std::ios::binary);
+        std::ifstream in(std::string(KEL_TEST_SOURCE_DIR "/tests/fixtures/openssl/") + name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();

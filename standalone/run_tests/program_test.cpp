@@ -257,15 +257,16 @@ struct Program : ::testing::Test {
         }
         return std::nullopt;
     }
-
-    void skip_without_display() {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display";
-    }
 };
 
+// GTEST_SKIP only leaves the function it is written in, so the check stands in
+// each test body rather than in a helper.
+#define SKIP_WITHOUT_DISPLAY()                                                                     \
+    if (std::getenv("DISPLAY") == nullptr)                                                         \
+    GTEST_SKIP() << "no X display"
+
 TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
-    skip_without_display();
+    SKIP_WITHOUT_DISPLAY();
     env["ALSA_CONFIG_PATH"] = (dir / "none.conf").string(); // no devices at all
     std::ofstream(data / "settings.json") << R"({"standalone":{"midi":"none"}})";
     std::ofstream(dir / "none.conf") << "\n";
@@ -285,7 +286,7 @@ TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
 }
 
 TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
-    skip_without_display();
+    SKIP_WITHOUT_DISPLAY();
     X x;
     Launched r;
     const auto w = open_on(x, "Kel File Out", r);
@@ -319,7 +320,7 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
 }
 
 TEST_F(Program, TheWatchdogWarnsOnlyWhenTheOutputStalls) {
-    skip_without_display();
+    SKIP_WITHOUT_DISPLAY();
     use_output("Kel Null Out");
     X x;
     for (const bool stall : {true, false}) {
@@ -340,7 +341,7 @@ TEST_F(Program, TheWatchdogWarnsOnlyWhenTheOutputStalls) {
 }
 
 TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
-    skip_without_display();
+    SKIP_WITHOUT_DISPLAY();
     std::ofstream(data / "standalone.json")
         << R"({"fields":{"editor-state":"{\"size\":[1600,900]}","patch":"null","play":"null"},"params":{},"version":"1.2.0"})";
     X x;
@@ -364,7 +365,7 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
 }
 
 TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
-    skip_without_display();
+    SKIP_WITHOUT_DISPLAY();
     X x;
     Launched r;
     const auto w = open_on(x, "Kel Null Out", r);

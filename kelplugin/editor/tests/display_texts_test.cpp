@@ -24,8 +24,8 @@ std::string shown(int kind, int v, int d1 = 0, int d2 = 0) {
 } // namespace
 
 TEST(legacy_panels_texts, every_kind_matches_the_worked_out_texts) {
-    std::ifstream in("tests/fixtures/display_texts.tsv");
-    ASSERT_TRUE(in) << "run the tests from kelplugin/editor";
+    std::ifstream in(KEL_EDITOR_TESTS "/fixtures/display_texts.tsv");
+    ASSERT_TRUE(in) << "no " KEL_EDITOR_TESTS "/fixtures/display_texts.tsv";
     std::string line;
     int rows = 0;
     bool kinds[79] = {};

@@ -4,10 +4,10 @@
 // KEL_UPDATE_GOLDENS=1 writes the goldens afresh instead of comparing; a new
 // golden is looked at by eye before it is committed.
 //
-// A picture matches when every channel is within 2 levels of the golden's,
-// or within 24 where the golden has an edge (a neighbour more than 24 levels
-// apart), and the mean difference is at most 1 level.
+// A picture matches by the rule of kel_testing/picture_match.hpp: what differs
+// between machines passes, what a person would see fails.
 
+#include "kel_testing/picture_match.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -32,21 +32,6 @@ inline bool updating_goldens() {
     return v != nullptr && std::string(v) == "1";
 }
 
-// The largest difference of a golden pixel's channels from its 8 neighbours'.
-inline int edge_strength(const std::uint8_t* rgb, int w, int h, int x, int y) {
-    int most = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                most = std::max(most, std::abs(int{rgb[3 * (y * w + x) + c]} -
-                                               int{rgb[3 * (ny * w + nx) + c]}));
-        }
-    return most;
-}
-
 inline void matches_golden(const kelvane_ui::snapshot::Picture& picture, const std::string& name) {
     const std::filesystem::path path = golden_path(name);
     if (updating_goldens()) {
@@ -64,27 +49,22 @@ inline void matches_golden(const kelvane_ui::snapshot::Picture& picture, const s
     ASSERT_TRUE(golden) << "no golden " << path << " (KEL_UPDATE_GOLDENS=1 writes it)";
     ASSERT_EQ(static_cast<std::uint32_t>(w), picture.width);
     ASSERT_EQ(static_cast<std::uint32_t>(h), picture.height);
-    double sum = 0;
-    std::size_t off = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const std::size_t i = 3 * (static_cast<std::size_t>(y) * w + x) + c;
-                const int d = std::abs(int{picture.rgb[i]} - int{golden.get()[i]});
-                sum += d;
-                if (d > 2 && (d > 24 || edge_strength(golden.get(), w, h, x, y) <= 24))
-                    ++off;
-            }
-    const double mean = sum / static_cast<double>(picture.rgb.size());
-    if (off > 0 || mean > 1.0) {
-        // What it drew, beside the golden, for a look.
-        const auto png = kelvane_ui::snapshot::encode_png(picture);
-        const auto seen = std::filesystem::temp_directory_path() / ("seen-" + name);
-        if (png)
-            std::ofstream(seen, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png->data()),
-                       static_cast<std::streamsize>(png->size()));
-        ADD_FAILURE() << name << ": " << off << " channels off, mean " << mean << "; drawn " << seen
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+    const auto verdict = kel_testing::match_pictures(picture.rgb, {golden.get(), bytes}, w, h, 3);
+    if (!verdict.same) {
+        // What it drew and where it differs, beside the golden, for a look.
+        const auto keep = [&](const std::vector<std::uint8_t>& rgb, const std::string& as) {
+            const auto png = kelvane_ui::snapshot::encode_png({picture.width, picture.height, rgb});
+            const auto file = std::filesystem::temp_directory_path() / (as + name);
+            if (png)
+                std::ofstream(file, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(png->data()),
+                           static_cast<std::streamsize>(png->size()));
+            return file;
+        };
+        const auto seen = keep(picture.rgb, "seen-");
+        keep(verdict.difference, "difference-");
+        ADD_FAILURE() << name << ": " << verdict.summary() << "; drawn " << seen
                       << " (KEL_UPDATE_GOLDENS=1 writes the golden afresh)";
     }
 }
