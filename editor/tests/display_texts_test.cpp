@@ -25,7 +25,7 @@ std::string shown(int kind, int v, int d1 = 0, int d2 = 0) {
 
 TEST(legacy_panels_texts, every_kind_matches_the_worked_out_texts) {
     std::ifstream in("tests/fixtures/display_texts.tsv");
-    ASSERT_TRUE(in) << "run the tests from kelplugin/editor";
+    ASSERT_TRUE(in) << "run the tests from editor";
     std::string line;
     int rows = 0;
     bool kinds[79] = {};
