@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the legacy panel tables (kelplugin/editor/src/panels/<category>.cpp).
+"""Writes the legacy panel tables (editor/src/panels/<category>.cpp).
 
 Run once from the repository root when the tables need to be made again:
 
@@ -350,7 +350,7 @@ def main():
             r = Record(name, t, module, lights)
             r.build()
             records.append(r)
-        path = os.path.join(ROOT, "kelplugin/editor/src/panels/%s.cpp" % category)
+        path = os.path.join(ROOT, "editor/src/panels/%s.cpp" % category)
         with open(path, "w") as f:
             f.write("// Made by tools/legacy_panels/generate.py from the hardware's panel facts.\n")
             f.write('#include "panels/build.hpp"\n#include "panels/records.hpp"\n\n')

@@ -1,6 +1,6 @@
 #include "kelplugin/files.hpp"
 #include "kelplugin/library/index.hpp"
-#include "library/moves.hpp"
+#include "moves.hpp"
 
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "ruvazidiv/verify.hpp"

@@ -5,7 +5,7 @@
 #include "kelplugin/log.hpp"
 #include "kelplugin/servers.hpp"
 #include "kelplugin/text.hpp"
-#include "library/moves.hpp"
+#include "moves.hpp"
 
 #include "rovivev/json/record.hpp"
 #include "rovivev/json/writer.hpp"

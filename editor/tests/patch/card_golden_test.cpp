@@ -1,7 +1,7 @@
 // The patch card with a fresh instance's default patch, drawn off screen at
 // 1280 × 720 points and 1.25 pixels a point, held against the reviewed golden.
 // When the card's look changes on purpose, write it afresh with
-//   KEL_UPDATE_GOLDENS=1 ./kelplugin/editor/kel_editor_tests --gtest_filter='PatchCard.*'
+//   KEL_UPDATE_GOLDENS=1 ./editor/kel_editor_tests --gtest_filter='PatchCard.*'
 // from the build folder, and look at tests/goldens/patch_card_default.png.
 
 #include "../golden.hpp"
