@@ -68,7 +68,7 @@ void Resonator::tune_modes(float pitch) {
 }
 
 void Resonator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float pitch = tuning_.volts(in[2], ctx);
+    const float pitch = tuning_.volts(numeric::finite_or_zero(in[2]), ctx);
     if (!(pitch == cached_pitch_)) {
         cached_pitch_ = pitch;
         tune_modes(pitch);
@@ -78,7 +78,7 @@ void Resonator::tick(std::span<const float> in, std::span<float> out, const Cont
     const bool key_rose = key_.step(ctx);
     const bool strike = struck_by_gate || (kb_ && key_rose);
 
-    const float x = in[0] * k_[0];
+    const float x = numeric::finite_or_zero(in[0]) * k_[0];
     float sum = 0.0f;
     for (std::size_t i = 0; i < modes; ++i) {
         if (gain_[i] == 0.0f)
