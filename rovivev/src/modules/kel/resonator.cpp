@@ -20,6 +20,21 @@ constexpr float ratios[4][Resonator::modes] = {
 
 constexpr float ln_1000 = 6.907755f; // a decay time is a 60 dB fall
 
+// A strike adds 10 V to a mode, but never raises the mode's state above
+// 20 V or its level before: strikes faster than the mode dies away would
+// otherwise pile up without end.
+void strike_mode(float& ic1, float& ic2) {
+    const float before = ic1 * ic1 + ic2 * ic2;
+    ic1 += 10.0f;
+    const float after = ic1 * ic1 + ic2 * ic2;
+    const float most = std::fmax(before, 400.0f);
+    if (after > most) {
+        const float scale = std::sqrt(most / after);
+        ic1 *= scale;
+        ic2 *= scale;
+    }
+}
+
 } // namespace
 
 void Resonator::set_param(std::size_t knob, float value) {
@@ -84,7 +99,7 @@ void Resonator::tick(std::span<const float> in, std::span<float> out, const Cont
         if (gain_[i] == 0.0f)
             continue;
         if (strike)
-            ic1_[i] += 10.0f;
+            strike_mode(ic1_[i], ic2_[i]);
         const SvfStep s = svf_step(SvfCoefs::of(g_[i], k_[i]), x, ic1_[i], ic2_[i]);
         ic1_[i] = 2.0f * s.bp - ic1_[i];
         ic2_[i] = 2.0f * s.lp - ic2_[i];
