@@ -77,10 +77,11 @@ const Row rows[] = {
     {"Out4", {1.0f, 4.0f}, "Pad doubles, on top of the patch level"},
 };
 
-// The family rule: legacy signals are limited to -1..1; the volt families play
-// audio at about +-5 V and control and gates up to 10 V, and let no input
-// through more than a few times louder.
-Bound family_bound(const spec::Spec& s, std::size_t /*port*/) {
+// The family rule: legacy modules play within -1..1 and pass a louder input
+// at most twice as loud; the starter family plays about +-1; the volt
+// families play audio at about +-5 V and control and gates up to 10 V. None
+// lets an input through more than a few times louder.
+Bound family_bound(const spec::Spec& s) {
     for (const Row& r : rows)
         if (r.kind == s.kind)
             return r.bound;
@@ -198,10 +199,7 @@ std::optional<std::string> run_case(const spec::Spec& s, float rate, const Setti
     std::vector<float> in(std::max<std::size_t>(n_in, 1), 0.0f);
     std::vector<float> out(std::max<std::size_t>(n_out, 1), 0.0f);
     std::array<float, Context::channel_count> frame{};
-    std::vector<Bound> bounds;
-    for (std::size_t o = 0; o < n_out; ++o)
-        bounds.push_back(family_bound(s, o));
-    const Bound frame_bound = family_bound(s, 0);
+    const Bound bound = family_bound(s);
     const bool writes_frame = m.role() == rovivev::module::output;
 
     Random noise(seed ^ 0x5eedull);
@@ -262,14 +260,14 @@ std::optional<std::string> run_case(const spec::Spec& s, float rate, const Setti
         if (in_burst)
             continue;
         for (std::size_t o = 0; o < n_out; ++o) {
-            const float limit = bounds[o].at(level);
+            const float limit = bound.at(level);
             if (!(std::fabs(out[o]) <= limit))
                 return fault(t, "output", o, out[o], limit);
         }
         if (writes_frame) {
             frame.fill(0.0f);
             m.write_channels(frame);
-            const float limit = frame_bound.at(level);
+            const float limit = bound.at(level);
             for (std::size_t c = 0; c < frame.size(); ++c)
                 if (!(std::fabs(frame[c]) <= limit))
                     return fault(t, "channel", c, frame[c], limit);
