@@ -18,13 +18,13 @@ constexpr float lowest_freq = 20.0f;
 // the fed-back loop's gain there, 4*res*r^4 with r = c/(2 - c), grows with it.
 // The top is the coefficient whose whole filter has gain 1 at half the rate,
 // r^4 = 1/(1 + 4*res): from 1 without resonance down to 0.8 at full
-// resonance, where the loop is still far from ringing for good. Below three
-// quarters of the top the coefficient is w as it stands; above, it bends
+// resonance, where the loop is still far from ringing for good. Below nine
+// tenths of the top the coefficient is w as it stands; above, it bends
 // smoothly towards the top, so Freq keeps acting up to the end of its range.
 float stage_coef(float w, float res) {
     const float r = std::sqrt(std::sqrt(1.0f / (1.0f + 4.0f * res)));
     const float top = 2.0f * r / (1.0f + r);
-    const float bend = 0.25f * top;
+    const float bend = 0.1f * top;
     const float knee = top - bend;
     if (!(w > knee))
         return w;

@@ -25,13 +25,13 @@ namespace {
 constexpr double rate = 48000.0;
 constexpr double pi = std::numbers::pi;
 
-// The stage coefficient: 2 pi Freq/rate up to three quarters of the top, where
+// The stage coefficient: 2 pi Freq/rate up to nine tenths of the top, where
 // the whole filter's gain at half the rate is 1, then bent towards that top.
 double moog_coef(double freq, double res) {
     const double w = 2.0 * pi * freq / rate;
     const double r = std::pow(1.0 + 4.0 * std::min(res, 0.999999), -0.25);
     const double top = 2.0 * r / (1.0 + r);
-    const double knee = 0.75 * top;
+    const double knee = 0.9 * top;
     if (w <= knee)
         return w;
     const double u = (w - knee) / (top - knee);
