@@ -76,7 +76,9 @@ Rotary::Rotary(float sample_rate)
       drum_(sample_rate, 0.2f, -1, {0.7f, 5.9f}, {4.5f, 5.5f}), rate_(sample_rate) {
     smoothing_ = static_cast<float>(built_in::dsp::glide_coefficient(0.02, rate_));
     dc_coef_ = 1 - std::exp(-2 * pi * std::min(0.45f * rate_, 15.0f) / rate_);
-    const float g = std::tan(2513.2742f / rate_);
+    // The 800 Hz crossover is kept below 0.45 of the rate: at low rates its
+    // tangent would pass pi/2 and the sections would blow up.
+    const float g = std::tan(std::min(2513.2742f, 0.45f * pi * rate_) / rate_); // 800 pi
     a1_ = 1 / (1 + g * (g + 1.4142135f));
     a2_ = g * a1_;
     a3_ = g * g * a1_;

@@ -250,8 +250,13 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     s.apply_settings();
 
     // 14. Warm-up: 50 ms of every idle voice, so the first block starts quietly.
+    // The transport stands still meanwhile: clocks that follow it would
+    // otherwise tick here and again when the first block starts it from 0, and
+    // a sequencer would start one step late with its first gate cut short.
     std::uint64_t remaining = numeric::sat_cast<std::uint64_t>(static_cast<double>(rate) * 0.05);
     const std::size_t length = s.mix.channels[0].size();
+    for (Voice& v : s.voices)
+        v.graph.ctx.running = false;
     while (remaining > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, length));
         for (Voice& v : s.voices) {
@@ -261,8 +266,10 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
         remaining -= chunk;
     }
     s.mix.clear(length);
-    for (Voice& v : s.voices)
+    for (Voice& v : s.voices) {
         v.graph.midi_out.clear();
+        v.graph.ctx.running = true;
+    }
 
     return s;
 }

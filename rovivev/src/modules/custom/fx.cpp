@@ -35,7 +35,7 @@ void Delay::reset() {
 void Delay::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     // The input is written before the read, so that a delay below one sample
     // blends the current input rather than the oldest one in memory.
-    memory_[write_] = in[0];
+    memory_[write_] = numeric::finite_or_zero(in[0]);
 
     float t = numeric::clamp(time_ + in[1], 0.0f, 2.0f);
     double delay = std::min(static_cast<double>(t) * ctx.rate, static_cast<double>(size_ - 2));

@@ -16,7 +16,7 @@ void LfoA::set_param(std::size_t knob, float value) {
 
 void SampleHold::tick(std::span<const float> in, std::span<float> out, const Context&) {
     if (in[1] > 0.5f && prev_trig_ <= 0.5f)
-        held_ = in[0];
+        held_ = numeric::finite_or_zero(in[0]);
     prev_trig_ = in[1];
     out[0] = held_;
 }

@@ -13,15 +13,23 @@ constexpr float res_limit = 0.999999f;
 // The Freq knob's lowest value.
 constexpr float lowest_freq = 20.0f;
 
-// Largest stage coefficient that keeps the loop stable for this resonance.
-// Each stage's gain at half the sample rate is r = c/(2 - c), and the loop
-// (gain 4*res*r^4 there) would grow without end at 1; it is kept at 0.9 or
-// below, and r at 19 or below so that no stage pole reaches -1.
-float stable_coef(float res) {
-    float r = 19.0f;
-    if (res > 0.0f)
-        r = std::fmin(r, std::sqrt(std::sqrt(0.9f / (4.0f * res))));
-    return 2.0f * r / (1.0f + r);
+// The stage coefficient for a Freq of w radians per sample. Each stage is
+// c/(1 - (1 - c) z^-1); above c = 1 its gain near half the rate passes 1, and
+// the fed-back loop's gain there, 4*res*r^4 with r = c/(2 - c), grows with it.
+// The top is the coefficient whose whole filter has gain 1 at half the rate,
+// r^4 = 1/(1 + 4*res): from 1 without resonance down to 0.8 at full
+// resonance, where the loop is still far from ringing for good. Below nine
+// tenths of the top the coefficient is w as it stands; above, it bends
+// smoothly towards the top, so Freq keeps acting up to the end of its range.
+float stage_coef(float w, float res) {
+    const float r = std::sqrt(std::sqrt(1.0f / (1.0f + 4.0f * res)));
+    const float top = 2.0f * r / (1.0f + r);
+    const float bend = 0.1f * top;
+    const float knee = top - bend;
+    if (!(w > knee))
+        return w;
+    const float u = (w - knee) / bend;
+    return knee + bend * u / (1.0f + u);
 }
 
 } // namespace
@@ -39,9 +47,9 @@ MoogLP::MoogLP(const Context& ctx, const spec::Spec& s)
 void MoogLP::update() {
     const float res = numeric::clamp(res_, 0.0f, res_limit);
     // Below the knob's lowest frequency the stages would turn into integrators
-    // that store up the input.
-    const float freq = std::fmax(freq_, lowest_freq);
-    c_ = std::fmin(two_pi_over_fs_ * freq, stable_coef(res));
+    // that store up the input; above 0.45 of the rate there is nothing left to move.
+    const float freq = std::fmin(std::fmax(freq_, lowest_freq), 0.45f * rate_.fs);
+    c_ = stage_coef(two_pi_over_fs_ * freq, res);
     p_ = 1.0f - c_;
     q_ = -4.0f * res;
     const float c2 = c_ * c_;
@@ -68,7 +76,7 @@ void MoogLP::reset() {
 }
 
 void MoogLP::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float x = keys_.read(in, 0, ctx);
+    const float x = numeric::finite_or_zero(keys_.read(in, 0, ctx));
     s1_ = x + q_ * y_prev_ + p_ * s1_;
     s2_ = s1_ + p_ * s2_;
     s3_ = s2_ + p_ * s3_;

@@ -23,9 +23,9 @@ void Notch::reset() {
 }
 
 void Notch::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float x = keys_.read(in, 0, ctx);
-    const float v = keys_.read(in, 1, ctx);
-    const float m = keys_.read(in, 2, ctx);
+    const float x = numeric::finite_or_zero(keys_.read(in, 0, ctx));
+    const float v = numeric::finite_or_zero(keys_.read(in, 1, ctx));
+    const float m = numeric::finite_or_zero(keys_.read(in, 2, ctx));
 
     const float freq = freq_s_.step(knobs_[Knob::freq], rate_);
     const float width = width_s_.step(knobs_[Knob::width], rate_);

@@ -83,7 +83,7 @@ void DlyShiftReg::tick(std::span<const float> in, std::span<float> out, const Co
     if (legacy::rising_edge(c, last_clock_)) {
         for (std::size_t k = stages_.size() - 1; k > 0; --k)
             stages_[k] = stages_[k - 1];
-        stages_[0] = in[0];
+        stages_[0] = numeric::finite_or_zero(in[0]);
     }
     last_clock_ = c;
     std::copy(stages_.begin(), stages_.end(), out.begin());
@@ -97,7 +97,7 @@ void DlyClock::set_param(std::size_t knob, float value) {
 void DlyClock::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const float c = in[1];
     if (legacy::rising_edge(c, last_clock_)) {
-        ring_[write_] = in[0];
+        ring_[write_] = numeric::finite_or_zero(in[0]);
         held_ = ring_[(write_ - delay_) & 127u];
         write_ = (write_ + 1) & 127u;
     }

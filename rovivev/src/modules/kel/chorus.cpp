@@ -44,8 +44,8 @@ void Chorus::tick(std::span<const float> in, std::span<float> out, const Context
     phase_ = frac(phase_ + rate_hz_ * ctx.dt);
     const float base = delay_ * ctx.rate;
     const float e = 0.5f * depth_;
-    const float l = in[0];
-    const float r = r_patched_ ? in[1] : l;
+    const float l = numeric::finite_or_zero(in[0]);
+    const float r = r_patched_ ? numeric::finite_or_zero(in[1]) : l;
 
     const float wet_l = voices(left_, base, e, phase_);
     left_.write(l);

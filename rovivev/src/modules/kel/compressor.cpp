@@ -43,11 +43,12 @@ void Compressor::set_param(std::size_t knob, float value) {
 }
 
 void Compressor::tick(std::span<const float> in, std::span<float> out, const Context& /*ctx*/) {
-    const float l = in[0];
-    const float r = r_patched_ ? in[1] : l;
+    const float l = numeric::finite_or_zero(in[0]);
+    const float r = r_patched_ ? numeric::finite_or_zero(in[1]) : l;
 
     // 5 V is 0 dB; the detector floors at -120 dB.
-    const float e = side_patched_ ? std::fabs(in[2]) : std::fmax(std::fabs(l), std::fabs(r));
+    const float e = side_patched_ ? std::fabs(numeric::finite_or_zero(in[2]))
+                                  : std::fmax(std::fabs(l), std::fabs(r));
     const float level = 20.0f * std::log10(std::fmax(e / 5.0f, 1e-6f));
     const float over = level - thresh_;
 

@@ -47,8 +47,8 @@ void Delay::set_param(std::size_t knob, float value) {
 }
 
 void Delay::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float l = in[0];
-    const float r = r_patched_ ? in[1] : l;
+    const float l = numeric::finite_or_zero(in[0]);
+    const float r = r_patched_ ? numeric::finite_or_zero(in[1]) : l;
 
     const float seconds =
         sync_ ? static_cast<float>(division_to_beats(division_) * 60.0 / ctx.tempo) : time_;

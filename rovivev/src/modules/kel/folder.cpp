@@ -31,7 +31,8 @@ void Folder::set_param(std::size_t knob, float value) {
 
 void Folder::tick(std::span<const float> in, std::span<float> out, const Context& /*ctx*/) {
     const float amount = numeric::clamp(fold_ + in[1], 0.0f, 20.0f);
-    const float u = (amount * in[0] + bias_) / 5.0f;
+    const float x = numeric::finite_or_zero(in[0]);
+    const float u = (amount * x + bias_) / 5.0f;
     const float f = antiderivative(u);
 
     // The mean of the fold over the step; the midpoint where the step is too small.
@@ -41,7 +42,7 @@ void Folder::tick(std::span<const float> in, std::span<float> out, const Context
         std::fabs(du) > tolerance ? (f - f_prev_) / du : std::sin(half_pi * (u + u_prev_) / 2.0f);
     u_prev_ = u;
     f_prev_ = f;
-    out[0] = y * 5.0f * mix_ + in[0] * (1.0f - mix_);
+    out[0] = y * 5.0f * mix_ + x * (1.0f - mix_);
 }
 
 } // namespace rovivev::modules::kel::folder

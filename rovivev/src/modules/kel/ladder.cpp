@@ -19,7 +19,7 @@ void Ladder::tick(std::span<const float> in, std::span<float> out, const Context
 
     const float drive = 1.0f + 4.0f * knobs_.drive;
     const float bass = 1.0f + 0.5f * k * bass_;
-    const float x = in[0] * drive;
+    const float x = numeric::finite_or_zero(in[0]) * drive;
 
     // Solve the feedback loop for the ladder's input, then saturate it.
     const float S = (G * G * G * s1_ + G * G * s2_ + G * s3_ + s4_) / (1.0f + g);

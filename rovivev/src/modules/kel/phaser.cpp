@@ -53,8 +53,8 @@ float Phaser::side(float x, std::array<float, max_stages>& states, float& last, 
 
 void Phaser::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     phase_ = frac(phase_ + rate_hz_ * ctx.dt);
-    const float l = in[0];
-    const float r = r_patched_ ? in[1] : l;
+    const float l = numeric::finite_or_zero(in[0]);
+    const float r = r_patched_ ? numeric::finite_or_zero(in[1]) : l;
     out[0] = side(l, left_, last_left_, phase_, ctx);
     out[1] = side(r, right_, last_right_, phase_ + 0.25f * width_, ctx);
 }

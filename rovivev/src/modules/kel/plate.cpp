@@ -82,8 +82,8 @@ void Plate::set_param(std::size_t knob, float value) {
 }
 
 void Plate::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float l = in[0];
-    const float r = r_patched_ ? in[1] : l;
+    const float l = numeric::finite_or_zero(in[0]);
+    const float r = r_patched_ ? numeric::finite_or_zero(in[1]) : l;
 
     smoothed_size_ += size_smoothing_ * (size_ - smoothed_size_);
     const float z = smoothed_size_ * scale_;

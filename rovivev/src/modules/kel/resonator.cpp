@@ -20,6 +20,21 @@ constexpr float ratios[4][Resonator::modes] = {
 
 constexpr float ln_1000 = 6.907755f; // a decay time is a 60 dB fall
 
+// A strike adds 10 V to a mode, but never raises the mode's state above
+// 20 V or its level before: strikes faster than the mode dies away would
+// otherwise pile up without end.
+void strike_mode(float& ic1, float& ic2) {
+    const float before = ic1 * ic1 + ic2 * ic2;
+    ic1 += 10.0f;
+    const float after = ic1 * ic1 + ic2 * ic2;
+    const float most = std::fmax(before, 400.0f);
+    if (after > most) {
+        const float scale = std::sqrt(most / after);
+        ic1 *= scale;
+        ic2 *= scale;
+    }
+}
+
 } // namespace
 
 void Resonator::set_param(std::size_t knob, float value) {
@@ -68,7 +83,7 @@ void Resonator::tune_modes(float pitch) {
 }
 
 void Resonator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float pitch = tuning_.volts(in[2], ctx);
+    const float pitch = tuning_.volts(numeric::finite_or_zero(in[2]), ctx);
     if (!(pitch == cached_pitch_)) {
         cached_pitch_ = pitch;
         tune_modes(pitch);
@@ -78,13 +93,13 @@ void Resonator::tick(std::span<const float> in, std::span<float> out, const Cont
     const bool key_rose = key_.step(ctx);
     const bool strike = struck_by_gate || (kb_ && key_rose);
 
-    const float x = in[0] * k_[0];
+    const float x = numeric::finite_or_zero(in[0]) * k_[0];
     float sum = 0.0f;
     for (std::size_t i = 0; i < modes; ++i) {
         if (gain_[i] == 0.0f)
             continue;
         if (strike)
-            ic1_[i] += 10.0f;
+            strike_mode(ic1_[i], ic2_[i]);
         const SvfStep s = svf_step(SvfCoefs::of(g_[i], k_[i]), x, ic1_[i], ic2_[i]);
         ic1_[i] = 2.0f * s.bp - ic1_[i];
         ic2_[i] = 2.0f * s.lp - ic2_[i];

@@ -8,7 +8,7 @@ void SampleHold::set_param(std::size_t knob, float value) {
 }
 
 void SampleHold::tick(std::span<const float> in, std::span<float> out, const Context& /*ctx*/) {
-    const float v = in_patched_ ? in[0] : 5.0f * random_.bipolar();
+    const float v = in_patched_ ? numeric::finite_or_zero(in[0]) : 5.0f * random_.bipolar();
     const bool rose = trig_.step(in[1]);
     if (rose || (track_ && trig_.high))
         held_ = v;

@@ -16,7 +16,7 @@ void ShiftReg::tick(std::span<const float> in, std::span<float> out, const Conte
     if (clock_.step(in[1])) {
         const float u1 = random_.uniform();
         const float u2 = random_.uniform();
-        float v = in_patched_ ? in[0] : (2.0f * u1 - 1.0f) * 5.0f;
+        float v = in_patched_ ? numeric::finite_or_zero(in[0]) : (2.0f * u1 - 1.0f) * 5.0f;
         if (filled_ >= length_ && (loop_gate_.high || loop_ > u2))
             v = stages_[length_ - 1];
         std::copy_backward(stages_.begin(), stages_.end() - 1, stages_.end());

@@ -21,7 +21,7 @@ void Slew::set_param(std::size_t knob, float value) {
 }
 
 void Slew::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const float x = in[0];
+    const float x = numeric::finite_or_zero(in[0]);
     const float d = x - y_;
     const float t = d > 0.0f ? rise_ : fall_;
     if (t <= 0.0f) {

@@ -43,7 +43,7 @@ void Svf::tick(std::span<const float> in, std::span<float> out, const Context& c
     // Negative above Res 0.952: self-oscillation, bounded by the limit on ic1.
     const float k = 2.0f - 2.1f * knobs_.res;
 
-    float x = in[0];
+    float x = numeric::finite_or_zero(in[0]);
     if (knobs_.drive > 0.0f) {
         const float q = 9.0f * knobs_.drive + 1.0f;
         x = 5.0f * std::tanh(x * q / 5.0f) / std::sqrt(q);

@@ -134,13 +134,13 @@ void Vocoder::tick(std::span<const float> in, std::span<float> out, const Contex
         update(in, ctx);
     update_counter_ = (update_counter_ + 1) % 16;
 
-    float m = in[1];
+    float m = numeric::finite_or_zero(in[1]);
     emphasis_lp_ += (m - emphasis_lp_) * emphasis_coef_;
     if (emphasis_)
         m += 3.0f * (m - emphasis_lp_); // the part above about 1.5 kHz raised fourfold
 
     const float u = random_.uniform();
-    const float c = carrier_patched_ ? in[0] : saw(ctx);
+    const float c = carrier_patched_ ? numeric::finite_or_zero(in[0]) : saw(ctx);
     freeze_.step(in[5]);
     const float e = c + noise_ * 5.0f * (2.0f * u - 1.0f);
 

@@ -70,7 +70,8 @@ void LfoShpA::tick(std::span<const float> in, std::span<float> out, const Contex
     }
     last_reset_ = in[reset_in];
     const float sync = b >= 0.0 ? common::legacy_high : 0.0f;
-    core_.phase = frac(b / 2.0);
+    // A non-number from an input would hold the phase for good.
+    core_.phase = std::isfinite(b) ? frac(b / 2.0) : 0.0;
 
     static constexpr std::array<double, 6> offsets = {0.5, 0.25, 0.25, 0.5, 0.25, 0.5};
     const unsigned wave = std::min<unsigned>(wave_, 5);

@@ -90,7 +90,9 @@ double triangle(double x, double y, double sh, double fr, double d) {
         if (z < 2.0)
             h -= d * std::pow(1.0 - z / 2.0, 3) / 3.0;
     }
-    return 0.25 * (1.0 - 4.0 * std::fabs(h) / span);
+    // The corner smoothing is not scaled with the span: with a nearly full bend
+    // or a step beyond half the rate it would reach past the wave's own peaks.
+    return 0.25 * (1.0 - std::fmin(4.0 * std::fabs(h) / span, 2.0));
 }
 
 double restart_phase(std::uint8_t type, double step) {

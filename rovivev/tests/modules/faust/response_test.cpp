@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 using rovivev::testkit::db;
@@ -23,9 +25,22 @@ namespace {
 constexpr double rate = 48000.0;
 constexpr double pi = std::numbers::pi;
 
+// The stage coefficient: 2 pi Freq/rate up to nine tenths of the top, where
+// the whole filter's gain at half the rate is 1, then bent towards that top.
+double moog_coef(double freq, double res) {
+    const double w = 2.0 * pi * freq / rate;
+    const double r = std::pow(1.0 + 4.0 * std::min(res, 0.999999), -0.25);
+    const double top = 2.0 * r / (1.0 + r);
+    const double knee = 0.9 * top;
+    if (w <= knee)
+        return w;
+    const double u = (w - knee) / (top - knee);
+    return knee + (top - knee) * u / (1.0 + u);
+}
+
 // Four one-pole stages c/(1 - p z^-1) with the previous output fed back by -4*res.
 cplx moog(double freq, double res, double hz) {
-    const double c = 2.0 * pi * freq / rate;
+    const double c = moog_coef(freq, res);
     const double p = 1.0 - c;
     const double q = -4.0 * std::min(res, 0.999999);
     const cplx zi = z_inverse(hz, rate);
@@ -82,32 +97,74 @@ TEST(FaustMoogLP, ResonanceFromOneUpPlaysAsJustBelowOne) {
         EXPECT_EQ(render(res), limit) << "Res " << res;
 }
 
-// Settings where the plain ladder equation would grow without end (high Freq,
-// resonance, Freq out of its range) play finite, bounded sound instead.
-TEST(FaustMoogLP, StaysStableWhereTheEquationWouldDiverge) {
-    struct Case {
-        float rate, freq, res;
-    } cases[] = {
-        {48000, 20000, 0}, {48000, 20000, 0.5f}, {48000, 8000, 1},      {44100, 15000, 0.5f},
-        {96000, 20000, 1}, {48000, -100, 0.5f},  {48000, 1e9f, 0.999f}, {22050, 20000, 0.25f},
-    };
-    for (const Case& c : cases) {
-        ModuleHarness h("faust/MoogLP", c.rate);
-        h.knob(0, c.freq);
-        h.knob(1, c.res);
-        std::uint32_t noise = 1;
-        float peak = 0.0f;
-        bool finite = true;
-        for (int n = 0; n < 96000; ++n) {
-            noise = noise * 1664525u + 1013904223u;
-            h.input(0, static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
-            h.tick();
-            finite = finite && std::isfinite(h.out(0));
-            peak = std::fmax(peak, std::fabs(h.out(0)));
+// Loud white noise through every corner of the knobs at every rate: the
+// output never carries more power than the input, nor peaks much above it, and
+// settings out of the knobs' ranges play like their ends.
+TEST(FaustMoogLP, NoiseNeverComesOutLouder) {
+    for (float r : {1000.0f, 8000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 768000.0f})
+        for (float freq : {-100.0f, 20.0f, 200.0f, 1000.0f, 5000.0f, 7000.0f, 10000.0f, 15000.0f,
+                           20000.0f, 1e9f})
+            for (float res : {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f}) {
+                ModuleHarness h("faust/MoogLP", r);
+                h.knob(0, freq);
+                h.knob(1, res);
+                std::uint32_t noise = 1;
+                double in_power = 0.0;
+                double out_power = 0.0;
+                float peak = 0.0f;
+                constexpr int samples = 24000;
+                for (int n = 0; n < samples; ++n) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const float x = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+                    h.input(0, x);
+                    h.tick();
+                    in_power += static_cast<double>(x) * x;
+                    out_power += static_cast<double>(h.out(0)) * h.out(0);
+                    peak = std::fmax(peak, std::fabs(h.out(0)));
+                }
+                EXPECT_LE(out_power, in_power) << r << " Hz, Freq " << freq << ", Res " << res;
+                EXPECT_LE(peak, 1.5f) << r << " Hz, Freq " << freq << ", Res " << res;
+            }
+}
+
+// Towards the top of its range Freq still opens the filter further: more of
+// the noise passes at every step up, at full resonance too.
+TEST(FaustMoogLP, FreqActsUpToTheTopOfItsRange) {
+    for (float res : {0.0f, 0.5f, 1.0f}) {
+        double last = 0.0;
+        for (float freq : {5000.0f, 7000.0f, 10000.0f, 15000.0f, 20000.0f}) {
+            ModuleHarness h("faust/MoogLP");
+            h.knob(0, freq);
+            h.knob(1, res);
+            std::uint32_t noise = 7;
+            double power = 0.0;
+            for (int n = 0; n < 24000; ++n) {
+                noise = noise * 1664525u + 1013904223u;
+                h.input(0, static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
+                h.tick();
+                power += static_cast<double>(h.out(0)) * h.out(0);
+            }
+            EXPECT_GT(power, last * 1.01) << "Freq " << freq << ", Res " << res;
+            last = power;
         }
-        EXPECT_TRUE(finite) << c.rate << " Hz, Freq " << c.freq << ", Res " << c.res;
-        EXPECT_LT(peak, 1e6f) << c.rate << " Hz, Freq " << c.freq << ", Res " << c.res;
     }
+}
+
+// A burst of non-numbers at the input leaves no trace once it has passed.
+TEST(FaustMoogLP, ANonNumberAtTheInputDoesNotStay) {
+    ModuleHarness h("faust/MoogLP");
+    h.knob(1, 0.9f);
+    for (float x : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+        h.input(0, x);
+        h.tick();
+    }
+    h.input(0, 0.5f);
+    for (int n = 0; n < 1000; ++n) {
+        h.tick();
+        ASSERT_TRUE(std::isfinite(h.out(0))) << n;
+    }
+    EXPECT_NEAR(h.out(0), 0.5f / (1.0f + 4.0f * 0.9f), 1e-3f);
 }
 
 TEST(FaustNotch, ResponseFollowsTheStateVariableEquations) {
