@@ -133,6 +133,38 @@ void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t
     }
 }
 
+void Graph::run_module_frames(const Step& s, std::size_t n) {
+    module::Module* m = modules[s.module].get();
+    const std::size_t n_in = std::min<std::size_t>(m->n_in(), s.in_end - s.in_begin);
+    const std::size_t n_out = std::min<std::size_t>(m->n_out(), s.out_end - s.out_begin);
+    std::array<const float*, 64> ins;
+    std::array<float*, 64> outs;
+    std::size_t begin = 0;
+    // The frames from `begin` up to `end`, in one call.
+    auto run = [&](std::size_t end) {
+        if (end == begin)
+            return;
+        for (std::size_t j = 0; j < n_in; ++j)
+            ins[j] = block_ins_.data() + (s.in_begin + j) * k + begin;
+        for (std::size_t j = 0; j < n_out; ++j)
+            outs[j] = block_outs_.data() + (s.out_begin + j) * k + begin;
+        const std::size_t count = end - begin;
+        const module::Frames frames{
+            count, {block_gates_.data() + begin, count}, {block_pitches_.data() + begin, count}};
+        m->tick_frames({ins.data(), n_in}, {outs.data(), n_out}, frames, ctx);
+        begin = end;
+    };
+    if (s.has_knob_mods)
+        for (std::size_t f = 0; f < n; ++f)
+            apply_knob_mods(s.module, block_outs_.data() + f, k,
+                            [&](std::size_t knob, float value) {
+                                // The frames before this one ran with the knob as it was.
+                                run(f);
+                                m->set_param(knob, value);
+                            });
+    run(n);
+}
+
 void Graph::gather_block(const Step& s, std::size_t n) {
     // The step's inputs: their normals, then what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
@@ -208,6 +240,10 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
         break;
     case Fixed::framed:
         run_framed(group, i, start, n);
+        break;
+    case Fixed::frames:
+        for (Graph* g : group)
+            g->run_module_frames(g->steps[i], n);
         break;
     default:
         // Not reached: every kind evaluated in blocks is one of the above.

@@ -25,10 +25,13 @@ enum class Fixed : std::uint8_t {
     // Through the interface, one frame at a time, with the context of each
     // frame (gate, pitch, sample count and beat) set before its tick.
     framed,
+    // Through the interface, a run of frames in one call.
+    frames,
 };
 
-// The tag of the module's own type: framed for the legacy kinds but the audio
-// inputs, none for every other type not listed.
+// The tag of the module's own type: frames for modules that tick frames,
+// framed for the legacy kinds but the audio inputs, none for every other type
+// not listed.
 Fixed fixed_kind(const module::Module& m, const spec::Spec& s);
 
 } // namespace rovivev::graph

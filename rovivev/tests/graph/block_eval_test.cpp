@@ -6,6 +6,7 @@
 #include "rovivev/manifest.hpp"
 #include "rovivev/patch/patch.hpp"
 
+#include "support/patch_parts.hpp"
 #include "synth/default_voice.hpp"
 
 #include <gtest/gtest.h>
@@ -272,20 +273,11 @@ namespace {
 patch::Patch every_input_fed(const spec::Spec& s) {
     patch::Patch p;
     auto add = [&](std::uint32_t id, std::string_view kind, std::vector<float> params) {
-        patch::ModuleInst m;
-        m.id = id;
-        m.kind = std::string(kind);
-        m.params = std::move(params);
-        p.modules.push_back(m);
+        p.modules.push_back(testkit::module(id, std::string(kind), std::move(params)));
     };
     auto join = [&](std::uint32_t from, std::uint64_t from_port, std::uint32_t to,
                     std::uint64_t to_port) {
-        patch::CableSpec c;
-        c.from = from;
-        c.from_port = from_port;
-        c.to = to;
-        c.to_port = to_port;
-        p.cables.push_back(c);
+        p.cables.push_back(testkit::cable(from, from_port, to, to_port));
     };
     add(1, "Keyboard", {});
     add(2, s.kind, {});

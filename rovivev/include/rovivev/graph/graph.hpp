@@ -190,7 +190,7 @@ public:
     // the order given.
     static constexpr std::size_t together = 4;
     // Frames in one block, for graphs that evaluate in blocks.
-    static constexpr std::size_t block_frames = 32;
+    static constexpr std::size_t block_frames = module::Frames::max;
     static void process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
                             std::size_t from, std::size_t frames, ChannelBuffers& out);
 
@@ -315,6 +315,9 @@ private:
     // A step of framed kinds: each frame's tick through the interface.
     static void run_framed(std::span<Graph* const> group, std::size_t i, std::size_t start,
                            std::size_t n);
+    // A step of a module that ticks frames: one call per run of frames
+    // between knob moves.
+    void run_module_frames(const Step& s, std::size_t n);
     // The context of frame f of the block, as evaluation one sample at a time shows it.
     void frame_context(std::size_t f);
     void gather_block(const Step& s, std::size_t n);
