@@ -1,21 +1,30 @@
 // Faust script modules: one tick through the interpreter beside the
-// compiled-in MoogLP, and a rescan of an unchanged folder of scripts.
+// compiled-in MoogLP, a zitaRev-sized script on every one of 8 held voices
+// (seconds of audio per second as the counter "realtime"), and a rescan of an
+// unchanged folder of scripts.
+
+#include "synth_bench.hpp"
 
 #include "faust_host/libfaust.hpp"
 #include "faust_host/scanner.hpp"
 #include "faust_host/script.hpp"
 
+#include "rovivev/manifest.hpp"
 #include "rovivev/modules/create.hpp"
+#include "rovivev/synth.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
+using synth_bench::cable;
+using synth_bench::module;
 
 const std::shared_ptr<faust_host::libfaust::Faust>& faust() {
     static auto f = [] {
@@ -66,6 +75,63 @@ void BuiltInMoogTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BuiltInMoogTick);
+
+// The reverb example that ships with Faust: a stereo feedback delay network
+// with its equalisers, about as heavy as scripts get.
+std::string zita_source() {
+    for (const char* path : {"/usr/share/faust/examples/reverb/zitaRev.dsp",
+                             "/usr/share/doc/faust-common/examples/reverb/zitaRev.dsp"}) {
+        std::ifstream file(path);
+        if (!file)
+            continue;
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    return {};
+}
+
+// Keyboard -> oscillator -> the script on both inputs -> output, 8 voices held.
+void ScriptPerVoice8(benchmark::State& state) {
+    const std::string source = zita_source();
+    if (!faust() || source.empty()) {
+        state.SkipWithError("libfaust or its zitaRev example isn't installed");
+        return;
+    }
+    auto program = faust()->compile("BenchZita", source, "/nonexistent");
+    if (!program) {
+        state.SkipWithError(program.error().c_str());
+        return;
+    }
+    auto script = faust_host::script::Script::make(faust(), std::move(*program), "BenchZita");
+    if (!script) {
+        state.SkipWithError(script.error().c_str());
+        return;
+    }
+    const std::string kind((*script)->spec().kind);
+    rovivev::external::add(*script);
+    constexpr float rate = 48000.0f;
+    constexpr std::size_t block = 512;
+    rovivev::patch::Patch p;
+    p.modules = {module(1, "custom/Keyboard"), module(2, "custom/OscA"), module(3, kind),
+                 module(4, "custom/Out2")};
+    p.cables = {cable(1, 0, 2, 0), cable(2, 0, 3, 0), cable(2, 0, 3, 1), cable(3, 0, 4, 0),
+                cable(3, 1, 4, 1)};
+    p.voice_mode = rovivev::patch::VoiceMode::poly;
+    p.voices = 8;
+    auto built = rovivev::Synth::build(std::move(p), 8, block, rate);
+    if (!built) {
+        state.SkipWithError(built.error().c_str());
+        rovivev::external::remove(kind);
+        return;
+    }
+    rovivev::Synth s = std::move(built.value());
+    for (std::uint8_t v = 0; v < 8; ++v)
+        s.start(static_cast<std::uint8_t>(48 + 3 * v), std::nullopt, 0, 0.8f);
+    synth_bench::render(state, s, block, rate, nullptr, 1.0);
+    rovivev::external::remove(kind);
+}
+BENCHMARK(ScriptPerVoice8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void RescanUnchanged(benchmark::State& state) {
     const fs::path folder =

@@ -4,12 +4,13 @@
 // on one core. The counter "realtime" is seconds of audio per second of wall
 // time: above 1 is faster than real time.
 
+#include "synth_bench.hpp"
+
 #include "rovivev/synth.hpp"
 #include "rovivev/workers.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -19,26 +20,11 @@
 namespace {
 
 using namespace rovivev;
+using synth_bench::cable;
+using synth_bench::module;
+using synth_bench::render;
 
 constexpr float rate = 48000.0f;
-
-patch::ModuleInst module(std::uint32_t id, const char* kind, std::vector<float> params = {}) {
-    patch::ModuleInst m;
-    m.id = id;
-    m.kind = kind;
-    m.params = std::move(params);
-    return m;
-}
-
-patch::CableSpec cable(std::uint32_t from, std::uint64_t from_port, std::uint32_t to,
-                       std::uint64_t to_port) {
-    patch::CableSpec c;
-    c.from = from;
-    c.from_port = from_port;
-    c.to = to;
-    c.to_port = to_port;
-    return c;
-}
 
 // Keyboard -> oscillator -> ladder filter -> amplifier with an envelope -> output.
 patch::Patch small_patch(std::uint8_t voices) {
@@ -86,24 +72,6 @@ Workers& pool() {
     return p;
 }
 
-// Renders `seconds` of audio per iteration in blocks of `block`.
-void render(benchmark::State& state, Synth& s, std::size_t block, Workers* workers,
-            double seconds) {
-    std::array<std::vector<float>, 2> out{std::vector<float>(block), std::vector<float>(block)};
-    std::array<std::span<float>, 2> outs{out[0], out[1]};
-    const std::size_t blocks = static_cast<std::size_t>(seconds * rate) / block;
-    for (auto _ : state) {
-        for (std::size_t b = 0; b < blocks; ++b) {
-            s.process_on({}, outs, false, workers);
-            benchmark::DoNotOptimize(out[0].data());
-        }
-        benchmark::ClobberMemory();
-    }
-    const double audio = static_cast<double>(blocks * block) / rate;
-    state.counters["realtime"] =
-        benchmark::Counter(audio, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void BM_ProcessOn(benchmark::State& state) {
     const auto voices = static_cast<std::size_t>(state.range(0));
     const auto block = static_cast<std::size_t>(state.range(1));
@@ -111,7 +79,7 @@ void BM_ProcessOn(benchmark::State& state) {
     Synth s = playing(small_patch(static_cast<std::uint8_t>(voices)), voices, block);
     state.SetLabel(parallel ? "pool of " + std::to_string(1 + ThreadPool::suggested_threads())
                             : "serial");
-    render(state, s, block, parallel ? &pool() : nullptr, 0.1);
+    render(state, s, block, rate, parallel ? &pool() : nullptr, 0.1);
 }
 BENCHMARK(BM_ProcessOn)
     ->ArgNames({"voices", "block", "pool"})
@@ -122,7 +90,7 @@ BENCHMARK(BM_ProcessOn)
 // 32 voices of the default patch held for 10 s on one core.
 void BM_DefaultVoice32(benchmark::State& state) {
     Synth s = playing(default_voice(32), 32, 512);
-    render(state, s, 512, nullptr, 10.0);
+    render(state, s, 512, rate, nullptr, 10.0);
 }
 BENCHMARK(BM_DefaultVoice32)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

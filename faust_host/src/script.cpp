@@ -220,6 +220,12 @@ ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter
         output_slots_.push_back(&frame_[n_in_ + j]);
     for (std::size_t k = 0; k < zones_.size() && k < spec.params.size(); ++k)
         ranges_.push_back({spec.params[k].min, spec.params[k].max});
+    constexpr std::size_t max = rovivev::module::Frames::max;
+    key_frames_.assign(n_in_ * max, 0.0f);
+    silence_.assign(max, 0.0f);
+    discard_.assign(max, 0.0f);
+    run_inputs_.assign(n_in_, nullptr);
+    run_outputs_.assign(n_out_, nullptr);
 }
 
 ScriptModule::~ScriptModule() {
@@ -236,6 +242,33 @@ void ScriptModule::tick(std::span<const float> in, std::span<float> out,
     const std::size_t m = std::min(out.size(), n_out_);
     for (std::size_t j = 0; j < m; ++j)
         out[j] = frame_[n_in_ + j];
+}
+
+void ScriptModule::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                               const rovivev::module::Frames& frames, const rovivev::Context& ctx) {
+    constexpr std::size_t max = rovivev::module::Frames::max;
+    const std::size_t n = std::min({frames.count, max, frames.gates.size(), frames.pitches.size()});
+    const auto live = keys_.live();
+    for (std::size_t i = 0; i < n_in_; ++i) {
+        if (i < live.size() && live[i]) {
+            // The key input of each frame, as a tick of that frame reads it.
+            rovivev::Context at = ctx;
+            float* to = key_frames_.data() + i * max;
+            for (std::size_t f = 0; f < n; ++f) {
+                at.gate = frames.gates[f];
+                at.pitch = frames.pitches[f];
+                to[f] = rovivev::modules::faust::key_value(*live[i], at);
+            }
+            run_inputs_[i] = to;
+        } else {
+            run_inputs_[i] = i < in.size() ? const_cast<float*>(in[i]) : silence_.data();
+        }
+    }
+    for (std::size_t j = 0; j < n_out_; ++j)
+        run_outputs_[j] = j < out.size() ? out[j] : discard_.data();
+    // The interpreter takes inputs as writable pointers but only reads them.
+    compiled_->faust->fn().compute(dsp_, static_cast<int>(n), run_inputs_.data(),
+                                   run_outputs_.data());
 }
 
 void ScriptModule::set_param(std::size_t knob, float value) {

@@ -59,6 +59,9 @@ public:
     std::size_t n_out() const override { return n_out_; }
     void tick(std::span<const float> in, std::span<float> out,
               const rovivev::Context& ctx) override;
+    bool ticks_frames() const override { return true; }
+    void tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                     const rovivev::module::Frames& frames, const rovivev::Context& ctx) override;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
     void set_connected(std::span<const bool> connected) override;
@@ -76,6 +79,14 @@ private:
     std::vector<float> frame_;
     std::vector<float*> input_slots_;
     std::vector<float*> output_slots_;
+    // For runs of frames: the key inputs' frames, a silent input and a
+    // discarded output for ports the caller does not give, and the pointers
+    // handed to the interpreter.
+    std::vector<float> key_frames_;
+    std::vector<float> silence_;
+    std::vector<float> discard_;
+    std::vector<float*> run_inputs_;
+    std::vector<float*> run_outputs_;
     interpreter_dsp* dsp_;
     std::size_t n_in_;
     std::size_t n_out_;

@@ -35,6 +35,17 @@ using MidiSink = FunctionRef<void(std::span<const std::uint8_t>)>;
 // Receives (knob index, input index, offset in knob units).
 using KnobReport = FunctionRef<void(std::size_t, std::size_t, float)>;
 
+// A run of frames handed to Module::tick_frames: the context stays as it is
+// within the run but for the gate and the pitch, given here for each frame
+// (the context's own gate, pitch, sample count and beat are those of no
+// particular frame).
+struct Frames {
+    static constexpr std::size_t max = 32; // frames in one run at most
+    std::size_t count = 0;
+    std::span<const float> gates;   // count values
+    std::span<const float> pitches; // count values
+};
+
 class Module {
 public:
     virtual ~Module() = default;
@@ -44,6 +55,13 @@ public:
     virtual std::size_t n_out() const = 0;
     // Computes one sample. `in` holds max(n_in, 1) values, `out` max(n_out, 1).
     virtual void tick(std::span<const float> in, std::span<float> out, const Context& ctx) = 0;
+    // True when tick_frames() computes a run of frames as that many ticks would.
+    virtual bool ticks_frames() const { return false; }
+    // Computes frames.count samples in one call, no knob moving among them:
+    // input j's frames at in[j][0 ...], output j's at out[j][0 ...], as many
+    // pointers as n_in() and n_out(). Only for modules that tick frames.
+    virtual void tick_frames(std::span<const float* const> /*in*/, std::span<float* const> /*out*/,
+                             const Frames& /*frames*/, const Context& /*ctx*/) {}
     // A knob moved: its real value (ParamSpec::to_real of the stored value).
     virtual void set_param(std::size_t /*knob*/, float /*value*/) {}
     // A mode changed: its value, already limited to count - 1.

@@ -3,6 +3,7 @@
 #include "graph/advance.hpp"
 #include "graph/clamp.hpp"
 #include "graph/fixed_kinds.hpp"
+#include "graph/frame_out.hpp"
 #include "graph/knob_mods.hpp"
 #include "graph/scale.hpp"
 #include "modules/custom/env.hpp"
@@ -165,27 +166,7 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
         std::array<float, Context::channel_count> frame{};
         for (std::size_t m : output_modules)
             modules[m]->write_channels(frame);
-        // Most frames touch two channels: four silent ones are passed over with one
-        // branch. The values are read one by one: a wide read of what the output
-        // modules just wrote one float at a time would wait for their stores.
-        static_assert(Context::channel_count % 4 == 0);
-        for (std::size_t group = 0; group < Context::channel_count; group += 4) {
-            if (frame[group] == 0.0f && frame[group + 1] == 0.0f && frame[group + 2] == 0.0f &&
-                frame[group + 3] == 0.0f)
-                continue;
-            for (std::size_t j = group; j < group + 4; ++j) {
-                float v = frame[j];
-                if (v == 0.0f)
-                    continue;
-                mask |= 1u << j;
-                // Nothing that is not a number leaves the graph.
-                if (!std::isfinite(v))
-                    continue;
-                out.channels[j][f] += v;
-                const float a = std::fabs(v);
-                peak = a > peak ? a : peak;
-            }
-        }
+        add_frame(frame, f, out, peak, mask);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "graph/advance.hpp"
 #include "graph/fixed_kinds.hpp"
+#include "graph/frame_out.hpp"
 #include "graph/knob_mods.hpp"
 #include "modules/custom/env.hpp"
 #include "modules/custom/filter.hpp"
@@ -67,6 +68,103 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
     }
 }
 
+inline void Graph::frame_context(std::size_t f) {
+    ctx.gate = block_gates_[f];
+    ctx.pitch = block_pitches_[f];
+    ctx.sample_count = block_count_ + f;
+    ctx.beat = block_beats_[f];
+}
+
+void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t start,
+                       std::size_t n) {
+    struct Lane {
+        Graph* g;
+        const Step* s;
+        module::Module* m;
+        const float* ins;
+        float* outs;
+        float* channels; // the module's channel frames, for an output module
+        std::size_t n_in, n_out;
+        // The outputs as the module left them: a tick may leave some unwritten.
+        std::array<float, 64> out;
+    };
+    std::array<Lane, together> lanes;
+    for (std::size_t v = 0; v < group.size(); ++v) {
+        Graph& g = *group[v];
+        const Step& s = g.steps[i];
+        Lane& l = lanes[v];
+        l = {&g,
+             &s,
+             g.modules[s.module].get(),
+             g.block_ins_.data() + s.in_begin * k,
+             g.block_outs_.data() + s.out_begin * k,
+             nullptr,
+             s.in_end - s.in_begin,
+             s.out_end - s.out_begin,
+             {}};
+        const std::uint32_t rank = g.output_rank_[s.module];
+        if (rank != no_rank)
+            l.channels = g.block_channels_.data() + rank * k * Context::channel_count;
+        for (std::size_t j = 0; j < l.n_out; ++j)
+            l.out[j] = start == 0 ? g.out_values[s.out_begin + j] : l.outs[j * k + k - 1];
+    }
+    for (std::size_t f = 0; f < n; ++f) {
+        for (std::size_t v = 0; v < group.size(); ++v) {
+            Lane& l = lanes[v];
+            l.g->frame_context(f);
+            if (l.s->has_knob_mods)
+                l.g->apply_knob_mods(
+                    l.s->module, l.g->block_outs_.data() + f, k,
+                    [&](std::size_t knob, float value) { l.m->set_param(knob, value); });
+            std::array<float, 64> in;
+            for (std::size_t j = 0; j < l.n_in; ++j)
+                in[j] = l.ins[j * k + f];
+            l.m->tick(std::span<const float>(in.data(), l.n_in),
+                      std::span<float>(l.out.data(), l.n_out), l.g->ctx);
+            for (std::size_t j = 0; j < l.n_out; ++j)
+                l.outs[j * k + f] = l.out[j];
+            if (l.channels != nullptr) {
+                float* frame = l.channels + f * Context::channel_count;
+                std::fill_n(frame, Context::channel_count, 0.0f);
+                l.m->write_channels(
+                    std::span<float, Context::channel_count>(frame, Context::channel_count));
+            }
+        }
+    }
+}
+
+void Graph::run_module_frames(const Step& s, std::size_t n) {
+    module::Module* m = modules[s.module].get();
+    const std::size_t n_in = std::min<std::size_t>(m->n_in(), s.in_end - s.in_begin);
+    const std::size_t n_out = std::min<std::size_t>(m->n_out(), s.out_end - s.out_begin);
+    std::array<const float*, 64> ins;
+    std::array<float*, 64> outs;
+    std::size_t begin = 0;
+    // The frames from `begin` up to `end`, in one call.
+    auto run = [&](std::size_t end) {
+        if (end == begin)
+            return;
+        for (std::size_t j = 0; j < n_in; ++j)
+            ins[j] = block_ins_.data() + (s.in_begin + j) * k + begin;
+        for (std::size_t j = 0; j < n_out; ++j)
+            outs[j] = block_outs_.data() + (s.out_begin + j) * k + begin;
+        const std::size_t count = end - begin;
+        const module::Frames frames{
+            count, {block_gates_.data() + begin, count}, {block_pitches_.data() + begin, count}};
+        m->tick_frames({ins.data(), n_in}, {outs.data(), n_out}, frames, ctx);
+        begin = end;
+    };
+    if (s.has_knob_mods)
+        for (std::size_t f = 0; f < n; ++f)
+            apply_knob_mods(s.module, block_outs_.data() + f, k,
+                            [&](std::size_t knob, float value) {
+                                // The frames before this one ran with the knob as it was.
+                                run(f);
+                                m->set_param(knob, value);
+                            });
+    run(n);
+}
+
 void Graph::gather_block(const Step& s, std::size_t n) {
     // The step's inputs: their normals, then what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
@@ -109,7 +207,8 @@ void Graph::run_keyboard(const Step& s, std::size_t n) {
     ctx.gate = gate;
 }
 
-void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t n) {
+void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t start,
+                           std::size_t n) {
     for (Graph* g : group)
         g->gather_block(g->steps[i], n);
     namespace c = modules::custom;
@@ -139,6 +238,13 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
     case Fixed::out2:
         run_frames<c::io::Out2, 2, 0>(group, i, n);
         break;
+    case Fixed::framed:
+        run_framed(group, i, start, n);
+        break;
+    case Fixed::frames:
+        for (Graph* g : group)
+            g->run_module_frames(g->steps[i], n);
+        break;
     default:
         // Not reached: every kind evaluated in blocks is one of the above.
         break;
@@ -160,22 +266,44 @@ bool Graph::blocks_alike(std::span<Graph* const> group) {
 void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* in,
                            std::size_t from, std::size_t frames, ChannelBuffers& out,
                            std::span<float> peaks) {
-    for (Graph* g : group)
+    std::array<float, together> decay{};
+    for (std::size_t v = 0; v < group.size(); ++v) {
+        Graph* g = group[v];
         g->beat_step_ = static_cast<double>(g->ctx.dt) * g->ctx.tempo / 60.0;
+        decay[v] = std::exp(-4.0f * g->ctx.dt);
+    }
     std::array<std::uint32_t, together> masks{};
     for (std::size_t start = 0; start < frames; start += k) {
         const std::size_t n = std::min(k, frames - start);
-        for (Graph* g : group)
+        for (Graph* g : group) {
+            g->block_count_ = g->ctx.sample_count;
             for (std::size_t f = 0; f < n; ++f) {
                 g->advance_context(start + f, in, from);
                 g->block_gates_[f] = g->ctx.gate;
+                g->block_pitches_[f] = g->ctx.pitch;
+                g->block_beats_[f] = g->ctx.beat;
                 g->count_sample();
             }
-        for (std::size_t i = 0; i < group[0]->steps.size(); ++i)
-            run_block_step(group, i, n);
-        // In the order of the group, as the samples of each frame were added.
+        }
+        std::array<double, together> end_beats{};
         for (std::size_t v = 0; v < group.size(); ++v)
-            group[v]->add_block_output(start, n, out, peaks[v], masks[v]);
+            end_beats[v] = group[v]->ctx.beat;
+        for (std::size_t i = 0; i < group[0]->steps.size(); ++i)
+            run_block_step(group, i, start, n);
+        // In the order of the group, as the samples of each frame were added.
+        for (std::size_t v = 0; v < group.size(); ++v) {
+            Graph& g = *group[v];
+            // Framed steps set the context of each frame; it ends as after the last.
+            g.ctx.gate = g.block_gates_[n - 1];
+            g.ctx.pitch = g.block_pitches_[n - 1];
+            g.ctx.sample_count = g.block_count_ + n;
+            g.ctx.beat = end_beats[v];
+            g.meter_block(n, decay[v]);
+            if (g.stereo_outputs_)
+                g.add_block_output(start, n, out, peaks[v], masks[v]);
+            else
+                g.add_block_channels(start, n, out, peaks[v], masks[v]);
+        }
     }
     for (std::size_t v = 0; v < group.size(); ++v) {
         Graph& g = *group[v];
@@ -188,6 +316,43 @@ void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* 
             g.in_values[slot] = g.block_ins_[slot * k + last];
         for (std::size_t slot = 0; slot < g.out_values.size(); ++slot)
             g.out_values[slot] = g.block_outs_[slot * k + last];
+    }
+}
+
+void Graph::meter_block(std::size_t n, float decay) {
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        const Meter& meter = meters[i];
+        const std::uint32_t first = meter.input ? in_start[meter.module] : out_start[meter.module];
+        const std::uint32_t end =
+            meter.input ? in_start[meter.module + 1] : out_start[meter.module + 1];
+        float level = meter_values[i];
+        if (meter.port < end - first) {
+            const float* values =
+                (meter.input ? block_ins_.data() : block_outs_.data()) + (first + meter.port) * k;
+            for (std::size_t f = 0; f < n; ++f) {
+                const float v = std::fabs(values[f]);
+                level = v > level ? v : level * decay;
+            }
+        } else {
+            for (std::size_t f = 0; f < n; ++f)
+                level = 0.0f > level ? 0.0f : level * decay;
+        }
+        meter_values[i] = level;
+    }
+}
+
+void Graph::add_block_channels(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
+                               std::uint32_t& mask) const {
+    constexpr std::size_t c = Context::channel_count;
+    for (std::size_t f = 0; f < n; ++f) {
+        // Summed in the order of the output modules, as end_sample() sums them.
+        std::array<float, c> frame{};
+        for (std::size_t r = 0; r < output_modules.size(); ++r) {
+            const float* own = block_channels_.data() + (r * k + f) * c;
+            for (std::size_t j = 0; j < c; ++j)
+                frame[j] += own[j];
+        }
+        add_frame(frame, start + f, out, peak, mask);
     }
 }
 

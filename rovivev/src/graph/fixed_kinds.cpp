@@ -12,7 +12,7 @@
 
 namespace rovivev::graph {
 
-Fixed fixed_kind(const module::Module& m) {
+Fixed fixed_kind(const module::Module& m, const spec::Spec& s) {
     namespace c = modules::custom;
     const std::type_info& t = typeid(m);
     if (t == typeid(c::io::Keyboard))
@@ -31,6 +31,13 @@ Fixed fixed_kind(const module::Module& m) {
         return Fixed::lev_mult;
     if (t == typeid(c::io::Out2))
         return Fixed::out2;
+    if (m.ticks_frames())
+        return Fixed::frames;
+    // Legacy kinds read of the context only what stays fixed within a call and
+    // the four fields set for each frame; the audio inputs read the input
+    // channels, which evaluation in blocks does not set frame by frame.
+    if (s.legacy && m.role() != module::input)
+        return Fixed::framed;
     return Fixed::none;
 }
 

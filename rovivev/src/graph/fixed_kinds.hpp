@@ -2,9 +2,11 @@
 
 // The module types whose tick the step loop calls directly, by a tag fixed when
 // the steps are laid out, instead of through the module interface: the starter
-// kinds a typical voice is built from. Everything else takes the virtual call.
+// kinds a typical voice is built from. Everything else takes the virtual call;
+// of those, the tag also tells the kinds that may run in blocks of frames.
 
 #include "rovivev/module.hpp"
+#include "rovivev/spec/spec.hpp"
 
 #include <cstdint>
 
@@ -20,9 +22,16 @@ enum class Fixed : std::uint8_t {
     lfo_a,
     lev_mult,
     out2,
+    // Through the interface, one frame at a time, with the context of each
+    // frame (gate, pitch, sample count and beat) set before its tick.
+    framed,
+    // Through the interface, a run of frames in one call.
+    frames,
 };
 
-// The tag of the module's own type; none for every type not listed.
-Fixed fixed_kind(const module::Module& m);
+// The tag of the module's own type: frames for modules that tick frames,
+// framed for the legacy kinds but the audio inputs, none for every other type
+// not listed.
+Fixed fixed_kind(const module::Module& m, const spec::Spec& s);
 
 } // namespace rovivev::graph

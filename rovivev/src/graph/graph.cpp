@@ -247,14 +247,14 @@ void Graph::prepare() {
         steps.push_back({i, in_start[i], in_start[i + 1], out_start[i], out_start[i + 1],
                          gather_start[i], gather_start[i + 1],
                          knob_mod_start[i] != knob_mod_start[i + 1],
-                         static_cast<std::uint8_t>(fixed_kind(*modules[i]))});
+                         static_cast<std::uint8_t>(fixed_kind(*modules[i], *specs[i]))});
     plan_blocks();
 }
 
 void Graph::retag(std::size_t m) {
     for (Step& s : steps)
         if (s.module == m)
-            s.fixed = static_cast<std::uint8_t>(fixed_kind(*modules[m]));
+            s.fixed = static_cast<std::uint8_t>(fixed_kind(*modules[m], *specs[m]));
     check_block_kinds();
 }
 
@@ -263,7 +263,8 @@ void Graph::plan_blocks() {
     by_block_ = false;
     block_ins_.clear();
     block_outs_.clear();
-    if (!midi_senders.empty() || !meters.empty())
+    block_channels_.clear();
+    if (!midi_senders.empty())
         return;
     // Each output slot's step; a cable or knob source that reads a slot of the
     // same step or a later one carries the sample before.
@@ -285,26 +286,40 @@ void Graph::plan_blocks() {
                     return;
     }
     block_shape_ = true;
+    output_rank_.assign(modules.size(), no_rank);
+    for (std::size_t o = 0; o < output_modules.size(); ++o)
+        output_rank_[output_modules[o]] = static_cast<std::uint32_t>(o);
     if (!kinds_allow_blocks())
         return;
     block_ins_.assign(block_frames * in_values.size(), 0.0f);
     block_outs_.assign(block_frames * out_values.size(), 0.0f);
-    by_block_ = true;
+    block_channels_.assign(output_modules.size() * block_frames * Context::channel_count, 0.0f);
+    check_block_kinds();
 }
 
 bool Graph::kinds_allow_blocks() const {
     return std::all_of(steps.begin(), steps.end(),
                        [](const Step& s) {
                            return static_cast<Fixed>(s.fixed) != Fixed::none &&
-                                  s.in_end - s.in_begin <= 64;
+                                  s.in_end - s.in_begin <= 64 && s.out_end - s.out_begin <= 64;
                        }) &&
-           std::all_of(output_modules.begin(), output_modules.end(),
-                       [&](std::size_t m) { return fixed_kind(*modules[m]) == Fixed::out2; });
+           std::all_of(output_modules.begin(), output_modules.end(), [&](std::size_t m) {
+               const Fixed f = fixed_kind(*modules[m], *specs[m]);
+               return f == Fixed::out2 || f == Fixed::framed;
+           });
 }
 
 void Graph::check_block_kinds() {
     // Block slots come only from prepare(): a playing graph allocates nothing.
     by_block_ = block_shape_ && !block_ins_.empty() && kinds_allow_blocks();
+    stereo_outputs_ = std::all_of(output_modules.begin(), output_modules.end(), [&](std::size_t m) {
+        return fixed_kind(*modules[m], *specs[m]) == Fixed::out2;
+    });
+    // Beside other output modules, a stereo output writes its channel frames too.
+    if (by_block_ && !stereo_outputs_)
+        for (Step& s : steps)
+            if (output_rank_[s.module] != no_rank)
+                s.fixed = static_cast<std::uint8_t>(Fixed::framed);
 }
 
 void Graph::compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,

@@ -3,8 +3,10 @@
 // are driven through the same notes, glides and knob moves.
 
 #include "rovivev/graph/build.hpp"
+#include "rovivev/manifest.hpp"
 #include "rovivev/patch/patch.hpp"
 
+#include "support/patch_parts.hpp"
 #include "synth/default_voice.hpp"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,38 @@ const std::string starters = R"({"name": "t", "modules": [
   {"from": 1, "from_port": 2, "to": 10, "to_port": 0},
   {"from": 4, "from_port": 0, "to": 10, "to_port": 1})";
 
+// A legacy FM voice: two operator pairs, an envelope, a mixer, a filter, an LFO
+// and the stereo output with its input meters.
+const std::string legacy_fm_modules = R"({"name": "fm", "modules": [
+  {"kind": "Keyboard", "id": 1},
+  {"kind": "Operator", "id": 2, "params": [1, 0, 0, 1, 0, 7, 3, 2, 95, 99, 70, 85, 40, 80, 60, 0, 0, 39, 0, 20, 3, 30, 90, 1, 1]},
+  {"kind": "Operator", "id": 3, "params": [1, 1, 0, 3, 10, 9, 0, 4, 99, 99, 50, 70, 60, 60, 40, 0, 5, 50, 1, 40, 2, 50, 80, 1, 1]},
+  {"kind": "Operator", "id": 4, "params": [0, 0, 1, 2, 30, 7, 7, 7, 80, 90, 90, 50, 99, 99, 99, 0, 0, 39, 3, 10, 0, 10, 99, 1, 1]},
+  {"kind": "Operator", "id": 5, "params": [1, 0, 0, 0, 50, 0, 2, 0, 99, 99, 99, 99, 99, 99, 30, 0, 7, 60, 0, 0, 0, 0, 70, 1, 0]},
+  {"kind": "EnvADSR", "id": 6, "params": [1, 3, 50, 80, 20, 0, 1, 0]},
+  {"kind": "Mix21A", "id": 7, "params": [100, 1, 90, 1, 0]},
+  {"kind": "FltClassic", "id": 8, "params": [90, 40, 2, 30, 2, 1]},
+  {"kind": "LfoA", "id": 9, "params": [90, 0, 0, 0, 0, 1, 4, 1]},
+  {"kind": "Out2", "id": 10, "params": [0, 1, 0]})";
+const std::string legacy_fm_cables = R"(], "cables": [
+  {"from": 1, "from_port": 1, "to": 2, "to_port": 2},
+  {"from": 1, "from_port": 4, "to": 2, "to_port": 3},
+  {"from": 1, "from_port": 2, "to": 2, "to_port": 5},
+  {"from": 9, "from_port": 0, "to": 2, "to_port": 6},
+  {"from": 3, "from_port": 0, "to": 2, "to_port": 1},
+  {"from": 1, "from_port": 1, "to": 3, "to_port": 2},
+  {"from": 9, "from_port": 0, "to": 3, "to_port": 4},
+  {"from": 5, "from_port": 0, "to": 4, "to_port": 1},
+  {"from": 1, "from_port": 1, "to": 6, "to_port": 1},
+  {"from": 4, "from_port": 0, "to": 6, "to_port": 0},
+  {"from": 2, "from_port": 0, "to": 7, "to_port": 0},
+  {"from": 6, "from_port": 1, "to": 7, "to_port": 1},
+  {"from": 7, "from_port": 0, "to": 8, "to_port": 0},
+  {"from": 6, "from_port": 0, "to": 8, "to_port": 1},
+  {"from": 9, "from_port": 0, "to": 8, "to_port": 9999, "to_param": 0, "amount": 0.5},
+  {"from": 8, "from_port": 0, "to": 10, "to_port": 0},
+  {"from": 4, "from_port": 0, "to": 10, "to_port": 1})";
+
 std::vector<Case> cases() {
     std::string voice = testkit::default_voice().to_json();
     voice.pop_back(); // the closing brace
@@ -159,6 +193,13 @@ std::vector<Case> cases() {
          starters +
              R"(, {"from": 4, "from_port": 0, "to": 4, "to_port": 9999, "to_param": 0, "amount": 2}])",
          false},
+        {"a legacy FM voice", legacy_fm_modules + legacy_fm_cables + "]", true},
+        // Beside the legacy output: their channel frames are added in module order.
+        {"legacy and custom outputs together",
+         legacy_fm_modules + R"(, {"kind": "custom/Out2", "id": 11})" + legacy_fm_cables +
+             R"(, {"from": 2, "from_port": 0, "to": 11, "to_port": 0},
+                  {"from": 8, "from_port": 0, "to": 11, "to_port": 1}])",
+         true},
     };
 }
 
@@ -223,4 +264,59 @@ TEST(BlockEval, VoicesTogetherGiveTheSamplesOfVoicesOneSampleAtATime) {
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
     EXPECT_TRUE(blocked[0].evaluates_in_blocks());
+}
+
+namespace {
+
+// The kind fed on every input from the keyboard's outputs, an LFO and an
+// oscillator, an LFO on its first knob, and every output into a stereo output.
+patch::Patch every_input_fed(const spec::Spec& s) {
+    patch::Patch p;
+    auto add = [&](std::uint32_t id, std::string_view kind, std::vector<float> params) {
+        p.modules.push_back(testkit::module(id, std::string(kind), std::move(params)));
+    };
+    auto join = [&](std::uint32_t from, std::uint64_t from_port, std::uint32_t to,
+                    std::uint64_t to_port) {
+        p.cables.push_back(testkit::cable(from, from_port, to, to_port));
+    };
+    add(1, "Keyboard", {});
+    add(2, s.kind, {});
+    add(3, "LfoA", {100, 0, 0, 0, 3, 1, 4, 2}); // a fast square
+    add(4, "OscA", {});
+    add(7, "Out2", {});
+    const std::pair<std::uint32_t, std::uint64_t> sources[] = {{1, 0}, {1, 1}, {3, 0}, {1, 2},
+                                                               {4, 0}, {1, 4}, {1, 5}, {1, 3}};
+    join(1, 0, 4, 0);
+    for (std::size_t i = 0; i < s.inputs.size(); ++i)
+        join(sources[i % std::size(sources)].first, sources[i % std::size(sources)].second, 2, i);
+    for (std::size_t j = 0; j < s.outputs.size(); ++j)
+        join(2, j, 7, j % 2);
+    if (!s.params.empty())
+        p.cables.push_back(patch::CableSpec::to_knob(3, 0, 2, 0, 0.3f));
+    return p;
+}
+
+} // namespace
+
+TEST(BlockEval, EveryLegacyKindGivesTheSamplesOfEvaluationOneSampleAtATime) {
+    for (const spec::Spec* s : manifest::all()) {
+        if (!s->legacy)
+            continue;
+        SCOPED_TRACE(s->kind);
+        const patch::Patch p = every_input_fed(*s);
+        const patch::Patch plain_patch = one_sample_at_a_time(p);
+        graph::Graph blocked = build(p);
+        graph::Graph plain = build(plain_patch);
+        ASSERT_TRUE(blocked.index_of(2).has_value());
+        // Only modules that send MIDI or read the input channels keep a graph
+        // evaluating one sample at a time.
+        const bool expected = blocked.midi_senders.empty() && !blocked.reads_channels;
+        EXPECT_EQ(blocked.evaluates_in_blocks(), expected);
+        const std::size_t first = blocked.index_of(2).value();
+        const std::size_t to = blocked.index_of(7).value();
+        const std::vector<float> a = play(blocked, p, first, to, blocked.size());
+        const std::vector<float> b = play(plain, plain_patch, first, to, blocked.size());
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    }
 }

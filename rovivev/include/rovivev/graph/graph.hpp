@@ -190,7 +190,7 @@ public:
     // the order given.
     static constexpr std::size_t together = 4;
     // Frames in one block, for graphs that evaluate in blocks.
-    static constexpr std::size_t block_frames = 32;
+    static constexpr std::size_t block_frames = module::Frames::max;
     static void process_all(std::span<Graph* const> graphs, const ChannelBuffers* in,
                             std::size_t from, std::size_t frames, ChannelBuffers& out);
 
@@ -291,9 +291,11 @@ private:
 
     // Evaluation in blocks of frames: each step runs over a whole block before
     // the next one. It gives the same samples as evaluation one sample at a time
-    // when no cable runs backwards in the order and every module is of a kind
-    // that reads no more of the context than stays fixed within a call (rate, dt,
-    // note, velocity) and the gate. Each slot holds its block of frames.
+    // when no cable runs backwards in the order, nothing sends MIDI, and every
+    // module is of a kind that reads no more of the context than stays fixed
+    // within a call (rate, dt, note, velocity ...) and, set for each frame, the
+    // gate, the pitch, the sample count and the beat. Each slot holds its block
+    // of frames.
     // At prepare(): whether the cables allow it, and the block slots.
     void plan_blocks();
     // After the modules' types may have changed: whether the kinds still allow it.
@@ -306,13 +308,26 @@ private:
                                std::size_t from, std::size_t frames, ChannelBuffers& out,
                                std::span<float> peaks);
     static bool blocks_alike(std::span<Graph* const> group);
-    static void run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    static void run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t start,
+                               std::size_t n);
     template <class Kind, std::size_t Ins, std::size_t Outs>
     static void run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    // A step of framed kinds: each frame's tick through the interface.
+    static void run_framed(std::span<Graph* const> group, std::size_t i, std::size_t start,
+                           std::size_t n);
+    // A step of a module that ticks frames: one call per run of frames
+    // between knob moves.
+    void run_module_frames(const Step& s, std::size_t n);
+    // The context of frame f of the block, as evaluation one sample at a time shows it.
+    void frame_context(std::size_t f);
     void gather_block(const Step& s, std::size_t n);
     void run_keyboard(const Step& s, std::size_t n);
     void add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                           std::uint32_t& mask) const;
+    // The same for output modules of any kind, from the frames they wrote.
+    void add_block_channels(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
+                            std::uint32_t& mask) const;
+    void meter_block(std::size_t n, float decay);
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
@@ -320,11 +335,22 @@ private:
 
     double beat_step_ = 0.0; // beats per sample in the block being evaluated
 
-    bool block_shape_ = false;      // no cable runs backwards, nothing sends MIDI or meters
+    bool block_shape_ = false;      // no cable runs backwards, nothing sends MIDI
     bool by_block_ = false;         // and every kind allows it
     std::vector<float> block_ins_;  // input slot k's frames from k x block_frames
     std::vector<float> block_outs_; // the same for the output slots
     std::array<float, block_frames> block_gates_{};
+    // Per frame of the block: the context's pitch and beat, and the sample count of frame 0.
+    std::array<float, block_frames> block_pitches_{};
+    std::array<double, block_frames> block_beats_{};
+    std::uint64_t block_count_ = 0;
+    // Every output module is a custom stereo output, whose inputs are what it adds.
+    bool stereo_outputs_ = true;
+    // Else each output module's rank among output_modules (no_rank for the other
+    // modules) and the channel frames it wrote: rank x block_frames + frame, 20 each.
+    static constexpr std::uint32_t no_rank = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> output_rank_;
+    std::vector<float> block_channels_;
 };
 
 } // namespace rovivev::graph

@@ -31,6 +31,7 @@ double level_curve(int v) {
 }
 
 void Operator::set_param(std::size_t knob, float value) {
+    memo_ = {};
     int v = std::clamp(numeric::sat_round<int>(value), 0, 127);
     auto at_most = [v](int hi) { return static_cast<std::uint8_t>(std::min(v, hi)); };
     switch (knob) {
@@ -105,12 +106,19 @@ void Operator::set_param(std::size_t knob, float value) {
 void Operator::run_envelope(double key, double rate) {
     if (stage_ != Stage::running)
         return;
-    int r = std::min<int>(rates_[segment_], 99);
-    double target = 125.0 * level_curve(levels_[segment_]);
-    double rs = std::floor(numeric::clamp((key + 64.0) / 3.0 - 7.0, 0.0, 31.0));
-    int qr =
-        static_cast<int>(numeric::clamp(std::floor(41.0 * r / 64.0) + rs * rate_scale_, 0.0, 63.0));
-    double inc = (4 + qr % 4) * std::ldexp(1.0, qr / 4) * 44100.0 * std::ldexp(1.0, -19) / rate;
+    if (!(key == memo_.env_key && rate == memo_.env_rate && segment_ == memo_.env_segment)) {
+        int r = std::min<int>(rates_[segment_], 99);
+        memo_.target = 125.0 * level_curve(levels_[segment_]);
+        double rs = std::floor(numeric::clamp((key + 64.0) / 3.0 - 7.0, 0.0, 31.0));
+        int qr = static_cast<int>(
+            numeric::clamp(std::floor(41.0 * r / 64.0) + rs * rate_scale_, 0.0, 63.0));
+        memo_.inc = (4 + qr % 4) * std::ldexp(1.0, qr / 4) * 44100.0 * std::ldexp(1.0, -19) / rate;
+        memo_.env_key = key;
+        memo_.env_rate = rate;
+        memo_.env_segment = segment_;
+    }
+    const double target = memo_.target;
+    const double inc = memo_.inc;
     if (target > env_) {
         double c = std::max(env_, 52.8);
         double next = c + (17.0 - c / 8.0) * inc;
@@ -162,13 +170,27 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
     gate_was_on_ = gate;
     run_envelope(key, ctx.rate);
 
+    if (!(key == memo_.scaling_key)) {
+        memo_.scaling = key_scaling(key);
+        memo_.scaling_key = key;
+    }
+    if (std::isnan(memo_.out_level))
+        memo_.out_level = 125.0 * (level_curve(level_) - 1.0);
     double vel = numeric::clamp(4.0 * in[5], 0.0, 1.0);
-    double total = (env_ - 125.0) + 125.0 * (level_curve(level_) - 1.0) + key_scaling(key) -
-                   56.0 * key_vel_ * (1.0 - vel);
+    double total = (env_ - 125.0) + memo_.out_level + memo_.scaling - 56.0 * key_vel_ * (1.0 - vel);
+    if (!(total == memo_.total)) {
+        memo_.level = std::exp2(total / 8.0);
+        memo_.total = total;
+    }
     double am = numeric::clamp(4.0 * in[4], -1.0, 1.0);
-    double gain = std::exp2(total / 8.0) * (1.0 - 0.5 * amod_ * (1.0 - am));
+    double gain = memo_.level * (1.0 - 0.5 * amod_ * (1.0 - am));
 
-    double f = frequency(in[6], ctx);
+    if (!(in[6] == memo_.pitch_in && ctx.pitch == memo_.pitch)) {
+        memo_.f = frequency(in[6], ctx);
+        memo_.pitch_in = in[6];
+        memo_.pitch = ctx.pitch;
+    }
+    double f = memo_.f;
     phase_ = legacy::frac(phase_ + std::fmax(8.0 * in[0], 0.0) * f / ctx.rate);
 
     if (on_ && gain > 1e-6) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace rovivev::modules::osc::fm_operator {
 
@@ -55,6 +56,25 @@ private:
     double phase_ = 0.0;
     bool gate_was_on_ = false;
     bool note_connected_ = false;
+
+    // What the last sample worked out, kept while what it came from stays the
+    // same (NaN never matches): the envelope's step and target, the key's level
+    // scaling, the output level's term, the gain and the frequency. A knob move forgets it all.
+    struct Memo {
+        double env_key = std::numeric_limits<double>::quiet_NaN();
+        float env_rate = std::numeric_limits<float>::quiet_NaN();
+        std::uint8_t env_segment = 0;
+        double inc = 0.0, target = 0.0;
+        double scaling_key = std::numeric_limits<double>::quiet_NaN();
+        double scaling = 0.0;
+        double out_level = std::numeric_limits<double>::quiet_NaN();
+        double total = std::numeric_limits<double>::quiet_NaN();
+        double level = 0.0;
+        float pitch_in = std::numeric_limits<float>::quiet_NaN();
+        float pitch = std::numeric_limits<float>::quiet_NaN();
+        double f = 0.0;
+    };
+    Memo memo_;
 };
 
 // The operator's level curve of a 0..99 value, 0 to 1.

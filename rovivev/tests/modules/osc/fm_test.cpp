@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -353,3 +355,37 @@ TEST(FmOperator, NoteInputAndSilence) {
 }
 
 } // namespace
+
+TEST(FmOperator, KeptResultsGiveTheSamplesOfWorkingOutEverySample) {
+    // The twin hears a knob move before every sample, so it works everything out again.
+    using rovivev::modules::osc::fm_operator::Operator;
+    Operator kept, fresh;
+    const float knobs[][2] = {{7, 4},   {8, 60}, {10, 30}, {12, 90}, {14, 50}, {16, 5},
+                              {17, 60}, {18, 2}, {19, 40}, {20, 1},  {21, 70}, {22, 80}};
+    for (Operator* op : {&kept, &fresh})
+        for (const auto& [knob, value] : knobs)
+            op->set_param(static_cast<std::size_t>(knob), value);
+    const bool connected[] = {false, false, false, true, false, false, false};
+    rovivev::Context ctx(96000.0f);
+    for (std::size_t n = 0; n < 30000; ++n) {
+        // Inputs that hold for a while and then move, a gate let go and taken again.
+        const float step = static_cast<float>(n / 700);
+        const float in[] = {0.125f,
+                            0.01f * std::sin(0.01f * static_cast<float>(n)),
+                            (n / 9000) % 2 == 0 ? 1.0f : 0.0f,
+                            0.02f * step,
+                            0.05f * step,
+                            0.25f - 0.01f * step,
+                            n % 3000 < 1500 ? 0.0f : 0.001f * step};
+        ctx.pitch = (n / 5000) % 2 == 0 ? 0.0f : 0.03f;
+        if (n == 15000)
+            for (Operator* op : {&kept, &fresh})
+                op->set_connected(connected);
+        fresh.set_param(22, 80);
+        float a_out = 0.0f, b_out = 0.0f;
+        kept.tick(in, {&a_out, 1}, ctx);
+        fresh.tick(in, {&b_out, 1}, ctx);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a_out), std::bit_cast<std::uint32_t>(b_out))
+            << "sample " << n;
+    }
+}
