@@ -689,8 +689,13 @@ TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
     ASSERT_NE(kept_patch(), before);
     const std::string quiet = R"({"name": "Quiet", "modules": [], "cables": []})";
     ASSERT_TRUE(keep_patch(quiet, "/patches/Quiet.json"));
-    // The editor's frames take in whatever engines arrive meanwhile.
+    // The editor's frames take in whatever engines arrive meanwhile; the
+    // blocks let the cross-fade and the last note's tail pass.
     settle(2000);
+    for (int i = 0; i < 200; ++i) {
+        buffer.clear();
+        plugin->processBlock(buffer, midi);
+    }
     EXPECT_LT(peak_of_a_note(), 1e-4f) << "the edited patch plays";
     EXPECT_EQ(kept_patch(), quiet);
     editor.reset();
