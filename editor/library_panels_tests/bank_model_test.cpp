@@ -234,4 +234,25 @@ TEST(BankTexts, WhatTheRowsAndCardSay) {
     EXPECT_EQ(bank::version_text(v), "taken back");
 }
 
+// The detail card's main button. An entry whose files are gone used to offer a
+// download even when a newer version was out.
+TEST(BankTexts, MainButtonByTheFirstStateThatApplies) {
+    struct Case {
+        bool busy, installed, newer, there;
+        std::string_view patch, module;
+    };
+    const Case cases[] = {
+        {false, true, true, false, "Update and Play", "Update"},
+        {true, true, true, true, "Downloading…", "Downloading…"},
+        {false, false, false, false, "Download and Play", "Download"},
+        {false, true, true, true, "Update and Play", "Update"},
+        {false, true, false, true, "Play", ""},
+        {false, true, false, false, "Download and Play", "Download"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bank::play_label(c.busy, c.installed, c.newer, c.there, false), c.patch);
+        EXPECT_EQ(bank::play_label(c.busy, c.installed, c.newer, c.there, true), c.module);
+    }
+}
+
 } // namespace

@@ -172,6 +172,17 @@ struct EditorHost : ::testing::Test {
         xdotool("key Tab");
         settle(800);
     }
+    // The keyboard's third output, unwired, to the first oscillator's second
+    // input, unwired, in the default voice fitted to the window.
+    static void add_a_cable() {
+        xdotool("mousemove 368 160 mousedown 1");
+        settle(100);
+        xdotool("mousemove 370 180");
+        settle(100);
+        xdotool("mousemove 372 205");
+        settle(100);
+        xdotool("mouseup 1");
+    }
     // The plug-in's own state, as the host saves it.
     std::string saved_state() {
         Steinberg::MemoryStream stream;
@@ -353,15 +364,7 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
         return n;
     };
     const std::size_t before = cables();
-    // The keyboard's third output, unwired, to the first oscillator's second
-    // input, unwired, in the default voice fitted to the window.
-    xdotool("mousemove 368 160 mousedown 1");
-    settle(100);
-    xdotool("mousemove 370 180");
-    settle(100);
-    xdotool("mousemove 372 205");
-    settle(100);
-    xdotool("mouseup 1");
+    add_a_cable();
     settle(300);
     keep_capture(*editor, "editor_new_cable.png");
     ASSERT_TRUE(until([&] { return cables() > before; })) << before;
@@ -645,3 +648,55 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
 }
 
 } // namespace
+
+// The host restores another patch while the engine for an edit is still being
+// built: the patch restored is the one that plays, not the edited one whose
+// engine arrives late.
+TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
+    std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+    ASSERT_TRUE(editor);
+    settle(1500);
+    to_patch_view();
+    juce::AudioBuffer<float> buffer(8, 512);
+    juce::MidiBuffer midi;
+    const auto peak_of_a_note = [&] {
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+        float peak = 0;
+        for (int i = 0; i < 40; ++i) {
+            buffer.clear();
+            plugin->processBlock(buffer, midi);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                peak = std::max(peak, buffer.getMagnitude(c, 0, buffer.getNumSamples()));
+        }
+        midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+        buffer.clear();
+        plugin->processBlock(buffer, midi);
+        return peak;
+    };
+    // The default voice sounds once its first engine is there.
+    ASSERT_TRUE(until([&] { return peak_of_a_note() > 0.01f; }));
+
+    // An edit that needs a new engine: a cable, as in the test above.
+    const std::string before = kept_patch();
+    add_a_cable();
+    // As soon as the edit is kept, before its engine is taken in, the host
+    // restores a patch that plays nothing.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (kept_patch() == before && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    ASSERT_NE(kept_patch(), before);
+    const std::string quiet = R"({"name": "Quiet", "modules": [], "cables": []})";
+    ASSERT_TRUE(keep_patch(quiet, "/patches/Quiet.json"));
+    // The editor's frames take in whatever engines arrive meanwhile; the
+    // blocks let the cross-fade and the last note's tail pass.
+    settle(2000);
+    for (int i = 0; i < 200; ++i) {
+        buffer.clear();
+        plugin->processBlock(buffer, midi);
+    }
+    EXPECT_LT(peak_of_a_note(), 1e-4f) << "the edited patch plays";
+    EXPECT_EQ(kept_patch(), quiet);
+    editor.reset();
+}

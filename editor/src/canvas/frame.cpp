@@ -35,9 +35,8 @@ void wheel(patch::PatchView& view, const gui::InputState& input, gui::Rect rect,
     if (wheel_screen(view, area, input, d))
         return;
     gui::Vec2& scroll = view.scroll[at(area)];
-    if (input.modifiers.ctrl) {
-        if (d.y == 0.0f)
-            return;
+    // Ctrl with an upright turn zooms; a sideways-only turn scrolls.
+    if (input.modifiers.ctrl && d.y != 0.0f) {
         const float old = view.zoom;
         const float now = zoom_step(old, d.y > 0.0f);
         const gui::Vec2 p = input.pointer.pos ? *input.pointer.pos - rect.min : rect.size() / 2.0f;
@@ -49,7 +48,8 @@ void wheel(patch::PatchView& view, const gui::InputState& input, gui::Rect rect,
         scroll.x -= d.x + d.y;
     else
         scroll = scroll - d;
-    view.canvas_state.wheel_time = input.time;
+    if (!input.modifiers.ctrl)
+        view.canvas_state.wheel_time = input.time;
 }
 
 gui::Vec2 limit_scroll(patch::PatchView& view, std::span<const patch::Placed> layout,
@@ -195,8 +195,10 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
         return d != nullptr &&
                (d->get<Drag::NewCable>() != nullptr || d->get<Drag::MoveEnd>() != nullptr);
     };
+    // Only what shows inside the area can be hit, also during the area's own
+    // drag: outside it lie the other area and panels scrolled out of sight.
     const bool dragging_here = view.canvas_state.drag_of(area) != nullptr;
-    if (pointer && ((rect.contains(*pointer) && canvas.hovered) || dragging_here))
+    if (pointer && rect.contains(*pointer) && (canvas.hovered || dragging_here))
         f.target = f.hit_at(*pointer, cable_dragging());
 
     hover_screens(f);
@@ -252,7 +254,10 @@ patch::AreaFrame area_frame(patch::PatchView& view, gui::Ui& ui, gui::Rect rect,
     menu.secondary_clicked = (canvas.secondary_clicked && !f.target.none()) || double_on_spot;
     patch::AreaFrame out;
     out.busy = control_hover;
-    menu.context_menu([&](gui::Ui& m) { out.make = context_menu(f, m); });
+    const bool menu_open = menu.context_menu([&](gui::Ui& m) { out.make = context_menu(f, m); });
+    // A module's own entries live while its menu is open.
+    if (!menu_open && view.canvas_state.menu_area == area && !view.canvas_state.menu_target.none())
+        view.options.reset();
     return out;
 }
 

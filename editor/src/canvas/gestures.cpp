@@ -173,7 +173,7 @@ void end_module(Frame& f, const Drag::Module& d) {
             f.actions.push_back(Action::MoveGroup{std::move(*group), *place});
         return;
     }
-    if (auto splice = splice_at(f.patch, f.panels, d.id, p)) {
+    if (auto splice = f.rect.contains(p) ? splice_at(f.patch, f.panels, d.id, p) : std::nullopt) {
         f.actions.push_back(Action::Splice{d.id, splice->target, splice->place});
         return;
     }
@@ -185,7 +185,8 @@ void end_lasso(Frame& f, const Drag::Lasso& d) {
     const gui::Vec2 q = f.pointer.value_or(d.press);
     const gui::Rect r{{std::min(q.x, d.press.x), std::min(q.y, d.press.y)},
                       {std::max(q.x, d.press.x), std::max(q.y, d.press.y)}};
-    f.view.selection = caught(f.panels, r);
+    // Panels outside the area are out of sight: the lasso stops at its edge.
+    f.view.selection = caught(f.panels, r.intersect(f.rect));
     f.view.focused =
         f.view.selection.empty() ? std::nullopt : std::optional<std::uint32_t>(f.view.selection[0]);
     f.view.selected_cable.reset();

@@ -96,14 +96,16 @@ void module_menu(Frame& f, gui::Ui& menu, std::uint32_t id, Requests& r) {
     if (!wired.empty() && menu.menu_button("Remove cables").clicked)
         f.actions.push_back(Action::RemoveCables{wired});
 
-    // A native module's own entries follow: from its live instance when the
-    // engine has one, else from a face of its own.
-    if (m != nullptr) {
+    // A native module's own entries follow, for that module alone: from its
+    // live instance when the engine has one, else from a face of its own set
+    // up with the knob values on screen.
+    if (m != nullptr && targets.size() == 1) {
         std::vector<std::uint64_t> views;
         if (f.view.lights)
             views = f.view.lights->views(id);
         patch::FrameLists lists;
-        module_options::option_section(f.view, menu, *m, views, lists);
+        module_options::option_section(
+            f.view, menu, module_options::as_shown(f.patch, *m, f.variation), views, lists);
         for (Action& a : lists.actions)
             f.actions.push_back(std::move(a));
         f.edits.insert(f.edits.end(), lists.turns.begin(), lists.turns.end());

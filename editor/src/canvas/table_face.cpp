@@ -150,6 +150,14 @@ Caption sample(const PanelFace& p, const Band& b, std::uint64_t variation) {
     return {bank_caption(file, index, bank.samples.size(), s.name), true};
 }
 
+// The wavetable's caption: faint text over the wave, without a plate.
+void caption_text(const Band& b, const Caption& c) {
+    const float z = b.zoom;
+    b.painter.text(b.rect.min + gui::Vec2{4.0f, 2.0f} * z, gui::Align2::left_top(), c.text,
+                   gui::FontId::proportional(8.0f * z),
+                   theme::color(c.loaded ? Role::faint : Role::muted));
+}
+
 void caption_plate(const Band& b, const Caption& c) {
     const float z = b.zoom;
     const gui::FontId font = gui::FontId::proportional(8.0f * z);
@@ -177,7 +185,11 @@ void table_face(const PanelFace& p) {
                            {b.t / 2.0f, theme::color(Role::ring)});
     const Caption c =
         p.spec.kind == "kel/Wavetable" ? wave(p, b, variation) : sample(p, b, variation);
-    if (z >= 0.55f)
+    if (z < 0.55f)
+        return;
+    if (p.spec.kind == "kel/Wavetable")
+        caption_text(b, c);
+    else
         caption_plate(b, c);
 }
 

@@ -10,6 +10,7 @@
 #include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -55,6 +56,13 @@ void first_frame(Window& w, gui::Context& ctx) {
         log_line("Servers: " + *label + ", the store " + account::store_url() +
                  " and the Community Library " + library::library_url());
     }
+}
+
+// The time of the last check is kept for the whole process, so it is read on
+// the process's own clock: each window's input time starts again at 0.
+double process_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void follow_theme_file(double now) {
@@ -115,7 +123,7 @@ void Window::ui(gui::Ui& root, HostContext& host) {
     install_once(ctx);
     if (first_frame)
         editor::first_frame(*this, ctx);
-    follow_theme_file(ctx.input().time);
+    follow_theme_file(process_seconds());
     if (theme::sync())
         theme::install_visuals(ctx);
     keep_size(*this, root.max_rect(), host);

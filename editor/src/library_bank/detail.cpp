@@ -136,15 +136,8 @@ std::optional<Outcome> LibraryBank::draw_detail(gui::Ui& ui, gui::Rect rect, con
     }
 
     std::optional<Outcome> out;
-    std::string label;
-    if (busy)
-        label = "Downloading…";
-    else if (!entry || !entry->is_there())
-        label = module ? "Download" : "Download and Play";
-    else if (newest_here)
-        label = module ? "Update" : "Update and Play";
-    else if (!module)
-        label = "Play";
+    const std::string_view label = play_label(busy, entry != nullptr, newest_here.has_value(),
+                                              entry != nullptr && entry->is_there(), module);
     if (label.empty()) {
         p.text({rect.left(), row1.center().y}, gui::Align2::left_center(),
                "It's in Add module, in the Patch view.", gui::FontId::proportional(10),

@@ -28,6 +28,19 @@ std::string one_decimal(double v) {
 
 } // namespace
 
+std::string_view play_label(bool busy, bool installed, bool newer, bool there, bool module) {
+    if (busy)
+        return "Downloading…";
+    if (!installed)
+        return module ? "Download" : "Download and Play";
+    // A newer version is an update also when the old files are gone.
+    if (newer)
+        return module ? "Update" : "Update and Play";
+    if (!there)
+        return module ? "Download" : "Download and Play";
+    return module ? "" : "Play";
+}
+
 std::string_view kind_label(std::string_view kind) {
     if (kind == "faust")
         return "Faust module";

@@ -66,8 +66,8 @@ bool Page::row(std::string_view label, bool selected, std::string_view note, gui
     const gui::Response resp = ui_.interact(r, id, gui::Sense::click_only());
     const gui::Painter p = ui_.painter();
     if (selected) {
-        p.rect_filled(r, 4.0f, color(Role::selected));
-        p.rect_filled(r, 4.0f, kelvane_ui::theme::accent_alpha(85));
+        const gui::Rect inset{{r.left(), r.top() + 1.0f}, {r.right(), r.bottom() - 1.0f}};
+        p.rect(inset, 4.0f, color(Role::selected), {1.0f, kelvane_ui::theme::accent_alpha(85)});
     } else if (resp.hovered) {
         p.rect_filled(r, 4.0f, color(Role::row_hover));
     }

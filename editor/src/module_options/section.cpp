@@ -15,6 +15,23 @@ void option_section(patch::PatchView& view, kelvane_ui::gui::Ui& menu,
     Pick pick;
     listed(menu, view.options->entries, pick, section_reserved);
     handle_pick(view, pick, lists);
+    // After a final pick the options are read again, from the patch as the
+    // pick left it, so the menu shows what it did.
+    if (pick.final)
+        view.options.reset();
+}
+
+rovivev::patch::ModuleInst as_shown(const rovivev::patch::Patch& patch,
+                                    const rovivev::patch::ModuleInst& module,
+                                    std::uint64_t variation) {
+    rovivev::patch::ModuleInst shown = module;
+    const rovivev::spec::Spec* spec = patch.spec_of(module);
+    if (spec != nullptr && spec->params.size() > shown.params.size())
+        shown.params.resize(spec->params.size());
+    for (std::size_t i = 0; i < shown.params.size(); ++i)
+        if (const std::optional<float> v = patch.param(variation, module.id, i))
+            shown.params[i] = *v;
+    return shown;
 }
 
 void handle_pick(patch::PatchView& view, const Pick& pick, patch::FrameLists& lists) {

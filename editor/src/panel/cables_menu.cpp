@@ -51,8 +51,9 @@ gui::Id amount_key(std::uint64_t index, const rovivev::patch::CableSpec& c) {
 
 } // namespace
 
-void cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const CableTarget& target,
+bool cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const CableTarget& target,
                       std::vector<Action>& actions) {
+    bool held = false;
     const rovivev::patch::Destination to =
         target.knob ? rovivev::patch::Destination::to_knob(target.index)
                     : rovivev::patch::Destination::to_input(target.index);
@@ -65,12 +66,14 @@ void cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const C
         float a = memory.get_temp<float>(key).value_or(cable.amount);
         const gui::Response slider = menu.menu_slider(key.with("slider"), a, -1.0f, 1.0f, false);
         bool typed = false;
-        menu.menu_number(key.with("number"), amount_text(a), [&](std::string_view text) {
-            if (auto read = read_amount(text)) {
-                a = *read;
-                typed = true;
-            }
-        });
+        const gui::Response field =
+            menu.menu_number(key.with("number"), amount_text(a), [&](std::string_view text) {
+                if (auto read = read_amount(text)) {
+                    a = *read;
+                    typed = true;
+                }
+            });
+        held = held || slider.hovered || field.hovered || field.has_focus;
         slider.on_hover_text(
             target.knob ? "How far the cable turns the knob: at 100 %, 10 V turn it its whole way "
                           "(up to 400 %)"
@@ -91,6 +94,7 @@ void cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const C
             menu.close_menu();
         }
     }
+    return held;
 }
 
 } // namespace kelplugin::editor::patch

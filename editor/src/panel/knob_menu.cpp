@@ -58,7 +58,8 @@ void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t i
         gui::Memory& memory = menu.ctx().memory();
 
         menu.label(std::string(param.name) + ": " + text_of(value), color(Role::label), 13);
-        cables_into_menu(menu, patch, {module, true, index}, actions);
+        // A click into one of the menu's own sliders or fields keeps it open.
+        bool on_widget = cables_into_menu(menu, patch, {module, true, index}, actions);
 
         const auto morphs = patch.morphs_of(variation, module, index);
         for (const auto& morph : morphs) {
@@ -69,6 +70,7 @@ void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t i
                        text_of(std::clamp(value + range, param.min, param.max)));
             const gui::Response slider = menu.menu_slider(
                 key.with("slider"), range, param.min - value, param.max - value, true);
+            on_widget = on_widget || slider.hovered;
             if (slider.pressed)
                 memory.insert_temp<float>(key, range);
             if (slider.drag_stopped || (slider.changed && !slider.pressed)) {
@@ -106,7 +108,7 @@ void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t i
             actions.push_back(Action::Forget{target});
 
         // A pick that made an action, Escape, or a click while no sub-menu is
-        // open ends the menu.
+        // open ends the menu, unless the click went to one of its widgets.
         const gui::InputState& input = menu.input();
         const bool picked =
             std::any_of(actions.begin() + static_cast<std::ptrdiff_t>(before), actions.end(),
@@ -115,7 +117,8 @@ void macro_menu(const gui::Response& knob, std::uint32_t module, std::uint64_t i
                             return !std::holds_alternative<Action::Amount>(a.kind) &&
                                    !std::holds_alternative<Action::MorphRange>(a.kind);
                         });
-        if (picked || input.key_pressed(gui::Key::Escape) || (!sub_open && clicked_now(input)))
+        if (picked || input.key_pressed(gui::Key::Escape) ||
+            (!sub_open && !on_widget && clicked_now(input)))
             menu.close_menu();
     });
 }

@@ -1,3 +1,4 @@
+#include "kelplugin/editor/canvas/offered.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 
 #include "kelvane_ui/gui/context.hpp"
@@ -14,10 +15,12 @@ void PatchView::browser(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect,
     }
     browser_panel.open = true;
     browser_panel.was_open = browser_shown;
-    const std::span<const rovivev::composite::CompositeDef> offered =
-        patch ? std::span<const rovivev::composite::CompositeDef>(patch->composites)
-              : std::span<const rovivev::composite::CompositeDef>();
-    module_browser(ui, rect, browser_panel, offered, folder, actions);
+    // What it adds goes where the canvas works now.
+    browser_panel.spot = {current_area,
+                          canvas_state.default_spot[static_cast<std::size_t>(current_area)]};
+    const std::vector<rovivev::composite::CompositeDef> defs =
+        offered(folder, patch ? &*patch : nullptr);
+    module_browser(ui, rect, browser_panel, defs, folder, actions);
     // "Close" or a pick that closes the panel.
     if (!browser_panel.open)
         add_menu_open = false;

@@ -40,6 +40,28 @@ void place_unplaced(Patch& p, Area area) {
     }
 }
 
+// A drag or menu of the old patch must not act on the new one: the drag ends,
+// and what names a module stays only when the module is still there. Cable
+// indices name other cables in another patch.
+void forget_gone(canvas::State& s, const Patch& next) {
+    auto gone = [&](std::uint32_t id) { return next.find(id) == nullptr; };
+    s.drag.reset();
+    const canvas::MenuTarget& t = s.menu_target;
+    const auto* m = t.get<canvas::MenuTarget::Module>();
+    const auto* j = t.get<canvas::Jack>();
+    const auto* k = t.get<canvas::MenuTarget::Knob>();
+    if ((m && gone(m->id)) || (j && gone(j->module)) || (k && gone(k->module)) ||
+        t.get<canvas::MenuTarget::Cable>() != nullptr)
+        s.menu_target = {};
+    if (s.rename && gone(s.rename->module))
+        s.rename.reset();
+    if (s.expanded && gone(*s.expanded))
+        s.expanded.reset();
+    for (auto& hover : s.screen_hover)
+        if (hover && gone(hover->module))
+            hover.reset();
+}
+
 bool has_module_in(const Patch& p, Area area) {
     return std::any_of(p.modules.begin(), p.modules.end(),
                        [&](const ModuleInst& m) { return m.area == area; });
@@ -78,6 +100,7 @@ void PatchView::follow(Shared& shared) {
     if (focused && next.find(*focused) == nullptr)
         focused.reset();
     selected_cable.reset();
+    forget_gone(canvas_state, next);
     patch = std::move(next);
     published_seen = id;
     followed.clear();

@@ -41,9 +41,13 @@ void PatchView::receive_rebuild(KelParams& params, Shared& shared) {
         return;
     }
     rebuild.reset();
-    if (patch && built->engine)
+    // An engine built from a patch the view has since left (another patch was
+    // loaded meanwhile) would play that patch: it is dropped, and the patch
+    // now shown is built instead.
+    const bool same_patch = rebuild_published == published_seen;
+    if (patch && built->engine && same_patch)
         swap_in(params, shared, *patch, std::move(built->engine), std::move(built->warnings));
-    if (rebuild_started_at != edit_count)
+    if (rebuild_started_at != edit_count || !same_patch)
         rebuild_wanted = true;
     rebuild_started_at.reset();
 }
@@ -73,6 +77,7 @@ void PatchView::start_rebuild(Shared& shared) {
     }
     rebuild = std::move(task);
     rebuild_started_at = edit_count;
+    rebuild_published = published_seen;
 }
 
 } // namespace kelplugin::editor::patch

@@ -78,7 +78,8 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
         menu.label(row.name, theme::color(Role::text), 13);
         const gui::Id range_id = gui::Id("macro-range").with(k).with(row.module).with(row.knob);
         float range = memory.get_temp<float>(range_id).value_or(row.range);
-        const gui::Response slider = menu.menu_slider(range_id, range, -row.span, row.span, true);
+        const gui::Response slider =
+            menu.drag_value(range_id, range, -row.span, row.span, row.span / 200.0f, 120.0f);
         slider.on_hover_text("How far the macro's full turn takes it");
         if (slider.changed)
             memory.insert_temp(range_id, range);

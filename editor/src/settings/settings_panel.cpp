@@ -2,6 +2,7 @@
 
 #include "frame/steps.hpp"
 #include "kelplugin/dialogs.hpp"
+#include "kelplugin/editor/write_new.hpp"
 #include "kelplugin/files.hpp"
 #include "kelplugin/opener.hpp"
 #include "kelplugin/text.hpp"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <unistd.h>
 
 namespace kelplugin::editor::settings_panel {
 
@@ -199,16 +198,12 @@ std::pair<std::string, bool> save_copy(settings::Settings& settings) {
                 copy.background->image = picture.lexically_relative(folder).string();
         }
         const fs::path target = folder / themes::file_name(name);
-        const fs::path part = folder / ("." + themes::file_name(name) + ".part");
-        std::string error;
-        if (!write_text(part, copy.to_json(base), &error))
-            return fail(error);
-        if (::link(part.c_str(), target.c_str()) == 0)
+        bool exists = false;
+        const std::optional<std::string> error = write_new_file(target, copy.to_json(base), exists);
+        if (!error)
             written = target;
-        const int why = errno;
-        fs::remove(part, ec);
-        if (written.empty() && why != EEXIST)
-            return fail(std::error_code(why, std::generic_category()).message());
+        else if (!exists)
+            return fail(*error);
         taken.push_back(name);
     }
     if (written.empty())

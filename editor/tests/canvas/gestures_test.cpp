@@ -7,6 +7,7 @@
 #include "voice_spots.hpp"
 
 #include "kelplugin/editor/canvas/geometry.hpp"
+#include "kelplugin/params.hpp"
 #include "kelvane_ui/gui/context.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 
@@ -72,6 +73,13 @@ struct Canvas : ::testing::Test {
         d.modifiers = {};
     }
     void release(gui::Vec2 at) { step({FrameDriver::release(at)}); }
+    // A press held still past the longest click.
+    void hold(gui::Vec2 at) {
+        step({FrameDriver::move(at)});
+        step({FrameDriver::press(at)});
+        for (int i = 0; i < 45; ++i)
+            step({});
+    }
     const canvas::Drag* dragging() { return v.canvas_state.drag_of(Area::voice); }
 };
 
@@ -222,12 +230,7 @@ TEST_F(Canvas, ClicksSelect) {
 
 TEST_F(Canvas, HeldPressStartsALasso) {
     const gui::Vec2 empty{780, 580};
-    step({FrameDriver::move(empty)});
-    step({FrameDriver::press(empty)});
-    d.run(45, [&](gui::Context& ctx) {
-        gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
-        v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
-    });
+    hold(empty);
     ASSERT_NE(dragging(), nullptr);
     EXPECT_NE(dragging()->get<canvas::Drag::Lasso>(), nullptr);
     step({FrameDriver::move({5, 5})});
@@ -260,4 +263,111 @@ TEST_F(Canvas, CableMenuRemovesTheCable) {
     step({});
     click(on + gui::Vec2{30, 14});
     EXPECT_EQ(taken(), std::vector<std::string>{"RemoveCables 0"});
+}
+
+// A drag or a menu target of the old patch must not reach the patch adopted
+// under it: without the adoption the drag ends in an edit; with it, in none.
+TEST_F(Canvas, AdoptingAnotherPatchEndsTheDragAndForgetsGoneModules) {
+    kelplugin::KelParams params;
+    kelplugin::Shared& shared = *params.shared();
+    struct Case {
+        const char* what;
+        bool adopt;
+        std::vector<std::string> at_release;
+    };
+    const Case cases[] = {
+        {"same patch", false, {"SharedAmount 0 1.2", "SharedAmount 0 1.2 final"}},
+        {"another patch adopted mid-drag", true, {"SharedAmount 0 1.2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.canvas_state.menu_target = canvas::MenuTarget{canvas::MenuTarget::Module{4}};
+        v.canvas_state.expanded = 4;
+        const gui::Vec2 ring = jack(2, true, 0) + gui::Vec2{6, 0};
+        drag(ring, {ring - gui::Vec2{0, 20}});
+        if (c.adopt) {
+            // The same modules but 4, and the cables in another order.
+            rovivev::patch::Patch other = f.patch();
+            other.name = "Other";
+            other.remove_module(4);
+            std::reverse(other.cables.begin(), other.cables.end());
+            shared.publish(kelplugin::PatchInfo{}, other);
+            v.follow(shared);
+            ASSERT_EQ(v.patch->name, "Other");
+            EXPECT_EQ(dragging(), nullptr);
+            EXPECT_TRUE(v.canvas_state.menu_target.none());
+            EXPECT_EQ(v.canvas_state.expanded, std::nullopt);
+        }
+        release(ring - gui::Vec2{0, 20});
+        EXPECT_EQ(taken(), c.at_release);
+    }
+    // A module still in the adopted patch keeps its menu.
+    v.canvas_state.menu_target = canvas::MenuTarget{canvas::MenuTarget::Module{3}};
+    rovivev::patch::Patch again = *v.patch;
+    again.name = "Again";
+    shared.publish(kelplugin::PatchInfo{}, again);
+    v.follow(shared);
+    EXPECT_EQ(v.canvas_state.menu_target, canvas::MenuTarget{canvas::MenuTarget::Module{3}});
+}
+
+// The FX area lies below the voice area, and a voice module sits below the
+// voice area's edge, out of sight. Without the fix the pointer over the FX area
+// reached that module's jacks and the lasso caught it.
+struct HiddenPanel : Canvas {
+    std::uint32_t hidden = 0;
+    HiddenPanel() { hidden = v.patch->add_module(f.spec("kel/SVF"), Area::voice, 0, 42, "Low"); }
+};
+
+TEST_F(HiddenPanel, DragsOverTheFxAreaReachNothingOutOfSight) {
+    const gui::Vec2 in = jack(hidden, true, 0);
+    ASSERT_GT(in.y, voice.bottom());
+    // A new cable released there is dropped.
+    const gui::Vec2 out = jack(3, false, 0);
+    drag(out, {out + gui::Vec2{0, 20}, in});
+    release(in);
+    EXPECT_TRUE(taken().empty());
+
+    // A lifted cable end released there says why it stays.
+    auto p = panels();
+    const gui::Vec2 on = canvas::curve_at(canvas::cable_curves(*v.patch, p, 1.0f)[0].points, 0.5f);
+    drag(on, {on + gui::Vec2{0, 8}, in});
+    release(in);
+    EXPECT_TRUE(taken().empty());
+    ASSERT_TRUE(v.status);
+    EXPECT_EQ(v.status->text, "The voice and FX areas don't connect.");
+
+    // A lasso pulled past the area's edge stops there.
+    hold({792, 5});
+    ASSERT_NE(dragging(), nullptr);
+    ASSERT_NE(dragging()->get<canvas::Drag::Lasso>(), nullptr);
+    step({FrameDriver::move({5, 790})});
+    release({5, 790});
+    EXPECT_EQ(std::count(v.selection.begin(), v.selection.end(), hidden), 0);
+    EXPECT_FALSE(v.selection.empty());
+}
+
+// Ctrl zooms with an upright wheel turn; a sideways-only turn with Ctrl used
+// to do nothing and scrolls sideways now.
+TEST_F(Canvas, CtrlWheelZoomsUprightAndScrollsSideways) {
+    // Far right and down, so there is room to scroll both ways.
+    v.patch->add_module(f.spec("kel/VCO"), Area::voice, 17 * 8, 60, "Far");
+    struct Case {
+        const char* what;
+        gui::Vec2 turn;
+        bool zooms;
+        bool scrolls_x;
+    };
+    const Case cases[] = {
+        {"Ctrl, sideways only", {-30, 0}, false, true},
+        {"Ctrl, upright", {0, 1}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.zoom = 1.0f;
+        v.scroll[0] = {100, 100};
+        step({FrameDriver::move({400, 300})});
+        step({gui::event::Wheel{c.turn, gui::WheelUnit::point, ctrl}});
+        EXPECT_EQ(v.zoom != 1.0f, c.zooms);
+        EXPECT_EQ(v.scroll[0].x > 100.0f && !c.zooms, c.scrolls_x);
+    }
 }

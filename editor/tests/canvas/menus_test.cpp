@@ -2,6 +2,7 @@
 // the module, spot, jack and cable menus probed from the top, and what each
 // pick leaves behind (actions, the clipboard, a rename or a make request).
 
+#include "../module_options/fake_native.hpp"
 #include "../patch/view_fixture.hpp"
 #include "voice_spots.hpp"
 
@@ -55,12 +56,13 @@ struct Menus : ::testing::Test {
     std::vector<KnobTurn> edits;
     AreaFrame last;
     std::vector<std::uint32_t> selection; // set again before each menu opens
+    std::uint64_t variation = 0;          // the variation on screen
     const gui::Rect voice{{0, 0}, {900, 800}};
 
     void step(std::vector<gui::Event> events) {
         d.step(std::move(events), [&](gui::Context& ctx) {
             gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
-            last = v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
+            last = v.area_canvas(ui, voice, Area::voice, false, false, variation, actions, edits);
         });
     }
     std::vector<canvas::PlacedPanel> panels() { return canvas_test::voice_panels(*v.patch); }
@@ -156,3 +158,61 @@ TEST_F(Menus, ACableMenuOnTheCable) {
 }
 
 } // namespace
+
+namespace {
+
+// The fixture with a native module of the option-menu kind (id 50, right of
+// the others), whose knob 0 reads 0.4 as stored and 0.9 in variation 1.
+struct NativeMenus : Menus {
+    fake_native::Registered kind;
+    static constexpr std::uint32_t native = 50;
+    NativeMenus() {
+        rovivev::patch::ModuleInst m;
+        m.kind = kind.kind;
+        m.id = native;
+        m.area = Area::voice;
+        m.params = {0.4f, 0.0f};
+        m.text = "mode=slow level=0.40";
+        m.set_place(3 * 17, 0);
+        v.patch->modules.push_back(m);
+        v.patch->variations.resize(2);
+        v.patch->set_param(1, native, 0, 0.9f);
+    }
+};
+
+} // namespace
+
+// Native entries act on their module alone: with a selection they were shown
+// under Copy, Cut and Delete, which act on all. The face takes the knob values
+// on screen, and lives only while the menu is open.
+TEST_F(NativeMenus, OwnEntriesOnlyForTheModuleAloneAndWhileOpen) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> selection;
+        std::uint64_t variation;
+        std::optional<float> face_knob; // none: no own entries
+    };
+    const Case cases[] = {
+        {"one of a selection of two", {native, 3}, 0, std::nullopt},
+        {"alone, stored values", {}, 0, 0.4f},
+        {"alone, variation 1 on screen", {}, 1, 0.9f},
+        {"selected alone", {native}, 1, 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        variation = c.variation;
+        v.selection = c.selection;
+        right_click(title_of(native));
+        ASSERT_EQ(v.canvas_state.menu_target,
+                  canvas::MenuTarget{canvas::MenuTarget::Module{native}});
+        EXPECT_EQ(v.options.has_value(), c.face_knob.has_value());
+        if (c.face_knob && v.options) {
+            ASSERT_FALSE(v.options->params.empty());
+            EXPECT_EQ(v.options->params[0], *c.face_knob);
+        }
+        // A click outside closes the menu.
+        step(FrameDriver::click({880, 780}));
+        step({});
+        EXPECT_FALSE(v.options);
+    }
+}

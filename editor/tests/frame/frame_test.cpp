@@ -1,12 +1,15 @@
+#include "../patch/latch_kit.hpp"
 #include "editor_fixture.hpp"
 #include "frame/steps.hpp"
 #include "kelplugin/editor/frame.hpp"
 #include "kelplugin/patch_files.hpp"
+#include "kelplugin/themes.hpp"
 #include "kelvane_ui/theme/active.hpp"
 
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 
 namespace {
@@ -329,6 +332,51 @@ TEST_F(EditorTest, HoveredFilesShowWhetherTheyWouldLoad) {
     driver.hovered_files = {"/tmp/readme.txt", "/tmp/Lead.pch2"};
     step();
     EXPECT_FALSE(has_colour(driver.meshes(), error)); // the patch file would load
+}
+
+// The followed theme file is looked at once a second for the whole process.
+// A window opened after a long-open one used to start its input time at 0,
+// under the last check's time, and never looked again.
+TEST_F(EditorTest, AThemeFileIsFollowedAlsoAfterTheEditorIsReopened) {
+    namespace theme = kelvane_ui::theme;
+    const theme::Theme before = theme::chosen();
+    const std::filesystem::path file = data.path() / "Mine.json";
+    auto write_theme = [&](const std::string& name) {
+        theme::Theme t = theme::Theme::built_in().front();
+        t.name = name;
+        std::ofstream(file) << t.to_json(theme::Theme::built_in().front().name);
+    };
+    write_theme("Mine");
+    {
+        std::lock_guard guard(kelplugin::themes::FOLLOWING.lock);
+        kelplugin::themes::FOLLOWING.value = {file, std::nullopt, 0.0};
+    }
+    make();
+    // The first editor is open a long while: its input time is far on.
+    driver.time = 500.0;
+    ASSERT_TRUE(view_test::until([&] { step(); }, [&] { return theme::chosen().name == "Mine"; }));
+    window.reset();
+
+    // Saved again while no editor is open; a new one opens.
+    write_theme("Mine again");
+    struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), later, 0);
+    kelvane_ui::testing::FrameDriver second{{1200, 600}};
+    window = kelplugin::editor::create(params).ui;
+    const bool followed = view_test::until(
+        [&] {
+            second.step({}, [&](kelvane_ui::gui::Context& ctx) {
+                kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+                window->ui(root, host);
+            });
+        },
+        [&] { return theme::chosen().name == "Mine again"; });
+    {
+        std::lock_guard guard(kelplugin::themes::FOLLOWING.lock);
+        kelplugin::themes::FOLLOWING.value = {};
+    }
+    theme::apply(before);
+    EXPECT_TRUE(followed);
 }
 
 } // namespace

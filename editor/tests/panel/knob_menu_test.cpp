@@ -106,3 +106,67 @@ TEST(KnobMenu, MacrosOnOffer) {
         morphs.push_back({m, 0.5f});
     EXPECT_TRUE(free_macros(morphs).empty());
 }
+
+// A click into the amount field of a cable into the knob used to close the
+// menu, so no amount could be typed; now the field takes the click and hands
+// its amount over with Enter. A click on a plain line still closes the menu.
+TEST(KnobMenu, AClickIntoTheAmountFieldKeepsTheMenuOpenForTyping) {
+    namespace gui = kelvane_ui::gui;
+    rovivev::testkit::FixtureSpec source("test/TypeSource", 0, 1);
+    rovivev::testkit::FixtureSpec dest("test/TypeDest", 0, 0, 1);
+    rovivev::testkit::Registered a(source), b(dest);
+    rovivev::patch::Patch patch;
+    const auto lfo = patch.add_module(*rovivev::manifest::spec(source.kind),
+                                      rovivev::patch::Area::voice, 0, 0, "LFO");
+    const auto id = patch.add_module(*rovivev::manifest::spec(dest.kind),
+                                     rovivev::patch::Area::voice, 17, 0, "K");
+    patch.cables.push_back(rovivev::patch::CableSpec::to_knob(lfo, 0, id, 0, 0.5f));
+    const auto& param = rovivev::manifest::spec(dest.kind)->params[0];
+    std::vector<Action> actions;
+    bool open = false;
+    const gui::Rect rect = gui::Rect::from_center_size({100, 100}, {24, 24});
+    auto frame = [&](gui::Context& ctx) {
+        auto ui = ctx.layer_ui(gui::Layer::middle);
+        auto r = ui.interact(rect, knob_id(id, 0), gui::Sense::click_and_drag());
+        macro_menu(r, id, 0, param, patch, 0, actions);
+        open = false;
+        r.context_menu([&](gui::Ui&) { open = true; });
+    };
+    FrameDriver d({800, 600});
+    auto open_menu = [&] {
+        d.step({FrameDriver::move(rect.center())}, frame);
+        d.step(FrameDriver::click(rect.center(), gui::PointerButton::secondary), frame);
+        d.step({}, frame);
+        d.step({}, frame);
+    };
+    // The field lies right of the 160 wide slider, some rows down the menu.
+    auto committed_at = [&](gui::Vec2 at) {
+        actions.clear();
+        open_menu();
+        d.step({FrameDriver::move(at)}, frame);
+        d.step(FrameDriver::click(at), frame);
+        d.step({}, frame);
+        const bool stayed = open;
+        d.step({FrameDriver::key(gui::Key::Enter)}, frame);
+        d.step({}, frame);
+        const bool still = open;
+        d.step({FrameDriver::key(gui::Key::Escape)}, frame);
+        d.step({}, frame);
+        const auto* amount =
+            actions.size() == 1 ? std::get_if<Action::Amount>(&actions[0].kind) : nullptr;
+        return stayed && still && amount != nullptr && amount->final && amount->amount == 0.5f;
+    };
+    bool committed = false;
+    for (float dy = 20; dy < 120 && !committed; dy += 4)
+        committed = committed_at(rect.center() + gui::Vec2{200, dy});
+    EXPECT_TRUE(committed);
+
+    // The value line at the top is a plain entry: a click there closes.
+    open_menu();
+    ASSERT_TRUE(open);
+    const gui::Vec2 line = rect.center() + gui::Vec2{30, 12};
+    d.step({FrameDriver::move(line)}, frame);
+    d.step(FrameDriver::click(line), frame);
+    d.step({}, frame);
+    EXPECT_FALSE(open);
+}

@@ -192,16 +192,32 @@ TEST_F(CanvasFrame, StartOfMaking) {
     EXPECT_FALSE(item({Endpoint::Kind::Knob, 1, 1}).note);
 }
 
+// "Module" is in the patch and "Module 2" in the modules folder. The first
+// making of a session used to name it before the folder was ever read.
 TEST_F(CanvasFrame, DefaultNameSkipsTakenOnes) {
     rovivev::composite::CompositeDef module =
         v.patch->define_named("Module", "custom", std::vector<std::uint32_t>{2}, {}, 0);
     v.patch->composites.push_back(module);
-    LibraryFile second{"Module 2.json", module};
-    std::get<rovivev::composite::CompositeDef>(second.outcome).name = "Module 2";
-    v.folder = {second, {"broken.json", std::string("not JSON")}};
-    v.start_making(std::vector<std::uint32_t>{1});
-    ASSERT_TRUE(v.making);
-    EXPECT_EQ(v.making->name, "Module 3");
+    rovivev::composite::CompositeDef second = module;
+    second.name = "Module 2";
+    write("Module 2.json", second.to_json());
+    write("broken.json", "not JSON");
+    struct Case {
+        const char* what;
+        bool read_before;
+    };
+    for (const Case c : {Case{"folder never read", false}, Case{"folder read by a frame", true}}) {
+        SCOPED_TRACE(c.what);
+        v.folder.clear();
+        v.folder_read.reset();
+        if (c.read_before) {
+            v.folder = read_library();
+            v.folder_read = 0.0;
+        }
+        v.start_making(std::vector<std::uint32_t>{1});
+        ASSERT_TRUE(v.making);
+        EXPECT_EQ(v.making->name, "Module 3");
+    }
 }
 
 TEST_F(CanvasFrame, MakeStepProblemsAndResults) {
@@ -297,6 +313,36 @@ TEST_F(CanvasFrame, TwoOutputsNamedAlike) {
     v.finish_making(0, actions);
     ASSERT_TRUE(v.making);
     EXPECT_EQ(v.making->problem, "Two of its outputs are named Out. Give each a name of its own.");
+}
+
+// A module made in another patch lies in the modules folder: the browser
+// offers it, and adds where the canvas works now, not where it was opened.
+TEST_F(CanvasFrame, TheBrowserOffersTheModulesFolderAndAddsInTheCurrentArea) {
+    rovivev::composite::CompositeDef made =
+        v.patch->define_named("Zqxmade", "custom", std::vector<std::uint32_t>{2}, {}, 0);
+    write("Zqxmade.json", made.to_json());
+    v.canvas_state.default_spot = {Cell{17, 3}, Cell{34, 5}};
+    v.browser_panel.spot = {Area::voice, Cell{17, 3}}; // as the voice area's menu opened it
+    v.current_area = Area::fx;
+    std::vector<Action> actions;
+    const gui::Rect rect{{800, 0}, {1200, 700}};
+    auto frame = [&](std::vector<gui::Event> events) {
+        d.step(std::move(events), [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            v.browser(ui, rect, actions);
+            v.browser_shown = true;
+        });
+    };
+    frame({});
+    frame({});
+    frame({FrameDriver::text("zqxmade")});
+    frame({FrameDriver::key(gui::Key::Enter, true), FrameDriver::key(gui::Key::Enter, false)});
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* add = std::get_if<Action::AddComposite>(&actions[0].kind);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->definition.name, "Zqxmade");
+    EXPECT_EQ(add->area, Area::fx);
+    EXPECT_EQ(add->place, (Cell{34, 5}));
 }
 
 TEST_F(CanvasFrame, MakeCardTakesThePointerAndCancels) {

@@ -2,7 +2,7 @@
 
 // A scripted engine kit whose builds wait until the test opens the latch. It
 // keeps every patch it was asked to build; the engines are fake ones that count
-// their frees.
+// their frees and play their build's number (1 for the first) as their level.
 
 #include "kelplugin/engine.hpp"
 #include "support/fake_engine.hpp"
@@ -21,8 +21,9 @@ struct LatchKit final : kelplugin::EngineKit {
         std::unique_lock guard(lock);
         asked.push_back(std::move(patch));
         wake.notify_all();
+        const auto number = static_cast<float>(asked.size());
         wake.wait(guard, [&] { return open; });
-        auto e = std::make_unique<kelplugin::testing::FakeEngine>(rate);
+        auto e = std::make_unique<kelplugin::testing::FakeEngine>(rate, number);
         e->freed = &freed;
         built.fetch_add(1);
         return {std::move(e), {"a warning"}};

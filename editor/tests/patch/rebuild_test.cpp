@@ -89,6 +89,42 @@ TEST_F(Rebuild, AKnobTurnDuringABuildStillGetsAFollowUpBuild) {
     EXPECT_EQ(asked[1].param(0, 1, 0), std::optional<float>(0.75f));
 }
 
+// Another patch loaded while the edit's build runs: that build is dropped and
+// the loaded patch is built, before and after the view goes on editing.
+TEST_F(Rebuild, APatchLoadedDuringABuildIsTheOneBuilt) {
+    struct Case {
+        const char* what;
+        bool edit_after_load;
+    };
+    for (const Case c : {Case{"load only", false}, Case{"load, then an edit of it", true}}) {
+        SCOPED_TRACE(c.what);
+        kit.set_open(false);
+        const std::size_t before = kit.patches().size();
+        const int built_before = kit.built.load();
+        edit("edited A");
+        v->start_rebuild(shared);
+        ASSERT_TRUE(kit.wait_asked(before + 1));
+        Patch b = f.patch();
+        b.name = "B";
+        b.remove_module(3);
+        shared.publish(kelplugin::PatchInfo{}, b);
+        tick();
+        ASSERT_EQ(v->patch->name, "B");
+        if (c.edit_after_load)
+            v->apply(Action::Rename{2, "B filter"}, shared, 1.0);
+        const Patch shown = *v->patch;
+        kit.set_open(true);
+        ASSERT_TRUE(settle());
+        const std::vector<Patch> asked = kit.patches();
+        ASSERT_EQ(asked.size(), before + 2);
+        EXPECT_EQ(asked.back(), shown);
+        // The engine waiting for the audio thread is the one built from B.
+        ASSERT_NE(pending(), nullptr);
+        EXPECT_EQ(pending()->level, static_cast<float>(before + 2));
+        EXPECT_EQ(kit.built.load(), built_before + 2);
+    }
+}
+
 TEST_F(Rebuild, WithoutASampleRateNothingIsBuiltUntilTheNextEdit) {
     shared.engine_rate = 0.0f;
     edit("no rate");

@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace kelvane_ui::gui {
 
@@ -103,6 +104,13 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     if (options.multiline) {
         r.changed =
             ImGui::InputTextMultiline("##text", &text, ImVec2(rect.width(), rect.height()), flags);
+        // The library's many-line field has no hint of its own: it is drawn
+        // where the text would start, as the one-line field draws it.
+        if (text.empty() && !hint.empty()) {
+            const ImVec2 at(ImGui::GetItemRectMin().x + 6, ImGui::GetItemRectMin().y + 4);
+            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled),
+                                                hint.c_str());
+        }
     } else {
         ImGui::SetNextItemWidth(rect.width());
         r.changed = ImGui::InputTextWithHint("##text", hint.c_str(), &text, flags);
@@ -120,7 +128,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     return r;
 }
 
-Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label) {
+Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label, bool enabled) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
     if (!adds_now() || !usable(rect))
         return r;
@@ -129,10 +137,12 @@ Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label) {
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     std::string text = displayable(label) + "##check";
+    ImGui::BeginDisabled(!enabled);
     bool changed = ImGui::Checkbox(text.c_str(), &value);
+    ImGui::EndDisabled();
     r = library_response(*ctx_, layer_, id, rect);
     r.changed = changed;
-    State state = item_state();
+    State state = enabled ? item_state() : State::inactive;
     ImGui::PopID();
     float box = ImGui::GetFrameHeight();
     Vec2 min = from_imgui(ImGui::GetItemRectMin());
@@ -180,12 +190,22 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
     return r;
 }
 
-void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add) {
+void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add,
+                     bool to_top) {
     if (!adds_now() || !usable(rect))
         return;
     block(rect);
     WindowScope ws(window_);
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
+    if (to_top) {
+        // The area's window is found under the name the library gives a child
+        // window; its scroll target is taken in when the window begins.
+        char name[512];
+        std::snprintf(name, sizeof name, "%s/%08X", ImGui::GetCurrentWindow()->Name,
+                      static_cast<ImGuiID>(id.imgui_id()));
+        if (ImGuiWindow* area = ImGui::FindWindowByName(name))
+            ImGui::SetScrollY(area, 0.0f);
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     bool visible =

@@ -10,6 +10,20 @@
 
 namespace kelvane_ui::gui {
 
+namespace {
+
+// What the library's last item, a slider or drag field, did this frame.
+void dragged_item(Response& r, bool changed) {
+    r.changed = changed;
+    r.hovered = ImGui::IsItemHovered();
+    r.pressed = ImGui::IsItemActive();
+    r.dragged = r.pressed;
+    r.drag_stopped = ImGui::IsItemDeactivated();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+}
+
+} // namespace
+
 Response Ui::menu_button(std::string_view label) {
     Response r{.ctx = ctx_, .id = Id(label), .layer = layer_, .sense = Sense::click_only()};
     if (!adds_now())
@@ -98,12 +112,7 @@ Response Ui::menu_slider(Id id, float& value, float min, float max, bool clamp) 
     const float before = value;
     ImGui::SliderFloat("##slider", &value, min, max, "",
                        clamp ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None);
-    r.changed = value != before;
-    r.hovered = ImGui::IsItemHovered();
-    r.pressed = ImGui::IsItemActive();
-    r.dragged = r.pressed;
-    r.drag_stopped = ImGui::IsItemDeactivated();
-    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    dragged_item(r, value != before);
     ImGui::PopID();
     return r;
 }
@@ -117,12 +126,23 @@ Response Ui::slider(Id id, float& value, float min, float max, float width) {
     ImGui::SetNextItemWidth(width);
     const float before = value;
     ImGui::SliderFloat("##slider", &value, min, max);
-    r.changed = value != before;
-    r.hovered = ImGui::IsItemHovered();
-    r.pressed = ImGui::IsItemActive();
-    r.dragged = r.pressed;
-    r.drag_stopped = ImGui::IsItemDeactivated();
-    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    dragged_item(r, value != before);
+    ImGui::PopID();
+    return r;
+}
+
+Response Ui::drag_value(Id id, float& value, float min, float max, float speed, float width) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_and_drag()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    ImGui::SetNextItemWidth(width);
+    const float before = value;
+    ImGui::DragFloat("##drag", &value, speed, min, max, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    dragged_item(r, value != before);
+    r.has_focus = r.pressed;
+    r.lost_focus = r.drag_stopped;
     ImGui::PopID();
     return r;
 }
@@ -176,7 +196,10 @@ Response Ui::menu_number(Id id, std::string_view shown,
         typed = displayable(shown);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(64);
-    const bool entered = ImGui::InputText("##number", &typed, ImGuiInputTextFlags_EnterReturnsTrue);
+    // A click into the field selects its number, so what is typed replaces it.
+    const bool entered =
+        ImGui::InputText("##number", &typed,
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     r.hovered = ImGui::IsItemHovered();
     r.has_focus = ImGui::IsItemActive();
     if (entered || ImGui::IsItemDeactivatedAfterEdit()) {

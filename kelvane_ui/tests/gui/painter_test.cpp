@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace kelvane_ui::gui {
 namespace {
@@ -217,6 +218,83 @@ TEST(ScrollArea, ContentScrollsWithTheWheel) {
     d.step({FrameDriver::move({50, 50}), FrameDriver::wheel({0, 3}, WheelUnit::line)}, ui);
     d.run(1, ui);
     EXPECT_LT(seen.min.y, 10);
+}
+
+// An area asked to show its top does so in the same frame, however far it was
+// scrolled before.
+TEST(ScrollArea, ToTopShowsTheTopInTheSameFrame) {
+    FrameDriver d;
+    Rect seen;
+    bool to_top = false;
+    auto ui = [&](Context& ctx) {
+        Ui ui = ctx.layer_ui(Layer::middle);
+        ui.scroll_area(
+            {{10, 10}, {210, 110}}, Id("list"), 1000, [&](Ui& inner) { seen = inner.max_rect(); },
+            std::exchange(to_top, false));
+    };
+    d.run(2, ui);
+    for (int i = 0; i < 3; ++i)
+        d.step({FrameDriver::move({50, 50}), FrameDriver::wheel({0, 3}, WheelUnit::line)}, ui);
+    d.run(1, ui);
+    ASSERT_LT(seen.min.y, 10);
+    to_top = true;
+    d.run(1, ui);
+    EXPECT_EQ(seen.min.y, 10);
+}
+
+// A disabled tick box can't be clicked; an enabled one toggles.
+TEST(Checkbox, DisabledIgnoresClicks) {
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        FrameDriver d;
+        bool value = true;
+        bool changed = false;
+        auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            changed |=
+                ui.checkbox({{10, 10}, {200, 30}}, Id("tick"), value, "Sync", enabled).changed;
+        };
+        d.run(2, ui);
+        d.step({FrameDriver::move({20, 20})}, ui);
+        d.step(FrameDriver::click({20, 20}), ui);
+        d.run(1, ui);
+        EXPECT_EQ(value, !enabled);
+        EXPECT_EQ(changed, enabled);
+    }
+}
+
+// The drag-value field in a menu: a drag moves it by the speed per point, held
+// to its limits, and reports when it stops.
+TEST(DragValue, DragsAtItsSpeedHeldToItsLimits) {
+    FrameDriver d;
+    float value = 0.5f;
+    Response last;
+    bool stopped = false;
+    auto ui = [&](Context& ctx) {
+        Ui ui = ctx.layer_ui(Layer::middle);
+        Response r = ui.interact({{0, 0}, {100, 100}}, Id("area"), Sense::click_only());
+        r.context_menu([&](Ui& menu) {
+            last = menu.drag_value(Id("range"), value, -2.0f, 2.0f, 0.01f, 120.0f);
+            stopped |= last.drag_stopped;
+        });
+    };
+    d.run(1, ui);
+    d.step({FrameDriver::move({20, 20})}, ui);
+    d.step(FrameDriver::click({20, 20}, PointerButton::secondary), ui);
+    d.run(2, ui);
+    ASSERT_GT(last.rect.width(), 100.0f);
+    const Vec2 grab = last.rect.center();
+    d.step({FrameDriver::move(grab)}, ui);
+    d.step({FrameDriver::press(grab)}, ui);
+    d.step({FrameDriver::move(grab + Vec2{10, 0})}, ui);
+    d.step({FrameDriver::move(grab + Vec2{30, 0})}, ui);
+    EXPECT_NEAR(value, 0.8f, 0.05f);
+    EXPECT_TRUE(last.pressed);
+    d.step({FrameDriver::move(grab + Vec2{600, 0})}, ui);
+    EXPECT_EQ(value, 2.0f);
+    d.step({FrameDriver::release(grab + Vec2{600, 0})}, ui);
+    d.run(1, ui);
+    EXPECT_TRUE(stopped);
 }
 
 } // namespace

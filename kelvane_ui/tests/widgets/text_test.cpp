@@ -131,3 +131,34 @@ TEST(Text, AnySizeScales) {
 
 } // namespace
 } // namespace kelvane_ui::widgets
+
+namespace kelvane_ui::widgets {
+namespace {
+
+// A many-line field shows its hint while empty, as a one-line field does.
+TEST(TextEdit, ManyLineFieldShowsItsHintWhileEmpty) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty);
+        test::Installed f;
+        std::string text = empty ? "" : "x";
+        std::array<std::uint8_t, 4> hint_colour{};
+        auto frame = [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            gui::Ui::TextEditOptions options;
+            options.hint = "Notes about this patch: click to write";
+            options.multiline = true;
+            ui.text_edit({{10, 10}, {400, 120}}, gui::Id("notes"), text, options);
+            const ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+            hint_colour = {static_cast<std::uint8_t>(c.x * 255 + 0.5f),
+                           static_cast<std::uint8_t>(c.y * 255 + 0.5f),
+                           static_cast<std::uint8_t>(c.z * 255 + 0.5f), 0};
+        };
+        f.driver.run(2, frame);
+        const auto hint = test::vertices_of(f.driver.meshes(), hint_colour, true);
+        // Thirty-odd letters make well over a hundred vertices.
+        EXPECT_EQ(hint.size() > 100, empty) << hint.size();
+    }
+}
+
+} // namespace
+} // namespace kelvane_ui::widgets

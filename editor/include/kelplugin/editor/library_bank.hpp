@@ -76,6 +76,11 @@ std::string encode(std::string_view text);
 // Whether an item kind is a module's rather than a patch's.
 bool is_module_kind(std::string_view kind);
 
+// The detail card's main button: "Downloading…" while busy, then by the entry
+// installed (none), a newer version, and whether its files are there; empty
+// for a module that is there and current (it has no button).
+std::string_view play_label(bool busy, bool installed, bool newer, bool there, bool module);
+
 namespace outcome {
 struct Status {
     std::string text;

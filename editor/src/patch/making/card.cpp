@@ -11,6 +11,7 @@
 #include "kelvane_ui/widgets/widgets.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelplugin::editor::patch {
 
@@ -139,8 +140,8 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
     const float bottom_space = 52 + (m.problem ? 18 : 0);
     const float list_height = std::max(area.bottom() - y - bottom_space, 40.0f);
     const gui::Rect list{{l, y}, {r, y + list_height}};
-    m.scroll_to_top = false;
-    ui.scroll_area(list, gui::Id("make-items"), content, [&](gui::Ui& in) {
+    const bool to_top = std::exchange(m.scroll_to_top, false);
+    const auto rows = [&](gui::Ui& in) {
         const gui::Painter ip = in.painter();
         float iy = in.max_rect().top();
         const float il = in.max_rect().left(), ir = in.max_rect().right();
@@ -165,9 +166,10 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
                 text += " (" + std::string(*item.note) + ")";
             const float tick_right = item.shown ? ir - name_width - 6 : ir;
             const bool before = item.shown;
-            in.checkbox({{il, iy}, {tick_right, iy + row_height}}, gui::Id("make-tick").with(i),
-                        item.shown,
-                        kelvane_ui::widgets::fit(in, text, font(10.5f), tick_right - il - 24));
+            // A noted item must show: its box is greyed and can't be clicked.
+            in.checkbox(
+                {{il, iy}, {tick_right, iy + row_height}}, gui::Id("make-tick").with(i), item.shown,
+                kelvane_ui::widgets::fit(in, text, font(10.5f), tick_right - il - 24), !item.note);
             // Items that something outside reaches always show.
             if (item.note)
                 item.shown = true;
@@ -189,7 +191,8 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
             }
             iy += row_height + 4;
         }
-    });
+    };
+    ui.scroll_area(list, gui::Id("make-items"), content, rows, to_top);
     y += list_height + 4;
     if (m.problem) {
         p.text({l, y}, gui::Align2::left_top(), *m.problem, font(10.5f), color(Role::error));

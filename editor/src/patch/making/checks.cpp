@@ -3,15 +3,11 @@
 
 #include "kelplugin/editor/patch/making.hpp"
 
+#include "kelplugin/editor/write_new.hpp"
 #include "kelplugin/text.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace kelplugin::editor::patch {
 
@@ -129,43 +125,7 @@ std::optional<std::string> write_new_module(const std::filesystem::path& folder,
     const std::optional<std::string> file = rovivev::composite::file_name(name);
     if (!file)
         return std::string("not a file name");
-    // The text goes to a temporary file first, which is then linked under its
-    // name: a file that appeared there meanwhile is never replaced, and a
-    // reader never sees half a file.
-    std::string temp = (folder / ("." + *file + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return std::string(std::strerror(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return why;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return why;
-    }
-    const std::string final_path = (folder / *file).string();
-    const int linked = ::link(temp.c_str(), final_path.c_str());
-    const int link_errno = errno;
-    ::unlink(temp.c_str());
-    if (linked != 0) {
-        if (link_errno == EEXIST) {
-            clash = true;
-            return std::string("exists");
-        }
-        return std::string(std::strerror(link_errno));
-    }
-    return std::nullopt;
+    return write_new_file(folder / *file, text, clash);
 }
 
 } // namespace kelplugin::editor::patch

@@ -101,6 +101,10 @@ void PatchView::start_making(std::span<const std::uint32_t> ids) {
     Making m;
     for (const Placed& placed : chosen)
         m.ids.push_back(placed.id);
+    // The default name must not be one the modules folder has: read it now
+    // when no frame has read it yet.
+    if (!folder_read)
+        folder = read_library();
     m.name = default_module_name(p.composites, folder);
     m.items = items_of(p, m.ids);
     m.labels.assign(m.items.size(), {});

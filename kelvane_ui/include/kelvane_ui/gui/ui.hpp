@@ -61,12 +61,15 @@ public:
     Response text_edit(Rect rect, Id id, std::string& text) {
         return text_edit(rect, id, text, {});
     }
-    Response checkbox(Rect rect, Id id, bool& value, std::string_view label);
+    // A disabled box is drawn dimmed and can't be clicked.
+    Response checkbox(Rect rect, Id id, bool& value, std::string_view label, bool enabled = true);
     // A combo box showing `shown`; while open, `add` fills its list.
     Response combo(Rect rect, Id id, std::string_view shown, const std::function<void(Ui&)>& add);
     // A scrolling area: `add` gets a region whose rectangle is the content's
-    // (width of the area, height as given) and draws in it.
-    void scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add);
+    // (width of the area, height as given) and draws in it. With `to_top` it
+    // shows its content from the top in this frame.
+    void scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add,
+                     bool to_top = false);
 
     // Menus (inside a menu, combo or context menu: they flow).
     bool menu_item(std::string_view label, bool selected = false, bool enabled = true);
@@ -97,7 +100,12 @@ public:
     // The library's own slider, `width` wide, with its number display and
     // clamping; flows in menus. Reports as menu_slider does.
     Response slider(Id id, float& value, float min, float max, float width);
-    // A one-line field beside the last item showing `shown`; when the typed
+    // A number field that drags at `speed` per point and takes a typed value
+    // on a double-click or Ctrl+click; held to min..max and shown with at most
+    // two decimals. Reports as menu_slider does; lost_focus: typing ended.
+    Response drag_value(Id id, float& value, float min, float max, float speed, float width);
+    // A one-line field beside the last item showing `shown` (a click into it
+    // selects the whole text); when the typed
     // text is committed (Enter, or the field loses focus after an edit), it
     // is handed to `commit` and changed is set.
     Response menu_number(Id id, std::string_view shown,

@@ -26,6 +26,12 @@ void option_section(patch::PatchView& view, kelvane_ui::gui::Ui& menu,
                     const rovivev::patch::ModuleInst& module, std::span<const std::uint64_t> views,
                     patch::FrameLists& lists);
 
+// The module with the knob values of the variation on screen, which the
+// face is set up with.
+rovivev::patch::ModuleInst as_shown(const rovivev::patch::Patch& patch,
+                                    const rovivev::patch::ModuleInst& module,
+                                    std::uint64_t variation);
+
 // Turns one frame's pick into edits (what option_section does after drawing).
 void handle_pick(patch::PatchView& view, const Pick& pick, patch::FrameLists& lists);
 

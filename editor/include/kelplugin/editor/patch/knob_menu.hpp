@@ -41,8 +41,9 @@ struct CableTarget {
 };
 
 // The cables into the target, each with its source, amount slider and a
-// remove button; nothing when no cable ends there.
-void cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const CableTarget& target,
+// remove button; nothing when no cable ends there. True while the pointer is
+// on one of its sliders or amount fields, or a field is being typed in.
+bool cables_into_menu(gui::Ui& menu, const rovivev::patch::Patch& patch, const CableTarget& target,
                       std::vector<Action>& actions);
 
 // The macros (0..15) that do not move the knob yet, in order.

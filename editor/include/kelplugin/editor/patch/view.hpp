@@ -129,6 +129,7 @@ struct PatchView {
     bool rebuild_wanted = false;
     std::unique_ptr<kelvane_ui::background::PendingTask<Built>> rebuild;
     std::optional<std::uint64_t> rebuild_started_at; // the edit count then
+    std::uint64_t rebuild_published = 0;             // published_seen then
     std::shared_ptr<const rovivev::Lights> lights;
 
     // Selection, focus and modes.
