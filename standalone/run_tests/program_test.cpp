@@ -324,7 +324,7 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
 // A note held while the focus moves to another window is let go: the key's
 // release goes to that window, never to the program.
 TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
-    skip_without_display();
+    SKIP_WITHOUT_DISPLAY();
     X x;
     Launched r;
     const auto w = open_on(x, "Kel File Out", r);
@@ -459,8 +459,8 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     env.erase("DISPLAY");
     Launched r = start();
     EXPECT_EQ(finish(), 1);
-    EXPECT_TRUE(read_file(r.err).find("Kelvane Rivirav: can't open a window: ") !=
-                std::string::npos)
+    // Said first, before any audio or MIDI device is asked.
+    EXPECT_TRUE(read_file(r.err).starts_with("Kelvane Rivirav: can't open a window: "))
         << read_file(r.err);
 
     // The error dialog is a stand-in that closes at once.
@@ -476,6 +476,14 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     EXPECT_EQ(read_file(r.err),
               "Kelvane Rivirav: Kelvane Rivirav doesn't know --verbose: it takes --server and "
               "--library.\n");
+
+    // A dialog that waits for the user ends with the program on SIGTERM.
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nexec sleep 60\n";
+    r = start({"--verbose"});
+    ASSERT_TRUE(wait_until(5s, [&] { return !read_file(r.err).empty(); }));
+    std::this_thread::sleep_for(300ms);
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(finish(2s), 2);
 }
 
 } // namespace
