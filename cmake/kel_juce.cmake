@@ -31,6 +31,38 @@ file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
 file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
 set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
 
+# JUCE 7.0.5's GIF decoder reads two bytes before its buffer on the first code
+# of an image (and after a failed block read), which the sanitizer build
+# reports whenever the dragging-hand cursor is made from its GIF. The
+# graphics module is compiled from a copy whose decoder carries those bytes
+# only once a block has been read, and takes a failed read as the end.
+get_target_property(kel_gfx_sources juce::juce_graphics INTERFACE_SOURCES)
+set(kel_gfx_main ${kel_gfx_sources})
+list(FILTER kel_gfx_main INCLUDE REGEX "/juce_graphics\\.cpp$")
+list(FILTER kel_gfx_sources EXCLUDE REGEX "/juce_graphics\\.cpp$")
+get_filename_component(kel_gfx_module ${kel_gfx_main} DIRECTORY)
+set(kel_gfx_copy ${CMAKE_BINARY_DIR}/juce_patched/juce_graphics)
+set(kel_gif image_formats/juce_GIFLoader.cpp)
+file(COPY ${kel_gfx_module}/ DESTINATION ${kel_gfx_copy} PATTERN ${kel_gif} EXCLUDE)
+file(READ ${kel_gfx_module}/${kel_gif} kel_gif_text)
+set(kel_gif_from "            buffer[0] = buffer [lastByteIndex - 2];
+            buffer[1] = buffer [lastByteIndex - 1];
+
+            const int n = readDataBlock (buffer + 2);")
+string(FIND "${kel_gif_text}" "${kel_gif_from}" kel_gif_at)
+if(kel_gif_at EQUAL -1)
+  message(FATAL_ERROR "JUCE's GIF decoder changed; its patch no longer applies")
+endif()
+string(REPLACE "${kel_gif_from}" "            buffer[0] = lastByteIndex >= 2 ? buffer [lastByteIndex - 2] : 0;
+            buffer[1] = lastByteIndex >= 2 ? buffer [lastByteIndex - 1] : 0;
+
+            const int n = jmax (0, readDataBlock (buffer + 2));"
+  kel_gif_text "${kel_gif_text}")
+file(WRITE ${kel_gfx_copy}/gif.tmp "${kel_gif_text}")
+file(COPY_FILE ${kel_gfx_copy}/gif.tmp ${kel_gfx_copy}/${kel_gif} ONLY_IF_DIFFERENT)
+set_property(TARGET juce_graphics PROPERTY INTERFACE_SOURCES
+  ${kel_gfx_sources} ${kel_gfx_copy}/juce_graphics.cpp)
+
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)
 set(kel_juce_defs
   JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0

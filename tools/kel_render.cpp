@@ -9,7 +9,8 @@
 #include "render/smf.hpp"
 #include "render/wav_out.hpp"
 
-#include "built_in/registry.hpp"
+#include "kelplugin/modules.hpp"
+#include "module_hosts.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -36,6 +37,11 @@ Renders a patch to a 32-bit float stereo WAV file.
   --script FILE     play a note script instead of the built-in phrase
   --midi FILE       play a Standard MIDI File (format 0 or 1) instead
   -h, --help        print this help
+
+Modules play as in the plug-in and the program: the built-in ones, and the
+Faust scripts and compiled modules of the modules folder in the data folder
+(KELVANE_DATA_DIR, else the user's default), with the same settings (the
+modules folder chosen there, developer mode for unsigned modules).
 
 The built-in phrase plays four notes (A3 C4 E4 A4) over 2.6 seconds. A patch
 file plays with its saved macro dials; the built-in default patch with Macro 1
@@ -174,6 +180,10 @@ int run(int argc, char** argv) {
         std::cout << usage;
         return 0;
     }
+    // The modules folder is scanned as the products scan it: the built-in
+    // native modules, Faust scripts and compiled modules all play here.
+    kelplugin::vst3::install_module_hosts();
+    kelplugin::refresh_scripts();
 
     auto loaded =
         kel_render::load_patch(o.patch ? *o.patch : KEL_FACTORY_PATCHES "/default_voice.json");
@@ -211,9 +221,5 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The built-in native modules play here as they do in the plug-in.
-    for (const auto& failure : built_in::register_all())
-        if (failure)
-            std::cerr << "A built-in module doesn't play: " << *failure << "\n";
     return run(argc, argv);
 }

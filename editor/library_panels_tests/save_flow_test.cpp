@@ -2,6 +2,7 @@
 // save dialog played by a stand-in program on a private search path.
 
 #include "frame/editor_fixture.hpp"
+#include "kelplugin/dialogs.hpp"
 #include "kelplugin/editor/window.hpp"
 #include "kelplugin/files.hpp"
 #include "kelplugin/library/index.hpp"
@@ -115,6 +116,20 @@ TEST_F(SaveFlow, CancellingWritesNothingAndSaysNothing) {
     click(layout().save(false));
     finish();
     EXPECT_FALSE(window->status);
+    EXPECT_FALSE(window->pending_share);
+    EXPECT_FALSE(window->share_job);
+}
+
+// Without any dialog program on the search path the user is told what to
+// install; nothing is written and nothing is published.
+TEST_F(SaveFlow, WithoutADialogProgramANoticeSaysWhatToInstall) {
+    open_card();
+    window->pending_share = kelplugin::library::ShareChoice{"CC0-1.0", "", std::nullopt};
+    click(layout().save(false));
+    finish();
+    ASSERT_TRUE(window->status);
+    EXPECT_TRUE(window->status->is_error);
+    EXPECT_EQ(window->status->text, kelplugin::dialogs::no_dialog_notice);
     EXPECT_FALSE(window->pending_share);
     EXPECT_FALSE(window->share_job);
 }

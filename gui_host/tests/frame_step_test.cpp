@@ -207,3 +207,22 @@ TEST(PhysicalSize, RoundsAndClamps) {
 }
 
 } // namespace
+
+namespace {
+
+// The frame tells the editor whether the window has the keyboard focus, and a
+// change of it is painted at once, so held notes are let go without input.
+TEST_F(FrameSteps, AFocusChangeIsPaintedWithTheWindowsFocus) {
+    open();
+    EXPECT_FALSE(window.painted.back().focused);
+    for (const bool focused : {true, false}) {
+        handler->set_focused(focused);
+        EXPECT_EQ(tick(), Step::painted);
+        EXPECT_EQ(window.painted.back().focused, focused);
+        EXPECT_EQ(tick(), Step::idle);
+        handler->set_focused(focused); // unchanged: nothing to paint
+        EXPECT_EQ(tick(), Step::idle);
+    }
+}
+
+} // namespace

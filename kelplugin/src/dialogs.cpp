@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace kelplugin::dialogs {
 
@@ -52,15 +53,16 @@ std::optional<std::string> ask(const std::vector<std::string>& argv, bool& start
 }
 
 // Tries zenity, then kdialog.
-std::optional<fs::path> choose(const std::vector<std::string>& zenity,
-                               const std::vector<std::string>& kdialog) {
+Picked choose(const std::vector<std::string>& zenity, const std::vector<std::string>& kdialog) {
     bool started = false;
     auto answer = ask(zenity, started);
     if (!started)
         answer = ask(kdialog, started);
+    if (!started)
+        return {std::nullopt, false};
     if (!answer)
-        return std::nullopt;
-    return fs::path(*answer);
+        return {};
+    return {fs::path(*answer)};
 }
 
 std::string patterns(const Filter& f, const char* separator) {
@@ -89,7 +91,7 @@ void add_filters(const std::vector<Filter>& filters, std::vector<std::string>& z
 
 } // namespace
 
-std::optional<fs::path> pick_folder(const std::string& title,
+Picked pick_folder(const std::string& title,
                                     const std::optional<fs::path>& start) {
     std::vector<std::string> zenity = {"zenity", "--file-selection", "--directory",
                                        "--title=" + title};
@@ -101,7 +103,7 @@ std::optional<fs::path> pick_folder(const std::string& title,
     return choose(zenity, kdialog);
 }
 
-std::optional<fs::path> pick_file(const std::string& title, const std::vector<Filter>& filters,
+Picked pick_file(const std::string& title, const std::vector<Filter>& filters,
                                   const std::optional<fs::path>& start) {
     std::vector<std::string> zenity = {"zenity", "--file-selection", "--title=" + title};
     std::vector<std::string> kdialog = {"kdialog", "--title", title, "--getopenfilename",
@@ -112,7 +114,7 @@ std::optional<fs::path> pick_file(const std::string& title, const std::vector<Fi
     return choose(zenity, kdialog);
 }
 
-std::optional<fs::path> pick_save(const std::string& title, const std::string& suggested,
+Picked pick_save(const std::string& title, const std::string& suggested,
                                   const std::optional<fs::path>& start,
                                   const std::vector<Filter>& filters) {
     const fs::path at = start ? *start / suggested : fs::path(suggested);
@@ -125,23 +127,47 @@ std::optional<fs::path> pick_save(const std::string& title, const std::string& s
     return choose(zenity, kdialog);
 }
 
-void show_error(const std::string& title, const std::string& text) {
-    // The text is shown as it is, never read as markup.
-    bool started = false;
-    ask({"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + text}, started);
-    if (!started)
-        ask({"kdialog", "--title", title, "--error", text}, started);
+namespace {
+
+// Runs a message dialog until it closes or `stop` says to end it; false when
+// it could not start.
+bool show(const std::vector<std::string>& argv, const std::function<bool()>& stop) {
+    Spawned s = spawn(argv);
+    if (s.pid < 0)
+        return false;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(s.pid, &status, WNOHANG);
+        if (done == s.pid || (done < 0 && errno != EINTR))
+            return true;
+        if (stop && stop()) {
+            ::kill(s.pid, SIGTERM);
+            while (::waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        ::usleep(20000);
+    }
 }
 
-std::optional<fs::path> load_patch_job(const std::optional<fs::path>& patch_folder) {
+} // namespace
+
+void show_error(const std::string& title, const std::string& text,
+                const std::function<bool()>& stop) {
+    // The text is shown as it is, never read as markup.
+    if (!show({"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + text}, stop))
+        show({"kdialog", "--title", title, "--error", text}, stop);
+}
+
+Picked load_patch_job(const std::optional<fs::path>& patch_folder) {
     return pick_file("Load a patch", {{"Patches", {"pch2", "json"}}}, patch_folder);
 }
 
-std::optional<fs::path> patch_folder_job(const std::optional<fs::path>& patch_folder) {
+Picked patch_folder_job(const std::optional<fs::path>& patch_folder) {
     return pick_folder("Choose a folder of patches", patch_folder);
 }
 
-std::optional<fs::path> folder_job(const std::string& title, const std::optional<fs::path>& start) {
+Picked folder_job(const std::string& title, const std::optional<fs::path>& start) {
     std::error_code ec;
     bool usable = start && fs::is_directory(*start, ec);
     return pick_folder(title, usable ? start : std::nullopt);

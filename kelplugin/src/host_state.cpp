@@ -245,6 +245,8 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
         });
         if (r)
             kept.patch = std::move(r).value();
+        else
+            state.dropped.emplace_back("patch", r.error().describe(it->second));
     }
     if (auto it = old->fields.find("play"); it != old->fields.end()) {
         auto r = read_text(it->second, [](json::Reader& in) {
@@ -252,6 +254,8 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
         });
         if (r)
             kept.play = std::move(r).value();
+        else
+            state.dropped.emplace_back("play", r.error().describe(it->second));
     }
     if (auto it = old->fields.find("editor-state"); it != old->fields.end()) {
         auto r = read_text(it->second, [](json::Reader& in) {
@@ -268,6 +272,8 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
         });
         if (r)
             kept.window = r.value();
+        else
+            state.dropped.emplace_back("editor-state", r.error().describe(it->second));
     }
     std::string record = write_kept(kept, true);
     state.extra = std::vector<std::uint8_t>(record.begin(), record.end());

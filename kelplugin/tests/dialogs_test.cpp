@@ -81,7 +81,7 @@ struct DialogCase {
     const char* name;
     std::optional<StandIn> zenity;
     std::optional<StandIn> kdialog;
-    std::function<std::optional<fs::path>(const fs::path& existing)> call;
+    std::function<dialogs::Picked(const fs::path& existing)> call;
     std::optional<fs::path> want;
     std::vector<std::string> argv; // of the program that ran; {} when none
 };
@@ -166,7 +166,8 @@ TEST(Dialogs, TableOfDesktops) {
         if (c.kdialog)
             d.program("kdialog", *c.kdialog);
         fs::path start = d.dir.path();
-        EXPECT_EQ(c.call(start), c.want);
+        // A dialog that could not start is told apart from a cancel.
+        EXPECT_EQ(c.call(start), (dialogs::Picked{c.want, !c.argv.empty()}));
         std::vector<std::string> argv;
         for (std::string a : c.argv) {
             if (auto p = a.find("START"); p != std::string::npos)

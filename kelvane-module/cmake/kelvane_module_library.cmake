@@ -8,7 +8,7 @@ function(kelvane_module_library target)
   add_library(${target} MODULE ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_libraries(${target} PRIVATE kelvane_module
+  target_link_libraries(${target} PRIVATE kelvane_module::kelvane_module
     -Wl,--version-script=${KELVANE_MODULE_EXPORTS})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KELVANE_MODULE_EXPORTS})
 endfunction()

@@ -3,6 +3,7 @@
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
 #include "kelplugin/log.hpp"
+#include "kelplugin/standalone/signals.hpp"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,12 +17,6 @@
 namespace kelplugin::standalone::window {
 
 namespace {
-
-std::atomic<bool> asked_to_close{false};
-
-extern "C" void on_signal(int) {
-    asked_to_close.store(true);
-}
 
 // Without a window manager (or with one that lacks some atoms) the framework's
 // window code provokes harmless X errors; Xlib's default handler would end the
@@ -77,7 +72,7 @@ public:
 
 private:
     void timerCallback() override {
-        if (asked_to_close.load()) {
+        if (asked_to_close()) {
             closeButtonPressed();
             return;
         }
@@ -114,12 +109,8 @@ std::optional<std::string> display_problem() {
 
 } // namespace
 
-void close_on_signals() {
-    struct sigaction a {};
-    a.sa_handler = on_signal;
-    sigemptyset(&a.sa_mask);
-    sigaction(SIGINT, &a, nullptr);
-    sigaction(SIGTERM, &a, nullptr);
+std::optional<std::string> Shell::cannot_open() {
+    return display_problem();
 }
 
 WindowEnd Shell::run(WindowRequest request) {

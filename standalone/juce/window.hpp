@@ -9,10 +9,8 @@ namespace kelplugin::standalone::window {
 
 class Shell final : public WindowShell {
 public:
+    std::optional<std::string> cannot_open() override;
     WindowEnd run(WindowRequest request) override;
 };
-
-// From now on SIGINT and SIGTERM close the window as the close button does.
-void close_on_signals();
 
 } // namespace kelplugin::standalone::window

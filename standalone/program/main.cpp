@@ -1,11 +1,12 @@
 // kelvane_rizivav: the synthesizer as a desktop program.
 #include "devices.hpp"
 #include "hooks.hpp"
+#include "kelplugin/standalone/signals.hpp"
 #include "window.hpp"
 
 int main(int argc, char** argv) {
     kelplugin::vst3::install_hooks();
-    kelplugin::standalone::window::close_on_signals();
+    kelplugin::standalone::close_on_signals();
     auto feed = std::make_shared<kelplugin::standalone::alsa::MidiFeed>();
     kelplugin::standalone::window::Shell window;
     kelplugin::standalone::Platform platform{

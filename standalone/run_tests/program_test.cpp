@@ -280,6 +280,8 @@ TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
         << read_file(log);
     x.close(*w);
     EXPECT_EQ(finish(), 0) << read_file(r.err);
+    // Closing the window loses no GPU context.
+    EXPECT_FALSE(log_has("context was lost")) << read_file(log);
     const std::string state = read_file(data / "standalone.json");
     EXPECT_TRUE(state.starts_with("{\"fields\":{")) << state;
     EXPECT_LT(state.find("\"params\":"), state.find("\"version\":"));
@@ -315,6 +317,51 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
         return sounded;
     });
     EXPECT_TRUE(sounded);
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// A note held while the focus moves to another window is let go: the key's
+// release goes to that window, never to the program.
+TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
+    SKIP_WITHOUT_DISPLAY();
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel File Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    const std::string id = std::to_string(*w);
+    // The newest quarter second of output, all zero.
+    auto silent_now = [&] {
+        std::ifstream in(raw, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        constexpr std::streamoff tail = 48000;
+        if (size < tail)
+            return true;
+        in.seekg(size - tail);
+        std::string bytes(static_cast<std::size_t>(tail), '\0');
+        in.read(bytes.data(), tail);
+        return bytes.find_first_not_of('\0') == std::string::npos;
+    };
+    // A click gives the editor the keyboard; the key is held until it sounds
+    // (a loaded machine may take a while to build the first engine).
+    bool sounding = false;
+    for (int round = 0; round < 10 && !sounding; ++round) {
+        std::system(("xdotool keyup a mousemove --window " + id +
+                     " 600 500 click 1 sleep 0.3 keydown a")
+                        .c_str());
+        sounding = wait_until(3s, [&] { return !silent_now(); });
+    }
+    ASSERT_TRUE(sounding);
+
+    const Window other = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 0, 0, 200, 100, 0, 0, 0);
+    XMapWindow(x.d, other);
+    XSync(x.d, False);
+    std::system(("xdotool sleep 0.3 windowfocus " + std::to_string(other) +
+                 " sleep 0.5 keyup a")
+                    .c_str());
+    EXPECT_TRUE(wait_until(10s, silent_now)) << "the note still sounds";
+    XDestroyWindow(x.d, other);
+    XSync(x.d, False);
     x.close(*w);
     EXPECT_EQ(finish(), 0) << read_file(r.err);
 }
@@ -412,8 +459,8 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     env.erase("DISPLAY");
     Launched r = start();
     EXPECT_EQ(finish(), 1);
-    EXPECT_TRUE(read_file(r.err).find("Kelvane Rivirav: can't open a window: ") !=
-                std::string::npos)
+    // Said first, before any audio or MIDI device is asked.
+    EXPECT_TRUE(read_file(r.err).starts_with("Kelvane Rivirav: can't open a window: "))
         << read_file(r.err);
 
     // The error dialog is a stand-in that closes at once.
@@ -429,6 +476,14 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     EXPECT_EQ(read_file(r.err),
               "Kelvane Rivirav: Kelvane Rivirav doesn't know --verbose: it takes --server and "
               "--library.\n");
+
+    // A dialog that waits for the user ends with the program on SIGTERM.
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nexec sleep 60\n";
+    r = start({"--verbose"});
+    ASSERT_TRUE(wait_until(5s, [&] { return !read_file(r.err).empty(); }));
+    std::this_thread::sleep_for(300ms);
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(finish(2s), 2);
 }
 
 } // namespace

@@ -56,6 +56,13 @@ void main(int argc, char** argv, Platform& platform) {
             restart_wait_ms(wait_text ? std::optional<std::string_view>(wait_text) : std::nullopt))
         std::this_thread::sleep_for(std::chrono::milliseconds(*wait));
 
+    // Said before the audio and MIDI devices open, so it is the first line.
+    if (auto problem = platform.window.cannot_open()) {
+        std::fprintf(stderr, "Kelvane Rivirav: can't open a window: %s\n", problem->c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
     STANDALONE.store(true);
 
     Opened opened = [&] {
@@ -78,11 +85,13 @@ void main(int argc, char** argv, Platform& platform) {
     });
 
     std::shared_ptr<KelParams> params = opened.plugin->params();
-    restore(*params);
+    const std::optional<std::string> unread = restore(*params);
 
     WindowRequest request;
     request.params = params;
     request.editor = editor::create(params);
+    if (unread)
+        request.editor.ui->status = editor::Message{*unread, true};
     request.editor.ui->settings_panel.audio.seams = {platform.audio, platform.midi,
                                                      [params] { restart(*params); }};
     request.initial = {request.editor.rules.size.width, request.editor.rules.size.height};

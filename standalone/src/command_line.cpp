@@ -2,6 +2,7 @@
 
 #include "kelplugin/dialogs.hpp"
 #include "kelplugin/servers.hpp"
+#include "kelplugin/standalone/signals.hpp"
 #include "kelplugin/text.hpp"
 
 #include <charconv>
@@ -32,7 +33,8 @@ std::optional<std::string> web_address(std::string_view raw) {
 void refuse(const std::string& message) {
     std::fprintf(stderr, "Kelvane Rivirav: %s\n", message.c_str());
     std::fflush(stderr);
-    dialogs::show_error("Kelvane Rivirav", message);
+    // A signal to end ends the dialog too.
+    dialogs::show_error("Kelvane Rivirav", message, standalone::asked_to_close);
     std::_Exit(2);
 }
 

@@ -46,6 +46,22 @@ std::optional<std::string> write_all(const fs::path& path, const std::string& te
     return std::nullopt;
 }
 
+// Copies the damaged file aside; the notice for the window.
+std::string keep_aside(const fs::path& path) {
+    fs::path aside = path;
+    aside += kept_aside_suffix;
+    std::error_code error;
+    fs::copy_file(path, aside, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        log_line("Warning: Couldn't keep the unreadable saved state as " + aside.string() + ": " +
+                 error.message());
+        return "The last session couldn't be read, so it starts afresh.";
+    }
+    log_line("The unreadable saved state is kept as " + aside.string());
+    return "The last session couldn't be read, so it starts afresh. It is kept as " +
+           aside.string() + ".";
+}
+
 } // namespace
 
 std::string state_of(const KelParams& params) {
@@ -78,27 +94,35 @@ void save_state(const KelParams& params, const std::optional<fs::path>& folder) 
     }
 }
 
-void restore(KelParams& params, const std::optional<fs::path>& folder) {
+std::optional<std::string> restore(KelParams& params, const std::optional<fs::path>& folder) {
     const auto dir = folder_or_data(folder);
     if (!dir)
-        return;
-    std::ifstream in(*dir / state_file_name, std::ios::binary);
+        return std::nullopt;
+    const fs::path path = *dir / state_file_name;
+    std::ifstream in(path, std::ios::binary);
     if (!in)
-        return;
+        return std::nullopt;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        return;
+        return std::nullopt;
     const auto state =
         from_earlier_state({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (!state) {
         log_line("Warning: Couldn't read the app's saved state");
-        return;
+        return keep_aside(path);
     }
+    // What did read is applied; the whole file is kept, as the next save
+    // writes the defaults in place of what was dropped.
+    std::optional<std::string> notice;
+    for (const auto& [field, why] : state->dropped)
+        log_line("Warning: The app's saved \"" + field + "\" didn't read and is left out: " + why);
+    if (!state->dropped.empty())
+        notice = keep_aside(path);
     for (const auto& [id, value] : state->params)
         params.set_plain(id, value);
     params.snap_smoothers();
     if (!state->extra)
-        return;
+        return notice;
     Shared& shared = *params.shared();
     const std::vector<std::uint8_t>& bytes = *state->extra;
     if (auto kept = read_kept({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
@@ -110,6 +134,7 @@ void restore(KelParams& params, const std::optional<fs::path>& folder) {
     }
     std::lock_guard guard(shared.loaded.lock);
     shared.loaded.value = bytes;
+    return notice;
 }
 
 } // namespace kelplugin::standalone

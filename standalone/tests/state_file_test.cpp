@@ -126,4 +126,40 @@ TEST_F(StateFile, LowGainReadsAsTheFloorAndOtherFilesChangeNothing) {
     EXPECT_EQ(r.shared()->window[0].load(), 0u);
 }
 
+// A file cut short, or one whose patch doesn't read, is kept aside before the
+// next save writes over it, and the window is told where.
+TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
+    KelParams source;
+    source.set_plain(5, 90.0);
+    save_state(source, dir);
+    const std::string whole = read();
+    const std::string cases[] = {
+        whole.substr(0, whole.size() / 2),
+        R"({"fields":{"patch":"{\"path\":"},"params":{"tempo":{"i32":91}},"version":"1.2.0"})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        write(text);
+        KelParams p;
+        const auto notice = restore(p, dir);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find((dir / "standalone.json.bad").string()), std::string::npos)
+            << *notice;
+        save_state(p, dir);
+        std::ifstream in(dir / "standalone.json.bad", std::ios::binary);
+        std::stringstream kept;
+        kept << in.rdbuf();
+        EXPECT_EQ(kept.str(), text);
+    }
+    // What did read still applies.
+    KelParams q;
+    write(cases[1]);
+    restore(q, dir);
+    EXPECT_EQ(*q.get_plain(5), 91.0);
+    // A sound file gives no notice.
+    save_state(source, dir);
+    KelParams r;
+    EXPECT_FALSE(restore(r, dir));
+}
+
 } // namespace

@@ -1,39 +1,16 @@
 #include "hooks.hpp"
 
-#include "kelplugin/modules.hpp"
+#include "module_hosts.hpp"
 #include "module_sources.hpp"
-
-#include "built_in/registry.hpp"
-#include "faust_host/scanner.hpp"
-#include "native_host/scan.hpp"
 
 #include <mutex>
 
 namespace kelplugin::vst3 {
 
 void install_hooks() {
-    // The plug-in core reaches the Faust scripts, the native module host and the
-    // built-in native modules only through its hooks.
     static std::once_flag hooks;
     std::call_once(hooks, [] {
-        kelplugin::ModuleHosts& hosts = kelplugin::module_hosts();
-        hosts.faust_refresh = [](const std::filesystem::path& modules) {
-            faust_host::refresh(modules);
-        };
-        hosts.faust_hashes = [] { return faust_host::script_hashes(); };
-        hosts.faust_sources = [] { return faust_host::sources(); };
-        hosts.register_built_in = [] { return built_in::register_all(); };
-        hosts.native_notes = [] {
-            std::vector<kelplugin::NativeNote> out;
-            for (const native_host::Note& n : native_host::notes())
-                out.push_back({n.label, n.kind});
-            return out;
-        };
-        hosts.native_refresh =
-            [](const std::filesystem::path& folder, std::span<const ruvazidiv::TrustedKey> keys,
-               bool developer, const std::vector<std::pair<std::string, std::uint64_t>>& hashes) {
-                native_host::refresh_with(folder, keys, developer, hashes);
-            };
+        install_module_hosts();
         install_module_sources();
     });
 }

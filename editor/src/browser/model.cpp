@@ -38,18 +38,29 @@ void Browser::toggle(const settings::Settings& settings) {
     focus_search = true;
 }
 
+namespace {
+
+// The dialog's answer as the outcome `To`, or the notice that none could open.
+template <class To> Dialog answered(dialogs::Picked picked) {
+    if (!picked.shown)
+        return dialog::NoDialog{};
+    return To{std::move(picked.path)};
+}
+
+} // namespace
+
 void Browser::pick_file() {
     if (dialog.pending())
         return;
     dialog.start(
-        [start = folder] { return Dialog{dialog::Opened{dialogs::load_patch_job(start)}}; });
+        [start = folder] { return answered<dialog::Opened>(dialogs::load_patch_job(start)); });
 }
 
 void Browser::choose_folder() {
     if (dialog.pending())
         return;
     dialog.start(
-        [start = folder] { return Dialog{dialog::Folder{dialogs::patch_folder_job(start)}}; });
+        [start = folder] { return answered<dialog::Folder>(dialogs::patch_folder_job(start)); });
 }
 
 bool Browser::poll(Editor& editor, std::optional<Message>& status) {
@@ -133,7 +144,11 @@ bool Browser::holds(const fs::path& path) const {
 
 Dialog Browser::save_file(const std::string& suggested, rovivev::patch::Patch patch,
                           const std::optional<fs::path>& start) {
-    auto path = dialogs::pick_save("Save the patch", suggested, start, {{"Patches", {"json"}}});
+    const dialogs::Picked picked =
+        dialogs::pick_save("Save the patch", suggested, start, {{"Patches", {"json"}}});
+    if (!picked.shown)
+        return dialog::NoDialog{};
+    const auto& path = picked.path;
     if (!path)
         return dialog::Cancelled{};
     // The file's name wins over the card's: the patch is called what it is saved as.

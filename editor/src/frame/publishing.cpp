@@ -13,7 +13,7 @@ namespace kelplugin::editor::steps {
 using kelvane_ui::theme::Role;
 namespace widgets = kelvane_ui::widgets;
 
-void publish(gui::Context&, KelParams& params, Shared& shared, Window& w) {
+void publish(gui::Context&, KelParams&, Shared& shared, Window& w) {
     if (auto answer = w.share_card.task.take()) {
         if (*answer)
             w.share_card.result = answer->value();
@@ -27,7 +27,6 @@ void publish(gui::Context&, KelParams& params, Shared& shared, Window& w) {
     w.share_job.reset();
     if (auto kept = shared.kept_file(); kept && kept->origin)
         job.origin = kept->origin;
-    job.picture = publishing_picture(params, shared, w.settings.layout);
 
     auto& card = w.share_card;
     card.title = stem_of(job.path.string());
@@ -38,10 +37,15 @@ void publish(gui::Context&, KelParams& params, Shared& shared, Window& w) {
         std::lock_guard guard(card.progress->lock);
         card.progress->text = "Publishing “" + card.title + "”…";
     }
-    card.task.start(
-        [folder = w.settings.user_patch_dir, job = std::move(job), progress = card.progress] {
-            return share_card::ShareCard::start(folder, job, *progress);
-        });
+    // The picture takes a while to draw: it is drawn on the task's thread, so
+    // the host's message thread, which runs the frames, never waits for it.
+    card.task.start([folder = w.settings.user_patch_dir, job = std::move(job),
+                     progress = card.progress, params = w.params, shared = w.shared,
+                     layout = w.settings.layout]() mutable {
+        if (params && shared)
+            job.picture = publishing_picture(*params, *shared, layout);
+        return share_card::ShareCard::start(folder, job, *progress);
+    });
 }
 
 std::optional<std::string> page_address(std::string_view store, std::string_view page) {

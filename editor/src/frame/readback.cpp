@@ -1,5 +1,6 @@
 #include "frame/steps.hpp"
 
+#include "kelplugin/dialogs.hpp"
 #include "kelplugin/patch_files.hpp"
 
 #include <algorithm>
@@ -58,6 +59,10 @@ struct DialogResult {
         w.status = Message{"Couldn't save: " + f.message, true};
     }
     void operator()(browser::dialog::Cancelled&) { w.pending_share.reset(); }
+    void operator()(browser::dialog::NoDialog&) {
+        w.pending_share.reset();
+        w.status = Message{dialogs::no_dialog_notice, true};
+    }
 };
 
 } // namespace

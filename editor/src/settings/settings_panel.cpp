@@ -242,8 +242,14 @@ void SettingsPanel::toggle(bool standalone) {
 }
 
 void SettingsPanel::poll(settings::Settings& settings) {
-    if (auto answer = folder_task.take())
-        take_folder(settings, choosing, *answer);
+    if (auto answer = folder_task.take()) {
+        if (answer->shown) {
+            take_folder(settings, choosing, answer->path);
+        } else {
+            status = dialogs::no_dialog_notice;
+            status_is_error = true;
+        }
+    }
 }
 
 void SettingsPanel::folder(gui::Ui& ui, settings::Settings& settings, Folder which, float x,

@@ -110,7 +110,7 @@ TEST_F(EditorTest, ChoosingTheDefaultFolderStoresNone) {
         window->settings_panel.open = true;
         window->settings_panel.choosing = kelplugin::editor::settings_panel::Folder::Modules;
         window->settings_panel.folder_task.start(
-            [p = c.chosen] { return std::optional<std::filesystem::path>(p); });
+            [p = c.chosen] { return kelplugin::dialogs::Picked{p}; });
         for (int i = 0; i < 500 && window->settings_panel.folder_task.pending(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             step();

@@ -274,6 +274,27 @@ void GuiEditor::modifierKeysChanged(const juce::ModifierKeys& mods) {
     });
 }
 
+void GuiEditor::focusGained(FocusChangeType) {
+    follow_focus();
+}
+
+void GuiEditor::focusLost(FocusChangeType) {
+    follow_focus();
+}
+
+void GuiEditor::follow_focus() {
+    guarded([&] {
+        const bool focused = hasKeyboardFocus(true);
+        if (!focused) {
+            const gui::Modifiers mods = handler_->modifiers();
+            for (gui::Key k : held_.release_up([](int) { return false; }))
+                push(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
+        }
+        handler_->set_focused(focused);
+        return true;
+    });
+}
+
 // Frames.
 
 void GuiEditor::timerCallback() {

@@ -53,6 +53,12 @@ void GuiWindowHandler::push(kelvane_ui::gui::Event event) {
     events_.push_back(std::move(event));
 }
 
+void GuiWindowHandler::set_focused(bool focused) {
+    if (focused != focused_)
+        needs_paint_ = true;
+    focused_ = focused;
+}
+
 void GuiWindowHandler::drop_files(std::vector<std::string> files) {
     dropped_files_.insert(dropped_files_.end(), std::make_move_iterator(files.begin()),
                           std::make_move_iterator(files.end()));
@@ -151,7 +157,7 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.time = std::chrono::duration<double>(now - started_).count();
     input.modifiers = modifiers_;
     input.events = std::exchange(events_, {});
-    input.focused = true;
+    input.focused = focused_;
     input.hovered_files = hovered_files_;
     input.dropped_files = std::exchange(dropped_files_, {});
     const FramePort::Painted painted = port_.paint(std::move(input));

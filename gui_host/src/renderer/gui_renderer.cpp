@@ -75,8 +75,10 @@ void GuiRenderer::resize(std::uint32_t width, std::uint32_t height) {
 }
 
 void GuiRenderer::mark_lost() {
-    if (lost_ && !lost_->exchange(true))
-        kelplugin::log_line("Warning: gui_host::renderer: the GL context was lost");
+    // Only flagged: a context also closes when the window goes away, which is
+    // no loss. The frame loop logs a loss when it rebuilds for a living window.
+    if (lost_)
+        lost_->store(true);
 }
 
 } // namespace gui_host::renderer

@@ -4,6 +4,7 @@
 // block until the dialog closes, so they only run as background jobs.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,31 +16,38 @@ struct Filter {
     std::vector<std::string> extensions; // without the dot
 };
 
-// None when the user cancels or no dialog can be shown.
-std::optional<std::filesystem::path> pick_folder(const std::string& title,
-                                                 const std::optional<std::filesystem::path>& start);
-std::optional<std::filesystem::path> pick_file(const std::string& title,
-                                               const std::vector<Filter>& filters,
-                                               const std::optional<std::filesystem::path>& start);
-// A file to save to, suggesting the name in the start folder.
-std::optional<std::filesystem::path> pick_save(const std::string& title,
-                                               const std::string& suggested,
-                                               const std::optional<std::filesystem::path>& start,
-                                               const std::vector<Filter>& filters = {});
+// A chooser's answer: the path chosen, none when the user cancelled. `shown`
+// is false when neither zenity nor kdialog could be started: nothing was
+// asked, and the user is told `no_dialog_notice` instead of a silent cancel.
+struct Picked {
+    std::optional<std::filesystem::path> path;
+    bool shown = true;
+    bool operator==(const Picked&) const = default;
+};
 
-// An error message with one OK button; waits until it is closed. Does
-// nothing when no dialog program can be started.
-void show_error(const std::string& title, const std::string& text);
+inline constexpr const char* no_dialog_notice =
+    "No file dialog could open: install zenity (or kdialog) to save, load and choose folders.";
+
+Picked pick_folder(const std::string& title, const std::optional<std::filesystem::path>& start);
+Picked pick_file(const std::string& title, const std::vector<Filter>& filters,
+                 const std::optional<std::filesystem::path>& start);
+// A file to save to, suggesting the name in the start folder.
+Picked pick_save(const std::string& title, const std::string& suggested,
+                 const std::optional<std::filesystem::path>& start,
+                 const std::vector<Filter>& filters = {});
+
+// An error message with one OK button; waits until it is closed, or until
+// `stop` (asked every few milliseconds) says to end it. Does nothing when no
+// dialog program can be started.
+void show_error(const std::string& title, const std::string& text,
+                const std::function<bool()>& stop = {});
 
 // The background jobs of the patch browser and the settings card.
 // "Load a patch": a ".pch2" or ".json" file.
-std::optional<std::filesystem::path>
-load_patch_job(const std::optional<std::filesystem::path>& patch_folder);
+Picked load_patch_job(const std::optional<std::filesystem::path>& patch_folder);
 // "Choose a folder of patches".
-std::optional<std::filesystem::path>
-patch_folder_job(const std::optional<std::filesystem::path>& patch_folder);
+Picked patch_folder_job(const std::optional<std::filesystem::path>& patch_folder);
 // A modules or samples folder; the start folder counts only when it exists.
-std::optional<std::filesystem::path> folder_job(const std::string& title,
-                                                const std::optional<std::filesystem::path>& start);
+Picked folder_job(const std::string& title, const std::optional<std::filesystem::path>& start);
 
 } // namespace kelplugin::dialogs

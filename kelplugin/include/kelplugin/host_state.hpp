@@ -23,6 +23,9 @@ std::uint64_t plugin_identity();
 struct HostState {
     std::vector<std::pair<std::uint32_t, double>> params;
     std::optional<std::vector<std::uint8_t>> extra; // the saved-state record
+    // Fields of an earlier-format record that were there but did not read
+    // ("patch", "play", "editor-state"), each with why; they are left out.
+    std::vector<std::pair<std::string, std::string>> dropped;
 };
 
 // The envelope: magic "OAST", version 1, identity, the 26 parameter values in

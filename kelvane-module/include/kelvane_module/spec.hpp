@@ -52,6 +52,8 @@ struct Spec {
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
     std::vector<Param> params;
+    // The maker. A compiled module needs one: the host plays it as
+    // "native/<maker>/<name>" and refuses a library whose spec has none.
     std::string vendor_name;
     std::vector<Signal> input_signals; // at most one per input; missing ones unstated
     std::vector<Signal> output_signals;

@@ -73,9 +73,11 @@ struct SaveFailed {
     std::string message;
 };
 struct Cancelled {};
+// Neither dialog program could be started.
+struct NoDialog {};
 } // namespace dialog
 using Dialog = std::variant<dialog::Opened, dialog::Folder, dialog::Saved, dialog::SaveFailed,
-                            dialog::Cancelled>;
+                            dialog::Cancelled, dialog::NoDialog>;
 
 // The scan's answer: the folder and the patch files found (none: not there).
 struct Walk {

@@ -4,6 +4,7 @@
 // chooser, and the samples submenu's body of the patch canvas.
 
 #include "kelplugin/editor/audio_panel.hpp"
+#include "kelplugin/dialogs.hpp"
 #include "kelplugin/settings.hpp"
 #include "kelplugin/themes.hpp"
 #include "kelvane_ui/gui/context.hpp"
@@ -53,7 +54,7 @@ std::optional<int> selector(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect,
                             std::string_view text, std::string_view id);
 
 struct SettingsPanel {
-    kelvane_ui::background::PendingTask<std::optional<std::filesystem::path>> folder_task;
+    kelvane_ui::background::PendingTask<dialogs::Picked> folder_task;
     std::optional<std::pair<std::vector<themes::Offer>, std::vector<std::string>>> offers;
     std::optional<std::string> status;
     bool status_is_error = false;

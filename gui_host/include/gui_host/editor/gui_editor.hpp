@@ -73,6 +73,9 @@ public:
     bool keyPressed(const juce::KeyPress& press) override;
     bool keyStateChanged(bool is_key_down) override;
     void modifierKeysChanged(const juce::ModifierKeys& mods) override;
+    // The keyboard focus, which the window's own focus carries.
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
     // Files dragged over the window and dropped on it.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void fileDragEnter(const juce::StringArray& files, int x, int y) override;
@@ -100,6 +103,9 @@ private:
     template <class F> bool guarded(F&& f);
     void push(kelvane_ui::gui::Event e);
     void pointer_button(const juce::MouseEvent& e, bool pressed);
+    // Follows the keyboard focus; keys held when it leaves are let go, as
+    // their releases will go to another window.
+    void follow_focus();
 
     kelplugin::KelParams& params_;
     std::shared_ptr<SharedUi> ui_;

@@ -98,6 +98,10 @@ public:
     // Input for the next painted frame.
     void push(kelvane_ui::gui::Event event);
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
+    // Whether the window has the keyboard focus; a change is painted, so the
+    // editor lets go of keys held when the focus went elsewhere.
+    void set_focused(bool focused);
+    bool focused() const { return focused_; }
     kelvane_ui::gui::Modifiers modifiers() const { return modifiers_; }
     // Files being dragged over the window, and files dropped on it, for the
     // next painted frame.
@@ -133,6 +137,7 @@ private:
     Size last_pending_{0, 0};
     float pixels_per_point_;
     bool needs_paint_ = true;
+    bool focused_ = false;
     // A new GUI context paints twice: fonts installed in its first frame
     // take effect in the next.
     int fresh_frames_ = 2;

@@ -30,6 +30,9 @@ struct WindowEnd {
 class WindowShell {
 public:
     virtual ~WindowShell() = default;
+    // Why no window can open here (no X display), asked before any device
+    // opens; none when one can.
+    virtual std::optional<std::string> cannot_open() { return std::nullopt; }
     // Opens the top-level window "Kelvane Rivirav" with the editor and serves
     // it until it closes; `build_step` runs on the window thread once the
     // window exists.

@@ -24,6 +24,12 @@ void save_state(const KelParams& params,
 
 // Reads the file and applies it: parameters (smoothers snapped), window size,
 // and the kept state for the worker. Failures are logged; a missing file is not.
-void restore(KelParams& params, const std::optional<std::filesystem::path>& folder = std::nullopt);
+// A file that does not read, wholly or in one of its fields, is first copied
+// to "standalone.json.bad", which no save overwrites; the notice for the
+// window then says so.
+std::optional<std::string>
+restore(KelParams& params, const std::optional<std::filesystem::path>& folder = std::nullopt);
+
+inline constexpr const char* kept_aside_suffix = ".bad";
 
 } // namespace kelplugin::standalone
