@@ -141,7 +141,7 @@ TEST(Styles, Selectors) {
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys,
               (std::vector<std::string>{"#i", "dot", "gone", "h:hover", "q", "r", "t", "u", "x"}));
-    EXPECT_EQ(rules["u"], (Declarations{{"fill", "url(a:b)"}}));
+    EXPECT_EQ(properties({{"class", "u"}}, rules), (Declarations{{"fill", "url(a:b)"}}));
 
     Rules open;
     add_sheet(".a{fill:red} /* .b{fill:blue}", open);
@@ -208,7 +208,8 @@ TEST(Styles, CollectWalksEverythingInOrder) {
     Rules rules;
     std::vector<const Node*> gradients;
     collect(svg->root, rules, gradients);
-    EXPECT_EQ(rules["a"], (Declarations{{"fill", "red"}, {"stroke", "blue"}}));
+    EXPECT_EQ(properties({{"class", "a"}}, rules),
+              (Declarations{{"fill", "red"}, {"stroke", "blue"}}));
     ASSERT_EQ(gradients.size(), 2u);
     EXPECT_EQ(*gradients[0]->attribute("id"), "1");
     EXPECT_EQ(*gradients[1]->attribute("id"), "2");
