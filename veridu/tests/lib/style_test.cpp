@@ -127,6 +127,14 @@ TEST(Styles, Precedence) {
     add_sheet(".a{fill:red} .b{fill:blue}", two);
     EXPECT_EQ(styled(two, {{"class", "b a"}}).fill, Paint(Rgba{1, 0, 0, 1}));
     EXPECT_EQ(styled(two, {{"class", "a\u00a0b"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+
+    // A rule applies once however many of the element's classes it names, and
+    // rules written alike are one rule; the last place counts.
+    Rules shared;
+    add_sheet(".a, .b, #c {opacity:0.5} .d{fill:red} .e{fill:blue} .d{fill:red}", shared);
+    EXPECT_EQ(styled(shared, {{"class", "a b a"}, {"id", "c"}}).opacity, 0.5f);
+    EXPECT_EQ(styled(shared, {{"class", "d e"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+    EXPECT_EQ(styled(shared, {{"class", "e d"}}).fill, Paint(Rgba{1, 0, 0, 1}));
 }
 
 TEST(Styles, Selectors) {
