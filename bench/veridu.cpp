@@ -1,8 +1,10 @@
 // Panel art: a representative module panel drawn at zoom 1 and 2 and its
-// labels, a long stroked curve of a drawing list, and one full-canvas fill.
+// labels, reading art of 100 kB and 1 MB, a long stroked curve of a drawing
+// list, and one full-canvas fill.
 
 #include "veridu/drawing.hpp"
 #include "veridu/panel.hpp"
+#include "veridu/svg.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +65,34 @@ void BM_PanelLabels(benchmark::State& state) {
         benchmark::DoNotOptimize(labels(art));
 }
 BENCHMARK(BM_PanelLabels)->Unit(benchmark::kMicrosecond);
+
+// Reading grows with the art, never faster: 100 kB and 1 MB of "&", and of
+// ordinary panel art (the panel's shapes repeated), each read as a document.
+std::string of_size(std::size_t bytes, bool ampersands) {
+    const std::string art = panel();
+    const std::size_t body = art.find('>') + 1;
+    const std::string open = art.substr(0, body);
+    const std::string shapes = art.substr(body, art.size() - body - 6);
+    std::string s = open;
+    while (s.size() + 6 < bytes)
+        s += ampersands ? std::string(bytes - 6 - s.size(), '&') : shapes;
+    return s + "</svg>";
+}
+
+// Arguments: the size in bytes, and 1 for "&" or 0 for panel art.
+void BM_ReadArt(benchmark::State& state) {
+    const std::string art = of_size(static_cast<std::size_t>(state.range(0)), state.range(1) == 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document(art));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * art.size()));
+}
+BENCHMARK(BM_ReadArt)
+    ->ArgNames({"bytes", "ampersands"})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 1})
+    ->Args({100'000, 0})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawingStrokedCurve(benchmark::State& state) {
     // One stroke record: clip, solid paint, width, cap, join, miter, one open

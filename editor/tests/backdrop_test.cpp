@@ -82,6 +82,28 @@ std::vector<std::uint8_t> png_of(std::uint8_t color_type, std::uint8_t depth) {
     return out;
 }
 
+// Only the header of an 8-bit RGBA PNG of that size: enough to be refused.
+std::vector<std::uint8_t> png_header(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> header;
+    be32(header, w);
+    be32(header, h);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk(out, "IHDR", header);
+    return out;
+}
+
+// Only the start of a baseline JPEG of that size, up to its frame header.
+std::vector<std::uint8_t> jpeg_header(std::uint16_t w, std::uint16_t h) {
+    std::vector<std::uint8_t> out{0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8};
+    for (std::uint16_t side : {h, w}) {
+        out.push_back(static_cast<std::uint8_t>(side >> 8));
+        out.push_back(static_cast<std::uint8_t>(side));
+    }
+    out.insert(out.end(), {3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    return out;
+}
+
 std::string text_of(const Result& r) {
     if (const auto* e = std::get_if<std::string>(&r))
         return *e;
@@ -111,6 +133,13 @@ TEST(Backdrop, FilesGiveTheirPictureOrTheirError) {
         {"two bytes", f.bytes("two", {0x89, 'P'}), "not a PNG or JPEG picture"},
         {"9000 wide", f.png("wide.png", 9000, 1, 1), "9000 \u00d7 1 pixels: at most 8192 a side"},
         {"8192 wide", f.png("edge.png", 8192, 100, 1), "8192x100"},
+        // 64 MiB of pixels at most, decided from the header.
+        {"8192 square", f.bytes("square.png", png_header(8192, 8192)),
+         "a PNG picture that doesn't read (8192 \u00d7 8192 pixels take more than 64 MiB)"},
+        {"one row over", f.bytes("over.png", png_header(4096, 4097)),
+         "a PNG picture that doesn't read (4096 \u00d7 4097 pixels take more than 64 MiB)"},
+        {"8192 square JPEG", f.bytes("square.jpg", jpeg_header(8192, 8192)),
+         "a JPEG picture that doesn't read (8192 \u00d7 8192 pixels take more than 64 MiB)"},
         {"a broken PNG", f.bytes("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3}), ""},
         {"a FIFO", f.dir / "fifo", "not a regular file"},
         {"a folder", f.dir / "folder", "Is a directory"},

@@ -1,9 +1,9 @@
 #include "faust_host/libfaust.hpp"
+#include "faust_host/source_checks.hpp"
 
 #include "rovivev/modules/faust/text.hpp"
 
 #include <array>
-#include <cctype>
 #include <cstring>
 
 namespace faust_host::libfaust {
@@ -125,81 +125,6 @@ void close_box(void*) {}
 
 } // extern "C"
 
-// The source with its comments blanked out, strings kept.
-std::string without_comments(const std::string& s) {
-    std::string out = s;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == '"') {
-            for (++i; i < out.size() && out[i] != '"'; ++i)
-                if (out[i] == '\\')
-                    ++i;
-        } else if (out.compare(i, 2, "//") == 0) {
-            for (; i < out.size() && out[i] != '\n'; ++i)
-                out[i] = ' ';
-        } else if (out.compare(i, 2, "/*") == 0) {
-            const std::size_t end = out.find("*/", i + 2);
-            const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
-            for (; i < stop; ++i)
-                if (out[i] != '\n')
-                    out[i] = ' ';
-            --i;
-        }
-    }
-    return out;
-}
-
-bool ident_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// Where each call of `word` starts its argument list (just past the "(").
-std::vector<std::size_t> calls_of(const std::string& code, std::string_view word) {
-    std::vector<std::size_t> at;
-    for (std::size_t i = code.find(word); i != std::string::npos; i = code.find(word, i + 1)) {
-        if (i > 0 && (ident_char(code[i - 1]) || code[i - 1] == '.'))
-            continue;
-        std::size_t j = i + word.size();
-        while (j < code.size() && std::isspace(static_cast<unsigned char>(code[j])))
-            ++j;
-        if (j < code.size() && code[j] == '(')
-            at.push_back(j + 1);
-    }
-    return at;
-}
-
-// File names in import, library and component must stay inside the folders
-// handed to the compiler: no absolute paths, no way up, no URLs. A script from
-// a download must not read arbitrary files through the compiler.
-bool imports_confined(const std::string& code) {
-    for (std::string_view word : {"import", "library", "component"}) {
-        for (std::size_t at : calls_of(code, word)) {
-            while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at])))
-                ++at;
-            if (at >= code.size() || code[at] != '"')
-                return false; // only plain file names are accepted
-            const std::size_t close = code.find('"', at + 1);
-            if (close == std::string::npos)
-                return false;
-            const std::string name = code.substr(at + 1, close - at - 1);
-            const fs::path p(name);
-            if (name.empty() || p.is_absolute() || name.starts_with('~') ||
-                name.find("://") != std::string::npos || name.find('\\') != std::string::npos)
-                return false;
-            for (const fs::path& part : p)
-                if (part == "..")
-                    return false;
-        }
-    }
-    return true;
-}
-
-// libfaust 2.54's interpreter never reports soundfile widgets through the C
-// callbacks, and an instance whose soundfile was never filled crashes in its
-// first compute. So soundfile calls in the text count as well.
-std::size_t soundfile_calls(const std::string& code) {
-    return calls_of(code, "soundfile").size();
-}
-
 } // namespace
 
 UIGlue Collector::ui_glue() {
@@ -235,8 +160,7 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
         return rovivev::fail(std::string("the name has a NUL in it"));
     if (source.find('\0') != std::string::npos)
         return rovivev::fail(std::string("the source has a NUL in it"));
-    const std::string code = without_comments(source);
-    if (!imports_confined(code))
+    if (!imports_confined(source))
         return rovivev::fail(std::string(
             "imports may only name files in the modules folder or the Faust libraries"));
     const char* argv[4] = {"-I", dirs[0].c_str(), "-I", dirs[1].c_str()};
@@ -264,7 +188,10 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
     UIGlue ui = collector.ui_glue();
     fn_.build_ui(dsp, &ui);
     program.controls = std::move(collector.controls);
-    program.soundfiles = std::max(collector.soundfiles, soundfile_calls(code));
+    // libfaust 2.54's interpreter never reports soundfile widgets through the C
+    // callbacks, and an instance whose soundfile was never filled crashes in
+    // its first compute. So soundfile calls in the text count as well.
+    program.soundfiles = std::max(collector.soundfiles, soundfile_calls(source));
     program.inputs = static_cast<std::size_t>(std::max(fn_.num_inputs(dsp), 0));
     program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
     fn_.delete_instance(dsp);

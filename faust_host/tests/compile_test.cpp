@@ -99,6 +99,17 @@ TEST(Compile, ImportsFromTheFolderAndSoundfiles) {
         real_faust()->compile("Uses", "m = library(\"mine.lib\");\nprocess = m.twice;", t.path());
     ASSERT_TRUE(r) << r.error();
     drop(*r);
+    // Words of the checks inside labels and declarations are only text.
+    auto labelled = real_faust()->compile(
+        "Labels",
+        "declare description \"Zita reverb from the Faust library (reverbs.lib), mono in\";\n"
+        "process = *(hslider(\"library (dB)\", 0, -60, 0, 1) : ba.db2linear)"
+        " : *(hslider(\"soundfile (gain)\", 1, 0, 1, 0.1));\n"
+        "import(\"stdfaust.lib\");",
+        t.path());
+    ASSERT_TRUE(labelled) << labelled.error();
+    EXPECT_EQ(labelled->soundfiles, 0u);
+    drop(*labelled);
     auto s = real_faust()->compile(
         "Snd", "// soundfile(\"not this one\", 1)\nprocess = 0, 0 : soundfile(\"s\", 1) : !, !, _;",
         t.path());

@@ -2,6 +2,7 @@
 
 #include "kelplugin/files.hpp"
 #include "kelplugin/folders.hpp"
+#include "kelplugin/http.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/opener.hpp"
 #include "kelplugin/text.hpp"
@@ -45,7 +46,7 @@ std::shared_ptr<Account> Account::make(Setup setup) {
     if (a->setup_.file)
         if (auto text = read_file(*a->setup_.file))
             if (auto kept = read_kept(*text);
-                kept && kept->store == a->store() && !kept->token.empty()) {
+                kept && kept->store == a->store() && http::is_bearer_token(kept->token)) {
                 a->state_.email = kept->email;
                 a->state_.artist = kept->artist;
                 a->token_ = kept->token;

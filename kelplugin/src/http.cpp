@@ -71,6 +71,21 @@ bool redirect_status(long status) {
 
 } // namespace
 
+bool is_bearer_token(std::string_view token) {
+    std::size_t i = 0;
+    auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/';
+    };
+    while (i < token.size() && letter(token[i]))
+        ++i;
+    if (i == 0)
+        return false;
+    while (i < token.size() && token[i] == '=')
+        ++i;
+    return i == token.size();
+}
+
 rovivev::Result<Client, std::string> Client::make(std::string_view agent, Timeouts timeouts) {
     static std::once_flag once;
     static CURLcode started = CURLE_FAILED_INIT;
@@ -81,6 +96,8 @@ rovivev::Result<Client, std::string> Client::make(std::string_view agent, Timeou
 }
 
 rovivev::Result<Response, Failure> Client::send(const Request& request) const {
+    if (request.bearer && !is_bearer_token(*request.bearer))
+        return no_answer("the sign-in token can't be sent");
     const Clock::time_point deadline = Clock::now() + timeouts_.total;
     Request hop = request;
     for (int redirects = 0;; ++redirects) {

@@ -2,6 +2,7 @@
 
 #include "read_object.hpp"
 
+#include "kelplugin/http.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/servers.hpp"
 #include "rovivev/json/record.hpp"
@@ -73,6 +74,9 @@ std::optional<Token> read_token(std::string_view body) {
             switch (field) {
             case 0:
                 t.access_token = in.read_string();
+                // It goes into request headers: anything but a token is not understood.
+                if (!http::is_bearer_token(t.access_token))
+                    in.fail("the access token is not a bearer token");
                 break;
             case 1:
                 t.email = in.read_string();

@@ -33,6 +33,40 @@ TEST(Http, SendsJsonWithAgentAndBearer) {
     EXPECT_EQ(seen[0].header("authorization"), "Bearer secret");
 }
 
+TEST(Http, OnlyTokenCharactersGoIntoTheBearerHeader) {
+    struct Case {
+        std::string token;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"secret", true},
+        {"A-z0._~+/9", true},
+        {"YWJj==", true},
+        {"tok\r\nX-Injected: yes", false},
+        {"tok\n", false},
+        {"", false},
+        {"=", false},
+        {"a b", false},
+        {"ab=c", false},
+        {"t\u00e9", false},
+        {std::string("t\0k", 3), false},
+    };
+    FakeServer server;
+    server.on("/me", Answer::json(200, "{}"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_bearer_token(c.token), c.sent) << c.token;
+        const std::size_t before = server.requests("/me").size();
+        auto r = client().send({"GET", server.url() + "/me", std::nullopt, c.token});
+        EXPECT_EQ(r.ok(), c.sent) << c.token;
+        ASSERT_EQ(server.requests("/me").size(), before + (c.sent ? 1 : 0)) << c.token;
+        if (c.sent) {
+            EXPECT_EQ(server.requests("/me").back().header("authorization"), "Bearer " + c.token);
+        }
+    }
+    for (const auto& seen : server.requests())
+        EXPECT_FALSE(seen.header("x-injected"));
+}
+
 TEST(Http, RedirectsKeepTheSignInOnlyWithinOneOrigin) {
     FakeServer server;
     FakeServer other;

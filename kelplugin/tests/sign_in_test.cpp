@@ -134,6 +134,22 @@ TEST(SignIn, TableOfStoreAnswers) {
          {Answer::json(200, R"({"access_token":"tok"})")},
          unexpected,
          {5}},
+        // A token goes into header lines: only token characters are understood.
+        {"token with a header line in it",
+         normal,
+         {Answer::json(200, R"({"access_token":"tok\r\nX-Injected: yes","email":"a@b.c"})")},
+         unexpected,
+         {5}},
+        {"empty token",
+         normal,
+         {Answer::json(200, R"({"access_token":"","email":"a@b.c"})")},
+         unexpected,
+         {5}},
+        {"token with a space",
+         normal,
+         {Answer::json(200, R"({"access_token":"to k","email":"a@b.c"})")},
+         unexpected,
+         {5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,6 +382,9 @@ TEST(AccountFile, ReadAtCreationOnlyForThisStore) {
         {R"({"store":"http://127.0.0.1:9","email":"e","token":"t","more":1})", true},
         {R"({"store":"http://127.0.0.1:9/","email":"e","token":"t"})", false},
         {R"({"store":"http://127.0.0.1:9","email":"e","token":""})", false},
+        {R"({"store":"http://127.0.0.1:9","email":"e","token":"t\r\nX-Injected: yes"})", false},
+        {R"({"store":"http://127.0.0.1:9","email":"e","token":"t=t"})", false},
+        {R"({"store":"http://127.0.0.1:9","email":"e","token":"a-._~+/Z9=="})", true},
         {R"({"store":"http://127.0.0.1:9","token":"t"})", false},
         {R"({"store":"http://127.0.0.1:9","email":"e","token":"t"} x)", false},
     };

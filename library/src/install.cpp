@@ -55,6 +55,11 @@ template <class Place>
 Result<fs::path> with_requirements(const Library& library, const Package& package,
                                    const std::string& asker, const Places& places, bool replace,
                                    std::span<const ruvazidiv::TrustedKey> keys, Place&& place) {
+    // Every table's own path is checked before anything is downloaded or written.
+    for (const PackageFile& f : package.files)
+        if (f.role == "table")
+            if (auto checked = table_place(places.module_folder, f.path); !checked)
+                return rovivev::fail(checked.error());
     auto tables = fetch_tables(library, package.files);
     if (!tables)
         return rovivev::fail(tables.error());
@@ -263,6 +268,9 @@ Result<PlacedTables> put_tables(std::span<const Table> tables, const Package& pa
             break;
         }
     const std::string folder = file_name(package.slug, "item");
+    for (const auto& [file, bytes] : tables)
+        if (auto checked = table_place(modules, file.path); !checked)
+            return rovivev::fail(checked.error());
     for (const auto& [file, bytes] : tables) {
         const std::string base(base_name(file.path));
         std::vector<std::string> candidates = {file.path, folder + "/" + base};

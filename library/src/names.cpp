@@ -60,6 +60,20 @@ bool is_clavias(std::string_view sha256, std::span<const std::string_view> table
     return std::binary_search(table.begin(), table.end(), sha256);
 }
 
+namespace {
+
+// A table is a WAV file, the only kind of file a module reads from the modules
+// folder by its "file". Every other name a scanner or reader of that folder
+// might take up (Faust scripts and libraries, composites, module libraries,
+// packages, bundles, signatures) is thus never a table.
+bool table_file(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != 0 && dot != std::string_view::npos &&
+           text::ascii_lower(name.substr(dot)) == ".wav";
+}
+
+} // namespace
+
 Result<fs::path> table_place(const fs::path& modules, std::string_view relative) {
     auto refuse = [&] {
         return rovivev::fail(
@@ -76,12 +90,17 @@ Result<fs::path> table_place(const fs::path& modules, std::string_view relative)
             part.find_first_of(std::string_view(":\\\0", 3)) != std::string_view::npos ||
             !text::valid_utf8(part) || text::trim(part).size() != part.size())
             return refuse();
+        // The native host scans "native" for module libraries.
+        if (parts == 1 && slash != std::string_view::npos && text::ascii_lower(part) == "native")
+            return refuse();
         place /= std::string(part);
-        if (slash == std::string_view::npos)
-            break;
+        if (slash == std::string_view::npos) {
+            if (!table_file(part))
+                return refuse();
+            return place;
+        }
         start = slash + 1;
     }
-    return place;
 }
 
 void tables_of(std::span<const rovivev::patch::ModuleInst> modules,

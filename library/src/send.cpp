@@ -58,6 +58,10 @@ Request Library::authorized(Request request) const {
 }
 
 Result<Reply> Library::send(const Request& request) const {
+    if (request.bearer && !http::is_bearer_token(*request.bearer)) {
+        log_line("The library didn't answer: the sign-in token can't be sent");
+        return rovivev::fail(Error::unreachable());
+    }
     Easy easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy) {
         log_line("The library didn't answer: the request could not be set up");

@@ -113,6 +113,10 @@ TEST(Client, TokenAndUserAgent) {
     EXPECT_EQ(seen[0].header("Authorization"), "Bearer tok");
     EXPECT_EQ(seen[0].header("User-Agent"), "Kelvane Rivirav/1.2.0");
     EXPECT_FALSE(seen[1].header("Authorization"));
+
+    // A token that isn't made of token characters is never put into a header.
+    ASSERT_FALSE(service.client("tok\r\nX-Injected: yes").search_kind("patch", "", 1));
+    EXPECT_EQ(service.requests("items").size(), 2u);
 }
 
 TEST(Client, TokenOnlyToTheStoresOwnLibrary) {

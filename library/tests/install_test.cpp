@@ -144,12 +144,50 @@ TEST_F(Install, TablesMoveAsideFromTheUsersFiles) {
     EXPECT_EQ(kelplugin::read_file(modules() / "warm-2" / "a.wav"), "RIFF2");
 }
 
-TEST_F(Install, BadTablePathIsRefused) {
-    auto r = install(R"({"kind":"patch","item":"ab","name":"P","version":1,"patch":{},"files":[)" +
-                     service.file("../a.wav", "table", "RIFF") + "]}");
-    EXPECT_EQ(r.error(), lib::Error::refused("bad_file_path", "\"../a.wav\" isn't a table's path "
-                                                              "in the modules folder."));
-    EXPECT_FALSE(fs::exists(places.index_file));
+// Every file below the modules folder, relative to it.
+std::vector<std::string> files_under(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            out.push_back(fs::relative(it->path(), folder).generic_string());
+    return out;
+}
+
+TEST_F(Install, TablesLandOnlyAsWaveFilesOutsideTheModuleScanners) {
+    // A patch's and a composite's tables may not become modules, module
+    // libraries, packages or signatures; nothing is fetched, installed or
+    // written before the refusal, not even the required module.
+    faust_package("fa05", "Moog", moog);
+    const std::string composite = R"({"name":"Pair","modules":[],"cables":[]})";
+    for (const char* bad :
+         {"native/acme/evil.so", "Evil.dsp", "Trojan.json", "x.lib", "a.ruvazidiv", "b.kelbundle",
+          "Delay.sig", "native/acme/t.wav", "NATIVE/t.wav", "wt/a.wav.so", "wt/.wav", "a.wave",
+          "wt/a", "../a.wav", "a/b/c/d.wav", "c:a.wav", " a.wav"}) {
+        for (const std::string& head :
+             {std::string(R"({"kind":"patch","patch":{})"),
+              R"({"kind":"composite","module":"composite/Pair","composite":)" + composite}) {
+            auto r = install(head + R"(,"item":"ab","name":"P","version":1,"files":[)" +
+                             service.file(bad, "table", "RIFF") + R"(],"requires":[)" +
+                             faust_requirement("fa05", "Moog", moog) + "]}");
+            ASSERT_FALSE(r) << bad;
+            EXPECT_EQ(r.error(),
+                      lib::Error::refused("bad_file_path", "\"" + std::string(bad) +
+                                                               "\" isn't a table's path in the "
+                                                               "modules folder."));
+            EXPECT_EQ(files_under(dir.path()), std::vector<std::string>{}) << bad;
+        }
+    }
+    EXPECT_EQ(service.hits(), 0u);
+
+    // Wave files in up to three parts go where they say.
+    for (const char* good : {"a.wav", "wt/b.WAV", "a/b/c.Wav", "native.wav", "x/native/d.wav"}) {
+        auto r = install(R"({"kind":"patch","patch":{},"item":"ok","name":"P","version":1,)"
+                         R"("files":[)" +
+                         service.file(good, "table", std::string("RIFF") + good) + "]}");
+        ASSERT_TRUE(r) << good << ": " << r.error().text();
+        EXPECT_EQ(kelplugin::read_file(modules() / good), std::string("RIFF") + good);
+    }
 }
 
 TEST_F(Install, DownloadFailureLeavesTheIndexAlone) {

@@ -34,8 +34,8 @@ TEST(TablePlace, Cases) {
     EXPECT_EQ(lib::table_place(m, "wt/a.wav").value(), "/m/wt/a.wav");
     EXPECT_EQ(lib::table_place(m, "a/b/c.wav").value(), "/m/a/b/c.wav");
     for (std::string bad : std::initializer_list<std::string>{
-             "../a.wav", "a/b/c/d.wav", "c:a.wav", " a.wav", "a.wav ", "a//b", "./a", "", "a\\b",
-             std::string("a\0b", 3), "a/"}) {
+             "../a.wav", "a/b/c/d.wav", "c:a.wav", " a.wav", "a.wav ", "a//b.wav", "./a.wav", "",
+             "a\\b.wav", std::string("a\0b.wav", 7), "a/", "a.dsp", "native/a.wav", ".wav"}) {
         auto r = lib::table_place(m, bad);
         ASSERT_FALSE(r) << bad;
         EXPECT_TRUE(r.error().refused_with("bad_file_path"));

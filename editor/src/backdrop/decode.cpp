@@ -27,8 +27,9 @@ std::string too_large(int w, int h) {
            std::to_string(max_side) + " a side";
 }
 
-// Sizes first, so an oversized picture is refused before any pixel memory is
-// taken; then 8-bit RGBA whatever the file's own layout.
+// Sizes first, so an oversized picture (on a side or in memory) is refused
+// before any pixel memory is taken; then 8-bit RGBA whatever the file's own
+// layout.
 Result decoded(std::span<const std::uint8_t> bytes, std::string_view kind) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return "a " + std::string(kind) + " picture that doesn't read (too large)";
@@ -38,6 +39,10 @@ Result decoded(std::span<const std::uint8_t> bytes, std::string_view kind) {
         return "a " + std::string(kind) + " picture that doesn't read (" + failure_text() + ")";
     if (w > max_side || h > max_side)
         return too_large(w, h);
+    if (!picture_fits_memory(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)))
+        return "a " + std::string(kind) + " picture that doesn't read (" + std::to_string(w) +
+               " \u00d7 " + std::to_string(h) + " pixels take more than " +
+               std::to_string(max_picture_bytes >> 20) + " MiB)";
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4), stbi_image_free);
     if (!pixels)

@@ -2,6 +2,7 @@
 // each texture again only when its size settled or the look changed.
 
 #include "kelplugin/editor/patch/pictures.hpp"
+#include "kelplugin/editor/picture_limits.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
 
@@ -19,9 +20,6 @@ namespace {
 
 namespace theme = kelvane_ui::theme;
 using theme::Role;
-
-constexpr std::uint32_t max_side = 8192;
-constexpr std::uint64_t max_decoded = 64u << 20;
 
 std::uint32_t big_endian(std::span<const std::uint8_t> b, std::size_t at) {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
@@ -41,8 +39,8 @@ bool acceptable_header(std::span<const std::uint8_t> b) {
     const std::uint8_t depth = b[24];
     const std::uint8_t colour = b[25];
     const bool rgb_or_rgba = colour == 2 || colour == 6;
-    return w >= 1 && h >= 1 && w <= max_side && h <= max_side && depth == 8 && rgb_or_rgba &&
-           std::uint64_t{w} * h * 4 <= max_decoded;
+    return w >= 1 && h >= 1 && w <= max_picture_side && h <= max_picture_side && depth == 8 &&
+           rgb_or_rgba && picture_fits_memory(w, h);
 }
 
 void channel_rgb(Role role, ToneSet& t, std::size_t at) {

@@ -26,11 +26,17 @@ struct Timeouts {
     std::chrono::milliseconds total{20'000}; // from connecting to the end of the answer
 };
 
+// Whether a token may go into an "Authorization: Bearer" header: not empty,
+// of the token characters of RFC 6750 (letters, digits, "-", ".", "_", "~",
+// "+", "/"), then any number of "=". Nothing else reaches a header line.
+bool is_bearer_token(std::string_view token);
+
 struct Request {
     std::string method = "GET";
     std::string url;
     std::optional<std::string> json;   // a compact JSON body
-    std::optional<std::string> bearer; // sent as "Authorization: Bearer ..." and never logged
+    std::optional<std::string> bearer; // sent as "Authorization: Bearer ..." and never logged;
+                                       // a request with a bearer that isn't a token isn't sent
 };
 
 struct Response {

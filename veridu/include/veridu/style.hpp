@@ -6,6 +6,7 @@
 #include "veridu/geometry.hpp"
 #include "veridu/svg.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +25,10 @@ struct Reference {
 using Paint = std::variant<NoPaint, Rgba, Reference>;
 
 using Declarations = std::vector<std::pair<std::string, std::string>>;
-// Selector key (a class name, or "#" and an id) to its declarations.
-using Rules = std::unordered_map<std::string, Declarations>;
+// Selector key (a class name, or "#" and an id) to the bodies of its rules in
+// sheet order. The selectors of one rule share its body, so a rule of many
+// selectors and many declarations is kept once.
+using Rules = std::unordered_map<std::string, std::vector<std::shared_ptr<const Declarations>>>;
 
 enum class LineJoin { Miter, Round, Bevel };
 enum class LineCap { Butt, Round, Square };
@@ -59,7 +62,8 @@ void collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients
 void add_sheet(std::string_view sheet, Rules& rules);
 // Declarations of a rule body or a "style" attribute.
 Declarations body_declarations(std::string_view body);
-// The element's declaration list: attributes, class rules, id rules, inline style.
+// The element's declaration list: attributes, class rules, id rules, inline
+// style. A rule that matches by several of the element's classes counts once.
 Declarations properties(const std::vector<Attribute>& attributes, const Rules& rules);
 // The value of the last declaration of that name, or null.
 const std::string* declared(const Declarations& list, std::string_view name);

@@ -112,8 +112,15 @@ private:
                 return {};
             }
             // The first of "=", "/" and ">" tells an attribute from a bare word.
-            std::size_t eq = rest.find_first_of("=/>");
-            if (eq == std::string_view::npos || rest[eq] != '=') {
+            // It is searched for again only once the reading has passed it, so a
+            // tag of many bare words stays linear.
+            if (mark_ < i_ || mark_ == std::string_view::npos) {
+                mark_ = t_.find_first_of("=/>", i_);
+                if (mark_ == std::string_view::npos)
+                    mark_ = t_.size();
+            }
+            std::size_t eq = mark_ - i_;
+            if (mark_ == t_.size() || rest[eq] != '=') {
                 std::size_t k = i_ + 1;
                 if (t_[i_] != '/')
                     while (k < t_.size() && !name_end(k))
@@ -138,6 +145,7 @@ private:
 
     std::string_view t_;
     std::size_t i_ = 0;
+    std::size_t mark_ = std::string_view::npos; // the next "=", "/" or ">" at or after i_
     std::vector<Node> open_;
 };
 

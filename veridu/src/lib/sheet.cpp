@@ -1,6 +1,9 @@
 #include "veridu/style.hpp"
 #include "veridu/text.hpp"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace veridu {
 namespace {
 
@@ -70,17 +73,23 @@ Declarations body_declarations(std::string_view body) {
 
 void add_sheet(std::string_view sheet, Rules& rules) {
     std::string text = without_comments(sheet);
+    // Rules written alike share one body, so a sheet of one rule repeated
+    // matches an element once.
+    std::unordered_map<std::string_view, std::shared_ptr<const Declarations>> alike;
     split(text, '}', [&](std::string_view piece) {
         std::size_t brace = piece.find('{');
         if (brace == std::string_view::npos)
             return;
-        Declarations body = body_declarations(piece.substr(brace + 1));
+        auto& body = alike[piece.substr(brace + 1)];
+        if (!body)
+            body = std::make_shared<const Declarations>(body_declarations(piece.substr(brace + 1)));
         split(piece.substr(0, brace), ',', [&](std::string_view selector) {
             std::string key = key_of(selector);
             if (key.empty())
                 return;
             auto& list = rules[key];
-            list.insert(list.end(), body.begin(), body.end());
+            if (list.empty() || list.back() != body)
+                list.push_back(body);
         });
     });
 }
@@ -115,15 +124,28 @@ Declarations properties(const std::vector<Attribute>& attributes, const Rules& r
             out.emplace_back(name, value);
         }
     }
+    // Each matching rule once, in the last place one of its selectors gives it;
+    // a class word given twice is looked up once. So the list is never longer
+    // than the sheet, however many classes share a rule.
+    std::vector<const Declarations*> bodies;
+    std::unordered_set<const Declarations*> kept;
     auto add = [&](const std::string& key) {
         if (auto found = rules.find(key); found != rules.end())
-            out.insert(out.end(), found->second.begin(), found->second.end());
+            for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+                if (kept.insert(it->get()).second)
+                    bodies.push_back(it->get());
     };
-    if (classes)
-        for (auto word : words_of(*classes))
-            add(std::string(word));
     if (id)
         add("#" + *id);
+    if (classes) {
+        std::vector<std::string_view> words = words_of(*classes);
+        std::unordered_set<std::string_view> met;
+        for (auto it = words.rbegin(); it != words.rend(); ++it)
+            if (met.insert(*it).second)
+                add(std::string(*it));
+    }
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
+        out.insert(out.end(), (*it)->begin(), (*it)->end());
     if (style) {
         Declarations inline_style = body_declarations(*style);
         out.insert(out.end(), inline_style.begin(), inline_style.end());

@@ -81,10 +81,14 @@ std::string unescaped(std::string_view t) {
     std::size_t i = 0;
     while (amp != std::string_view::npos) {
         out.append(t, i, amp - i);
-        std::size_t semi = t.find(';', amp + 1);
+        // A reference ends within the next 10 bytes; looking further would make
+        // a text of many "&" quadratic.
+        std::size_t semi = t.substr(amp + 1, 10).find(';');
         std::optional<std::uint32_t> c;
-        if (semi != std::string_view::npos && semi - amp <= 10)
-            c = referenced(t.substr(amp + 1, semi - amp - 1));
+        if (semi != std::string_view::npos) {
+            c = referenced(t.substr(amp + 1, semi));
+            semi += amp + 1;
+        }
         if (c) {
             append_utf8(out, *c);
             i = semi + 1;

@@ -133,6 +133,13 @@ TEST(Reader, SkippedMarkup) {
     }
     auto quoted = document("<svg a = \n 'x' b=\"'\"/>");
     EXPECT_EQ(quoted->root.attributes, (std::vector<Attribute>{{"a", "x"}, {"b", "'"}}));
+    // Bare words before and after attributes, in one tag and the next.
+    auto bare = document("<svg p q r='1' s><g t u='2' v/><g w/></svg>");
+    ASSERT_TRUE(bare.ok()) << bare.error();
+    EXPECT_EQ(bare->root.attributes, (std::vector<Attribute>{{"p q r", "1"}}));
+    ASSERT_EQ(bare->root.children.size(), 2u);
+    EXPECT_EQ(bare->root.children[0].attributes, (std::vector<Attribute>{{"t u", "2"}}));
+    EXPECT_TRUE(bare->root.children[1].attributes.empty());
 }
 
 TEST(Reader, DeepNestingNeedsNoRecursion) {

@@ -127,6 +127,14 @@ TEST(Styles, Precedence) {
     add_sheet(".a{fill:red} .b{fill:blue}", two);
     EXPECT_EQ(styled(two, {{"class", "b a"}}).fill, Paint(Rgba{1, 0, 0, 1}));
     EXPECT_EQ(styled(two, {{"class", "a\u00a0b"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+
+    // A rule applies once however many of the element's classes it names, and
+    // rules written alike are one rule; the last place counts.
+    Rules shared;
+    add_sheet(".a, .b, #c {opacity:0.5} .d{fill:red} .e{fill:blue} .d{fill:red}", shared);
+    EXPECT_EQ(styled(shared, {{"class", "a b a"}, {"id", "c"}}).opacity, 0.5f);
+    EXPECT_EQ(styled(shared, {{"class", "d e"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+    EXPECT_EQ(styled(shared, {{"class", "e d"}}).fill, Paint(Rgba{1, 0, 0, 1}));
 }
 
 TEST(Styles, Selectors) {
@@ -141,7 +149,7 @@ TEST(Styles, Selectors) {
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys,
               (std::vector<std::string>{"#i", "dot", "gone", "h:hover", "q", "r", "t", "u", "x"}));
-    EXPECT_EQ(rules["u"], (Declarations{{"fill", "url(a:b)"}}));
+    EXPECT_EQ(properties({{"class", "u"}}, rules), (Declarations{{"fill", "url(a:b)"}}));
 
     Rules open;
     add_sheet(".a{fill:red} /* .b{fill:blue}", open);
@@ -208,7 +216,8 @@ TEST(Styles, CollectWalksEverythingInOrder) {
     Rules rules;
     std::vector<const Node*> gradients;
     collect(svg->root, rules, gradients);
-    EXPECT_EQ(rules["a"], (Declarations{{"fill", "red"}, {"stroke", "blue"}}));
+    EXPECT_EQ(properties({{"class", "a"}}, rules),
+              (Declarations{{"fill", "red"}, {"stroke", "blue"}}));
     ASSERT_EQ(gradients.size(), 2u);
     EXPECT_EQ(*gradients[0]->attribute("id"), "1");
     EXPECT_EQ(*gradients[1]->attribute("id"), "2");

@@ -3,6 +3,7 @@
 // The look's background picture for the patch areas: read and decoded on a
 // thread of its own while the frames go on, then uploaded as a texture.
 
+#include "kelplugin/editor/picture_limits.hpp"
 #include "kelvane_ui/gui/context.hpp"
 #include "kelvane_ui/gui/texture.hpp"
 #include "kelvane_ui/theme/background.hpp"
@@ -58,8 +59,9 @@ std::optional<Placement> place(const kelvane_ui::theme::Background& b,
                                kelvane_ui::gui::Vec2 scroll, float zoom,
                                kelvane_ui::gui::Rect canvas);
 
-// Pictures larger than this on a side are refused.
-inline constexpr int max_side = 8192;
+// Pictures larger than this on a side are refused, and so are those whose
+// pixels would take more than max_picture_bytes.
+inline constexpr int max_side = static_cast<int>(max_picture_side);
 // Files larger than this are not read.
 inline constexpr std::uintmax_t max_file_bytes = std::uintmax_t{256} << 20;
 
