@@ -41,8 +41,11 @@ std::optional<std::string> write_all(const fs::path& path, const std::string& te
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-        return std::strerror(errno);
+    // The descriptor is closed whether or not the flush worked.
+    const int flushed = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (flushed != 0 || closed != 0)
+        return std::strerror(flushed != 0 ? flushed : closed);
     return std::nullopt;
 }
 
