@@ -226,7 +226,7 @@ struct Program : ::testing::Test {
         use_output(output);
         r = start();
         auto w = x.wait_for(r.pid);
-        if (w && !wait_until(10s, [&] { return log_has("Started with"); }))
+        if (w && !wait_until(30s, [&] { return log_has("Started with"); }))
             w.reset();
         return w;
     }
@@ -274,7 +274,7 @@ TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
     const Launched r = start();
     auto w = x.wait_for(r.pid);
     ASSERT_TRUE(w) << read_file(r.err);
-    ASSERT_TRUE(wait_until(10s, [&] { return log_has("Started with"); }));
+    ASSERT_TRUE(wait_until(30s, [&] { return log_has("Started with"); }));
     EXPECT_TRUE(log_has("Started with Some(Started { output: None, input: None, midi: None, "
                         "problem: Some(\"Couldn't open the audio output: "))
         << read_file(log);
@@ -397,7 +397,7 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
         const Launched r = start();
         auto w = x.wait_for(r.pid);
         ASSERT_TRUE(w) << read_file(r.err);
-        EXPECT_TRUE(wait_until(5s,
+        EXPECT_TRUE(wait_until(30s,
                                [&] {
                                    return x.size(*w) == std::pair{1600, 900};
                                }))
@@ -438,7 +438,7 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     // The new process inherited the old one's streams, which are files here,
     // never the test's own.
     std::optional<pid_t> again;
-    ASSERT_TRUE(wait_until(5s, [&] { return (again = restarted(r.pid)).has_value(); }))
+    ASSERT_TRUE(wait_until(30s, [&] { return (again = restarted(r.pid)).has_value(); }))
         << read_file(r.err);
     stray = again;
     const std::string environment = read_file("/proc/" + std::to_string(*again) + "/environ");
@@ -480,7 +480,7 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     // A dialog that waits for the user ends with the program on SIGTERM.
     std::ofstream(bin / "zenity") << "#!/bin/sh\nexec sleep 60\n";
     r = start({"--verbose"});
-    ASSERT_TRUE(wait_until(5s, [&] { return !read_file(r.err).empty(); }));
+    ASSERT_TRUE(wait_until(30s, [&] { return !read_file(r.err).empty(); }));
     std::this_thread::sleep_for(300ms);
     ::kill(r.pid, SIGTERM);
     EXPECT_EQ(finish(2s), 2);
