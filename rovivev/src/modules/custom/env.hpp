@@ -160,23 +160,25 @@ void EnvADSR::tick_lanes(const std::array<EnvADSR*, lanes::width>& m, const lane
         stage = select(on, splat(std::int32_t{attack}),
                        select(off, splat(std::int32_t{release}), stage));
         prev = g;
-        // detail::rise()
-        F rising = level + 1.0f / (rate * a + 1.0f);
-        const I risen = rising >= 1.0f;
-        rising = select(risen, splat(1.0f), rising);
-        const F decaying = level + (s - level) / (rate * d + 1.0f);
-        const I decayed = (lanes::abs(decaying - s) < floor) | (decaying == level);
-        // detail::fall()
-        F falling = level + (0.0f - level) / (rate * r + 1.0f);
-        const I fallen = falling < floor;
-        falling = select(fallen, splat(0.0f), falling);
-
+        // The stage's step: rise, approach the sustain level, or fall, each
+        // one division as its scalar step makes it; idle and sustain lanes
+        // take none of it.
         const I in_attack = stage == std::int32_t{attack};
         const I in_decay = stage == std::int32_t{decay};
         const I in_sustain = stage == std::int32_t{sustain};
         const I in_release = stage == std::int32_t{release};
+        const F towards = select(in_attack, splat(1.0f), select(in_decay, s - level, 0.0f - level));
+        const F time = select(in_attack, a, select(in_decay, d, r));
+        const F moved = level + towards / (rate * time + 1.0f);
+        // detail::rise()
+        const I risen = moved >= 1.0f;
+        const F rising = select(risen, splat(1.0f), moved);
+        const I decayed = (lanes::abs(moved - s) < floor) | (moved == level);
+        // detail::fall()
+        const I fallen = moved < floor;
+        const F falling = select(fallen, splat(0.0f), moved);
         level = select(in_attack, rising,
-                       select(in_decay, decaying,
+                       select(in_decay, moved,
                               select(in_sustain, s, select(in_release, falling, splat(0.0f)))));
         stage = select(in_attack & risen, splat(std::int32_t{decay}),
                        select(in_decay & decayed, splat(std::int32_t{sustain}),

@@ -80,12 +80,13 @@ inline float blep(float t, float d) {
     return 0.0f;
 }
 
+// blep() lane by lane, with the one division the lane's side needs.
 inline lanes::F blep(lanes::F t, lanes::F d) {
-    const lanes::F u = t / d;
+    const lanes::I low = t < d;
+    const lanes::F u = lanes::select(low, t, t - 1.0f) / d;
     const lanes::F rise = 2.0f * u - u * u - 1.0f;
-    const lanes::F v = (t - 1.0f) / d;
-    const lanes::F fall = v * v + 2.0f * v + 1.0f;
-    return lanes::select(t < d, rise, lanes::select(t > 1.0f - d, fall, lanes::splat(0.0f)));
+    const lanes::F fall = u * u + 2.0f * u + 1.0f;
+    return lanes::select(low, rise, lanes::select(t > 1.0f - d, fall, lanes::splat(0.0f)));
 }
 
 // The phase increment of a frequency, limited to half the sample rate.
