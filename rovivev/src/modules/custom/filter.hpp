@@ -119,6 +119,9 @@ void FltLadder::tick_lanes(const std::array<FltLadder*, lanes::width>& m, const 
         s3[l] = m[l]->s_[3];
     }
     load_knobs();
+    MemoLanes<exp2_of> octaves({&m[0]->octaves_, &m[1]->octaves_, &m[2]->octaves_, &m[3]->octaves_},
+                               b.count);
+    MemoLanes<tan_of> tan({&m[0]->tan_, &m[1]->tan_, &m[2]->tan_, &m[3]->tan_}, b.count);
     const F top = splat(0.45f * ctx.rate);
     const F zero = splat(0.0f);
     for (std::size_t f = 0; f < b.frames; ++f) {
@@ -126,13 +129,13 @@ void FltLadder::tick_lanes(const std::array<FltLadder*, lanes::width>& m, const 
             load_knobs();
         const F x = b.input(0, f);
         const F mod = b.input(1, f);
-        const F factor = b.each([&](std::size_t l) { return m[l]->octaves_(mod[l]); });
+        const F factor = octaves(mod);
         // limited_cutoff(), lane by lane.
         F fc = cutoff * factor;
         fc = lanes::select(fc >= 20.0f, fc, splat(20.0f));
         fc = lanes::select(fc > top, top, fc);
         const F w = pi * fc * ctx.dt;
-        const F t = b.each([&](std::size_t l) { return m[l]->tan_(w[l]); });
+        const F t = tan(w);
         const F g = t / (1.0f + t);
         const F th = b.each([&](std::size_t l) { return std::tanh(s3[l]); });
         const F c0 = (x - k * th - s0) * g;
@@ -156,6 +159,8 @@ void FltLadder::tick_lanes(const std::array<FltLadder*, lanes::width>& m, const 
     }
     for (std::size_t l = 0; l < lanes::width; ++l)
         m[l]->s_ = {s0[l], s1[l], s2[l], s3[l]};
+    octaves.store();
+    tan.store();
 }
 
 } // namespace rovivev::modules::custom::filter

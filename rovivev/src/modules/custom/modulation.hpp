@@ -86,10 +86,11 @@ inline bool LfoA::tick_lanes(const std::array<LfoA*, lanes::width>& m, const lan
         rate[l] = m[l]->rate_;
         phase[l] = m[l]->phase_;
     }
+    MemoLanes<exp2_of> speed({&m[0]->speed_, &m[1]->speed_, &m[2]->speed_, &m[3]->speed_}, b.count);
     for (std::size_t f = 0; f < b.frames; ++f) {
         const F x = b.input(0, f);
-        const F speed = b.each([&](std::size_t l) { return m[l]->speed_(x[l]); });
-        advance(phase, speed * rate * ctx.dt);
+        const F factor = speed(x);
+        advance(phase, factor * rate * ctx.dt);
         const F p = phase;
         F y;
         switch (shape) {
@@ -110,6 +111,7 @@ inline bool LfoA::tick_lanes(const std::array<LfoA*, lanes::width>& m, const lan
     }
     for (std::size_t l = 0; l < lanes::width; ++l)
         m[l]->phase_ = phase[l];
+    speed.store();
     return true;
 }
 

@@ -135,10 +135,11 @@ inline bool OscA::tick_lanes(const std::array<OscA*, lanes::width>& m, const lan
         width[l] = numeric::clamp(m[l]->width_, 0.02f, 0.98f);
         phase[l] = m[l]->phase_;
     }
+    MemoLanes<exp2_of> pitch({&m[0]->pitch_, &m[1]->pitch_, &m[2]->pitch_, &m[3]->pitch_}, b.count);
     const F half = lanes::splat(ctx.rate / 2.0f);
     for (std::size_t f = 0; f < b.frames; ++f) {
         const F x = b.input(0, f) + b.input(1, f) + tune + fine;
-        const F hz = 440.0f * b.each([&](std::size_t l) { return m[l]->pitch_(x[l]); });
+        const F hz = 440.0f * pitch(x);
         // increment(): std::min keeps hz unless half is below it.
         const F d = lanes::select(half < hz, half, hz) * ctx.dt;
         advance(phase, d);
@@ -166,6 +167,7 @@ inline bool OscA::tick_lanes(const std::array<OscA*, lanes::width>& m, const lan
     }
     for (std::size_t l = 0; l < lanes::width; ++l)
         m[l]->phase_ = phase[l];
+    pitch.store();
     return true;
 }
 
