@@ -11,6 +11,7 @@
 #include "graph/advance.hpp"
 #include "graph/fixed_kinds.hpp"
 #include "graph/frame_out.hpp"
+#include "graph/knob_lanes.hpp"
 #include "graph/knob_mods.hpp"
 #include "modules/custom/env.hpp"
 #include "modules/custom/filter.hpp"
@@ -96,10 +97,28 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
         b.in[l] = g.block_ins_.data() + s.in_begin * k;
         b.out[l] = g.block_outs_.data() + s.out_begin * k;
     }
-    // Each voice's knobs at frame f, as its own tick would find them.
+    // Each voice's knobs at frame f, as its own tick would find them: worked
+    // side by side where the voices' knob cables are alike.
+    KnobLanes knob_lanes;
+    bool alike = false;
+    if (mods) {
+        std::array<Graph*, lanes::width> graphs{};
+        std::array<std::size_t, lanes::width> modules{};
+        std::array<const float*, lanes::width> outs{};
+        for (std::size_t l = 0; l < lanes::width; ++l) {
+            graphs[l] = group[l < group.size() ? l : 0];
+            modules[l] = graphs[l]->steps[i].module;
+            outs[l] = graphs[l]->block_outs_.data();
+        }
+        alike = knob_lanes.prepare(graphs, modules, outs, k, group.size());
+    }
     auto knobs = [&](std::size_t f) {
         if (!mods)
             return false;
+        if (alike)
+            return knob_lanes.apply(f, [&](std::size_t l, std::size_t knob, float value) {
+                m[l]->set_param(knob, value);
+            });
         for (std::size_t l = 0; l < group.size(); ++l) {
             Graph& g = *group[l];
             const Step& s = g.steps[i];
