@@ -157,6 +157,13 @@ void EnvADSR::tick_lanes(const std::array<EnvADSR*, lanes::width>& m, const lane
         const F g = b.input(0, f);
         const I on = (g > 0.5f) & (prev <= 0.5f);
         const I off = (g <= 0.5f) & (prev > 0.5f);
+        // Held notes: every lane sustains and no gate moved.
+        if (!lanes::any(on | off) && lanes::all(stage == std::int32_t{sustain})) {
+            prev = g;
+            level = s;
+            b.output(0, f, level);
+            continue;
+        }
         stage = select(on, splat(std::int32_t{attack}),
                        select(off, splat(std::int32_t{release}), stage));
         prev = g;

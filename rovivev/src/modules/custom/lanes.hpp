@@ -39,11 +39,14 @@ inline F abs(F x) {
     return std::bit_cast<F>(std::bit_cast<I>(x) & splat(0x7fffffff));
 }
 
+// A mask's lanes are all ones or all zeros: its two halves tell it all.
 inline bool any(I mask) {
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
+    return (halves[0] | halves[1]) != 0;
 }
 inline bool all(I mask) {
-    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
 // One step's frames for up to `width` voices. Lane v's input j at frame f is
