@@ -83,10 +83,14 @@ inline float blep(float t, float d) {
 // blep() lane by lane, with the one division the lane's side needs.
 inline lanes::F blep(lanes::F t, lanes::F d) {
     const lanes::I low = t < d;
+    const lanes::I high = t > 1.0f - d;
+    // Most frames no lane is near a step.
+    if (!lanes::any(low | high))
+        return lanes::splat(0.0f);
     const lanes::F u = lanes::select(low, t, t - 1.0f) / d;
     const lanes::F rise = 2.0f * u - u * u - 1.0f;
     const lanes::F fall = u * u + 2.0f * u + 1.0f;
-    return lanes::select(low, rise, lanes::select(t > 1.0f - d, fall, lanes::splat(0.0f)));
+    return lanes::select(low, rise, lanes::select(high, fall, lanes::splat(0.0f)));
 }
 
 // The phase increment of a frequency, limited to half the sample rate.
