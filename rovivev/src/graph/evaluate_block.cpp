@@ -286,7 +286,7 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
 }
 
 void Graph::gather_block(const Step& s, std::size_t n) {
-    // The step's inputs: their normals, then what the cables add, frame by frame.
+    // The step's inputs: their normals plus what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
     // (Steps evaluated in blocks have at most 64 inputs.)
     std::uint64_t fed = 0;
@@ -307,9 +307,7 @@ void Graph::gather_block(const Step& s, std::size_t n) {
                 to[f] += from[f] * g.gain + g.offset;
         }
     }
-    for (std::uint32_t slot = s.in_begin; slot < s.in_end; ++slot)
-        if ((fed & (std::uint64_t{1} << (slot - s.in_begin))) == 0)
-            std::fill_n(block_ins_.data() + slot * k, n, normals[slot]);
+    // Inputs no cable feeds hold their normals from prepare() on.
 }
 
 void Graph::run_keyboard(const Step& s, std::size_t n) {
