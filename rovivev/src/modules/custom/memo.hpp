@@ -50,12 +50,14 @@ public:
         const lanes::I same = (bits == bits_) & valid_;
         if (lanes::all(same))
             return y_;
-        for (std::size_t l = 0; l < count_; ++l)
-            if (same[l] == 0)
-                y_[l] = F(x[l]);
-        // Lanes beyond the voices repeat the first one.
-        for (std::size_t l = count_; l < lanes::width; ++l)
-            y_[l] = y_[0];
+        // Built in registers (lanes beyond the voices repeat the first one): a
+        // vector written lane by lane through memory would stall its next read.
+        auto lane = [&](std::size_t l) { return same[l] != 0 ? y_[l] : F(x[l]); };
+        const float a = lane(0);
+        const float b = count_ > 1 ? lane(1) : a;
+        const float c = count_ > 2 ? lane(2) : a;
+        const float d = count_ > 3 ? lane(3) : a;
+        y_ = lanes::F{a, b, c, d};
         bits_ = bits;
         valid_ = lanes::splat(std::int32_t{-1});
         return y_;
