@@ -76,7 +76,8 @@ public:
             F sum = lanes::splat(0.0f);
             for (std::size_t s = 0; s < rec.sources; ++s) {
                 const auto& from = rec.from[s];
-                sum += rec.factor[s] * F{from[0][f], from[1][f], from[2][f], from[3][f]};
+                sum += rec.factor[s] *
+                       modules::custom::lanes::make<F>([&](std::size_t l) { return from[l][f]; });
             }
             // clamp_or(): a signal that is not a number leaves the knob where the patch put it.
             const F v = rec.base + sum;

@@ -119,9 +119,9 @@ void FltLadder::tick_lanes(const std::array<FltLadder*, lanes::width>& m, const 
         s3[l] = m[l]->s_[3];
     }
     load_knobs();
-    MemoLanes<exp2_of> octaves({&m[0]->octaves_, &m[1]->octaves_, &m[2]->octaves_, &m[3]->octaves_},
+    MemoLanes<exp2_of> octaves(lanes::each_of(m, [](FltLadder* x) { return &x->octaves_; }),
                                b.count);
-    MemoLanes<tan_of> tan({&m[0]->tan_, &m[1]->tan_, &m[2]->tan_, &m[3]->tan_}, b.count);
+    MemoLanes<tan_of> tan(lanes::each_of(m, [](FltLadder* x) { return &x->tan_; }), b.count);
     const F top = splat(0.45f * ctx.rate);
     const F zero = splat(0.0f);
     for (std::size_t f = 0; f < b.frames; ++f) {

@@ -12,19 +12,28 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace rovivev::modules::custom::lanes {
 
 inline constexpr std::size_t width = 4;
 
-using F = float __attribute__((vector_size(16)));
-using I = std::int32_t __attribute__((vector_size(16)));
+using F = float __attribute__((vector_size(sizeof(float) * width)));
+using I = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * width)));
+
+// The vector of fn(0), fn(1) ... in lane order, built in registers.
+template <class V, class Fn> V make(Fn&& fn) {
+    return [&]<std::size_t... L>(std::index_sequence<L...>) {
+        return V{fn(L)...};
+    }
+    (std::make_index_sequence<width>{});
+}
 
 inline F splat(float x) {
-    return F{x, x, x, x};
+    return make<F>([x](std::size_t) { return x; });
 }
 inline I splat(std::int32_t x) {
-    return I{x, x, x, x};
+    return make<I>([x](std::size_t) { return x; });
 }
 
 // a where the mask lane is set (all ones), else b.
@@ -39,14 +48,29 @@ inline F abs(F x) {
     return std::bit_cast<F>(std::bit_cast<I>(x) & splat(0x7fffffff));
 }
 
-// A mask's lanes are all ones or all zeros: its two halves tell it all.
+// A mask's lanes are all ones or all zeros: its 64-bit pairs tell it all.
+using Pairs = std::array<std::uint64_t, width / 2>;
 inline bool any(I mask) {
-    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
-    return (halves[0] | halves[1]) != 0;
+    const auto pairs = std::bit_cast<Pairs>(mask);
+    std::uint64_t v = 0;
+    for (std::uint64_t p : pairs)
+        v |= p;
+    return v != 0;
 }
 inline bool all(I mask) {
-    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
-    return (halves[0] & halves[1]) == ~std::uint64_t{0};
+    const auto pairs = std::bit_cast<Pairs>(mask);
+    std::uint64_t v = ~std::uint64_t{0};
+    for (std::uint64_t p : pairs)
+        v &= p;
+    return v == ~std::uint64_t{0};
+}
+
+// fn(m[l]) for every lane.
+template <class T, class Fn> auto each_of(const std::array<T*, width>& m, Fn&& fn) {
+    std::array<decltype(fn(m[0])), width> r{};
+    for (std::size_t l = 0; l < width; ++l)
+        r[l] = fn(m[l]);
+    return r;
 }
 
 // One step's frames for up to `width` voices. Lane v's input j at frame f is
@@ -64,7 +88,7 @@ struct Block {
 
     F input(std::size_t j, std::size_t f) const {
         const std::size_t at = j * stride + f;
-        return F{in[0][at], in[1][at], in[2][at], in[3][at]};
+        return make<F>([&](std::size_t l) { return in[l][at]; });
     }
     void output(std::size_t j, std::size_t f, F v) const {
         const std::size_t at = j * stride + f;
@@ -76,11 +100,8 @@ struct Block {
     // in registers: a vector written lane by lane through memory would stall
     // the load that follows.
     template <class Fn> F each(Fn fn) const {
-        const float a = fn(std::size_t{0});
-        const float b = count > 1 ? fn(std::size_t{1}) : a;
-        const float c = count > 2 ? fn(std::size_t{2}) : a;
-        const float d = count > 3 ? fn(std::size_t{3}) : a;
-        return F{a, b, c, d};
+        const float first = fn(std::size_t{0});
+        return make<F>([&](std::size_t l) { return l != 0 && l < count ? fn(l) : first; });
     }
 };
 

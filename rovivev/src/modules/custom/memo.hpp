@@ -53,11 +53,9 @@ public:
         // Built in registers (lanes beyond the voices repeat the first one): a
         // vector written lane by lane through memory would stall its next read.
         auto lane = [&](std::size_t l) { return same[l] != 0 ? y_[l] : F(x[l]); };
-        const float a = lane(0);
-        const float b = count_ > 1 ? lane(1) : a;
-        const float c = count_ > 2 ? lane(2) : a;
-        const float d = count_ > 3 ? lane(3) : a;
-        y_ = lanes::F{a, b, c, d};
+        const float first = lane(0);
+        y_ = lanes::make<lanes::F>(
+            [&](std::size_t l) { return l != 0 && l < count_ ? lane(l) : first; });
         bits_ = bits;
         valid_ = lanes::splat(std::int32_t{-1});
         return y_;

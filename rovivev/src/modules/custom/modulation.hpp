@@ -86,7 +86,7 @@ inline bool LfoA::tick_lanes(const std::array<LfoA*, lanes::width>& m, const lan
         rate[l] = m[l]->rate_;
         phase[l] = m[l]->phase_;
     }
-    MemoLanes<exp2_of> speed({&m[0]->speed_, &m[1]->speed_, &m[2]->speed_, &m[3]->speed_}, b.count);
+    MemoLanes<exp2_of> speed(lanes::each_of(m, [](LfoA* x) { return &x->speed_; }), b.count);
     for (std::size_t f = 0; f < b.frames; ++f) {
         const F x = b.input(0, f);
         const F factor = speed(x);

@@ -139,7 +139,7 @@ inline bool OscA::tick_lanes(const std::array<OscA*, lanes::width>& m, const lan
         width[l] = numeric::clamp(m[l]->width_, 0.02f, 0.98f);
         phase[l] = m[l]->phase_;
     }
-    MemoLanes<exp2_of> pitch({&m[0]->pitch_, &m[1]->pitch_, &m[2]->pitch_, &m[3]->pitch_}, b.count);
+    MemoLanes<exp2_of> pitch(lanes::each_of(m, [](OscA* x) { return &x->pitch_; }), b.count);
     const F half = lanes::splat(ctx.rate / 2.0f);
     for (std::size_t f = 0; f < b.frames; ++f) {
         const F x = b.input(0, f) + b.input(1, f) + tune + fine;
