@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace rovivev::graph {
@@ -99,7 +100,7 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
     }
     // Each voice's knobs at frame f, as its own tick would find them: worked
     // side by side where the voices' knob cables are alike.
-    KnobLanes knob_lanes;
+    std::optional<KnobLanes> knob_lanes;
     bool alike = false;
     if (mods) {
         std::array<Graph*, lanes::width> graphs{};
@@ -110,13 +111,13 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
             modules[l] = graphs[l]->steps[i].module;
             outs[l] = graphs[l]->block_outs_.data();
         }
-        alike = knob_lanes.prepare(graphs, modules, outs, k, group.size());
+        alike = knob_lanes.emplace().prepare(graphs, modules, outs, k, group.size());
     }
     auto knobs = [&](std::size_t f) {
         if (!mods)
             return false;
         if (alike)
-            return knob_lanes.apply(f, [&](std::size_t l, std::size_t knob, float value) {
+            return knob_lanes->apply(f, [&](std::size_t l, std::size_t knob, float value) {
                 m[l]->set_param(knob, value);
             });
         for (std::size_t l = 0; l < group.size(); ++l) {
@@ -165,11 +166,8 @@ void Graph::advance_block(std::size_t start, std::size_t n, const ChannelBuffers
     block_count_ = ctx.sample_count;
     // Most blocks of a held note: no gate event, glide or vibrato, no input
     // channels; the context then stays as it is but for the count and the beat.
-    const float source = vibrato_source == 1   ? ctx.pressure
-                         : vibrato_source == 2 ? ctx.wheel
-                                               : 0.0f;
     const bool still = (in == nullptr || !reads_channels) && gate_event == 0 && ctx.glide == 0.0f &&
-                       source * vibrato_depth == 0.0f && ctx.vibrato == 0.0f;
+                       vibrato_amount() == 0.0f && ctx.vibrato == 0.0f;
     if (still) {
         std::fill_n(block_gates_.begin(), n, ctx.gate);
         std::fill_n(block_pitches_.begin(), n, ctx.pitch);

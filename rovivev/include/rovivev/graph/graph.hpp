@@ -277,6 +277,8 @@ private:
     void run_step(const Step& s);
     void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                     std::uint32_t& mask);
+    // The vibrato's depth now, in semitones, from its source.
+    float vibrato_amount() const;
     // The context's own movement over one sample, without the modules.
     void advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from);
     void count_sample();
