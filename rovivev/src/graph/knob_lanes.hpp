@@ -81,10 +81,11 @@ public:
             }
             // clamp_or(): a signal that is not a number leaves the knob where the patch put it.
             const F v = rec.base + sum;
-            const F x =
-                lanes::select(v != v, rec.base,
-                              lanes::select(v < 0.0f, lanes::splat(0.0f),
-                                            lanes::select(v > 1.0f, lanes::splat(1.0f), v)));
+            F x = lanes::select(v < 0.0f, lanes::splat(0.0f),
+                                lanes::select(v > 1.0f, lanes::splat(1.0f), v));
+            const I nan = v != v;
+            if (lanes::any(nan))
+                x = lanes::select(nan, rec.base, x);
             const I moved = ~(x == rec.last);
             if (!lanes::any(moved))
                 continue;

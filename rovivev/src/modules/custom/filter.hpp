@@ -151,10 +151,12 @@ void FltLadder::tick_lanes(const std::array<FltLadder*, lanes::width>& m, const 
         s2 = y2 + c2;
         s3 = y3 + c3;
         const lanes::I bad = ~((s0 - s0) + (s1 - s1) + (s2 - s2) + (s3 - s3) == 0.0f);
-        s0 = lanes::select(bad, zero, s0);
-        s1 = lanes::select(bad, zero, s1);
-        s2 = lanes::select(bad, zero, s2);
-        s3 = lanes::select(bad, zero, s3);
+        if (lanes::any(bad)) {
+            s0 = lanes::select(bad, zero, s0);
+            s1 = lanes::select(bad, zero, s1);
+            s2 = lanes::select(bad, zero, s2);
+            s3 = lanes::select(bad, zero, s3);
+        }
         b.output(0, f, y3);
     }
     for (std::size_t l = 0; l < lanes::width; ++l)

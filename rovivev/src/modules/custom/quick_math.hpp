@@ -87,7 +87,8 @@ inline lanes::F sin(lanes::F x) {
     using lanes::splat;
     const F full = lanes::abs(x);
     const I near = full < reduce_limit;
-    const F a = select(near, full, splat(0.0f));
+    const bool all_near = lanes::all(near);
+    const F a = all_near ? full : select(near, full, splat(0.0f));
     I j = __builtin_convertvector(four_over_pi * a, I);
     F y = __builtin_convertvector(j, F);
     const I odd = (j & 1) != 0;
@@ -102,7 +103,7 @@ inline lanes::F sin(lanes::F x) {
     const F zz = z * z;
     const F s = select((j == 1) | (j == 2), cos_poly(zz), sin_poly(z, zz));
     F r = select(negative, -s, s);
-    if (!lanes::all(near))
+    if (!all_near)
         for (std::size_t l = 0; l < lanes::width; ++l)
             if (near[l] == 0)
                 r[l] = std::sin(x[l]);
