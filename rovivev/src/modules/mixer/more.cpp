@@ -39,6 +39,8 @@ void Mix41A::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(in[0] + in[1] + in[2] + in[3]);
 }
 
+KEL_FRAMES_BY_TICK(Mix41A, 4, 1)
+
 void Mix41B::set_param(std::size_t knob, float value) {
     if (knob < 4) {
         level_[knob] = value;

@@ -4,6 +4,7 @@
 
 #include "modules/common/level_law.hpp"
 #include "modules/mixer/fader.hpp"
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -32,6 +33,7 @@ public:
     std::size_t n_in() const override { return 4; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 // Four levels and a chain. With channel buttons ("Mix41C") it also has on

@@ -1,5 +1,6 @@
 #include "modules/osc/fm_operator.hpp"
 
+#include "modules/common/sine.hpp"
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
@@ -145,19 +146,23 @@ double Operator::key_scaling(double key) const {
     return curve <= 1 ? -ks : ks;
 }
 
-double Operator::frequency(float pitch_in, const Context& ctx) const {
-    double base;
-    if (fixed_)
-        base = decades[coarse_ % 4] * std::pow(10.0, fine_ / 100.0);
-    else
-        base = (coarse_ == 0 ? 164.81377845 : coarse_ * 329.6275569) * (1.0 + fine_ / 100.0);
-    double p = 256.0 * pitch_in + (kbt_ ? 256.0 * ctx.pitch : 0.0);
-    return base * std::exp2((detune_ - 7) / 1200.0) * std::exp2(p / 12.0);
+double Operator::frequency(float pitch_in, float pitch) {
+    if (std::isnan(memo_.base)) {
+        double base;
+        if (fixed_)
+            base = decades[coarse_ % 4] * std::pow(10.0, fine_ / 100.0);
+        else
+            base = (coarse_ == 0 ? 164.81377845 : coarse_ * 329.6275569) * (1.0 + fine_ / 100.0);
+        memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
+    }
+    double p = 256.0 * pitch_in + (kbt_ ? 256.0 * pitch : 0.0);
+    return memo_.base * std::exp2(p / 12.0);
 }
 
-void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+inline Operator::Wave Operator::advance(const float* in, float gate_in, float pitch,
+                                        const Context& ctx) {
     double key = note_connected_ ? 256.0 * in[3] : ctx.note - 64.0;
-    bool gate = in[2] > 0.0f || (kbg_ && ctx.gate > 0.5f);
+    bool gate = in[2] > 0.0f || (kbg_ && gate_in > 0.5f);
     if (gate && !gate_was_on_) {
         stage_ = Stage::running;
         segment_ = 0;
@@ -185,19 +190,55 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
     double am = numeric::clamp(4.0 * in[4], -1.0, 1.0);
     double gain = memo_.level * (1.0 - 0.5 * amod_ * (1.0 - am));
 
-    if (!(in[6] == memo_.pitch_in && ctx.pitch == memo_.pitch)) {
-        memo_.f = frequency(in[6], ctx);
+    if (!(in[6] == memo_.pitch_in && pitch == memo_.pitch)) {
+        memo_.f = frequency(in[6], pitch);
         memo_.pitch_in = in[6];
-        memo_.pitch = ctx.pitch;
+        memo_.pitch = pitch;
     }
-    double f = memo_.f;
-    phase_ = legacy::frac(phase_ + std::fmax(8.0 * in[0], 0.0) * f / ctx.rate);
+    // Not below 0; NaN gives 0.
+    const double rate_in = 8.0 * in[0];
+    const double speed = rate_in > 0.0 ? rate_in : 0.0;
+    phase_ = legacy::frac(phase_ + speed * memo_.f / ctx.rate);
 
-    if (on_ && gain > 1e-6) {
-        double y = 0.25 * gain * std::sin(2.0 * std::numbers::pi * (phase_ + 8.0 * in[1]));
-        out[0] = static_cast<float>(legacy::clip(y));
-    } else {
-        out[0] = 0.0f;
+    const bool sounding = on_ && gain > 1e-6;
+    return {2.0 * std::numbers::pi * (phase_ + 8.0 * in[1]), sounding ? 0.25 * gain : 0.0};
+}
+
+namespace {
+
+float sample_of(double amp, double sine) {
+    return amp != 0.0 ? static_cast<float>(legacy::clip(amp * sine)) : 0.0f;
+}
+
+} // namespace
+
+void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    const Wave w = advance(in.data(), ctx.gate, ctx.pitch, ctx);
+    out[0] = sample_of(w.amp, common::sine(w.arg));
+}
+
+void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                           const module::Frames& frames, const Context& ctx) {
+    // The frames' state first, one after the other; then their sines, which
+    // depend on nothing but their arguments, side by side.
+    std::array<double, module::Frames::max> arg, amp, sine;
+    for (std::size_t begin = 0; begin < frames.count; begin += module::Frames::max) {
+        const std::size_t n = std::min(frames.count - begin, module::Frames::max);
+        for (std::size_t f = 0; f < n; ++f) {
+            std::array<float, 7> frame_in;
+            for (std::size_t j = 0; j < frame_in.size(); ++j)
+                frame_in[j] = in[j][begin + f];
+            const Wave w =
+                advance(frame_in.data(), frames.gates[begin + f], frames.pitches[begin + f], ctx);
+            arg[f] = w.arg;
+            amp[f] = w.amp;
+        }
+        for (std::size_t f = 0; f < n; ++f)
+            sine[f] = common::sine_reduced(arg[f]);
+        for (std::size_t f = 0; f < n; ++f) {
+            const double s = std::fabs(arg[f]) <= common::sine_reach ? sine[f] : std::sin(arg[f]);
+            out[0][begin + f] = sample_of(amp[f], s);
+        }
     }
 }
 

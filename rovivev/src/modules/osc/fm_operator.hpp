@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 7; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override { gate_was_on_ = false; }
     void set_connected(std::span<const bool> connected) override {
@@ -24,9 +26,17 @@ public:
 private:
     enum class Stage : std::uint8_t { running, sustain, idle };
 
+    // What one frame sounds: amp x sin(arg), silence where amp is 0.
+    struct Wave {
+        double arg = 0.0;
+        double amp = 0.0;
+    };
+    // One frame of everything but the sine: the gate, the envelope and the
+    // phase move. `in` holds the seven inputs.
+    Wave advance(const float* in, float gate_in, float pitch, const Context& ctx);
     void run_envelope(double key, double rate);
     double key_scaling(double key) const;
-    double frequency(float pitch_in, const Context& ctx) const;
+    double frequency(float pitch_in, float pitch);
 
     // Knobs as stored.
     bool kbt_ = true;
@@ -59,7 +69,8 @@ private:
 
     // What the last sample worked out, kept while what it came from stays the
     // same (NaN never matches): the envelope's step and target, the key's level
-    // scaling, the output level's term, the gain and the frequency. A knob move forgets it all.
+    // scaling, the output level's term, the gain, the frequency and its part
+    // that the knobs alone set. A knob move forgets it all.
     struct Memo {
         double env_key = std::numeric_limits<double>::quiet_NaN();
         float env_rate = std::numeric_limits<float>::quiet_NaN();
@@ -73,6 +84,7 @@ private:
         float pitch_in = std::numeric_limits<float>::quiet_NaN();
         float pitch = std::numeric_limits<float>::quiet_NaN();
         double f = 0.0;
+        double base = std::numeric_limits<double>::quiet_NaN();
     };
     Memo memo_;
 };
