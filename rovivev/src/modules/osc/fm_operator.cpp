@@ -159,15 +159,15 @@ double Operator::frequency(float pitch_in, float pitch) {
     return memo_.base * std::exp2(p / 12.0);
 }
 
-inline Operator::Wave Operator::advance(const float* in, float gate_in, float pitch,
-                                        const Context& ctx) {
-    double key = note_connected_ ? 256.0 * in[3] : ctx.note - 64.0;
-    bool gate = in[2] > 0.0f || (kbg_ && gate_in > 0.5f);
+inline Operator::Level Operator::level_step(float gate_in, float key_in, float am_in, float vel_in,
+                                            float gate_ctx, const Context& ctx) {
+    double key = note_connected_ ? 256.0 * key_in : ctx.note - 64.0;
+    bool gate = gate_in > 0.0f || (kbg_ && gate_ctx > 0.5f);
+    bool restart = false;
     if (gate && !gate_was_on_) {
         stage_ = Stage::running;
         segment_ = 0;
-        if (sync_)
-            phase_ = 0.0;
+        restart = sync_;
     } else if (!gate && gate_was_on_ && stage_ != Stage::idle) {
         stage_ = Stage::running;
         segment_ = 3;
@@ -181,30 +181,43 @@ inline Operator::Wave Operator::advance(const float* in, float gate_in, float pi
     }
     if (std::isnan(memo_.out_level))
         memo_.out_level = 125.0 * (level_curve(level_) - 1.0);
-    double vel = numeric::clamp(4.0 * in[5], 0.0, 1.0);
+    double vel = numeric::clamp(4.0 * vel_in, 0.0, 1.0);
     double total = (env_ - 125.0) + memo_.out_level + memo_.scaling - 56.0 * key_vel_ * (1.0 - vel);
     if (!(total == memo_.total)) {
         memo_.level = std::exp2(total / 8.0);
         memo_.total = total;
     }
-    double am = numeric::clamp(4.0 * in[4], -1.0, 1.0);
+    double am = numeric::clamp(4.0 * am_in, -1.0, 1.0);
     double gain = memo_.level * (1.0 - 0.5 * amod_ * (1.0 - am));
+    const bool sounding = on_ && gain > 1e-6;
+    return {sounding ? 0.25 * gain : 0.0, restart};
+}
 
-    if (!(in[6] == memo_.pitch_in && pitch == memo_.pitch)) {
-        memo_.f = frequency(in[6], pitch);
-        memo_.pitch_in = in[6];
+inline double Operator::frequency_at(float pitch_in, float pitch) {
+    if (!(pitch_in == memo_.pitch_in && pitch == memo_.pitch)) {
+        memo_.f = frequency(pitch_in, pitch);
+        memo_.pitch_in = pitch_in;
         memo_.pitch = pitch;
     }
-    // Not below 0; NaN gives 0.
-    const double rate_in = 8.0 * in[0];
-    const double speed = rate_in > 0.0 ? rate_in : 0.0;
-    phase_ = legacy::frac(phase_ + speed * memo_.f / ctx.rate);
-
-    const bool sounding = on_ && gain > 1e-6;
-    return {2.0 * std::numbers::pi * (phase_ + 8.0 * in[1]), sounding ? 0.25 * gain : 0.0};
+    return memo_.f;
 }
 
 namespace {
+
+// The phase's step at frequency f; the rate input is not below 0 and NaN gives 0.
+double phase_step(float rate_in, double f, float rate) {
+    const double r = 8.0 * rate_in;
+    const double speed = r > 0.0 ? r : 0.0;
+    return speed * f / rate;
+}
+
+double next_phase(double phase, double step, bool restart) {
+    return legacy::frac((restart ? 0.0 : phase) + step);
+}
+
+double sine_arg(double phase, float fm) {
+    return 2.0 * std::numbers::pi * (phase + 8.0 * fm);
+}
 
 float sample_of(double amp, double sine) {
     return amp != 0.0 ? static_cast<float>(legacy::clip(amp * sine)) : 0.0f;
@@ -213,31 +226,45 @@ float sample_of(double amp, double sine) {
 } // namespace
 
 void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    const Wave w = advance(in.data(), ctx.gate, ctx.pitch, ctx);
-    out[0] = sample_of(w.amp, common::sine(w.arg));
+    const Level l = level_step(in[2], in[3], in[4], in[5], ctx.gate, ctx);
+    const double step = phase_step(in[0], frequency_at(in[6], ctx.pitch), ctx.rate);
+    phase_ = next_phase(phase_, step, l.restart);
+    out[0] = sample_of(l.amp, common::sine(sine_arg(phase_, in[1])));
 }
 
 void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
                            const module::Frames& frames, const Context& ctx) {
-    // The frames' state first, one after the other; then their sines, which
-    // depend on nothing but their arguments, side by side.
-    std::array<double, module::Frames::max> arg, amp, sine;
-    for (std::size_t begin = 0; begin < frames.count; begin += module::Frames::max) {
-        const std::size_t n = std::min(frames.count - begin, module::Frames::max);
-        for (std::size_t f = 0; f < n; ++f) {
-            std::array<float, 7> frame_in;
-            for (std::size_t j = 0; j < frame_in.size(); ++j)
-                frame_in[j] = in[j][begin + f];
-            const Wave w =
-                advance(frame_in.data(), frames.gates[begin + f], frames.pitches[begin + f], ctx);
-            arg[f] = w.arg;
-            amp[f] = w.amp;
+    // The frames in passes, each as short as can be, so that the long waits of
+    // one frame (exp2, the division) overlap with the next frames' work: the
+    // frequencies, the phase's steps, the envelope, the phase alone, then the
+    // sines side by side and the samples.
+    constexpr std::size_t max = module::Frames::max;
+    std::array<double, max> f, step, amp, arg;
+    std::array<bool, max> restart;
+    for (std::size_t begin = 0; begin < frames.count; begin += max) {
+        const std::size_t n = std::min(frames.count - begin, max);
+        auto at = [&](std::size_t j) { return in[j] + begin; };
+        for (std::size_t i = 0; i < n; ++i)
+            f[i] = frequency_at(at(6)[i], frames.pitches[begin + i]);
+        for (std::size_t i = 0; i < n; ++i)
+            step[i] = phase_step(at(0)[i], f[i], ctx.rate);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Level l =
+                level_step(at(2)[i], at(3)[i], at(4)[i], at(5)[i], frames.gates[begin + i], ctx);
+            amp[i] = l.amp;
+            restart[i] = l.restart;
         }
-        for (std::size_t f = 0; f < n; ++f)
-            sine[f] = common::sine_reduced(arg[f]);
-        for (std::size_t f = 0; f < n; ++f) {
-            const double s = std::fabs(arg[f]) <= common::sine_reach ? sine[f] : std::sin(arg[f]);
-            out[0][begin + f] = sample_of(amp[f], s);
+        double phase = phase_;
+        for (std::size_t i = 0; i < n; ++i) {
+            phase = next_phase(phase, step[i], restart[i]);
+            arg[i] = sine_arg(phase, at(1)[i]);
+        }
+        phase_ = phase;
+        for (std::size_t i = 0; i < n; ++i)
+            f[i] = common::sine_reduced(arg[i]); // the frequencies are no longer needed
+        for (std::size_t i = 0; i < n; ++i) {
+            const double s = std::fabs(arg[i]) <= common::sine_reach ? f[i] : std::sin(arg[i]);
+            out[0][begin + i] = sample_of(amp[i], s);
         }
     }
 }

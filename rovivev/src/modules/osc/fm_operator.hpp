@@ -26,16 +26,18 @@ public:
 private:
     enum class Stage : std::uint8_t { running, sustain, idle };
 
-    // What one frame sounds: amp x sin(arg), silence where amp is 0.
-    struct Wave {
-        double arg = 0.0;
+    // One frame's gate and envelope: the sine's gain (0 for silence), and
+    // whether the phase restarts at 0 before its step.
+    struct Level {
         double amp = 0.0;
+        bool restart = false;
     };
-    // One frame of everything but the sine: the gate, the envelope and the
-    // phase move. `in` holds the seven inputs.
-    Wave advance(const float* in, float gate_in, float pitch, const Context& ctx);
+    Level level_step(float gate_in, float key_in, float am_in, float vel_in, float gate_ctx,
+                     const Context& ctx);
     void run_envelope(double key, double rate);
     double key_scaling(double key) const;
+    // The frequency of the pitch input and the voice's pitch, kept while they stay.
+    double frequency_at(float pitch_in, float pitch);
     double frequency(float pitch_in, float pitch);
 
     // Knobs as stored.
