@@ -344,6 +344,13 @@ void Graph::meter_block(std::size_t n, float decay) {
 void Graph::add_block_channels(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                                std::uint32_t& mask) const {
     constexpr std::size_t c = Context::channel_count;
+    if (output_modules.size() == 1) {
+        // What one output module wrote is the frame (a -0 added to nothing reads as 0 either way).
+        for (std::size_t f = 0; f < n; ++f)
+            add_frame(std::span<const float, c>(block_channels_.data() + f * c, c), start + f, out,
+                      peak, mask);
+        return;
+    }
     for (std::size_t f = 0; f < n; ++f) {
         // Summed in the order of the output modules, as end_sample() sums them.
         std::array<float, c> frame{};

@@ -146,15 +146,18 @@ double Operator::key_scaling(double key) const {
     return curve <= 1 ? -ks : ks;
 }
 
-double Operator::frequency(float pitch_in, float pitch) {
-    if (std::isnan(memo_.base)) {
-        double base;
-        if (fixed_)
-            base = decades[coarse_ % 4] * std::pow(10.0, fine_ / 100.0);
-        else
-            base = (coarse_ == 0 ? 164.81377845 : coarse_ * 329.6275569) * (1.0 + fine_ / 100.0);
-        memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
-    }
+void Operator::prepare_frequency() {
+    double base;
+    if (fixed_)
+        base = decades[coarse_ % 4] * std::pow(10.0, fine_ / 100.0);
+    else
+        base = (coarse_ == 0 ? 164.81377845 : coarse_ * 329.6275569) * (1.0 + fine_ / 100.0);
+    memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
+}
+
+inline double Operator::frequency(float pitch_in, float pitch) {
+    if (std::isnan(memo_.base))
+        prepare_frequency();
     double p = 256.0 * pitch_in + (kbt_ ? 256.0 * pitch : 0.0);
     return memo_.base * std::exp2(p / 12.0);
 }

@@ -39,6 +39,8 @@ private:
     // The frequency of the pitch input and the voice's pitch, kept while they stay.
     double frequency_at(float pitch_in, float pitch);
     double frequency(float pitch_in, float pitch);
+    // The part of the frequency that the knobs alone set.
+    void prepare_frequency();
 
     // Knobs as stored.
     bool kbt_ = true;
