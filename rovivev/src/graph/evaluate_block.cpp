@@ -151,6 +151,8 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
         const std::size_t count = end - begin;
         const module::Frames frames{
             count, {block_gates_.data() + begin, count}, {block_pitches_.data() + begin, count}};
+        // The block's end sets the count again, as after its last frame.
+        ctx.sample_count = block_count_ + begin;
         m->tick_frames({ins.data(), n_in}, {outs.data(), n_out}, frames, ctx);
         begin = end;
     };

@@ -2,7 +2,8 @@
 
 // A run of frames through a kind's own tick, called directly so that it inlines
 // into the loop. Only for kinds that read of the context nothing but what stays
-// fixed within a call and the gate and the pitch (set here for each frame), and
+// fixed within a call and the gate, the pitch and the sample count (set here
+// for each frame), and
 // that write every output on every tick. Such a kind says KEL_TICKS_FRAMES; in
 // its class and KEL_FRAMES_BY_TICK(Kind, inputs, outputs) beside its tick.
 
@@ -24,6 +25,7 @@ inline void tick_each(Kind& m, std::span<const float* const> in, std::span<float
     for (std::size_t f = 0; f < frames.count; ++f) {
         c.gate = frames.gates[f];
         c.pitch = frames.pitches[f];
+        c.sample_count = ctx.sample_count + f;
         for (std::size_t j = 0; j < Ins; ++j)
             i[j] = in[j][f];
         m.Kind::tick(i, o, c);

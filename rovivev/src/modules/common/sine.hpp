@@ -1,10 +1,10 @@
 #pragma once
 
-// The sine of a double to double precision, without branches for arguments up
+// The sine and cosine of a double to double precision, without branches for arguments up
 // to `sine_reach` radians (beyond, and for NaN and infinities, the library's),
-// so that a run of them goes in vector lanes. Its results are those of
-// std::sin within an ulp of the double, so that the float samples made of them
-// are the same (but that sine(-0) is +0).
+// so that a run of them goes in vector lanes. Their results are those of
+// std::sin and std::cos within an ulp of the double, so that the float samples
+// made of them are the same (but that sine(-0) is +0).
 //
 // The argument is reduced by the nearest multiple k of pi/2, with pi/2 split
 // in three, so that the remainder is known as a sum y0 + y1 to well beyond
@@ -30,8 +30,8 @@ template <std::size_t N> double series(double z, const std::array<double, N>& c)
     return p;
 }
 
-// The sine for |t| <= sine_reach; anything for other t.
-inline double sine_reduced(double t) {
+// The sine for |t| <= sine_reach, or the cosine with `turn` 1; anything for other t.
+inline double sine_reduced(double t, std::uint64_t turn = 0) {
     constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
     // pi/2 as two 33-bit parts, whose products with k are exact, and the rest.
     constexpr double pio2_1 = 0x1.921fb544p+0;
@@ -41,7 +41,7 @@ inline double sine_reduced(double t) {
     constexpr double shifter = 0x1.8p52;
     const double shifted = t * two_over_pi + shifter;
     const double k = shifted - shifter;
-    const std::uint64_t quadrant = std::bit_cast<std::uint64_t>(shifted);
+    const std::uint64_t quadrant = std::bit_cast<std::uint64_t>(shifted) + turn;
 
     // t - k pi/2 as y0 + y1: the first step exact, the second with its rounding
     // error e, the third small.
@@ -80,6 +80,10 @@ inline double sine_reduced(double t) {
 
 inline double sine(double t) {
     return std::fabs(t) <= sine_reach ? sine_reduced(t) : std::sin(t);
+}
+
+inline double cosine(double t) {
+    return std::fabs(t) <= sine_reach ? sine_reduced(t, 1) : std::cos(t);
 }
 
 } // namespace rovivev::modules::common

@@ -47,6 +47,8 @@ struct Core {
 
     // One sample of wave 0..7 at frequency f.
     float tick(float f, unsigned wave, bool locked, const Context& ctx);
+    // The phase moved on by one sample; returns it before wrapping.
+    double move(float f, unsigned wave, bool locked, const Context& ctx);
 
 private:
     void blend_draw() { random_value = (draw() - random_value) * 0.5f + random_value; }

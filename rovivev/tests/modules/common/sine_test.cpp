@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 
 using namespace rovivev::modules::common;
 
@@ -28,27 +29,40 @@ float sample(double amp, double s) {
     return static_cast<float>(amp * s);
 }
 
+struct Pair {
+    const char* name;
+    double (*ours)(double);
+    double (*library)(double);
+};
+const Pair pairs[] = {
+    {"sine", sine, [](double t) { return std::sin(t); }},
+    {"cosine", cosine, [](double t) { return std::cos(t); }},
+};
+
 } // namespace
 
 TEST(Sine, GivesTheLibrarysFloatSamples) {
     // Phases in turns as an operator forms its argument (its phase plus up to
     // eight turns of modulation either way), and arguments across the whole
     // reach, each at a few gains.
-    std::mt19937_64 random(57);
-    std::uniform_real_distribution<double> turns(-9.0, 9.0), far(-sine_reach, sine_reach);
-    const double amps[] = {1.0, 0.25, 0.25 * 0.7071, 1e-3};
-    std::size_t float_misses = 0, ulp_misses = 0;
-    for (int i = 0; i < 1'000'000; ++i) {
-        const double t = i % 8 == 0 ? far(random) : 2.0 * std::numbers::pi * turns(random);
-        const double ours = sine(t), library = std::sin(t);
-        if (ulps(ours, library) > 1)
-            ++ulp_misses;
-        for (double amp : amps)
-            if (sample(amp, ours) != sample(amp, library))
-                ++float_misses;
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        std::mt19937_64 random(57);
+        std::uniform_real_distribution<double> turns(-9.0, 9.0), far(-sine_reach, sine_reach);
+        const double amps[] = {1.0, 0.25, 0.25 * 0.7071, 1e-3};
+        std::size_t float_misses = 0, ulp_misses = 0;
+        for (int i = 0; i < 1'000'000; ++i) {
+            const double t = i % 8 == 0 ? far(random) : 2.0 * std::numbers::pi * turns(random);
+            const double ours = pair.ours(t), library = pair.library(t);
+            if (ulps(ours, library) > 1)
+                ++ulp_misses;
+            for (double amp : amps)
+                if (sample(amp, ours) != sample(amp, library))
+                    ++float_misses;
+        }
+        EXPECT_EQ(ulp_misses, 0u);
+        EXPECT_EQ(float_misses, 0u);
     }
-    EXPECT_EQ(ulp_misses, 0u);
-    EXPECT_EQ(float_misses, 0u);
 }
 
 TEST(Sine, EdgesOfTheReductionAndBeyondTheReach) {
@@ -77,14 +91,15 @@ TEST(Sine, EdgesOfTheReductionAndBeyondTheReach) {
         -inf,
         std::numeric_limits<double>::quiet_NaN(),
     };
-    for (double t : cases) {
-        SCOPED_TRACE(t);
-        const double ours = sine(t), library = std::sin(t);
-        if (std::isnan(library)) {
-            EXPECT_TRUE(std::isnan(ours));
-            continue;
+    for (const Pair& pair : pairs)
+        for (double t : cases) {
+            SCOPED_TRACE(std::string(pair.name) + " of " + std::to_string(t));
+            const double ours = pair.ours(t), library = pair.library(t);
+            if (std::isnan(library)) {
+                EXPECT_TRUE(std::isnan(ours));
+                continue;
+            }
+            EXPECT_LE(ulps(ours, library), 1u);
+            EXPECT_EQ(static_cast<float>(ours), static_cast<float>(library));
         }
-        EXPECT_LE(ulps(ours, library), 1u);
-        EXPECT_EQ(static_cast<float>(ours), static_cast<float>(library));
-    }
 }
