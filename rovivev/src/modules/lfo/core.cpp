@@ -84,14 +84,6 @@ void Core::begin(float f, unsigned wave, bool locked, const Context& ctx) {
     smooth_v = 0.0f;
 }
 
-double Core::move(float f, unsigned wave, bool locked, const Context& ctx) {
-    begin_pending(f, wave, locked, ctx);
-    const double q =
-        phase + numeric::clamp(static_cast<double>(f) / static_cast<double>(ctx.rate), 0.0, 0.5);
-    phase = q - std::floor(q);
-    return q;
-}
-
 float Core::tick(float f, unsigned wave, bool locked, const Context& ctx) {
     begin_pending(f, wave, locked, ctx);
     const double old = phase;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace rovivev::modules::lfo::lfo_a {
@@ -27,6 +28,7 @@ void LfoA::tick_frames(std::span<const float* const> in, std::span<float* const>
     Context c = ctx;
     std::array<double, max> t, y;
     std::array<float, max> v;
+    float last_d = std::numeric_limits<float>::quiet_NaN(), f = 0.0f;
     for (std::size_t begin = 0; begin < frames.count; begin += max) {
         const std::size_t n = std::min(frames.count - begin, max);
         for (std::size_t i = 0; i < n; ++i) {
@@ -35,7 +37,11 @@ void LfoA::tick_frames(std::span<const float* const> in, std::span<float* const>
             c.sample_count = ctx.sample_count + begin + i;
             const float d =
                 rate_mod_steps(keyboard_, c.pitch, rate_mod_, in[1][begin + i], in[0][begin + i]);
-            const float f = modulated_frequency(range_, rate_, c.tempo, d);
+            // Kept while the modulation stays (NaN never matches).
+            if (!(d == last_d)) {
+                f = modulated_frequency(range_, rate_, c.tempo, d);
+                last_d = d;
+            }
             if (wave == 0) {
                 core_.move(f, wave, locked_, c);
                 t[i] = 2.0 * std::numbers::pi * core_.phase;
