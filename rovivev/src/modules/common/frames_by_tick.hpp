@@ -3,9 +3,10 @@
 // A run of frames through a kind's own tick, called directly so that it inlines
 // into the loop. Only for kinds that read of the context nothing but what stays
 // fixed within a call and the gate, the pitch and the sample count (set here
-// for each frame), and
-// that write every output on every tick. Such a kind says KEL_TICKS_FRAMES; in
-// its class and KEL_FRAMES_BY_TICK(Kind, inputs, outputs) beside its tick.
+// for each frame), and that write every output on every tick; a kind that reads
+// the beat stays framed. Such a kind says KEL_TICKS_FRAMES; in its class and
+// KEL_FRAMES_BY_TICK(Kind, inputs, outputs) beside its tick, or defines
+// tick_frames itself where a run can do better than tick after tick.
 
 #include "rovivev/module.hpp"
 
