@@ -41,7 +41,7 @@ using KnobReport = FunctionRef<void(std::size_t, std::size_t, float)>;
 // counts on by one a frame (the context's own gate, pitch and beat are those
 // of no particular frame).
 struct Frames {
-    static constexpr std::size_t max = 32; // frames in one run at most
+    static constexpr std::size_t max = 64; // frames in one run at most
     std::size_t count = 0;
     std::span<const float> gates;   // count values
     std::span<const float> pitches; // count values

@@ -10,6 +10,13 @@
 
 namespace rovivev::graph {
 
+inline float Graph::vibrato_amount() const {
+    const float source = vibrato_source == 1   ? ctx.pressure
+                         : vibrato_source == 2 ? ctx.wheel
+                                               : 0.0f;
+    return source * vibrato_depth;
+}
+
 inline void Graph::advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from) {
     Context& c = ctx;
 
@@ -31,8 +38,7 @@ inline void Graph::advance_context(std::size_t f, const ChannelBuffers* in, std:
         c.glide = std::fabs(c.glide) <= step ? 0.0f : c.glide - std::copysign(step, c.glide);
     }
 
-    float source = vibrato_source == 1 ? c.pressure : vibrato_source == 2 ? c.wheel : 0.0f;
-    float amount = source * vibrato_depth;
+    float amount = vibrato_amount();
     const bool vibrating = amount != 0.0f || c.vibrato != 0.0f;
     if (vibrating) {
         double cycles = static_cast<double>(c.sample_count) * static_cast<double>(vibrato_rate) *

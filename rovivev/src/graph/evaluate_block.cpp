@@ -2,18 +2,21 @@
 // the next step. Each module still sees its inputs, knobs and context of each
 // sample in turn, so the samples equal those of evaluation one sample at a time.
 // Graphs whose steps are of the same kinds (the voices of a patch) run a step
-// together, frame by frame, so that one voice's chain of waits is filled with
-// the others' work.
+// together: the common starter kinds with the voices side by side in vector
+// lanes, the others frame by frame, so that one voice's chain of waits is
+// filled with the others' work.
 
 #include "rovivev/graph/graph.hpp"
 
 #include "graph/advance.hpp"
 #include "graph/fixed_kinds.hpp"
 #include "graph/frame_out.hpp"
+#include "graph/knob_lanes.hpp"
 #include "graph/knob_mods.hpp"
 #include "modules/custom/env.hpp"
 #include "modules/custom/filter.hpp"
 #include "modules/custom/io.hpp"
+#include "modules/custom/lanes.hpp"
 #include "modules/custom/level.hpp"
 #include "modules/custom/mix.hpp"
 #include "modules/custom/modulation.hpp"
@@ -22,7 +25,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace rovivev::graph {
 
@@ -65,6 +71,118 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
             for (std::size_t j = 0; j < Outs; ++j)
                 l.outs[j * k + f] = out[j];
         }
+    }
+}
+
+template <class Kind>
+bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t n) {
+    namespace lanes = modules::custom::lanes;
+    static_assert(lanes::width == together);
+    if (group.size() < 2)
+        return false;
+    const Context& ctx = group[0]->ctx;
+    lanes::Block b;
+    b.count = group.size();
+    b.frames = n;
+    b.stride = k;
+    std::array<Kind*, lanes::width> m{};
+    bool mods = false;
+    // Lanes beyond the group's voices repeat the first voice.
+    for (std::size_t l = 0; l < lanes::width; ++l) {
+        Graph& g = *group[l < group.size() ? l : 0];
+        const Step& s = g.steps[i];
+        if (g.ctx.rate != ctx.rate || g.ctx.dt != ctx.dt)
+            return false;
+        mods |= s.has_knob_mods;
+        m[l] = static_cast<Kind*>(g.modules[s.module].get());
+        b.in[l] = g.block_ins_.data() + s.in_begin * k;
+        b.out[l] = g.block_outs_.data() + s.out_begin * k;
+    }
+    // Each voice's knobs at frame f, as its own tick would find them: worked
+    // side by side where the voices' knob cables are alike.
+    std::optional<KnobLanes> knob_lanes;
+    bool alike = false;
+    if (mods) {
+        std::array<Graph*, lanes::width> graphs{};
+        std::array<std::size_t, lanes::width> modules{};
+        std::array<const float*, lanes::width> outs{};
+        for (std::size_t l = 0; l < lanes::width; ++l) {
+            graphs[l] = group[l < group.size() ? l : 0];
+            modules[l] = graphs[l]->steps[i].module;
+            outs[l] = graphs[l]->block_outs_.data();
+        }
+        alike = knob_lanes.emplace().prepare(graphs, modules, outs, k, group.size());
+    }
+    auto knobs = [&](std::size_t f) {
+        if (!mods)
+            return false;
+        if (alike)
+            return knob_lanes->apply(f, [&](std::size_t l, std::size_t knob, float value) {
+                m[l]->set_param(knob, value);
+            });
+        for (std::size_t l = 0; l < group.size(); ++l) {
+            Graph& g = *group[l];
+            const Step& s = g.steps[i];
+            if (s.has_knob_mods)
+                g.apply_knob_mods(
+                    s.module, g.block_outs_.data() + f, k,
+                    [&](std::size_t knob, float value) { m[l]->set_param(knob, value); });
+        }
+        return true;
+    };
+    if constexpr (requires { Kind::tick_lanes(m, b, ctx, knobs); }) {
+        Kind::tick_lanes(m, b, ctx, knobs);
+        return true;
+    } else {
+        // Kinds whose knobs shape the whole block take no knob moves within it.
+        if (mods)
+            return false;
+        return Kind::tick_lanes(m, b, ctx);
+    }
+}
+
+template <class Kind>
+bool Graph::run_stateless(std::span<Graph* const> group, std::size_t i, std::size_t n) {
+    for (const Graph* g : group)
+        if (g->steps[i].has_knob_mods)
+            return false;
+    for (Graph* g : group) {
+        const Step& s = g->steps[i];
+        auto* m = static_cast<Kind*>(g->modules[s.module].get());
+        const float* ins = g->block_ins_.data() + s.in_begin * k;
+        if constexpr (std::is_same_v<Kind, modules::custom::io::Out2>) {
+            // What it adds is read from its inputs; it keeps the last frame's.
+            const std::array<float, 2> last{ins[n - 1], ins[k + n - 1]};
+            m->tick(last, {}, g->ctx);
+        } else {
+            m->tick_block(ins, k, g->block_outs_.data() + s.out_begin * k, n);
+        }
+    }
+    return true;
+}
+
+void Graph::advance_block(std::size_t start, std::size_t n, const ChannelBuffers* in,
+                          std::size_t from) {
+    block_count_ = ctx.sample_count;
+    // Most blocks of a held note: no gate event, glide or vibrato, no input
+    // channels; the context then stays as it is but for the count and the beat.
+    const bool still = (in == nullptr || !reads_channels) && gate_event == 0 && ctx.glide == 0.0f &&
+                       vibrato_amount() == 0.0f && ctx.vibrato == 0.0f;
+    if (still) {
+        std::fill_n(block_gates_.begin(), n, ctx.gate);
+        std::fill_n(block_pitches_.begin(), n, ctx.pitch);
+        for (std::size_t f = 0; f < n; ++f) {
+            block_beats_[f] = ctx.beat;
+            count_sample();
+        }
+        return;
+    }
+    for (std::size_t f = 0; f < n; ++f) {
+        advance_context(start + f, in, from);
+        block_gates_[f] = ctx.gate;
+        block_pitches_[f] = ctx.pitch;
+        block_beats_[f] = ctx.beat;
+        count_sample();
     }
 }
 
@@ -168,7 +286,7 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
 }
 
 void Graph::gather_block(const Step& s, std::size_t n) {
-    // The step's inputs: their normals, then what the cables add, frame by frame.
+    // The step's inputs: their normals plus what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
     // (Steps evaluated in blocks have at most 64 inputs.)
     std::uint64_t fed = 0;
@@ -189,9 +307,7 @@ void Graph::gather_block(const Step& s, std::size_t n) {
                 to[f] += from[f] * g.gain + g.offset;
         }
     }
-    for (std::uint32_t slot = s.in_begin; slot < s.in_end; ++slot)
-        if ((fed & (std::uint64_t{1} << (slot - s.in_begin))) == 0)
-            std::fill_n(block_ins_.data() + slot * k, n, normals[slot]);
+    // Inputs no cable feeds hold their normals from prepare() on.
 }
 
 void Graph::run_keyboard(const Step& s, std::size_t n) {
@@ -220,25 +336,32 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
             g->run_keyboard(g->steps[i], n);
         break;
     case Fixed::osc_a:
-        run_frames<c::osc::OscA, 2, 1>(group, i, n);
+        if (!run_lanes<c::osc::OscA>(group, i, n))
+            run_frames<c::osc::OscA, 2, 1>(group, i, n);
         break;
     case Fixed::mix2:
-        run_frames<c::mix::Mix2, 2, 1>(group, i, n);
+        if (!run_stateless<c::mix::Mix2>(group, i, n))
+            run_frames<c::mix::Mix2, 2, 1>(group, i, n);
         break;
     case Fixed::flt_ladder:
-        run_frames<c::filter::FltLadder, 2, 1>(group, i, n);
+        if (!run_lanes<c::filter::FltLadder>(group, i, n))
+            run_frames<c::filter::FltLadder, 2, 1>(group, i, n);
         break;
     case Fixed::env_adsr:
-        run_frames<c::env::EnvADSR, 1, 1>(group, i, n);
+        if (!run_lanes<c::env::EnvADSR>(group, i, n))
+            run_frames<c::env::EnvADSR, 1, 1>(group, i, n);
         break;
     case Fixed::lfo_a:
-        run_frames<c::modulation::LfoA, 1, 1>(group, i, n);
+        if (!run_lanes<c::modulation::LfoA>(group, i, n))
+            run_frames<c::modulation::LfoA, 1, 1>(group, i, n);
         break;
     case Fixed::lev_mult:
-        run_frames<c::level::LevMult, 2, 1>(group, i, n);
+        if (!run_stateless<c::level::LevMult>(group, i, n))
+            run_frames<c::level::LevMult, 2, 1>(group, i, n);
         break;
     case Fixed::out2:
-        run_frames<c::io::Out2, 2, 0>(group, i, n);
+        if (!run_stateless<c::io::Out2>(group, i, n))
+            run_frames<c::io::Out2, 2, 0>(group, i, n);
         break;
     case Fixed::framed:
         run_framed(group, i, start, n);
@@ -277,16 +400,8 @@ void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* 
     std::array<std::uint32_t, together> masks{};
     for (std::size_t start = 0; start < frames; start += k) {
         const std::size_t n = std::min(k, frames - start);
-        for (Graph* g : group) {
-            g->block_count_ = g->ctx.sample_count;
-            for (std::size_t f = 0; f < n; ++f) {
-                g->advance_context(start + f, in, from);
-                g->block_gates_[f] = g->ctx.gate;
-                g->block_pitches_[f] = g->ctx.pitch;
-                g->block_beats_[f] = g->ctx.beat;
-                g->count_sample();
-            }
-        }
+        for (Graph* g : group)
+            g->advance_block(start, n, in, from);
         std::array<double, together> end_beats{};
         for (std::size_t v = 0; v < group.size(); ++v)
             end_beats[v] = group[v]->ctx.beat;
@@ -368,30 +483,52 @@ void Graph::add_block_channels(std::size_t start, std::size_t n, ChannelBuffers&
 void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                              std::uint32_t& mask) const {
     // Every output module is a stereo output: what it adds to channels 0 and 1
-    // is its two inputs. Written without branches, so that the frames go in lanes.
-    float loudest = peak;
+    // is its two inputs. Written without branches, and the peak kept in lanes
+    // (a maximum is the same in any order), so that the frames go in vectors.
+    namespace lanes = modules::custom::lanes;
+    lanes::F loudest = lanes::splat(peak);
+    const lanes::F largest = lanes::splat(std::numeric_limits<float>::max());
     for (std::size_t j = 0; j < 2; ++j) {
-        std::array<float, k> sum{};
+        alignas(16) std::array<float, k> sum{};
         for (std::size_t m : output_modules) {
             const float* from = block_ins_.data() + (in_start[m] + j) * k;
             for (std::size_t f = 0; f < n; ++f)
                 sum[f] += from[f];
         }
         float* to = out.channels[j].data() + start;
-        bool sounding = false;
-        for (std::size_t f = 0; f < n; ++f) {
+        lanes::I heard = lanes::splat(std::int32_t{0});
+        std::size_t f = 0;
+        for (; f + lanes::width <= n; f += lanes::width) {
+            lanes::F v, before;
+            std::memcpy(&v, sum.data() + f, sizeof v);
+            std::memcpy(&before, to + f, sizeof before);
+            const lanes::F a = lanes::abs(v);
+            // Nothing that is not a number leaves the graph, though it marks the channel.
+            const lanes::I finite = a <= largest;
+            const lanes::I nonzero = v != 0.0f;
+            heard |= nonzero;
+            const lanes::F after = lanes::select(finite & nonzero, before + v, before);
+            std::memcpy(to + f, &after, sizeof after);
+            loudest = lanes::select(finite & (a > loudest), a, loudest);
+        }
+        bool any = lanes::any(heard);
+        float last = peak;
+        for (; f < n; ++f) {
             const float v = sum[f];
             const float a = std::fabs(v);
-            // Nothing that is not a number leaves the graph, though it marks the channel.
             const bool finite = a <= std::numeric_limits<float>::max();
-            sounding |= v != 0.0f;
+            any |= v != 0.0f;
             to[f] = finite && v != 0.0f ? to[f] + v : to[f];
-            loudest = finite && a > loudest ? a : loudest;
+            last = finite && a > last ? a : last;
         }
-        if (sounding)
+        loudest = lanes::select(lanes::splat(last) > loudest, lanes::splat(last), loudest);
+        if (any)
             mask |= 1u << j;
     }
-    peak = loudest;
+    float top = loudest[0];
+    for (std::size_t l = 1; l < lanes::width; ++l)
+        top = loudest[l] > top ? loudest[l] : top;
+    peak = top;
 }
 
 } // namespace rovivev::graph

@@ -294,6 +294,14 @@ void Graph::plan_blocks() {
     block_ins_.assign(block_frames * in_values.size(), 0.0f);
     block_outs_.assign(block_frames * out_values.size(), 0.0f);
     block_channels_.assign(output_modules.size() * block_frames * Context::channel_count, 0.0f);
+    // Nothing writes the frames of an input no cable feeds: they hold its normal for good.
+    std::vector<bool> fed(in_values.size(), false);
+    for (const Gather& g : gathers)
+        fed[g.in_slot] = true;
+    for (std::size_t slot = 0; slot < in_values.size(); ++slot)
+        if (!fed[slot])
+            std::fill_n(block_ins_.begin() + static_cast<std::ptrdiff_t>(slot * block_frames),
+                        block_frames, normals[slot]);
     check_block_kinds();
 }
 

@@ -42,6 +42,17 @@ inline void set_knob(module::Module* m, Fixed fixed, std::size_t knob, float val
     }
 }
 
+// The real value a knob that cables drive takes at position x.
+inline float driven_value(const KnobMod& mod, float x) {
+    // min x (max / min)^x, as value_at gives it, rounded once from double.
+    const float value =
+        mod.tapered
+            ? mod.taper_min * static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
+            : mod.param->value_at(x);
+    return mod.param->mapping.kind == spec::Mapping::Kind::direct ? value
+                                                                  : mod.param->to_real(value);
+}
+
 template <class Set>
 inline void Graph::apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set) {
     const float* base = positions.data() + position_start[m];
@@ -55,14 +66,7 @@ inline void Graph::apply_knob_mods(std::size_t m, const float* outs, std::size_t
         if (x == mod.last)
             continue;
         mod.last = x;
-        // min x (max / min)^x, as value_at gives it, rounded once from double.
-        float value =
-            mod.tapered ? mod.taper_min *
-                              static_cast<float>(std::exp2(static_cast<double>(x) * mod.taper_log2))
-                        : mod.param->value_at(x);
-        set(mod.knob, mod.param->mapping.kind == spec::Mapping::Kind::direct
-                          ? value
-                          : mod.param->to_real(value));
+        set(mod.knob, driven_value(mod, x));
     }
 }
 

@@ -326,3 +326,140 @@ TEST(BlockEval, EveryLegacyKindGivesTheSamplesOfEvaluationOneSampleAtATime) {
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
     }
 }
+
+namespace {
+
+// Every shape of the starter oscillators and LFOs, envelopes and a ladder
+// with knobs that cables drive, for voices run side by side in lanes.
+const std::string lanes_patch = R"({"name": "lanes", "modules": [
+  {"kind": "custom/Keyboard", "id": 1},
+  {"kind": "custom/OscA", "id": 2, "params": [0, 0]},
+  {"kind": "custom/OscA", "id": 3, "params": [1, -12, 0, 0.3]},
+  {"kind": "custom/OscA", "id": 4, "params": [2, 7]},
+  {"kind": "custom/OscA", "id": 5, "params": [3, 12]},
+  {"kind": "custom/Mix2", "id": 6, "params": [0.5, 0.5]},
+  {"kind": "custom/Mix2", "id": 7, "params": [0.5, 0.5]},
+  {"kind": "custom/Mix2", "id": 8, "params": [1, 1]},
+  {"kind": "custom/LfoA", "id": 9, "params": [45, 0]},
+  {"kind": "custom/LfoA", "id": 10, "params": [27, 1]},
+  {"kind": "custom/LfoA", "id": 11, "params": [31, 2]},
+  {"kind": "custom/LfoA", "id": 12, "params": [30, 3]},
+  {"kind": "custom/EnvADSR", "id": 13, "params": [0.001, 0.02, 0.4, 0.001]},
+  {"kind": "custom/EnvADSR", "id": 14, "params": [0.002, 0.05, 0.7, 0.05]},
+  {"kind": "custom/FltLadder", "id": 15, "params": [600, 0.8]},
+  {"kind": "custom/LevMult", "id": 16},
+  {"kind": "custom/Out2", "id": 17}],
+ "cables": [
+  {"from": 1, "from_port": 0, "to": 2, "to_port": 0},
+  {"from": 1, "from_port": 0, "to": 3, "to_port": 0},
+  {"from": 1, "from_port": 0, "to": 4, "to_port": 0},
+  {"from": 1, "from_port": 0, "to": 5, "to_port": 0},
+  {"from": 10, "from_port": 0, "to": 2, "to_port": 1},
+  {"from": 12, "from_port": 0, "to": 3, "to_port": 1},
+  {"from": 2, "from_port": 0, "to": 6, "to_port": 0},
+  {"from": 3, "from_port": 0, "to": 6, "to_port": 1},
+  {"from": 4, "from_port": 0, "to": 7, "to_port": 0},
+  {"from": 5, "from_port": 0, "to": 7, "to_port": 1},
+  {"from": 6, "from_port": 0, "to": 8, "to_port": 0},
+  {"from": 7, "from_port": 0, "to": 8, "to_port": 1},
+  {"from": 1, "from_port": 1, "to": 13, "to_port": 0},
+  {"from": 1, "from_port": 1, "to": 14, "to_port": 0},
+  {"from": 11, "from_port": 0, "to": 14, "to_port": 9999, "to_param": 1, "amount": 0.3},
+  {"from": 8, "from_port": 0, "to": 15, "to_port": 0},
+  {"from": 9, "from_port": 0, "to": 15, "to_port": 9999, "to_param": 0, "amount": 0.2},
+  {"from": 13, "from_port": 0, "to": 15, "to_port": 1},
+  {"from": 11, "from_port": 0, "to": 15, "to_port": 9999, "to_param": 1, "amount": 0.1},
+  {"from": 15, "from_port": 0, "to": 16, "to_port": 0},
+  {"from": 14, "from_port": 0, "to": 16, "to_port": 1},
+  {"from": 16, "from_port": 0, "to": 17, "to_port": 0},
+  {"from": 15, "from_port": 0, "to": 17, "to_port": 1}]})";
+
+} // namespace
+
+TEST(BlockEval, VoicesInLanesGiveTheSamplesOfVoicesOneSampleAtATime) {
+    // Seven voices, a group of four and a group of three, started at different
+    // times, so that their envelopes are in different stages; one voice's
+    // oscillator or LFO is given a shape of its own for a while, and one
+    // voice's ladder is driven until it gives up and starts again.
+    const patch::Patch p = read(lanes_patch);
+    const patch::Patch plain_patch = one_sample_at_a_time(p);
+    constexpr std::size_t voices = 7;
+    std::vector<graph::Graph> blocked, plain;
+    for (std::size_t v = 0; v < voices; ++v) {
+        blocked.push_back(build(p));
+        plain.push_back(build(plain_patch));
+    }
+    ASSERT_TRUE(blocked[0].evaluates_in_blocks());
+    auto render = [&](std::vector<graph::Graph>& g) {
+        const std::size_t saw = g[0].index_of(2).value();
+        const std::size_t square_lfo = g[0].index_of(12).value();
+        const std::size_t mixer = g[0].index_of(8).value();
+        std::vector<graph::Graph*> all;
+        for (std::size_t v = 0; v < voices; ++v) {
+            g[v].ctx.note = 40.0f + 5.0f * static_cast<float>(v);
+            g[v].ctx.velocity = 0.9f;
+            all.push_back(&g[v]);
+        }
+        std::vector<float> heard;
+        const std::size_t lengths[] = {64, 100, 512, 33, 512, 7, 300, 200};
+        for (std::size_t call = 0; call < std::size(lengths); ++call) {
+            switch (call) {
+            case 0:
+                for (std::size_t v = 0; v < voices; v += 2)
+                    g[v].gate_event = 1;
+                break;
+            case 1:
+                for (std::size_t v = 1; v < voices; v += 2)
+                    g[v].gate_event = 1;
+                g[2].set_patch_param(saw, 0, 3.0f);
+                break;
+            case 2:
+                g[0].ctx.gate = 0.0f;
+                g[5].set_patch_param(mixer, 0, 3e38f);
+                break;
+            case 3:
+                g[2].set_patch_param(saw, 0, 0.0f);
+                g[1].set_patch_param(square_lfo, 1, 4.0f);
+                g[5].set_patch_param(mixer, 0, 1.0f);
+                break;
+            case 4:
+                g[3].gate_event = 2;
+                g[0].gate_event = 1;
+                break;
+            case 6:
+                for (graph::Graph& one : g)
+                    one.ctx.gate = 0.0f;
+                break;
+            default:
+                break;
+            }
+            graph::ChannelBuffers out(lengths[call]);
+            graph::Graph::process_all(all, nullptr, 0, lengths[call], out);
+            for (std::size_t j = 0; j < 2; ++j)
+                heard.insert(heard.end(), out.channels[j].begin(), out.channels[j].end());
+            for (const graph::Graph* one : all)
+                heard.push_back(static_cast<float>(one->channel_mask));
+        }
+        for (graph::Graph& one : g)
+            for (std::size_t m = 0; m < p.modules.size(); ++m) {
+                auto in = one.inputs_of(m);
+                auto o = one.outputs_of(m);
+                heard.insert(heard.end(), in.begin(), in.end());
+                heard.insert(heard.end(), o.begin(), o.end());
+            }
+        return heard;
+    };
+    const std::vector<float> a = render(blocked);
+    const std::vector<float> b = render(plain);
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t first_difference = a.size();
+    for (std::size_t i = 0; i < a.size() && first_difference == a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+            first_difference = i;
+    EXPECT_EQ(first_difference, a.size())
+        << a[first_difference] << " instead of " << b[first_difference];
+    float loudest = 0.0f;
+    for (float v : a)
+        loudest = std::max(loudest, std::isfinite(v) ? std::fabs(v) : 0.0f);
+    EXPECT_GT(loudest, 0.05f);
+}

@@ -277,6 +277,8 @@ private:
     void run_step(const Step& s);
     void end_sample(std::size_t f, float decay, ChannelBuffers& out, float& peak,
                     std::uint32_t& mask);
+    // The vibrato's depth now, in semitones, from its source.
+    float vibrato_amount() const;
     // The context's own movement over one sample, without the modules.
     void advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from);
     void count_sample();
@@ -312,12 +314,24 @@ private:
                                std::size_t n);
     template <class Kind, std::size_t Ins, std::size_t Outs>
     static void run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    // A step of a kind that runs the group's voices side by side, one lane
+    // each; false, with nothing done, when the step can't run so in this block.
+    template <class Kind>
+    static bool run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t n);
+    // A step of a kind without state between frames, each voice's block in one
+    // pass; false, with nothing done, when a cable drives one of its knobs.
+    template <class Kind>
+    static bool run_stateless(std::span<Graph* const> group, std::size_t i, std::size_t n);
     // A step of framed kinds: each frame's tick through the interface.
     static void run_framed(std::span<Graph* const> group, std::size_t i, std::size_t start,
                            std::size_t n);
     // A step of a module that ticks frames: one call per run of frames
     // between knob moves.
     void run_module_frames(const Step& s, std::size_t n);
+    // The context's movement over the n frames of a block from `start`, and
+    // the gate, pitch and beat of each frame.
+    void advance_block(std::size_t start, std::size_t n, const ChannelBuffers* in,
+                       std::size_t from);
     // The context of frame f of the block, as evaluation one sample at a time shows it.
     void frame_context(std::size_t f);
     void gather_block(const Step& s, std::size_t n);

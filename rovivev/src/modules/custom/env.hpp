@@ -2,6 +2,7 @@
 
 // Starter envelopes: ADSR on a gate, AD on a trigger. A gate is high above 0.5.
 
+#include "modules/custom/lanes.hpp"
 #include "rovivev/module.hpp"
 
 #include <cmath>
@@ -21,6 +22,12 @@ public:
         level_ = prev_gate_ = 0.0f;
         stage_ = idle;
     }
+    // The block's frames for several voices at once, each lane as tick() would.
+    // knobs(f) sets the knobs that cables drive at frame f; true when it may
+    // have moved one.
+    template <class Knobs>
+    static void tick_lanes(const std::array<EnvADSR*, lanes::width>& m, const lanes::Block& b,
+                           const Context& ctx, Knobs&& knobs);
 
 private:
     float a_ = 0.01f;
@@ -115,6 +122,81 @@ inline void EnvADSR::tick(std::span<const float> in, std::span<float> out, const
         break;
     }
     out[0] = level_;
+}
+
+// Every stage's step is worked out on every lane, and each lane keeps the one
+// of its own stage.
+template <class Knobs>
+void EnvADSR::tick_lanes(const std::array<EnvADSR*, lanes::width>& m, const lanes::Block& b,
+                         const Context& ctx, Knobs&& knobs) {
+    using lanes::F;
+    using lanes::I;
+    using lanes::select;
+    using lanes::splat;
+    F a, d, s, r, level, prev;
+    I stage;
+    auto load_knobs = [&] {
+        for (std::size_t l = 0; l < lanes::width; ++l) {
+            a[l] = m[l]->a_;
+            d[l] = m[l]->d_;
+            s[l] = m[l]->s_;
+            r[l] = m[l]->r_;
+        }
+    };
+    load_knobs();
+    for (std::size_t l = 0; l < lanes::width; ++l) {
+        level[l] = m[l]->level_;
+        prev[l] = m[l]->prev_gate_;
+        stage[l] = m[l]->stage_;
+    }
+    const float rate = ctx.rate;
+    const F floor = splat(detail::floor_level);
+    for (std::size_t f = 0; f < b.frames; ++f) {
+        if (knobs(f))
+            load_knobs();
+        const F g = b.input(0, f);
+        const I on = (g > 0.5f) & (prev <= 0.5f);
+        const I off = (g <= 0.5f) & (prev > 0.5f);
+        // Held notes: every lane sustains and no gate moved.
+        if (!lanes::any(on | off) && lanes::all(stage == std::int32_t{sustain})) {
+            prev = g;
+            level = s;
+            b.output(0, f, level);
+            continue;
+        }
+        stage = select(on, splat(std::int32_t{attack}),
+                       select(off, splat(std::int32_t{release}), stage));
+        prev = g;
+        // The stage's step: rise, approach the sustain level, or fall, each
+        // one division as its scalar step makes it; idle and sustain lanes
+        // take none of it.
+        const I in_attack = stage == std::int32_t{attack};
+        const I in_decay = stage == std::int32_t{decay};
+        const I in_sustain = stage == std::int32_t{sustain};
+        const I in_release = stage == std::int32_t{release};
+        const F towards = select(in_attack, splat(1.0f), select(in_decay, s - level, 0.0f - level));
+        const F time = select(in_attack, a, select(in_decay, d, r));
+        const F moved = level + towards / (rate * time + 1.0f);
+        // detail::rise()
+        const I risen = moved >= 1.0f;
+        const F rising = select(risen, splat(1.0f), moved);
+        const I decayed = (lanes::abs(moved - s) < floor) | (moved == level);
+        // detail::fall()
+        const I fallen = moved < floor;
+        const F falling = select(fallen, splat(0.0f), moved);
+        level = select(in_attack, rising,
+                       select(in_decay, moved,
+                              select(in_sustain, s, select(in_release, falling, splat(0.0f)))));
+        stage = select(in_attack & risen, splat(std::int32_t{decay}),
+                       select(in_decay & decayed, splat(std::int32_t{sustain}),
+                              select(in_release & fallen, splat(std::int32_t{idle}), stage)));
+        b.output(0, f, level);
+    }
+    for (std::size_t l = 0; l < lanes::width; ++l) {
+        m[l]->level_ = level[l];
+        m[l]->prev_gate_ = prev[l];
+        m[l]->stage_ = static_cast<std::uint8_t>(stage[l]);
+    }
 }
 
 } // namespace rovivev::modules::custom::env

@@ -13,6 +13,12 @@ public:
     void tick(std::span<const float> in, std::span<float> out, const Context&) override {
         out[0] = in[0] * in[1];
     }
+    // n frames as n ticks: input j's frames at in[j x stride ...].
+    static void tick_block(const float* __restrict in, std::size_t stride, float* __restrict out,
+                           std::size_t n) {
+        for (std::size_t f = 0; f < n; ++f)
+            out[f] = in[f] * in[stride + f];
+    }
 };
 
 class LevAmp final : public module::Module {

@@ -23,6 +23,16 @@ public:
         if (knob < N)
             levels_[knob] = value;
     }
+    // n frames as n ticks: input j's frames at in[j x stride ...].
+    void tick_block(const float* __restrict in, std::size_t stride, float* __restrict out,
+                    std::size_t n) const {
+        for (std::size_t f = 0; f < n; ++f) {
+            float sum = in[f] * levels_[0];
+            for (std::size_t i = 1; i < N; ++i)
+                sum += in[i * stride + f] * levels_[i];
+            out[f] = sum;
+        }
+    }
 
 private:
     std::array<float, N> levels_ = filled();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/custom/lanes.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +23,24 @@ inline bool advance(float& phase, float d) {
             phase = 0.0f;
         wrapped = true;
     }
+    return wrapped;
+}
+
+// advance() lane by lane: the mask of the lanes that wrapped. The rare lane
+// that left 0..1 takes the whole step again on its own.
+inline lanes::I advance(lanes::F& phase, lanes::F d) {
+    lanes::F p = phase + d;
+    lanes::I wrapped = p >= 1.0f;
+    p = lanes::select(wrapped, p - 1.0f, p);
+    const lanes::I off = ~((p >= 0.0f) & (p < 1.0f));
+    if (lanes::any(off))
+        for (std::size_t l = 0; l < lanes::width; ++l)
+            if (off[l] != 0) {
+                float q = phase[l];
+                wrapped[l] = advance(q, d[l]) ? -1 : 0;
+                p[l] = q;
+            }
+    phase = p;
     return wrapped;
 }
 

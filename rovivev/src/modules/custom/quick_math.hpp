@@ -6,6 +6,8 @@
 // argument handling. Arguments outside the ranges they are made for, and NaN,
 // go to the library, so every input still gets the library's answer class.
 
+#include "modules/custom/lanes.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -21,11 +23,11 @@ inline constexpr float dp3 = 3.77489497744594108e-8f;
 // Beyond this the reduction above loses precision.
 inline constexpr float reduce_limit = 8192.0f;
 
-inline float sin_poly(float z, float zz) {
+template <class T> T sin_poly(T z, T zz) {
     return ((-1.9515295891e-4f * zz + 8.3321608736e-3f) * zz - 1.6666654611e-1f) * zz * z + z;
 }
 
-inline float cos_poly(float zz) {
+template <class T> T cos_poly(T zz) {
     return ((2.443315711809948e-5f * zz - 1.388731625493765e-3f) * zz + 4.166664568298827e-2f) *
                zz * zz -
            0.5f * zz + 1.0f;
@@ -74,6 +76,37 @@ inline float sin(float x) {
     float zz = z * z;
     float s = (j == 1 || j == 2) ? cos_poly(zz) : sin_poly(z, zz);
     return negative ? -s : s;
+}
+
+// sin() lane by lane, the same steps without branches.
+inline lanes::F sin(lanes::F x) {
+    using namespace detail;
+    using lanes::F;
+    using lanes::I;
+    using lanes::select;
+    using lanes::splat;
+    const F full = lanes::abs(x);
+    const I near = full < reduce_limit;
+    const F a = select(near, full, splat(0.0f));
+    I j = __builtin_convertvector(four_over_pi * a, I);
+    F y = __builtin_convertvector(j, F);
+    const I odd = (j & 1) != 0;
+    j = select(odd, j + 1, j);
+    y = select(odd, y + 1.0f, y);
+    j &= 7;
+    I negative = x < 0.0f;
+    const I upper = j > 3;
+    negative ^= upper;
+    j = select(upper, j - 4, j);
+    const F z = ((a - y * dp1) - y * dp2) - y * dp3;
+    const F zz = z * z;
+    const F s = select((j == 1) | (j == 2), cos_poly(zz), sin_poly(z, zz));
+    F r = select(negative, -s, s);
+    if (!lanes::all(near))
+        for (std::size_t l = 0; l < lanes::width; ++l)
+            if (near[l] == 0)
+                r[l] = std::sin(x[l]);
+    return r;
 }
 
 } // namespace rovivev::modules::custom::quick
