@@ -36,9 +36,10 @@ using MidiSink = FunctionRef<void(std::span<const std::uint8_t>)>;
 using KnobReport = FunctionRef<void(std::size_t, std::size_t, float)>;
 
 // A run of frames handed to Module::tick_frames: the context stays as it is
-// within the run but for the gate and the pitch, given here for each frame
-// (the context's own gate, pitch, sample count and beat are those of no
-// particular frame).
+// within the run but for the gate and the pitch, given here for each frame,
+// and the sample count, which is the context's own at the first frame and
+// counts on by one a frame (the context's own gate, pitch and beat are those
+// of no particular frame).
 struct Frames {
     static constexpr std::size_t max = 64; // frames in one run at most
     std::size_t count = 0;

@@ -269,6 +269,8 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
         const std::size_t count = end - begin;
         const module::Frames frames{
             count, {block_gates_.data() + begin, count}, {block_pitches_.data() + begin, count}};
+        // The block's end sets the count again, as after its last frame.
+        ctx.sample_count = block_count_ + begin;
         m->tick_frames({ins.data(), n_in}, {outs.data(), n_out}, frames, ctx);
         begin = end;
     };
@@ -459,6 +461,13 @@ void Graph::meter_block(std::size_t n, float decay) {
 void Graph::add_block_channels(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                                std::uint32_t& mask) const {
     constexpr std::size_t c = Context::channel_count;
+    if (output_modules.size() == 1) {
+        // What one output module wrote is the frame (a -0 added to nothing reads as 0 either way).
+        for (std::size_t f = 0; f < n; ++f)
+            add_frame(std::span<const float, c>(block_channels_.data() + f * c, c), start + f, out,
+                      peak, mask);
+        return;
+    }
     for (std::size_t f = 0; f < n; ++f) {
         // Summed in the order of the output modules, as end_sample() sums them.
         std::array<float, c> frame{};

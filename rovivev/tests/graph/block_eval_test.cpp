@@ -47,7 +47,7 @@ graph::Graph build(const patch::Patch& p) {
 // One voice's life in calls of awkward lengths: a note on, a retrigger at
 // another pitch with glide and vibrato, knob turns and a cable's amount
 // between calls, a rebuild that carries the modules over, the gate let go,
-// the next note. Then the slots of the first
+// every module reset, the next note. Then the slots of the first
 // `modules` modules.
 std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t first_module,
                         std::size_t cable_to, std::size_t modules) {
@@ -88,6 +88,12 @@ std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t firs
         }
         case 7:
             g.ctx.gate = 0.0f;
+            break;
+        case 8:
+            // Every module back to its start state, as a free voice's new note
+            // finds it: a locked LFO starts from the sample count.
+            for (auto& m : g.modules)
+                m->reset();
             break;
         case 9:
             c.note = 45.0f;
@@ -147,8 +153,8 @@ const std::string starters = R"({"name": "t", "modules": [
   {"from": 1, "from_port": 2, "to": 10, "to_port": 0},
   {"from": 4, "from_port": 0, "to": 10, "to_port": 1})";
 
-// A legacy FM voice: two operator pairs, an envelope, a mixer, a filter, an LFO
-// and the stereo output with its input meters.
+// A legacy FM voice: two operator pairs, an envelope, a mixer, a filter, a
+// locked LFO and the stereo output with its input meters.
 const std::string legacy_fm_modules = R"({"name": "fm", "modules": [
   {"kind": "Keyboard", "id": 1},
   {"kind": "Operator", "id": 2, "params": [1, 0, 0, 1, 0, 7, 3, 2, 95, 99, 70, 85, 40, 80, 60, 0, 0, 39, 0, 20, 3, 30, 90, 1, 1]},
@@ -158,7 +164,7 @@ const std::string legacy_fm_modules = R"({"name": "fm", "modules": [
   {"kind": "EnvADSR", "id": 6, "params": [1, 3, 50, 80, 20, 0, 1, 0]},
   {"kind": "Mix21A", "id": 7, "params": [100, 1, 90, 1, 0]},
   {"kind": "FltClassic", "id": 8, "params": [90, 40, 2, 30, 2, 1]},
-  {"kind": "LfoA", "id": 9, "params": [90, 0, 0, 0, 0, 1, 4, 1]},
+  {"kind": "LfoA", "id": 9, "params": [90, 1, 0, 0, 0, 1, 4, 1]},
   {"kind": "Out2", "id": 10, "params": [0, 1, 0]})";
 const std::string legacy_fm_cables = R"(], "cables": [
   {"from": 1, "from_port": 1, "to": 2, "to_port": 2},

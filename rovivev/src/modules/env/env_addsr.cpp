@@ -23,6 +23,8 @@ void EnvAddsr::tick(std::span<const float> in, std::span<float> out, const Conte
     out[1] = audio_out(e, in[2]);
 }
 
+KEL_FRAMES_BY_TICK(EnvAddsr, 3, 2)
+
 void EnvAddsr::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

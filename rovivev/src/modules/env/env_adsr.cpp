@@ -56,6 +56,8 @@ void EnvAdsr::tick(std::span<const float> in, std::span<float> out, const Contex
     out[1] = audio_out(e, in[0]);
 }
 
+KEL_FRAMES_BY_TICK(EnvAdsr, 3, 2)
+
 void EnvAdsr::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -4,6 +4,7 @@
 
 #include "modules/common/time_law.hpp"
 #include "modules/env/gate.hpp"
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
 

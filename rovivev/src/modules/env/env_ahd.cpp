@@ -19,6 +19,8 @@ void EnvAhd::tick(std::span<const float> in, std::span<float> out, const Context
     out[1] = audio_out(e, in[2]);
 }
 
+KEL_FRAMES_BY_TICK(EnvAhd, 3, 2)
+
 void EnvAhd::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -42,6 +42,8 @@ void FltClassic::tick(std::span<const float> in, std::span<float> out, const Con
     out[0] = roll_ == 0 ? clip(p2) : roll_ == 1 ? y3 : y4;
 }
 
+KEL_FRAMES_BY_TICK(FltClassic, 3, 1)
+
 void FltClassic::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

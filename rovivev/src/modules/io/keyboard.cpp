@@ -18,6 +18,8 @@ void keyboard::Keyboard::tick(std::span<const float>, std::span<float> out, cons
     out[5] = high * ctx.velocity * ctx.velocity;
 }
 
+KEL_FRAMES_BY_TICK(keyboard::Keyboard, 0, 6)
+
 void mono_key::MonoKey::set_param(std::size_t knob, float value) {
     if (knob == 0)
         priority_ = std::min(numeric::sat_cast<unsigned>(value), 2u);

@@ -2,6 +2,7 @@
 
 // The voice's keyboard and the held-key keyboard, in legacy units.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ public:
     std::size_t n_in() const override { return 0; }
     std::size_t n_out() const override { return 6; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 } // namespace keyboard

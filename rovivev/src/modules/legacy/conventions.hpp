@@ -55,6 +55,12 @@ inline std::uint8_t byte_max(float v, std::uint8_t last) {
 
 // y - floor(y), kept inside [0, 1) also where rounding would give 1.
 inline double frac(double y) {
+    // A phase a step past its last value, by branches that the chain of
+    // samples need not wait for, as floor's arithmetic would make it.
+    if (y > 0.0 && y < 1.0)
+        return y;
+    if (y >= 1.0 && y < 2.0)
+        return y - 1.0;
     double r = y - std::floor(y);
     return r < 1.0 ? r : 0.0;
 }

@@ -29,6 +29,8 @@ void const_sw_t::ConstSw::set_param(std::size_t knob, float value) {
         unipolar_ = value >= 0.5f;
 }
 
+KEL_FRAMES_BY_TICK(constant::Constant, 0, 1)
+
 void const_sw_t::ConstSw::tick(std::span<const float>, std::span<float> out, const Context&) {
     out[0] = on_ ? constant_value(value_, unipolar_) : 0.0f;
 }

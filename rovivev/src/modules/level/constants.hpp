@@ -3,6 +3,7 @@
 // Legacy constants and the offset adder. A level knob v gives 0.25 at 127,
 // else v/512 unipolar or (v - 64)/256 bipolar.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::level {
@@ -19,6 +20,7 @@ public:
     void tick(std::span<const float>, std::span<float> out, const Context&) override {
         out[0] = value_;
     }
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -21,9 +21,13 @@ void lev_amp::LevAmp::tick(std::span<const float> in, std::span<float> out, cons
     out[0] = legacy_clamp(gain_ * in[0]);
 }
 
+KEL_FRAMES_BY_TICK(lev_amp::LevAmp, 1, 1)
+
 void lev_mult::LevMult::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = legacy_clamp(4.0f * in[0] * in[1]);
 }
+
+KEL_FRAMES_BY_TICK(lev_mult::LevMult, 2, 1)
 
 void mod_amt::ModAmt::set_param(std::size_t knob, float value) {
     switch (knob) {
@@ -53,6 +57,8 @@ void mod_amt::ModAmt::tick(std::span<const float> in, std::span<float> out, cons
     float a = legacy_clamp(4.0f * factor_ * in[1]);
     out[0] = legacy_clamp((inverted_ ? 1.0f - a : a) * in[0]);
 }
+
+KEL_FRAMES_BY_TICK(mod_amt::ModAmt, 2, 1)
 
 void lev_mod::LevMod::set_param(std::size_t knob, float value) {
     if (knob == 0)

@@ -1,5 +1,6 @@
 #include "modules/lfo/core.hpp"
 
+#include "modules/common/sine.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ unsigned steps_per_cycle(unsigned wave) {
 float basic_wave(unsigned wave, double p) {
     switch (wave) {
     case 0:
-        return static_cast<float>(-std::cos(2.0 * std::numbers::pi * p));
+        return static_cast<float>(-common::cosine(2.0 * std::numbers::pi * p));
     case 1:
         return static_cast<float>(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
     case 2:
@@ -86,9 +87,7 @@ void Core::begin(float f, unsigned wave, bool locked, const Context& ctx) {
 float Core::tick(float f, unsigned wave, bool locked, const Context& ctx) {
     begin_pending(f, wave, locked, ctx);
     const double old = phase;
-    const double q =
-        phase + numeric::clamp(static_cast<double>(f) / static_cast<double>(ctx.rate), 0.0, 0.5);
-    phase = q - std::floor(q);
+    const double q = move(f, wave, locked, ctx);
     if (wave < 4)
         return basic_wave(wave, phase);
 

@@ -5,7 +5,9 @@
 
 #include "modules/common/lcg24.hpp"
 #include "rovivev/context.hpp"
+#include "rovivev/numeric.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 namespace rovivev::modules::lfo {
@@ -47,6 +49,15 @@ struct Core {
 
     // One sample of wave 0..7 at frequency f.
     float tick(float f, unsigned wave, bool locked, const Context& ctx);
+    // The phase moved on by one sample; returns it before wrapping.
+    double move(float f, unsigned wave, bool locked, const Context& ctx) {
+        begin_pending(f, wave, locked, ctx);
+        const double q =
+            phase +
+            numeric::clamp(static_cast<double>(f) / static_cast<double>(ctx.rate), 0.0, 0.5);
+        phase = q - std::floor(q);
+        return q;
+    }
 
 private:
     void blend_draw() { random_value = (draw() - random_value) * 0.5f + random_value; }

@@ -65,6 +65,8 @@ void Mix21A::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(in[2] + in[0] * gain1_ + in[1] * gain2_);
 }
 
+KEL_FRAMES_BY_TICK(Mix21A, 3, 1)
+
 } // namespace mix21a
 
 } // namespace rovivev::modules::mixer

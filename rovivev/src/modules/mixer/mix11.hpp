@@ -4,6 +4,7 @@
 // on buttons and a choice of level law.
 
 #include "modules/common/level_law.hpp"
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -49,6 +50,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -35,9 +35,13 @@ void Mix21B::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(in[2] + in[0] * gain1_ + in[1] * gain2_);
 }
 
+KEL_FRAMES_BY_TICK(Mix21B, 3, 1)
+
 void Mix41A::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = legacy_clamp(in[0] + in[1] + in[2] + in[3]);
 }
+
+KEL_FRAMES_BY_TICK(Mix41A, 4, 1)
 
 void Mix41B::set_param(std::size_t knob, float value) {
     if (knob < 4) {
@@ -64,6 +68,8 @@ void Mix41B::tick(std::span<const float> in, std::span<float> out, const Context
                           in[3] * gain_[3]);
 }
 
+KEL_FRAMES_BY_TICK(Mix41B, 5, 1)
+
 void Mix81A::set_param(std::size_t knob, float value) {
     if (knob == 0)
         pad_ = std::exp2(-std::round(value));
@@ -76,10 +82,14 @@ void Mix81A::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(sum * pad_);
 }
 
+KEL_FRAMES_BY_TICK(Mix81A, 8, 1)
+
 void XFade::tick(std::span<const float> in, std::span<float> out, const Context&) {
     auto [a, b] = gains(position(in[2]));
     out[0] = legacy_clamp(in[0] * a + in[1] * b);
 }
+
+KEL_FRAMES_BY_TICK(XFade, 3, 1)
 
 void XFade::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(1, 2, amount_ * 512.0f * in[2]);

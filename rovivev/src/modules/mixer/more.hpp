@@ -2,6 +2,7 @@
 
 // Legacy mixers with inverters, four- and eight-input sums and the crossfader.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/level_law.hpp"
 #include "modules/mixer/fader.hpp"
 #include "rovivev/module.hpp"
@@ -17,6 +18,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -32,6 +34,7 @@ public:
     std::size_t n_in() const override { return 4; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 // Four levels and a chain. With channel buttons ("Mix41C") it also has on
@@ -43,6 +46,7 @@ public:
     std::size_t n_in() const override { return 5; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
     bool channel_buttons() const { return buttons_; }
@@ -63,6 +67,7 @@ public:
     std::size_t n_in() const override { return 8; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -75,6 +80,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;
 };

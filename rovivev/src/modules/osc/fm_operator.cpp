@@ -1,5 +1,6 @@
 #include "modules/osc/fm_operator.hpp"
 
+#include "modules/common/sine.hpp"
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
@@ -145,24 +146,31 @@ double Operator::key_scaling(double key) const {
     return curve <= 1 ? -ks : ks;
 }
 
-double Operator::frequency(float pitch_in, const Context& ctx) const {
+void Operator::prepare_frequency() {
     double base;
     if (fixed_)
         base = decades[coarse_ % 4] * std::pow(10.0, fine_ / 100.0);
     else
         base = (coarse_ == 0 ? 164.81377845 : coarse_ * 329.6275569) * (1.0 + fine_ / 100.0);
-    double p = 256.0 * pitch_in + (kbt_ ? 256.0 * ctx.pitch : 0.0);
-    return base * std::exp2((detune_ - 7) / 1200.0) * std::exp2(p / 12.0);
+    memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
 }
 
-void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
-    double key = note_connected_ ? 256.0 * in[3] : ctx.note - 64.0;
-    bool gate = in[2] > 0.0f || (kbg_ && ctx.gate > 0.5f);
+inline double Operator::frequency(float pitch_in, float pitch) {
+    if (std::isnan(memo_.base))
+        prepare_frequency();
+    double p = 256.0 * pitch_in + (kbt_ ? 256.0 * pitch : 0.0);
+    return memo_.base * std::exp2(p / 12.0);
+}
+
+inline Operator::Level Operator::level_step(float gate_in, float key_in, float am_in, float vel_in,
+                                            float gate_ctx, const Context& ctx) {
+    double key = note_connected_ ? 256.0 * key_in : ctx.note - 64.0;
+    bool gate = gate_in > 0.0f || (kbg_ && gate_ctx > 0.5f);
+    bool restart = false;
     if (gate && !gate_was_on_) {
         stage_ = Stage::running;
         segment_ = 0;
-        if (sync_)
-            phase_ = 0.0;
+        restart = sync_;
     } else if (!gate && gate_was_on_ && stage_ != Stage::idle) {
         stage_ = Stage::running;
         segment_ = 3;
@@ -176,28 +184,91 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
     }
     if (std::isnan(memo_.out_level))
         memo_.out_level = 125.0 * (level_curve(level_) - 1.0);
-    double vel = numeric::clamp(4.0 * in[5], 0.0, 1.0);
+    double vel = numeric::clamp(4.0 * vel_in, 0.0, 1.0);
     double total = (env_ - 125.0) + memo_.out_level + memo_.scaling - 56.0 * key_vel_ * (1.0 - vel);
     if (!(total == memo_.total)) {
         memo_.level = std::exp2(total / 8.0);
         memo_.total = total;
     }
-    double am = numeric::clamp(4.0 * in[4], -1.0, 1.0);
+    double am = numeric::clamp(4.0 * am_in, -1.0, 1.0);
     double gain = memo_.level * (1.0 - 0.5 * amod_ * (1.0 - am));
+    const bool sounding = on_ && gain > 1e-6;
+    return {sounding ? 0.25 * gain : 0.0, restart};
+}
 
-    if (!(in[6] == memo_.pitch_in && ctx.pitch == memo_.pitch)) {
-        memo_.f = frequency(in[6], ctx);
-        memo_.pitch_in = in[6];
-        memo_.pitch = ctx.pitch;
+inline double Operator::frequency_at(float pitch_in, float pitch) {
+    if (!(pitch_in == memo_.pitch_in && pitch == memo_.pitch)) {
+        memo_.f = frequency(pitch_in, pitch);
+        memo_.pitch_in = pitch_in;
+        memo_.pitch = pitch;
     }
-    double f = memo_.f;
-    phase_ = legacy::frac(phase_ + std::fmax(8.0 * in[0], 0.0) * f / ctx.rate);
+    return memo_.f;
+}
 
-    if (on_ && gain > 1e-6) {
-        double y = 0.25 * gain * std::sin(2.0 * std::numbers::pi * (phase_ + 8.0 * in[1]));
-        out[0] = static_cast<float>(legacy::clip(y));
-    } else {
-        out[0] = 0.0f;
+namespace {
+
+// The phase's step at frequency f; the rate input is not below 0 and NaN gives 0.
+double phase_step(float rate_in, double f, float rate) {
+    const double r = 8.0 * rate_in;
+    const double speed = r > 0.0 ? r : 0.0;
+    return speed * f / rate;
+}
+
+double next_phase(double phase, double step, bool restart) {
+    return legacy::frac((restart ? 0.0 : phase) + step);
+}
+
+double sine_arg(double phase, float fm) {
+    return 2.0 * std::numbers::pi * (phase + 8.0 * fm);
+}
+
+float sample_of(double amp, double sine) {
+    return amp != 0.0 ? static_cast<float>(legacy::clip(amp * sine)) : 0.0f;
+}
+
+} // namespace
+
+void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
+    const Level l = level_step(in[2], in[3], in[4], in[5], ctx.gate, ctx);
+    const double step = phase_step(in[0], frequency_at(in[6], ctx.pitch), ctx.rate);
+    phase_ = next_phase(phase_, step, l.restart);
+    out[0] = sample_of(l.amp, common::sine(sine_arg(phase_, in[1])));
+}
+
+void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                           const module::Frames& frames, const Context& ctx) {
+    // The frames in passes, each as short as can be, so that the long waits of
+    // one frame (exp2, the division) overlap with the next frames' work: the
+    // frequencies, the phase's steps, the envelope, the phase alone, then the
+    // sines side by side and the samples.
+    constexpr std::size_t max = module::Frames::max;
+    std::array<double, max> f, step, amp, arg;
+    std::array<bool, max> restart;
+    for (std::size_t begin = 0; begin < frames.count; begin += max) {
+        const std::size_t n = std::min(frames.count - begin, max);
+        auto at = [&](std::size_t j) { return in[j] + begin; };
+        for (std::size_t i = 0; i < n; ++i)
+            f[i] = frequency_at(at(6)[i], frames.pitches[begin + i]);
+        for (std::size_t i = 0; i < n; ++i)
+            step[i] = phase_step(at(0)[i], f[i], ctx.rate);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Level l =
+                level_step(at(2)[i], at(3)[i], at(4)[i], at(5)[i], frames.gates[begin + i], ctx);
+            amp[i] = l.amp;
+            restart[i] = l.restart;
+        }
+        double phase = phase_;
+        for (std::size_t i = 0; i < n; ++i) {
+            phase = next_phase(phase, step[i], restart[i]);
+            arg[i] = sine_arg(phase, at(1)[i]);
+        }
+        phase_ = phase;
+        for (std::size_t i = 0; i < n; ++i)
+            f[i] = common::sine_reduced(arg[i]); // the frequencies are no longer needed
+        for (std::size_t i = 0; i < n; ++i) {
+            const double s = std::fabs(arg[i]) <= common::sine_reach ? f[i] : std::sin(arg[i]);
+            out[0][begin + i] = sample_of(amp[i], s);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 7; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override { gate_was_on_ = false; }
     void set_connected(std::span<const bool> connected) override {
@@ -24,9 +26,21 @@ public:
 private:
     enum class Stage : std::uint8_t { running, sustain, idle };
 
+    // One frame's gate and envelope: the sine's gain (0 for silence), and
+    // whether the phase restarts at 0 before its step.
+    struct Level {
+        double amp = 0.0;
+        bool restart = false;
+    };
+    Level level_step(float gate_in, float key_in, float am_in, float vel_in, float gate_ctx,
+                     const Context& ctx);
     void run_envelope(double key, double rate);
     double key_scaling(double key) const;
-    double frequency(float pitch_in, const Context& ctx) const;
+    // The frequency of the pitch input and the voice's pitch, kept while they stay.
+    double frequency_at(float pitch_in, float pitch);
+    double frequency(float pitch_in, float pitch);
+    // The part of the frequency that the knobs alone set.
+    void prepare_frequency();
 
     // Knobs as stored.
     bool kbt_ = true;
@@ -59,7 +73,8 @@ private:
 
     // What the last sample worked out, kept while what it came from stays the
     // same (NaN never matches): the envelope's step and target, the key's level
-    // scaling, the output level's term, the gain and the frequency. A knob move forgets it all.
+    // scaling, the output level's term, the gain, the frequency and its part
+    // that the knobs alone set. A knob move forgets it all.
     struct Memo {
         double env_key = std::numeric_limits<double>::quiet_NaN();
         float env_rate = std::numeric_limits<float>::quiet_NaN();
@@ -73,6 +88,7 @@ private:
         float pitch_in = std::numeric_limits<float>::quiet_NaN();
         float pitch = std::numeric_limits<float>::quiet_NaN();
         double f = 0.0;
+        double base = std::numeric_limits<double>::quiet_NaN();
     };
     Memo memo_;
 };

@@ -19,6 +19,8 @@ void OscA::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[0] = on_ ? 0.25f * render(w.wave, w.width, phase_, step) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(OscA, 2, 1)
+
 void OscA::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

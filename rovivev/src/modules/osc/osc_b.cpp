@@ -34,6 +34,8 @@ void OscB::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[0] = on_ ? 0.25f * render(wave, width, phase_, step) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(OscB, 5, 1)
+
 void OscB::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

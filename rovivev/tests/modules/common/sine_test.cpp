@@ -1,0 +1,105 @@
+#include "modules/common/sine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+
+using namespace rovivev::modules::common;
+
+namespace {
+
+// How many doubles lie between a and b.
+std::uint64_t ulps(double a, double b) {
+    auto key = [](double v) {
+        const auto bits = std::bit_cast<std::int64_t>(v);
+        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+    };
+    const std::int64_t d = key(a) - key(b);
+    return d < 0 ? static_cast<std::uint64_t>(-d) : static_cast<std::uint64_t>(d);
+}
+
+// The sample an operator makes of the sine at gain `amp`, as a float.
+float sample(double amp, double s) {
+    return static_cast<float>(amp * s);
+}
+
+struct Pair {
+    const char* name;
+    double (*ours)(double);
+    double (*library)(double);
+};
+const Pair pairs[] = {
+    {"sine", sine, [](double t) { return std::sin(t); }},
+    {"cosine", cosine, [](double t) { return std::cos(t); }},
+};
+
+} // namespace
+
+TEST(Sine, GivesTheLibrarysFloatSamples) {
+    // Phases in turns as an operator forms its argument (its phase plus up to
+    // eight turns of modulation either way), and arguments across the whole
+    // reach, each at a few gains.
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        std::mt19937_64 random(57);
+        std::uniform_real_distribution<double> turns(-9.0, 9.0), far(-sine_reach, sine_reach);
+        const double amps[] = {1.0, 0.25, 0.25 * 0.7071, 1e-3};
+        std::size_t float_misses = 0, ulp_misses = 0;
+        for (int i = 0; i < 1'000'000; ++i) {
+            const double t = i % 8 == 0 ? far(random) : 2.0 * std::numbers::pi * turns(random);
+            const double ours = pair.ours(t), library = pair.library(t);
+            if (ulps(ours, library) > 1)
+                ++ulp_misses;
+            for (double amp : amps)
+                if (sample(amp, ours) != sample(amp, library))
+                    ++float_misses;
+        }
+        EXPECT_EQ(ulp_misses, 0u);
+        EXPECT_EQ(float_misses, 0u);
+    }
+}
+
+TEST(Sine, EdgesOfTheReductionAndBeyondTheReach) {
+    const double pio2 = std::numbers::pi / 2.0;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {
+        0.0,
+        1e-300,
+        -1e-12,
+        0x1p-27,
+        pio2,
+        -pio2,
+        std::nextafter(pio2 / 2.0, 0.0), // where the nearest quadrant changes
+        std::nextafter(pio2 / 2.0, 1.0),
+        std::numbers::pi,
+        3.0 * pio2,
+        2.0 * std::numbers::pi,
+        355.0, // close to a multiple of pi
+        -710.0,
+        std::nextafter(sine_reach, 0.0),
+        sine_reach,
+        std::nextafter(sine_reach, inf),
+        -1e6,
+        1e300,
+        inf,
+        -inf,
+        std::numeric_limits<double>::quiet_NaN(),
+    };
+    for (const Pair& pair : pairs)
+        for (double t : cases) {
+            SCOPED_TRACE(std::string(pair.name) + " of " + std::to_string(t));
+            const double ours = pair.ours(t), library = pair.library(t);
+            if (std::isnan(library)) {
+                EXPECT_TRUE(std::isnan(ours));
+                continue;
+            }
+            EXPECT_LE(ulps(ours, library), 1u);
+            EXPECT_EQ(static_cast<float>(ours), static_cast<float>(library));
+        }
+}
