@@ -86,6 +86,9 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
     b.frames = n;
     b.stride = k;
     std::array<Kind*, lanes::width> m{};
+    std::array<Graph*, lanes::width> graphs{};
+    std::array<std::size_t, lanes::width> modules{};
+    std::array<const float*, lanes::width> outs{};
     bool mods = false;
     // Lanes beyond the group's voices repeat the first voice.
     for (std::size_t l = 0; l < lanes::width; ++l) {
@@ -94,6 +97,9 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
         if (g.ctx.rate != ctx.rate || g.ctx.dt != ctx.dt)
             return false;
         mods |= s.has_knob_mods;
+        graphs[l] = &g;
+        modules[l] = s.module;
+        outs[l] = g.block_outs_.data();
         m[l] = static_cast<Kind*>(g.modules[s.module].get());
         b.in[l] = g.block_ins_.data() + s.in_begin * k;
         b.out[l] = g.block_outs_.data() + s.out_begin * k;
@@ -101,18 +107,7 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
     // Each voice's knobs at frame f, as its own tick would find them: worked
     // side by side where the voices' knob cables are alike.
     std::optional<KnobLanes> knob_lanes;
-    bool alike = false;
-    if (mods) {
-        std::array<Graph*, lanes::width> graphs{};
-        std::array<std::size_t, lanes::width> modules{};
-        std::array<const float*, lanes::width> outs{};
-        for (std::size_t l = 0; l < lanes::width; ++l) {
-            graphs[l] = group[l < group.size() ? l : 0];
-            modules[l] = graphs[l]->steps[i].module;
-            outs[l] = graphs[l]->block_outs_.data();
-        }
-        alike = knob_lanes.emplace().prepare(graphs, modules, outs, k, group.size());
-    }
+    const bool alike = mods && knob_lanes.emplace().prepare(graphs, modules, outs, k, group.size());
     auto knobs = [&](std::size_t f) {
         if (!mods)
             return false;
