@@ -47,6 +47,15 @@ struct Frames {
     std::span<const float> pitches; // count values
 };
 
+// One voice's part of a call for several voices: its inputs and outputs as
+// tick_frames() takes them, its frames and its context.
+struct VoiceRun {
+    std::span<const float* const> in;
+    std::span<float* const> out;
+    Frames frames;
+    const Context* ctx = nullptr;
+};
+
 class Module {
 public:
     virtual ~Module() = default;
@@ -63,6 +72,14 @@ public:
     // pointers as n_in() and n_out(). Only for modules that tick frames.
     virtual void tick_frames(std::span<const float* const> /*in*/, std::span<float* const> /*out*/,
                              const Frames& /*frames*/, const Context& /*ctx*/) {}
+    // The runs of several voices' modules of this module's own type (this one
+    // first), as tick_frames() would compute each, worked side by side; false,
+    // with nothing done, leaves each to tick_frames(). The runs are of one
+    // length, with no knob moving among their frames.
+    virtual bool tick_voices(std::span<Module* const> /*voices*/,
+                             std::span<const VoiceRun> /*runs*/) {
+        return false;
+    }
     // A knob moved: its real value (ParamSpec::to_real of the stored value).
     virtual void set_param(std::size_t /*knob*/, float /*value*/) {}
     // A mode changed: its value, already limited to count - 1.

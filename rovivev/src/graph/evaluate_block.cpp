@@ -16,7 +16,7 @@
 #include "modules/custom/env.hpp"
 #include "modules/custom/filter.hpp"
 #include "modules/custom/io.hpp"
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 #include "modules/custom/level.hpp"
 #include "modules/custom/mix.hpp"
 #include "modules/custom/modulation.hpp"
@@ -29,6 +29,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 
 namespace rovivev::graph {
 
@@ -76,7 +77,7 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
 
 template <class Kind>
 bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t n) {
-    namespace lanes = modules::custom::lanes;
+    namespace lanes = modules::lanes;
     static_assert(lanes::width == together);
     if (group.size() < 2)
         return false;
@@ -280,6 +281,34 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
     run(n);
 }
 
+bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t n) {
+    if (group.size() < 2)
+        return false;
+    std::array<module::Module*, together> m;
+    std::array<module::VoiceRun, together> runs;
+    std::array<std::array<const float*, 64>, together> ins;
+    std::array<std::array<float*, 64>, together> outs;
+    for (std::size_t v = 0; v < group.size(); ++v) {
+        Graph& g = *group[v];
+        const Step& s = g.steps[i];
+        m[v] = g.modules[s.module].get();
+        if (s.has_knob_mods || typeid(*m[v]) != typeid(*m[0]))
+            return false;
+        const std::size_t n_in = std::min<std::size_t>(m[v]->n_in(), s.in_end - s.in_begin);
+        const std::size_t n_out = std::min<std::size_t>(m[v]->n_out(), s.out_end - s.out_begin);
+        for (std::size_t j = 0; j < n_in; ++j)
+            ins[v][j] = g.block_ins_.data() + (s.in_begin + j) * k;
+        for (std::size_t j = 0; j < n_out; ++j)
+            outs[v][j] = g.block_outs_.data() + (s.out_begin + j) * k;
+        g.ctx.sample_count = g.block_count_;
+        runs[v] = {{ins[v].data(), n_in},
+                   {outs[v].data(), n_out},
+                   {n, {g.block_gates_.data(), n}, {g.block_pitches_.data(), n}},
+                   &g.ctx};
+    }
+    return m[0]->tick_voices({m.data(), group.size()}, {runs.data(), group.size()});
+}
+
 void Graph::gather_block(const Step& s, std::size_t n) {
     // The step's inputs: their normals plus what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
@@ -362,8 +391,9 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
         run_framed(group, i, start, n);
         break;
     case Fixed::frames:
-        for (Graph* g : group)
-            g->run_module_frames(g->steps[i], n);
+        if (!run_voices(group, i, n))
+            for (Graph* g : group)
+                g->run_module_frames(g->steps[i], n);
         break;
     default:
         // Not reached: every kind evaluated in blocks is one of the above.
@@ -480,7 +510,7 @@ void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& o
     // Every output module is a stereo output: what it adds to channels 0 and 1
     // is its two inputs. Written without branches, and the peak kept in lanes
     // (a maximum is the same in any order), so that the frames go in vectors.
-    namespace lanes = modules::custom::lanes;
+    namespace lanes = modules::lanes;
     lanes::F loudest = lanes::splat(peak);
     const lanes::F largest = lanes::splat(std::numeric_limits<float>::max());
     for (std::size_t j = 0; j < 2; ++j) {

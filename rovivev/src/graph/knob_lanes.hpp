@@ -8,7 +8,7 @@
 #include "rovivev/graph/graph.hpp"
 
 #include "graph/knob_mods.hpp"
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 
 #include <array>
 #include <cstddef>
@@ -20,9 +20,9 @@ class KnobLanes {
 public:
     static constexpr std::size_t max_records = 4;
     static constexpr std::size_t max_sources = 4;
-    using F = modules::custom::lanes::F;
-    using I = modules::custom::lanes::I;
-    static constexpr std::size_t width = modules::custom::lanes::width;
+    using F = modules::lanes::F;
+    using I = modules::lanes::I;
+    static constexpr std::size_t width = modules::lanes::width;
 
     // Module `module[l]` of graph `graphs[l]` for each lane, `count` of them
     // real voices and the rest repeating lane 0; `outs[l]` the graph's output
@@ -69,7 +69,7 @@ public:
     // The knobs at frame f: set(lane, knob, value) for each that moved; true
     // when any did.
     template <class Set> bool apply(std::size_t f, Set set) {
-        namespace lanes = modules::custom::lanes;
+        namespace lanes = modules::lanes;
         bool any = false;
         for (std::size_t r = 0; r < records_; ++r) {
             Record& rec = records[r];
@@ -77,7 +77,7 @@ public:
             for (std::size_t s = 0; s < rec.sources; ++s) {
                 const auto& from = rec.from[s];
                 sum += rec.factor[s] *
-                       modules::custom::lanes::make<F>([&](std::size_t l) { return from[l][f]; });
+                       modules::lanes::make<F>([&](std::size_t l) { return from[l][f]; });
             }
             // clamp_or(): a signal that is not a number leaves the knob where the patch put it.
             const F v = rec.base + sum;

@@ -328,6 +328,9 @@ private:
     // A step of a module that ticks frames: one call per run of frames
     // between knob moves.
     void run_module_frames(const Step& s, std::size_t n);
+    // The same step of every voice of the group in one call of the first
+    // voice's module; false, with nothing done, where it can't.
+    static bool run_voices(std::span<Graph* const> group, std::size_t i, std::size_t n);
     // The context's movement over the n frames of a block from `start`, and
     // the gate, pitch and beat of each frame.
     void advance_block(std::size_t start, std::size_t n, const ChannelBuffers* in,

@@ -2,7 +2,7 @@
 
 // Starter envelopes: ADSR on a gate, AD on a trigger. A gate is high above 0.5.
 
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 #include "rovivev/module.hpp"
 
 #include <cmath>

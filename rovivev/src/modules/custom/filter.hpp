@@ -2,7 +2,7 @@
 
 // Starter filters: a state-variable multimode filter and a four-stage ladder.
 
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 #include "modules/custom/memo.hpp"
 #include "modules/custom/phase.hpp"
 #include "rovivev/module.hpp"

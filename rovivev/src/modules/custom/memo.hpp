@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 
 #include <array>
 #include <bit>

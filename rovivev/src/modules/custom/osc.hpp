@@ -3,7 +3,7 @@
 // Starter oscillators: a band-limited saw/pulse with triangle and sine, a
 // sine, and white noise.
 
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 #include "modules/custom/memo.hpp"
 #include "modules/custom/phase.hpp"
 #include "rovivev/module.hpp"

@@ -6,7 +6,7 @@
 // argument handling. Arguments outside the ranges they are made for, and NaN,
 // go to the library, so every input still gets the library's answer class.
 
-#include "modules/custom/lanes.hpp"
+#include "modules/common/lanes.hpp"
 
 #include <cmath>
 #include <cstdint>

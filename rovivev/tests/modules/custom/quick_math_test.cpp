@@ -68,7 +68,7 @@ TEST(QuickMath, SpecialArguments) {
 
 // The sine of four lanes at once gives each lane the bits of the sine of one.
 TEST(QuickMath, SineInLanesIsTheSineOfEachLane) {
-    namespace lanes = rovivev::modules::custom::lanes;
+    namespace lanes = rovivev::modules::lanes;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> xs = {0.0f,     -0.0f, 1e-30f, -1e-30f, 8191.9f, 8192.0f,

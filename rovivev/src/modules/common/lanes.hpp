@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace rovivev::modules::custom::lanes {
+namespace rovivev::modules::lanes {
 
 inline constexpr std::size_t width = 4;
 
@@ -105,4 +105,4 @@ struct Block {
     }
 };
 
-} // namespace rovivev::modules::custom::lanes
+} // namespace rovivev::modules::lanes
