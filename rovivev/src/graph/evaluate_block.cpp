@@ -13,14 +13,15 @@
 #include "graph/frame_out.hpp"
 #include "graph/knob_lanes.hpp"
 #include "graph/knob_mods.hpp"
+#include "modules/common/lanes.hpp"
 #include "modules/custom/env.hpp"
 #include "modules/custom/filter.hpp"
 #include "modules/custom/io.hpp"
-#include "modules/common/lanes.hpp"
 #include "modules/custom/level.hpp"
 #include "modules/custom/mix.hpp"
 #include "modules/custom/modulation.hpp"
 #include "modules/custom/osc.hpp"
+#include "modules/io/out2.hpp"
 
 #include <algorithm>
 #include <array>
@@ -387,6 +388,16 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
         if (!run_stateless<c::io::Out2>(group, i, n))
             run_frames<c::io::Out2, 2, 0>(group, i, n);
         break;
+    case Fixed::legacy_out:
+        // What it adds is read from its inputs; it keeps the last frame's.
+        for (Graph* g : group) {
+            const Step& s = g->steps[i];
+            std::array<float, 4> last{};
+            for (std::uint32_t j = 0; j < s.in_end - s.in_begin && j < last.size(); ++j)
+                last[j] = g->block_ins_[(s.in_begin + j) * k + n - 1];
+            g->modules[s.module]->tick(last, {}, g->ctx);
+        }
+        break;
     case Fixed::framed:
         run_framed(group, i, start, n);
         break;
@@ -441,7 +452,7 @@ void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* 
             g.ctx.sample_count = g.block_count_ + n;
             g.ctx.beat = end_beats[v];
             g.meter_block(n, decay[v]);
-            if (g.stereo_outputs_)
+            if (g.block_outputs_)
                 g.add_block_output(start, n, out, peaks[v], masks[v]);
             else
                 g.add_block_channels(start, n, out, peaks[v], masks[v]);
@@ -507,25 +518,62 @@ void Graph::add_block_channels(std::size_t start, std::size_t n, ChannelBuffers&
 
 void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                              std::uint32_t& mask) const {
-    // Every output module is a stereo output: what it adds to channels 0 and 1
-    // is its two inputs. Written without branches, and the peak kept in lanes
-    // (a maximum is the same in any order), so that the frames go in vectors.
+    // Every output module adds its inputs (times a gain, for a legacy output)
+    // into channels of its own: each channel's sum of the block, in the order of
+    // the output modules as end_sample() sums them, is added into `out`. Written
+    // without branches, and the peak kept in lanes (a maximum is the same in any
+    // order), so that the frames go in vectors.
     namespace lanes = modules::lanes;
+    constexpr std::size_t c = Context::channel_count;
+    alignas(16) std::array<std::array<float, k>, c> sums;
+    std::uint32_t touched = 0;
+    for (std::size_t o = 0; o < output_modules.size(); ++o) {
+        const std::size_t m = output_modules[o];
+        const float* in = block_ins_.data() + in_start[m] * k;
+        if (static_cast<Fixed>(output_kinds_[o]) == Fixed::out2) {
+            for (std::size_t j = 0; j < 2; ++j) {
+                float* sum = sums[j].data();
+                const float* from = in + j * k;
+                if ((touched & 1u << j) == 0)
+                    for (std::size_t f = 0; f < n; ++f)
+                        sum[f] = 0.0f + from[f];
+                else
+                    for (std::size_t f = 0; f < n; ++f)
+                        sum[f] += from[f];
+                touched |= 1u << j;
+            }
+            continue;
+        }
+        const auto* legacy = static_cast<const modules::io::out2::AudioOutput*>(modules[m].get());
+        const float g = legacy->gain(ctx);
+        const std::size_t first = legacy->first_channel();
+        const std::size_t count = in_start[m + 1] - in_start[m];
+        for (std::size_t j = 0; j < count && first + j < c; ++j) {
+            float* sum = sums[first + j].data();
+            const float* from = in + j * k;
+            const std::uint32_t bit = 1u << (first + j);
+            if ((touched & bit) == 0)
+                for (std::size_t f = 0; f < n; ++f)
+                    sum[f] = 0.0f + from[f] * g;
+            else
+                for (std::size_t f = 0; f < n; ++f)
+                    sum[f] += from[f] * g;
+            touched |= bit;
+        }
+    }
     lanes::F loudest = lanes::splat(peak);
     const lanes::F largest = lanes::splat(std::numeric_limits<float>::max());
-    for (std::size_t j = 0; j < 2; ++j) {
-        alignas(16) std::array<float, k> sum{};
-        for (std::size_t m : output_modules) {
-            const float* from = block_ins_.data() + (in_start[m] + j) * k;
-            for (std::size_t f = 0; f < n; ++f)
-                sum[f] += from[f];
-        }
+    float last = peak;
+    for (std::size_t j = 0; j < c; ++j) {
+        if ((touched & 1u << j) == 0)
+            continue;
+        const float* sum = sums[j].data();
         float* to = out.channels[j].data() + start;
         lanes::I heard = lanes::splat(std::int32_t{0});
         std::size_t f = 0;
         for (; f + lanes::width <= n; f += lanes::width) {
             lanes::F v, before;
-            std::memcpy(&v, sum.data() + f, sizeof v);
+            std::memcpy(&v, sum + f, sizeof v);
             std::memcpy(&before, to + f, sizeof before);
             const lanes::F a = lanes::abs(v);
             // Nothing that is not a number leaves the graph, though it marks the channel.
@@ -537,7 +585,6 @@ void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& o
             loudest = lanes::select(finite & (a > loudest), a, loudest);
         }
         bool any = lanes::any(heard);
-        float last = peak;
         for (; f < n; ++f) {
             const float v = sum[f];
             const float a = std::fabs(v);
@@ -546,10 +593,10 @@ void Graph::add_block_output(std::size_t start, std::size_t n, ChannelBuffers& o
             to[f] = finite && v != 0.0f ? to[f] + v : to[f];
             last = finite && a > last ? a : last;
         }
-        loudest = lanes::select(lanes::splat(last) > loudest, lanes::splat(last), loudest);
         if (any)
             mask |= 1u << j;
     }
+    loudest = lanes::select(lanes::splat(last) > loudest, lanes::splat(last), loudest);
     float top = loudest[0];
     for (std::size_t l = 1; l < lanes::width; ++l)
         top = loudest[l] > top ? loudest[l] : top;

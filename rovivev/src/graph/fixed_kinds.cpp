@@ -7,6 +7,7 @@
 #include "modules/custom/mix.hpp"
 #include "modules/custom/modulation.hpp"
 #include "modules/custom/osc.hpp"
+#include "modules/io/out2.hpp"
 
 #include <typeinfo>
 
@@ -31,6 +32,8 @@ Fixed fixed_kind(const module::Module& m, const spec::Spec& s) {
         return Fixed::lev_mult;
     if (t == typeid(c::io::Out2))
         return Fixed::out2;
+    if (t == typeid(modules::io::out2::Out2) || t == typeid(modules::io::out2::Out4))
+        return Fixed::legacy_out;
     if (m.ticks_frames())
         return Fixed::frames;
     // Legacy kinds read of the context only what stays fixed within a call and

@@ -22,6 +22,9 @@ enum class Fixed : std::uint8_t {
     lfo_a,
     lev_mult,
     out2,
+    // The legacy outputs: no tick of their own in a block, their inputs times
+    // a gain added into the channels after the steps.
+    legacy_out,
     // Through the interface, one frame at a time, with the context of each
     // frame (gate, pitch, sample count and beat) set before its tick.
     framed,
@@ -30,8 +33,8 @@ enum class Fixed : std::uint8_t {
 };
 
 // The tag of the module's own type: frames for modules that tick frames,
-// framed for the legacy kinds but the audio inputs, none for every other type
-// not listed.
+// framed for the legacy kinds but the audio inputs and outputs, none for
+// every other type not listed.
 Fixed fixed_kind(const module::Module& m, const spec::Spec& s);
 
 } // namespace rovivev::graph

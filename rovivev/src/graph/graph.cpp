@@ -126,10 +126,13 @@ void Graph::prepare() {
     const std::size_t n = modules.size();
 
     output_modules.clear();
+    output_kinds_.clear();
     reads_channels = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (modules[i]->role() == module::output)
+        if (modules[i]->role() == module::output) {
             output_modules.push_back(i);
+            output_kinds_.push_back(0);
+        }
         if (modules[i]->role() == module::input)
             reads_channels = true;
     }
@@ -313,21 +316,28 @@ bool Graph::kinds_allow_blocks() const {
                        }) &&
            std::all_of(output_modules.begin(), output_modules.end(), [&](std::size_t m) {
                const Fixed f = fixed_kind(*modules[m], *specs[m]);
-               return f == Fixed::out2 || f == Fixed::framed;
+               return f == Fixed::out2 || f == Fixed::legacy_out || f == Fixed::framed;
            });
 }
 
 void Graph::check_block_kinds() {
     // Block slots come only from prepare(): a playing graph allocates nothing.
     by_block_ = block_shape_ && !block_ins_.empty() && kinds_allow_blocks();
-    stereo_outputs_ = std::all_of(output_modules.begin(), output_modules.end(), [&](std::size_t m) {
-        return fixed_kind(*modules[m], *specs[m]) == Fixed::out2;
-    });
-    // Beside other output modules, a stereo output writes its channel frames too.
-    if (by_block_ && !stereo_outputs_)
-        for (Step& s : steps)
-            if (output_rank_[s.module] != no_rank)
-                s.fixed = static_cast<std::uint8_t>(Fixed::framed);
+    // A legacy output whose knobs cables drive may change its gain or channels
+    // within a block.
+    block_outputs_ = true;
+    for (std::size_t o = 0; o < output_modules.size(); ++o) {
+        const std::size_t m = output_modules[o];
+        const Fixed f = fixed_kind(*modules[m], *specs[m]);
+        output_kinds_[o] = static_cast<std::uint8_t>(f);
+        block_outputs_ &= f == Fixed::out2 ||
+                          (f == Fixed::legacy_out && knob_mod_start[m] == knob_mod_start[m + 1]);
+    }
+    // Else every output module writes its channel frames, frame by frame.
+    for (Step& s : steps)
+        if (by_block_ && output_rank_[s.module] != no_rank)
+            s.fixed = static_cast<std::uint8_t>(
+                block_outputs_ ? fixed_kind(*modules[s.module], *specs[s.module]) : Fixed::framed);
 }
 
 void Graph::compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,

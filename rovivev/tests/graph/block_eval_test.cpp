@@ -74,6 +74,10 @@ std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t firs
             c.wheel = 0.6f;
             g.gate_event = 2;
             break;
+        case 4:
+            // The patch output level scales the main destinations only.
+            c.level = 0.7f;
+            break;
         case 5:
             g.set_patch_param(first_module, 1, 7.0f);
             g.set_input_amount(first_module, 0, cable_to, 0, 0.5f);
@@ -106,7 +110,7 @@ std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t firs
         const float peak = g.process_from(nullptr, 0, lengths[call], out);
         all.push_back(peak);
         all.push_back(static_cast<float>(g.channel_mask));
-        for (std::size_t j = 0; j < 2; ++j)
+        for (std::size_t j = 0; j < graph::ChannelBuffers::count; ++j)
             all.insert(all.end(), out.channels[j].begin(), out.channels[j].end());
     }
     for (std::size_t m = 0; m < modules; ++m) {
@@ -205,6 +209,30 @@ std::vector<Case> cases() {
          legacy_fm_modules + R"(, {"kind": "custom/Out2", "id": 11})" + legacy_fm_cables +
              R"(, {"from": 2, "from_port": 0, "to": 11, "to_port": 0},
                   {"from": 8, "from_port": 0, "to": 11, "to_port": 1}])",
+         true},
+        // Legacy outputs on other destinations, two of them into channels 8
+        // and 9, padded, one switched off, beside a custom one.
+        {"legacy outputs on every kind of destination",
+         legacy_fm_modules + R"(, {"kind": "custom/Out2", "id": 11},
+            {"kind": "Out4", "id": 12, "params": [1, 1, 1]},
+            {"kind": "Out2", "id": 13, "params": [2, 1, 0]},
+            {"kind": "Out2", "id": 14, "params": [5, 0, 1]})" +
+             legacy_fm_cables + R"(, {"from": 8, "from_port": 0, "to": 11, "to_port": 1},
+                  {"from": 2, "from_port": 0, "to": 12, "to_port": 0},
+                  {"from": 8, "from_port": 0, "to": 12, "to_port": 1},
+                  {"from": 7, "from_port": 0, "to": 12, "to_port": 2},
+                  {"from": 6, "from_port": 0, "to": 12, "to_port": 3},
+                  {"from": 9, "from_port": 0, "to": 13, "to_port": 0},
+                  {"from": 4, "from_port": 0, "to": 13, "to_port": 1},
+                  {"from": 8, "from_port": 0, "to": 14, "to_port": 0},
+                  {"from": 3, "from_port": 0, "to": 14, "to_port": 1}])",
+         true},
+        // A cable drives a legacy output's destination: its channels move within a block.
+        {"a legacy output whose destination a cable drives",
+         legacy_fm_modules + R"(, {"kind": "Out2", "id": 12, "params": [0, 1, 0]})" +
+             legacy_fm_cables + R"(, {"from": 8, "from_port": 0, "to": 12, "to_port": 0},
+                  {"from": 2, "from_port": 0, "to": 12, "to_port": 1},
+                  {"from": 2, "from_port": 0, "to": 12, "to_port": 9999, "to_param": 0, "amount": 4}])",
          true},
     };
 }

@@ -339,6 +339,9 @@ private:
     void frame_context(std::size_t f);
     void gather_block(const Step& s, std::size_t n);
     void run_keyboard(const Step& s, std::size_t n);
+    // Adds the block's frames of the output modules into `out` from their
+    // inputs, when every output module adds its inputs (times a gain) into
+    // fixed channels; the peak and the channels heard as add_frame() finds them.
     void add_block_output(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                           std::uint32_t& mask) const;
     // The same for output modules of any kind, from the frames they wrote.
@@ -361,8 +364,10 @@ private:
     std::array<float, block_frames> block_pitches_{};
     std::array<double, block_frames> block_beats_{};
     std::uint64_t block_count_ = 0;
-    // Every output module is a custom stereo output, whose inputs are what it adds.
-    bool stereo_outputs_ = true;
+    // Every output module adds its inputs, or its inputs times a gain that stays
+    // within a block, into fixed channels.
+    bool block_outputs_ = true;
+    std::vector<std::uint8_t> output_kinds_; // the tag of each output module's type
     // Else each output module's rank among output_modules (no_rank for the other
     // modules) and the channel frames it wrote: rank x block_frames + frame, 20 each.
     static constexpr std::uint32_t no_rank = std::numeric_limits<std::uint32_t>::max();

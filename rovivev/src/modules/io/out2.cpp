@@ -7,15 +7,7 @@
 
 namespace rovivev::modules::io::out2 {
 
-template <std::size_t N>
-void AudioOut<N>::tick(std::span<const float> in, std::span<float>, const Context& ctx) {
-    float level = main_output() ? ctx.level : 1.0f;
-    float g = on_ ? level * pad_ : 0.0f;
-    for (std::size_t i = 0; i < N; ++i)
-        kept_[i] = in[i] * g;
-}
-
-template <std::size_t N> void AudioOut<N>::set_param(std::size_t knob, float value) {
+void AudioOutput::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:
         // Beyond the last destination would write outside the frame.
@@ -31,9 +23,6 @@ template <std::size_t N> void AudioOut<N>::set_param(std::size_t knob, float val
         break;
     }
 }
-
-template class AudioOut<2>;
-template class AudioOut<4>;
 
 std::size_t Out2::first_channel() const {
     constexpr std::size_t first[] = {0, 2, 8, 10, 12, 14};
