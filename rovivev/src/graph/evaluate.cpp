@@ -96,8 +96,10 @@ inline void Graph::run_step(const Step& s) {
     float* outs = out_values.data();
     const Gather* gs = gathers.data();
     const Gather* const end = gs + s.gather_end;
-    for (const Gather* k = gs + s.gather_begin; k != end; ++k)
-        ins[k->in_slot] += outs[k->out_slot] * k->gain + k->offset;
+    for (const Gather* k = gs + s.gather_begin; k != end; ++k) {
+        const float v = outs[k->out_slot];
+        ins[k->in_slot] = k->copies ? v : ins[k->in_slot] + (v * k->gain + k->offset);
+    }
     if (s.has_knob_mods)
         drive_knobs(s.module, s.fixed);
     module::Module* m = modules[s.module].get();
@@ -239,6 +241,10 @@ bool Graph::set_input_amount(std::size_t from, std::size_t from_port, std::size_
                 g.offset = offset;
             }
         }
+        const bool all = note_copies(to);
+        for (Step& s : steps)
+            if (s.module == to)
+                s.copies_only = all;
     }
     return matched;
 }

@@ -40,6 +40,11 @@ constexpr std::size_t k = Graph::block_frames;
 
 } // namespace
 
+inline const float* Graph::block_in(std::uint32_t slot) const {
+    const std::uint32_t source = in_source_[slot];
+    return source == no_source ? block_ins_.data() + slot * k : block_outs_.data() + source * k;
+}
+
 // Step i of every graph of the group, for n frames.
 template <class Kind, std::size_t Ins, std::size_t Outs>
 void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n) {
@@ -260,7 +265,7 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
         if (end == begin)
             return;
         for (std::size_t j = 0; j < n_in; ++j)
-            ins[j] = block_ins_.data() + (s.in_begin + j) * k + begin;
+            ins[j] = block_in(s.in_begin + static_cast<std::uint32_t>(j)) + begin;
         for (std::size_t j = 0; j < n_out; ++j)
             outs[j] = block_outs_.data() + (s.out_begin + j) * k + begin;
         const std::size_t count = end - begin;
@@ -298,7 +303,7 @@ bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t
         const std::size_t n_in = std::min<std::size_t>(m[v]->n_in(), s.in_end - s.in_begin);
         const std::size_t n_out = std::min<std::size_t>(m[v]->n_out(), s.out_end - s.out_begin);
         for (std::size_t j = 0; j < n_in; ++j)
-            ins[v][j] = g.block_ins_.data() + (s.in_begin + j) * k;
+            ins[v][j] = g.block_in(s.in_begin + static_cast<std::uint32_t>(j));
         for (std::size_t j = 0; j < n_out; ++j)
             outs[v][j] = g.block_outs_.data() + (s.out_begin + j) * k;
         g.ctx.sample_count = g.block_count_;
@@ -313,12 +318,22 @@ bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t
 void Graph::gather_block(const Step& s, std::size_t n) {
     // The step's inputs: their normals plus what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
+    // A copying cable leaves its input's frames where its source wrote them, for
+    // a module that reads its inputs through pointers (block_in()).
     // (Steps evaluated in blocks have at most 64 inputs.)
+    const bool pointers = static_cast<Fixed>(s.fixed) == Fixed::frames;
+    if (pointers && s.copies_only)
+        return;
     std::uint64_t fed = 0;
     for (std::uint32_t i = s.gather_begin; i < s.gather_end; ++i) {
         const Gather g = gathers[i];
         float* to = block_ins_.data() + g.in_slot * k;
         const float* from = block_outs_.data() + g.out_slot * k;
+        if (g.copies) {
+            if (!pointers)
+                std::memcpy(to, from, n * sizeof(float));
+            continue;
+        }
         const std::uint32_t own = g.in_slot - s.in_begin;
         const bool within = g.in_slot >= s.in_begin && g.in_slot < s.in_end;
         const std::uint64_t bit = within ? std::uint64_t{1} << own : 0;
@@ -466,7 +481,7 @@ void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* 
             continue;
         const std::size_t last = (frames - 1) % k;
         for (std::size_t slot = 0; slot < g.in_values.size(); ++slot)
-            g.in_values[slot] = g.block_ins_[slot * k + last];
+            g.in_values[slot] = g.block_in(static_cast<std::uint32_t>(slot))[last];
         for (std::size_t slot = 0; slot < g.out_values.size(); ++slot)
             g.out_values[slot] = g.block_outs_[slot * k + last];
     }
@@ -480,8 +495,9 @@ void Graph::meter_block(std::size_t n, float decay) {
             meter.input ? in_start[meter.module + 1] : out_start[meter.module + 1];
         float level = meter_values[i];
         if (meter.port < end - first) {
-            const float* values =
-                (meter.input ? block_ins_.data() : block_outs_.data()) + (first + meter.port) * k;
+            const float* values = meter.input
+                                      ? block_in(first + static_cast<std::uint32_t>(meter.port))
+                                      : block_outs_.data() + (first + meter.port) * k;
             for (std::size_t f = 0; f < n; ++f) {
                 const float v = std::fabs(values[f]);
                 level = v > level ? v : level * decay;

@@ -223,6 +223,12 @@ void Graph::prepare() {
         }
         gather_start.push_back(static_cast<std::uint32_t>(gathers.size()));
     }
+    std::vector<std::uint32_t> cables(in_values.size(), 0);
+    for (const Gather& g : gathers)
+        ++cables[g.in_slot];
+    for (Gather& g : gathers)
+        g.alone = g.in_slot != scratch_slot() && cables[g.in_slot] == 1;
+    in_source_.assign(in_values.size(), no_source);
 
     // Connected flags, then tell every module.
     connected_start.assign(1, 0);
@@ -251,6 +257,8 @@ void Graph::prepare() {
                          gather_start[i], gather_start[i + 1],
                          knob_mod_start[i] != knob_mod_start[i + 1],
                          static_cast<std::uint8_t>(fixed_kind(*modules[i], *specs[i]))});
+    for (Step& s : steps)
+        s.copies_only = note_copies(s.module);
     plan_blocks();
 }
 
@@ -338,6 +346,18 @@ void Graph::check_block_kinds() {
         if (by_block_ && output_rank_[s.module] != no_rank)
             s.fixed = static_cast<std::uint8_t>(
                 block_outputs_ ? fixed_kind(*modules[s.module], *specs[s.module]) : Fixed::framed);
+}
+
+bool Graph::note_copies(std::size_t m) {
+    bool all = true;
+    for (std::uint32_t i = gather_start[m]; i < gather_start[m + 1]; ++i) {
+        Gather& g = gathers[i];
+        g.update_copies();
+        all &= g.copies;
+        if (g.alone)
+            in_source_[g.in_slot] = g.copies ? g.out_slot : no_source;
+    }
+    return all;
 }
 
 void Graph::compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,

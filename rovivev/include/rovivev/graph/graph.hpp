@@ -105,6 +105,12 @@ struct Gather {
     std::uint32_t out_slot = 0;
     float gain = 0.0f;
     float offset = 0.0f;
+    // The only cable into its input: with gain 1 and offset 0 it copies, the
+    // input then being the value as it is (a -0 too) rather than 0 + the value.
+    bool alone = false;
+    bool copies = false;
+
+    void update_copies() { copies = alone && gain == 1.0f && offset == 0.0f; }
 };
 
 struct Step {
@@ -113,7 +119,8 @@ struct Step {
     std::uint32_t out_begin = 0, out_end = 0;
     std::uint32_t gather_begin = 0, gather_end = 0;
     bool has_knob_mods = false;
-    std::uint8_t fixed = 0; // the module's type when the step loop calls it directly
+    std::uint8_t fixed = 0;   // the module's type when the step loop calls it directly
+    bool copies_only = false; // every cable into the module copies
 };
 
 // A light of a legacy module whose module shows none of its own.
@@ -338,6 +345,9 @@ private:
     // The context of frame f of the block, as evaluation one sample at a time shows it.
     void frame_context(std::size_t f);
     void gather_block(const Step& s, std::size_t n);
+    // The frames of input slot `slot` in the block: a copying cable's own
+    // source, else the slot's block.
+    const float* block_in(std::uint32_t slot) const;
     void run_keyboard(const Step& s, std::size_t n);
     // Adds the block's frames of the output modules into `out` from their
     // inputs, when every output module adds its inputs (times a gain) into
@@ -348,6 +358,9 @@ private:
     void add_block_channels(std::size_t start, std::size_t n, ChannelBuffers& out, float& peak,
                             std::uint32_t& mask) const;
     void meter_block(std::size_t n, float decay);
+    // After the gains of module m's cables changed: which of them copy; true
+    // when all do.
+    bool note_copies(std::size_t m);
     void compute_gain(std::size_t from, std::size_t from_port, std::size_t to, std::size_t input,
                       float amount, float& gain, float& offset) const;
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
@@ -359,6 +372,9 @@ private:
     bool by_block_ = false;         // and every kind allows it
     std::vector<float> block_ins_;  // input slot k's frames from k x block_frames
     std::vector<float> block_outs_; // the same for the output slots
+    // Per input slot: the output slot a copying cable reads, or no_source.
+    static constexpr std::uint32_t no_source = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> in_source_;
     std::array<float, block_frames> block_gates_{};
     // Per frame of the block: the context's pitch and beat, and the sample count of frame 0.
     std::array<float, block_frames> block_pitches_{};
