@@ -1,10 +1,12 @@
 #include "modules/osc/fm_operator.hpp"
 
 #include "modules/common/exp2.hpp"
+#include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -246,12 +248,21 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
 
 namespace {
 
-// Whether every one of the n values equals the first (NaN equals nothing).
+// Whether every one of the n values equals the first (NaN equals nothing),
+// four at a time.
 bool steady(const float* v, std::size_t n) {
-    bool same = true;
-    for (std::size_t i = 1; i < n; ++i)
-        same &= v[i] == v[0];
-    return same && v[0] == v[0];
+    const lanes::F first = lanes::splat(v[0]);
+    lanes::I differ = first != first;
+    std::size_t i = 0;
+    for (; i + lanes::width <= n; i += lanes::width) {
+        lanes::F four;
+        std::memcpy(&four, v + i, sizeof four);
+        differ |= four != first;
+    }
+    bool any = lanes::any(differ);
+    for (; i < n; ++i)
+        any |= v[i] != v[0];
+    return !any;
 }
 
 } // namespace
