@@ -321,7 +321,8 @@ void Graph::gather_block(const Step& s, std::size_t n) {
     // A copying cable leaves its input's frames where its source wrote them, for
     // a module that reads its inputs through pointers (block_in()).
     // (Steps evaluated in blocks have at most 64 inputs.)
-    const bool pointers = static_cast<Fixed>(s.fixed) == Fixed::frames;
+    const bool pointers = static_cast<Fixed>(s.fixed) == Fixed::frames ||
+                          static_cast<Fixed>(s.fixed) == Fixed::voices;
     if (pointers && s.copies_only)
         return;
     std::uint64_t fed = 0;
@@ -416,10 +417,13 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
     case Fixed::framed:
         run_framed(group, i, start, n);
         break;
+    case Fixed::voices:
+        if (run_voices(group, i, n))
+            break;
+        [[fallthrough]];
     case Fixed::frames:
-        if (!run_voices(group, i, n))
-            for (Graph* g : group)
-                g->run_module_frames(g->steps[i], n);
+        for (Graph* g : group)
+            g->run_module_frames(g->steps[i], n);
         break;
     default:
         // Not reached: every kind evaluated in blocks is one of the above.

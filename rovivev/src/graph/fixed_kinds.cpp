@@ -35,7 +35,7 @@ Fixed fixed_kind(const module::Module& m, const spec::Spec& s) {
     if (t == typeid(modules::io::out2::Out2) || t == typeid(modules::io::out2::Out4))
         return Fixed::legacy_out;
     if (m.ticks_frames())
-        return Fixed::frames;
+        return m.ticks_voices() ? Fixed::voices : Fixed::frames;
     // Legacy kinds read of the context only what stays fixed within a call and
     // the four fields set for each frame; the audio inputs read the input
     // channels, which evaluation in blocks does not set frame by frame.

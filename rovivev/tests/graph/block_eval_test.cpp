@@ -402,92 +402,178 @@ const std::string lanes_patch = R"({"name": "lanes", "modules": [
   {"from": 16, "from_port": 0, "to": 17, "to_port": 0},
   {"from": 15, "from_port": 0, "to": 17, "to_port": 1}]})";
 
+// A legacy FM voice with every legacy kind of the FM patches: operators (one
+// a fixed frequency, one restarting its phase with the gate) with their
+// envelopes, level amplifiers, velocity amounts, constants and multipliers, the
+// mixers, an LFO's vibrato, the filter on its envelope and the output.
+const std::string legacy_lanes_patch = R"({"name": "legacy lanes", "modules": [
+  {"kind": "Keyboard", "id": 1},
+  {"kind": "Operator", "id": 2, "params": [1, 0, 0, 1, 0, 7, 3, 2, 95, 99, 70, 85, 40, 80, 60, 0, 0, 39, 0, 20, 3, 30, 90, 1, 1]},
+  {"kind": "Operator", "id": 3, "params": [1, 1, 0, 3, 10, 9, 0, 4, 99, 99, 50, 70, 60, 60, 40, 0, 5, 50, 1, 40, 2, 50, 80, 1, 1]},
+  {"kind": "Operator", "id": 4, "params": [0, 0, 1, 2, 30, 7, 7, 7, 80, 90, 90, 50, 99, 99, 99, 0, 0, 39, 3, 10, 0, 10, 99, 1, 1]},
+  {"kind": "EnvADSR", "id": 5, "params": [0, 5, 60, 90, 30, 0, 1, 0]},
+  {"kind": "EnvADSR", "id": 6, "params": [3, 20, 40, 50, 20, 4, 1, 1]},
+  {"kind": "EnvADSR", "id": 7, "params": [2, 0, 10, 0, 5, 1, 1, 0]},
+  {"kind": "LevAmp", "id": 8, "params": [80, 0]},
+  {"kind": "ModAmt", "id": 9, "params": [100, 1, 0, 0]},
+  {"kind": "Constant", "id": 10, "params": [70, 0]},
+  {"kind": "LevMult", "id": 11},
+  {"kind": "Mix41A", "id": 12},
+  {"kind": "Mix21A", "id": 13, "params": [100, 1, 90, 1, 0]},
+  {"kind": "LfoA", "id": 14, "params": [80, 0, 0, 0, 0, 1, 4, 1]},
+  {"kind": "FltClassic", "id": 15, "params": [90, 40, 2, 30, 2, 1]},
+  {"kind": "Out2", "id": 16, "params": [0, 1, 0]}],
+ "cables": [
+  {"from": 1, "from_port": 1, "to": 2, "to_port": 2},
+  {"from": 1, "from_port": 4, "to": 2, "to_port": 3},
+  {"from": 1, "from_port": 2, "to": 2, "to_port": 5},
+  {"from": 14, "from_port": 0, "to": 2, "to_port": 6},
+  {"from": 1, "from_port": 1, "to": 3, "to_port": 2},
+  {"from": 1, "from_port": 4, "to": 3, "to_port": 3},
+  {"from": 14, "from_port": 0, "to": 3, "to_port": 6},
+  {"from": 1, "from_port": 1, "to": 4, "to_port": 2},
+  {"from": 3, "from_port": 0, "to": 5, "to_port": 0},
+  {"from": 1, "from_port": 1, "to": 5, "to_port": 1},
+  {"from": 5, "from_port": 1, "to": 8, "to_port": 0},
+  {"from": 1, "from_port": 2, "to": 9, "to_port": 0},
+  {"from": 10, "from_port": 0, "to": 9, "to_port": 1},
+  {"from": 8, "from_port": 0, "to": 11, "to_port": 0},
+  {"from": 9, "from_port": 0, "to": 11, "to_port": 1},
+  {"from": 11, "from_port": 0, "to": 2, "to_port": 1},
+  {"from": 4, "from_port": 0, "to": 6, "to_port": 0},
+  {"from": 1, "from_port": 1, "to": 6, "to_port": 1},
+  {"from": 14, "from_port": 0, "to": 6, "to_port": 2},
+  {"from": 2, "from_port": 0, "to": 12, "to_port": 0},
+  {"from": 6, "from_port": 1, "to": 12, "to_port": 1},
+  {"from": 6, "from_port": 0, "to": 12, "to_port": 2},
+  {"from": 12, "from_port": 0, "to": 13, "to_port": 0},
+  {"from": 3, "from_port": 0, "to": 13, "to_port": 1},
+  {"from": 1, "from_port": 1, "to": 7, "to_port": 1},
+  {"from": 13, "from_port": 0, "to": 15, "to_port": 0},
+  {"from": 7, "from_port": 0, "to": 15, "to_port": 1},
+  {"from": 15, "from_port": 0, "to": 16, "to_port": 0},
+  {"from": 13, "from_port": 0, "to": 16, "to_port": 1}]})";
+
+// A knob moved on one voice before a call of the play below.
+struct Move {
+    std::size_t call, voice;
+    std::uint32_t module;
+    std::size_t knob;
+    float value;
+};
+
+struct LanesCase {
+    const char* name;
+    const std::string& json;
+    std::vector<Move> moves;
+};
+
+std::vector<LanesCase> lanes_cases() {
+    return {
+        // The saw for a while a square on one voice, an LFO for a while a
+        // shape of its own on another, and one voice's ladder driven until it
+        // gives up and starts again.
+        {"starter kinds",
+         lanes_patch,
+         {{1, 2, 2, 0, 3.0f},
+          {2, 5, 8, 0, 3e38f},
+          {3, 2, 2, 0, 0.0f},
+          {3, 1, 12, 1, 4.0f},
+          {3, 5, 8, 0, 1.0f}}},
+        // One voice's operator retuned for a while, one voice's filter at full
+        // resonance, one voice's envelope slowed.
+        {"legacy kinds",
+         legacy_lanes_patch,
+         {{1, 2, 3, 3, 5.0f},
+          {2, 5, 15, 3, 127.0f},
+          {3, 2, 3, 3, 3.0f},
+          {3, 1, 5, 1, 100.0f},
+          {5, 6, 2, 2, 1.0f}}},
+    };
+}
+
 } // namespace
 
 TEST(BlockEval, VoicesInLanesGiveTheSamplesOfVoicesOneSampleAtATime) {
     // Seven voices, a group of four and a group of three, started at different
-    // times, so that their envelopes are in different stages; one voice's
-    // oscillator or LFO is given a shape of its own for a while, and one
-    // voice's ladder is driven until it gives up and starts again.
-    const patch::Patch p = read(lanes_patch);
-    const patch::Patch plain_patch = one_sample_at_a_time(p);
-    constexpr std::size_t voices = 7;
-    std::vector<graph::Graph> blocked, plain;
-    for (std::size_t v = 0; v < voices; ++v) {
-        blocked.push_back(build(p));
-        plain.push_back(build(plain_patch));
-    }
-    ASSERT_TRUE(blocked[0].evaluates_in_blocks());
-    auto render = [&](std::vector<graph::Graph>& g) {
-        const std::size_t saw = g[0].index_of(2).value();
-        const std::size_t square_lfo = g[0].index_of(12).value();
-        const std::size_t mixer = g[0].index_of(8).value();
-        std::vector<graph::Graph*> all;
+    // times, so that their envelopes are in different stages, with knobs moved
+    // on single voices between calls.
+    for (const LanesCase& c : lanes_cases()) {
+        SCOPED_TRACE(c.name);
+        const patch::Patch p = read(c.json);
+        const patch::Patch plain_patch = one_sample_at_a_time(p);
+        constexpr std::size_t voices = 7;
+        std::vector<graph::Graph> blocked, plain;
         for (std::size_t v = 0; v < voices; ++v) {
-            g[v].ctx.note = 40.0f + 5.0f * static_cast<float>(v);
-            g[v].ctx.velocity = 0.9f;
-            all.push_back(&g[v]);
+            blocked.push_back(build(p));
+            plain.push_back(build(plain_patch));
         }
-        std::vector<float> heard;
-        const std::size_t lengths[] = {64, 100, 512, 33, 512, 7, 300, 200};
-        for (std::size_t call = 0; call < std::size(lengths); ++call) {
-            switch (call) {
-            case 0:
-                for (std::size_t v = 0; v < voices; v += 2)
-                    g[v].gate_event = 1;
-                break;
-            case 1:
-                for (std::size_t v = 1; v < voices; v += 2)
-                    g[v].gate_event = 1;
-                g[2].set_patch_param(saw, 0, 3.0f);
-                break;
-            case 2:
-                g[0].ctx.gate = 0.0f;
-                g[5].set_patch_param(mixer, 0, 3e38f);
-                break;
-            case 3:
-                g[2].set_patch_param(saw, 0, 0.0f);
-                g[1].set_patch_param(square_lfo, 1, 4.0f);
-                g[5].set_patch_param(mixer, 0, 1.0f);
-                break;
-            case 4:
-                g[3].gate_event = 2;
-                g[0].gate_event = 1;
-                break;
-            case 6:
-                for (graph::Graph& one : g)
-                    one.ctx.gate = 0.0f;
-                break;
-            default:
-                break;
+        ASSERT_TRUE(blocked[0].evaluates_in_blocks());
+        auto render = [&](std::vector<graph::Graph>& g) {
+            std::vector<graph::Graph*> all;
+            for (std::size_t v = 0; v < voices; ++v) {
+                g[v].ctx.note = 40.0f + 5.0f * static_cast<float>(v);
+                g[v].ctx.velocity = 0.9f - 0.1f * static_cast<float>(v);
+                all.push_back(&g[v]);
             }
-            graph::ChannelBuffers out(lengths[call]);
-            graph::Graph::process_all(all, nullptr, 0, lengths[call], out);
-            for (std::size_t j = 0; j < 2; ++j)
-                heard.insert(heard.end(), out.channels[j].begin(), out.channels[j].end());
-            for (const graph::Graph* one : all)
-                heard.push_back(static_cast<float>(one->channel_mask));
-        }
-        for (graph::Graph& one : g)
-            for (std::size_t m = 0; m < p.modules.size(); ++m) {
-                auto in = one.inputs_of(m);
-                auto o = one.outputs_of(m);
-                heard.insert(heard.end(), in.begin(), in.end());
-                heard.insert(heard.end(), o.begin(), o.end());
+            std::vector<float> heard;
+            const std::size_t lengths[] = {64, 100, 512, 33, 512, 7, 300, 200};
+            for (std::size_t call = 0; call < std::size(lengths); ++call) {
+                switch (call) {
+                case 0:
+                    for (std::size_t v = 0; v < voices; v += 2)
+                        g[v].gate_event = 1;
+                    break;
+                case 1:
+                    for (std::size_t v = 1; v < voices; v += 2)
+                        g[v].gate_event = 1;
+                    break;
+                case 2:
+                    g[0].ctx.gate = 0.0f;
+                    break;
+                case 4:
+                    g[3].gate_event = 2;
+                    g[0].gate_event = 1;
+                    break;
+                case 6:
+                    for (graph::Graph& one : g)
+                        one.ctx.gate = 0.0f;
+                    break;
+                default:
+                    break;
+                }
+                for (const Move& m : c.moves)
+                    if (m.call == call)
+                        g[m.voice].set_patch_param(g[m.voice].index_of(m.module).value(), m.knob,
+                                                   m.value);
+                graph::ChannelBuffers out(lengths[call]);
+                graph::Graph::process_all(all, nullptr, 0, lengths[call], out);
+                for (std::size_t j = 0; j < 2; ++j)
+                    heard.insert(heard.end(), out.channels[j].begin(), out.channels[j].end());
+                for (const graph::Graph* one : all)
+                    heard.push_back(static_cast<float>(one->channel_mask));
             }
-        return heard;
-    };
-    const std::vector<float> a = render(blocked);
-    const std::vector<float> b = render(plain);
-    ASSERT_EQ(a.size(), b.size());
-    std::size_t first_difference = a.size();
-    for (std::size_t i = 0; i < a.size() && first_difference == a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            first_difference = i;
-    EXPECT_EQ(first_difference, a.size())
-        << a[first_difference] << " instead of " << b[first_difference];
-    float loudest = 0.0f;
-    for (float v : a)
-        loudest = std::max(loudest, std::isfinite(v) ? std::fabs(v) : 0.0f);
-    EXPECT_GT(loudest, 0.05f);
+            for (graph::Graph& one : g)
+                for (std::size_t m = 0; m < p.modules.size(); ++m) {
+                    auto in = one.inputs_of(m);
+                    auto o = one.outputs_of(m);
+                    heard.insert(heard.end(), in.begin(), in.end());
+                    heard.insert(heard.end(), o.begin(), o.end());
+                }
+            return heard;
+        };
+        const std::vector<float> a = render(blocked);
+        const std::vector<float> b = render(plain);
+        ASSERT_EQ(a.size(), b.size());
+        std::size_t first_difference = a.size();
+        for (std::size_t i = 0; i < a.size() && first_difference == a.size(); ++i)
+            if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+                first_difference = i;
+        EXPECT_EQ(first_difference, a.size())
+            << a[first_difference] << " instead of " << b[first_difference];
+        float loudest = 0.0f;
+        for (float v : a)
+            loudest = std::max(loudest, std::isfinite(v) ? std::fabs(v) : 0.0f);
+        EXPECT_GT(loudest, 0.05f);
+    }
 }
