@@ -119,6 +119,7 @@ std::vector<float> play(graph::Graph& g, const patch::Patch& p, std::size_t firs
         all.insert(all.end(), in.begin(), in.end());
         all.insert(all.end(), o.begin(), o.end());
     }
+    all.insert(all.end(), g.meter_values.begin(), g.meter_values.end());
     all.push_back(static_cast<float>(g.ctx.sample_count));
     all.push_back(static_cast<float>(g.ctx.beat));
     return all;
