@@ -229,12 +229,21 @@ double next_phase(double phase, double step, bool restart) {
     return legacy::frac((restart ? 0.0 : phase) + step);
 }
 
-double sine_arg(double phase, float fm) {
-    return 2.0 * std::numbers::pi * (phase + 8.0 * fm);
+// The sine's phase in turns: eight turns of modulation either way at full input.
+double turns(double phase, float fm) {
+    return phase + 8.0 * fm;
 }
 
 float sample_of(double amp, double sine) {
     return amp != 0.0 ? static_cast<float>(legacy::clip(amp * sine)) : 0.0f;
+}
+
+// The same for two frames side by side.
+lanes::D samples_of(lanes::D amp, lanes::D sine) {
+    const lanes::D v = amp * sine;
+    const lanes::D bottom = lanes::D{} - 1.0, top = lanes::D{} + legacy::clip_hi;
+    const lanes::D low = lanes::select(v >= -1.0, v, bottom);
+    return lanes::select(amp != 0.0, lanes::select(low <= top, low, top), lanes::D{});
 }
 
 } // namespace
@@ -243,7 +252,7 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
     const Level l = level_step(in[2], in[3], in[4], in[5], ctx.gate, ctx);
     const double step = phase_step(in[0], frequency_at(in[6], ctx.pitch), ctx.rate);
     phase_ = next_phase(phase_, step, l.restart);
-    out[0] = sample_of(l.amp, common::sine(sine_arg(phase_, in[1])));
+    out[0] = sample_of(l.amp, common::sine_of_turns(turns(phase_, in[1])));
 }
 
 namespace {
@@ -263,6 +272,14 @@ bool steady(const float* v, std::size_t n) {
     for (; i < n; ++i)
         any |= v[i] != v[0];
     return !any;
+}
+
+// Whether |v| <= reach for all n values (NaN is not).
+bool within(const double* v, std::size_t n, double reach) {
+    std::uint64_t beyond = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        beyond |= static_cast<std::uint64_t>(!(std::fabs(v[i]) <= reach));
+    return beyond == 0;
 }
 
 } // namespace
@@ -293,9 +310,10 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
                 step[i] = semitones(at(6)[i], pitches[i], kbt) / 12.0;
             for (std::size_t i = 0; i < n; ++i)
                 f[i] = base * common::exp2_reduced(step[i]);
-            for (std::size_t i = 0; i < n; ++i)
-                if (!(std::fabs(step[i]) <= common::exp2_reach))
-                    f[i] = base * std::exp2(step[i]);
+            if (!within(step.data(), n, common::exp2_reach))
+                for (std::size_t i = 0; i < n; ++i)
+                    if (!(std::fabs(step[i]) <= common::exp2_reach))
+                        f[i] = base * std::exp2(step[i]);
         }
         for (std::size_t i = 0; i < n; ++i)
             step[i] = phase_step(at(0)[i], f[i], ctx.rate);
@@ -319,15 +337,35 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
         double phase = phase_;
         for (std::size_t j = 0; j < n; ++j) {
             phase = next_phase(phase, step[j], restart[j]);
-            arg[j] = sine_arg(phase, at(1)[j]);
+            arg[j] = turns(phase, at(1)[j]);
         }
         phase_ = phase;
-        for (std::size_t j = 0; j < n; ++j)
-            f[j] = common::sine_reduced(arg[j]); // the frequencies are no longer needed
-        for (std::size_t j = 0; j < n; ++j) {
-            const double s = std::fabs(arg[j]) <= common::sine_reach ? f[j] : std::sin(arg[j]);
-            out[0][begin + j] = sample_of(amp[j], s);
+        // The sines and samples two frames at a time (the frequencies are no
+        // longer needed: f holds the sines).
+        const std::size_t pairs = n / 2 * 2;
+        for (std::size_t j = 0; j < pairs; j += 2) {
+            lanes::D u;
+            std::memcpy(&u, arg.data() + j, sizeof u);
+            const lanes::D sine = common::sine_of_turns_reduced(u);
+            std::memcpy(f.data() + j, &sine, sizeof sine);
         }
+        for (std::size_t j = pairs; j < n; ++j)
+            f[j] = common::sine_of_turns_reduced(arg[j]);
+        if (!within(arg.data(), n, common::turns_reach))
+            for (std::size_t j = 0; j < n; ++j)
+                if (!(std::fabs(arg[j]) <= common::turns_reach))
+                    f[j] = common::sine_of_turns(arg[j]);
+        float* to = out[0] + begin;
+        for (std::size_t j = 0; j < pairs; j += 2) {
+            lanes::D a, sine;
+            std::memcpy(&a, amp.data() + j, sizeof a);
+            std::memcpy(&sine, f.data() + j, sizeof sine);
+            const lanes::D v = samples_of(a, sine);
+            to[j] = static_cast<float>(v[0]);
+            to[j + 1] = static_cast<float>(v[1]);
+        }
+        for (std::size_t j = pairs; j < n; ++j)
+            to[j] = sample_of(amp[j], f[j]);
     }
 }
 
