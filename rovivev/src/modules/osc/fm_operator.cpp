@@ -274,14 +274,6 @@ bool steady(const float* v, std::size_t n) {
     return !any;
 }
 
-// Whether |v| <= reach for all n values (NaN is not).
-bool within(const double* v, std::size_t n, double reach) {
-    std::uint64_t beyond = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        beyond |= static_cast<std::uint64_t>(!(std::fabs(v[i]) <= reach));
-    return beyond == 0;
-}
-
 } // namespace
 
 void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
@@ -301,19 +293,28 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
         if (steady(at(6), n) && steady(pitches, n)) {
             std::fill_n(f.begin(), n, frequency_at(at(6)[0], pitches[0]));
         } else {
-            // Side by side, the pitch moving every frame (a vibrato).
+            // Two frames at a time, the pitch moving every frame (a vibrato).
             if (std::isnan(memo_.base))
                 prepare_frequency();
             const double base = memo_.base;
             const bool kbt = kbt_;
-            for (std::size_t i = 0; i < n; ++i)
-                step[i] = semitones(at(6)[i], pitches[i], kbt) / 12.0;
-            for (std::size_t i = 0; i < n; ++i)
-                f[i] = base * common::exp2_reduced(step[i]);
-            if (!within(step.data(), n, common::exp2_reach))
-                for (std::size_t i = 0; i < n; ++i)
-                    if (!(std::fabs(step[i]) <= common::exp2_reach))
-                        f[i] = base * std::exp2(step[i]);
+            const float* pitch_in = at(6);
+            const std::size_t pairs = n / 2 * 2;
+            lanes::L beyond{};
+            for (std::size_t i = 0; i < pairs; i += 2) {
+                const lanes::D by_input = {pitch_in[i], pitch_in[i + 1]};
+                const lanes::D pitch = {pitches[i], pitches[i + 1]};
+                const lanes::D x =
+                    (256.0 * by_input + (kbt ? 256.0 * pitch : lanes::D{})) / 12.0;
+                beyond |= ~(lanes::abs(x) <= common::exp2_reach);
+                const lanes::D fr = base * common::exp2_reduced(x);
+                std::memcpy(f.data() + i, &fr, sizeof fr);
+            }
+            for (std::size_t i = pairs; i < n; ++i)
+                f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
+            if (lanes::any(beyond))
+                for (std::size_t i = 0; i < pairs; ++i)
+                    f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
         }
         for (std::size_t i = 0; i < n; ++i)
             step[i] = phase_step(at(0)[i], f[i], ctx.rate);
@@ -343,18 +344,19 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
         // The sines and samples two frames at a time (the frequencies are no
         // longer needed: f holds the sines).
         const std::size_t pairs = n / 2 * 2;
+        lanes::L beyond{};
         for (std::size_t j = 0; j < pairs; j += 2) {
             lanes::D u;
             std::memcpy(&u, arg.data() + j, sizeof u);
+            beyond |= ~(lanes::abs(u) <= common::turns_reach);
             const lanes::D sine = common::sine_of_turns_reduced(u);
             std::memcpy(f.data() + j, &sine, sizeof sine);
         }
         for (std::size_t j = pairs; j < n; ++j)
-            f[j] = common::sine_of_turns_reduced(arg[j]);
-        if (!within(arg.data(), n, common::turns_reach))
-            for (std::size_t j = 0; j < n; ++j)
-                if (!(std::fabs(arg[j]) <= common::turns_reach))
-                    f[j] = common::sine_of_turns(arg[j]);
+            f[j] = common::sine_of_turns(arg[j]);
+        if (lanes::any(beyond))
+            for (std::size_t j = 0; j < pairs; ++j)
+                f[j] = common::sine_of_turns(arg[j]);
         float* to = out[0] + begin;
         for (std::size_t j = 0; j < pairs; j += 2) {
             lanes::D a, sine;
