@@ -29,10 +29,10 @@ private:
     template <std::size_t N> struct Run;
 
     void prepare(float rate);
-    // Frame by frame from the levels a run worked out.
     // A bit for each of the n frames whose gate differs from the frame before.
     std::uint64_t gate_edges(const float* gate_in, std::span<const float> key_gates,
                              std::size_t n) const;
+    // The outputs of n frames from the levels a run worked out.
     void write_outputs(const double* levels, std::span<const float* const> in,
                        std::span<float* const> out, std::size_t n) const;
 
