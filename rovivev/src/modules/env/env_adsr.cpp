@@ -130,24 +130,40 @@ template <std::size_t N> struct EnvAdsr::Run {
         load(v);
     }
 
-    // Frames from f up to end, where no gate changes but perhaps at f.
-    void steps(std::size_t f, std::size_t end) {
-        bool rising = attacking();
-        std::array<double, N> l = level;
+    // Whether some lane's step adds its a: where a is +0 and the level is
+    // not then added to -0, the sum leaves every value's bits as they are
+    // (a -0 it would make +0 becomes the same level after the max and the
+    // plus), and a chain one addition shorter gives the same levels.
+    bool adds() const {
+        bool any = false;
+        for (std::size_t v = 0; v < N; ++v)
+            any |= std::bit_cast<std::uint64_t>(add[v]) != 0 ||
+                   std::bit_cast<std::uint64_t>(plus[v]) == std::bit_cast<std::uint64_t>(-0.0);
+        return any;
+    }
+
+    // Frames from f up to end or the end of a lane's attack, with the level l;
+    // the frame after the last one done.
+    template <bool Adds>
+    std::size_t frames(std::size_t f, std::size_t end, std::array<double, N>& l) {
+        const bool rising = attacking();
         for (; f < end; ++f) {
             std::array<double, N> next;
             for (std::size_t v = 0; v < N; ++v) {
-                const double y = (l[v] - c[v]) * mul[v] + add[v];
+                double y = (l[v] - c[v]) * mul[v];
+                if constexpr (Adds)
+                    y = y + add[v];
                 next[v] = (y < 0.0 ? 0.0 : y) + plus[v];
             }
+            bool ended = false;
             if (rising) {
                 for (std::size_t v = 0; v < N; ++v)
                     if (stage[v] == attack && next[v] >= 1.0) {
                         next[v] = 1.0;
                         stage[v] = decay;
                         load(v);
+                        ended = true;
                     }
-                rising = attacking();
             } else {
                 // A level that one step leaves as it is stays so while nothing changes.
                 bool same = true;
@@ -157,13 +173,23 @@ template <std::size_t N> struct EnvAdsr::Run {
                 if (same) {
                     for (std::size_t v = 0; v < N; ++v)
                         std::fill(levels[v].begin() + f, levels[v].begin() + end, l[v]);
-                    break;
+                    return end;
                 }
             }
             for (std::size_t v = 0; v < N; ++v)
                 levels[v][f] = next[v];
             l = next;
+            if (ended)
+                return f + 1;
         }
+        return f;
+    }
+
+    // Frames from f up to end, where no gate changes but perhaps at f.
+    void steps(std::size_t f, std::size_t end) {
+        std::array<double, N> l = level;
+        while (f < end)
+            f = adds() ? frames<true>(f, end, l) : frames<false>(f, end, l);
         level = l;
     }
 
