@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 namespace rovivev::modules::env::env_adsr {
 
@@ -59,9 +60,12 @@ void EnvAdsr::tick(std::span<const float> in, std::span<float> out, const Contex
 }
 
 // The level's step in every stage is one expression, max((level - c) x m + a, 0) + plus,
-// with c and plus the sustain level in the decay and 0 (subtracted) and -0 (added)
-// elsewhere, which leave every value as it is: each stage's own step, bit for bit.
-// In idle (m 1, a -0) the level is 0 from reset on, which the step keeps.
+// each stage's own step bit for bit: in the decay c and plus are the sustain
+// level; elsewhere c is 0, whose subtraction leaves every value as it is, and
+// plus is 0 too, which leaves every value but -0 as it is: the max gives -0
+// only for a -0 sum, and a sum with an a other than -0 is never -0 (an a of -0
+// gets a plus of -0). In idle (m 1, a 0) the level is 0 from reset on, which
+// the step keeps.
 template <std::size_t N> struct EnvAdsr::Run {
     std::array<EnvAdsr*, N> m{}; // lanes beyond the voices repeat the first
     std::size_t n = 0;
@@ -74,7 +78,6 @@ template <std::size_t N> struct EnvAdsr::Run {
     void load(std::size_t v) {
         const EnvAdsr& e = *m[v];
         c[v] = 0.0;
-        plus[v] = -0.0;
         switch (stage[v]) {
         case attack:
             mul[v] = e.attack_curve_.m;
@@ -91,9 +94,11 @@ template <std::size_t N> struct EnvAdsr::Run {
             break;
         case idle:
             mul[v] = 1.0;
-            add[v] = -0.0;
+            add[v] = 0.0;
             break;
         }
+        if (stage[v] != decay)
+            plus[v] = std::signbit(add[v]) && add[v] == 0.0 ? -0.0 : 0.0;
     }
 
     explicit Run(const std::array<EnvAdsr*, N>& modules, std::size_t frames)
@@ -130,10 +135,10 @@ template <std::size_t N> struct EnvAdsr::Run {
         load(v);
     }
 
-    // Whether some lane's step adds its a: where a is +0 and the level is
-    // not then added to -0, the sum leaves every value's bits as they are
-    // (a -0 it would make +0 becomes the same level after the max and the
-    // plus), and a chain one addition shorter gives the same levels.
+    // Whether some lane's step must add its a. An a of +0 may be left out
+    // where plus is not -0: the sum only turns a -0 into +0, and the max and
+    // the plus then give the same level from either; the chain is one
+    // addition shorter.
     bool adds() const {
         bool any = false;
         for (std::size_t v = 0; v < N; ++v)
