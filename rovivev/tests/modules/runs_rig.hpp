@@ -107,6 +107,7 @@ inline std::vector<float> play(const Play& p, Way way) {
             }
         }
         if (way == Way::side_by_side) {
+            EXPECT_TRUE(modules[0]->ticks_voices()) << "the graph would not hand it the voices";
             bool together = false;
             EXPECT_NO_HEAP(together = modules[0]->tick_voices({modules.data(), p.voices},
                                                               {runs.data(), p.voices}));

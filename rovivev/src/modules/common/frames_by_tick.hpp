@@ -58,6 +58,9 @@ inline bool frames_of_each(std::span<::rovivev::module::Module* const> voices,
         override
 
 #define KEL_VOICES_BY_FRAMES(Kind)                                                                 \
+    bool ticks_voices() const override {                                                           \
+        return true;                                                                               \
+    }                                                                                              \
     bool tick_voices(std::span<::rovivev::module::Module* const> voices,                           \
                      std::span<const ::rovivev::module::VoiceRun> runs) override {                 \
         return ::rovivev::modules::common::frames_of_each<Kind>(voices, runs);                     \
