@@ -258,20 +258,24 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
 namespace {
 
 // Whether every one of the n values equals the first (NaN equals nothing),
-// four at a time.
+// four at a time, leaving at the first sixteen that differ.
 bool steady(const float* v, std::size_t n) {
     const lanes::F first = lanes::splat(v[0]);
     lanes::I differ = first != first;
     std::size_t i = 0;
-    for (; i + lanes::width <= n; i += lanes::width) {
-        lanes::F four;
-        std::memcpy(&four, v + i, sizeof four);
-        differ |= four != first;
+    while (i + 4 * lanes::width <= n) {
+        for (std::size_t end = i + 4 * lanes::width; i < end; i += lanes::width) {
+            lanes::F four;
+            std::memcpy(&four, v + i, sizeof four);
+            differ |= four != first;
+        }
+        if (lanes::any(differ))
+            return false;
     }
-    bool any = lanes::any(differ);
+    bool any = false;
     for (; i < n; ++i)
         any |= v[i] != v[0];
-    return !any;
+    return !any && !lanes::any(differ);
 }
 
 } // namespace
