@@ -251,15 +251,31 @@ std::uint64_t EnvAdsr::gate_edges(const float* gate_in, std::span<const float> k
 
 namespace {
 
-// Three passes, each of one type, so that each vectorises.
+// Whether all n values have the bits of the first.
+bool steady(const float* v, std::size_t n) {
+    const auto first = std::bit_cast<std::uint32_t>(v[0]);
+    std::uint32_t differ = 0;
+    for (std::size_t f = 0; f < n; ++f)
+        differ |= std::bit_cast<std::uint32_t>(v[f]) ^ first;
+    return differ == 0;
+}
+
+// Passes each of one type, so that each vectorises. The AM input is most
+// often a steady level (unplugged): its gain is then worked out once.
 template <unsigned OutType>
 void outputs(const double* levels, const float* audio, const float* am, float* env,
              float* audio_out_, std::size_t n, double sustain) {
-    std::array<float, module::Frames::max> gain;
-    for (std::size_t f = 0; f < n; ++f)
-        gain[f] = common::legacy_clamp(am[f] * 4.0f);
-    for (std::size_t f = 0; f < n; ++f)
-        env[f] = static_cast<float>(shaped(OutType, gain[f] * levels[f], sustain) * 0.25);
+    if (steady(am, n)) {
+        const double gain = common::legacy_clamp(am[0] * 4.0f);
+        for (std::size_t f = 0; f < n; ++f)
+            env[f] = static_cast<float>(shaped(OutType, gain * levels[f], sustain) * 0.25);
+    } else {
+        std::array<float, module::Frames::max> gain;
+        for (std::size_t f = 0; f < n; ++f)
+            gain[f] = common::legacy_clamp(am[f] * 4.0f);
+        for (std::size_t f = 0; f < n; ++f)
+            env[f] = static_cast<float>(shaped(OutType, gain[f] * levels[f], sustain) * 0.25);
+    }
     for (std::size_t f = 0; f < n; ++f)
         audio_out_[f] = audio_out(env[f], audio[f]);
 }
@@ -268,6 +284,8 @@ void outputs(const double* levels, const float* audio, const float* am, float* e
 
 void EnvAdsr::write_outputs(const double* levels, std::span<const float* const> in,
                             std::span<float* const> out, std::size_t n) const {
+    if (n == 0)
+        return;
     auto run = [&]<unsigned OutType>() {
         outputs<OutType>(levels, in[0], in[2], out[0], out[1], n, sustain_);
     };

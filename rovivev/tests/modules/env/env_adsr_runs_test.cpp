@@ -12,10 +12,14 @@
 
 namespace {
 
+// The AM input: a steady level, a slow ramp, or zeros of either sign.
+enum class Am { steady, ramp, zeros };
+
 struct Case {
     const char* name;
     std::array<float, 8> knobs; // Shape, Attack, Decay, Sustain, Release, OutType, KB, Reset
-    float am;                   // the AM input; below 0 a slow ramp
+    Am am;
+    float level = 0.0f; // a steady AM's
 };
 
 constexpr std::size_t frames = 6000;
@@ -35,11 +39,12 @@ TEST(EnvAdsrRuns, RunsAndVoicesSideBySideGiveTheSamplesOfTickAfterTick) {
         // Short times: the decay settles on its sustain level and the release
         // fades through the subnormals to a standstill; the output shows the
         // level's distance to the sustain level.
-        {"exponential, against the sustain", {0, 2, 10, 90, 0, 4, 0, 0}, 0.25f},
-        {"linear, restarting from zero, by the keyboard", {3, 20, 30, 50, 20, 5, 1, 1}, -1.0f},
-        {"slow rise, inverted, to no sustain", {2, 40, 0, 0, 5, 1, 0, 0}, 0.2f},
-        {"shifted down, half the AM", {1, 0, 60, 127, 40, 2, 1, 0}, 0.125f},
-        {"negated", {0, 10, 20, 64, 10, 3, 0, 1}, -1.0f},
+        {"exponential, against the sustain", {0, 2, 10, 90, 0, 4, 0, 0}, Am::steady, 0.25f},
+        {"linear, restarting from zero, by the keyboard", {3, 20, 30, 50, 20, 5, 1, 1}, Am::ramp},
+        {"slow rise, inverted, to no sustain", {2, 40, 0, 0, 5, 1, 0, 0}, Am::steady, 0.2f},
+        {"shifted down, half the AM", {1, 0, 60, 127, 40, 2, 1, 0}, Am::steady, 0.125f},
+        {"negated", {0, 10, 20, 64, 10, 3, 0, 1}, Am::ramp},
+        {"as it is, silenced by zeros of either sign", {0, 5, 60, 90, 30, 0, 0, 0}, Am::zeros},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +61,15 @@ TEST(EnvAdsrRuns, RunsAndVoicesSideBySideGiveTheSamplesOfTickAfterTick) {
             case 1:
                 return !by_key && gate_at(v, t) ? 0.25f : 0.0f;
             default:
-                return c.am >= 0.0f ? c.am : 0.25f * static_cast<float>(t) / frames;
+                switch (c.am) {
+                case Am::steady:
+                    return c.level;
+                case Am::ramp:
+                    return 0.25f * static_cast<float>(t) / frames;
+                case Am::zeros:
+                    return t % 3 == 0 ? -0.0f : 0.0f;
+                }
+                return 0.0f;
             }
         };
         p.key_gate = [&](std::size_t v, std::size_t t) {
