@@ -3,7 +3,7 @@
 // The legacy level stages and mixers on the runs rig: inputs that reach every
 // branch of a stage (ordinary levels, both zeros, values beyond the clamp,
 // infinities, NaN and subnormals, a sequence of its own for each voice and
-// input), a knob that differs from voice to voice and moves within the play.
+// input, moving or held), a knob that differs from voice to voice and moves within the play.
 
 #include "modules/runs_rig.hpp"
 
@@ -36,12 +36,18 @@ struct StageCase {
     std::size_t varied = none;
 };
 
+// The same values, each held for a while, each input for a time of its own:
+// runs where some inputs or all are steady.
+inline float held(std::size_t v, std::size_t j, std::size_t t) {
+    return awkward(v, j, t / (97 + 41 * j) * 11);
+}
+
+// Plays the case on inputs that move and on inputs that hold.
 inline void expect_same_bits(const StageCase& c) {
     SCOPED_TRACE(c.name);
     Play p;
     p.kind = c.kind;
     p.frames = 1500;
-    p.input = awkward;
     p.setup = [&](std::size_t v, legacy_test::Rig& r) {
         for (const auto& [k, value] : c.knobs)
             r.knob(k, value);
@@ -52,7 +58,11 @@ inline void expect_same_bits(const StageCase& c) {
         if (run == 7 && v == 1 && c.varied != StageCase::none)
             r.knob(c.varied, 127.0f);
     };
-    expect_same_bits(p);
+    for (auto input : {awkward, held}) {
+        SCOPED_TRACE(input == awkward ? "moving" : "held");
+        p.input = input;
+        expect_same_bits(p);
+    }
 }
 
 } // namespace runs_test

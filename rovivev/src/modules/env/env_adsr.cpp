@@ -1,6 +1,7 @@
 #include "modules/env/env_adsr.hpp"
 
 #include "modules/common/legacy_signal.hpp"
+#include "modules/common/same_bits.hpp"
 #include "modules/common/time_law.hpp"
 #include "modules/env/output.hpp"
 
@@ -251,21 +252,12 @@ std::uint64_t EnvAdsr::gate_edges(const float* gate_in, std::span<const float> k
 
 namespace {
 
-// Whether all n values have the bits of the first.
-bool steady(const float* v, std::size_t n) {
-    const auto first = std::bit_cast<std::uint32_t>(v[0]);
-    std::uint32_t differ = 0;
-    for (std::size_t f = 0; f < n; ++f)
-        differ |= std::bit_cast<std::uint32_t>(v[f]) ^ first;
-    return differ == 0;
-}
-
 // Passes each of one type, so that each vectorises. The AM input is most
 // often a steady level (unplugged): its gain is then worked out once.
 template <unsigned OutType>
 void outputs(const double* levels, const float* audio, const float* am, float* env,
              float* audio_out_, std::size_t n, double sustain) {
-    if (steady(am, n)) {
+    if (common::same_bits(am, n)) {
         const double gain = common::legacy_clamp(am[0] * 4.0f);
         for (std::size_t f = 0; f < n; ++f)
             env[f] = static_cast<float>(shaped(OutType, gain * levels[f], sustain) * 0.25);

@@ -1,5 +1,8 @@
 #include "modules/level/gain.hpp"
 
+#include "modules/common/same_bits.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -74,11 +77,20 @@ void mod_amt::ModAmt::tick(std::span<const float> in, std::span<float> out, cons
 }
 
 void mod_amt::ModAmt::tick_frames(std::span<const float* const> in, std::span<float* const> out,
-                                  const module::Frames& frames, const Context&) {
+                                  const module::Frames& frames, const Context& ctx) {
     const std::size_t n = frames.count;
     const float* x = in[0];
     const float* mod = in[1];
     float* y = out[0];
+    // Most often both inputs are steady levels (a velocity, a constant): the
+    // first frame then gives every frame's value.
+    if (n > 0 && common::same_bits(x, n) && common::same_bits(mod, n)) {
+        const std::array<float, 2> first{x[0], mod[0]};
+        float value = 0.0f;
+        tick(first, {&value, 1}, ctx);
+        std::fill_n(y, n, value);
+        return;
+    }
     if (!on_) {
         for (std::size_t f = 0; f < n; ++f)
             y[f] = legacy_clamp(x[f]);
