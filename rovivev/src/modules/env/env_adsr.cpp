@@ -119,7 +119,7 @@ template <std::size_t N> struct EnvAdsr::Run {
         return any;
     }
 
-    // The gate's change at frame f on lane v.
+    // The gate changes on lane v at the frame about to be worked.
     void edge(std::size_t v) {
         switch (gate[v].step(!gate[v].was_on)) {
         case Edge::trigger:
