@@ -10,11 +10,8 @@ namespace rovivev::modules::env {
 
 enum class Edge { none, trigger, release };
 
-inline bool effective_gate(float input, bool keyboard, float key_gate) {
-    return input > 0.0f || (keyboard && key_gate > 0.5f);
-}
 inline bool effective_gate(float input, bool keyboard, const Context& ctx) {
-    return effective_gate(input, keyboard, ctx.gate);
+    return input > 0.0f || (keyboard && ctx.gate > 0.5f);
 }
 
 // Follows the gate from sample to sample.
