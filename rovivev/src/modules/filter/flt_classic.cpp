@@ -1,12 +1,62 @@
 #include "modules/filter/flt_classic.hpp"
 
+#include "modules/common/lanes.hpp"
 #include "modules/filter/pitch.hpp"
 
 #include <cmath>
 
 namespace rovivev::modules::filter::flt_classic {
 
+namespace {
+
+using lanes::F;
 using legacy::clip;
+
+// The clip on lanes: a maximum and a minimum agree with the comparisons on
+// one float for every v (at -1 and at the top both give the bound; NaN gives
+// -1).
+F clip(F v) {
+    const F lo = lanes::splat(-1.0f), hi = lanes::splat(legacy::clip_hi);
+    return lanes::min(lanes::max(v, lo), hi);
+}
+
+// The lesser of x and the top of a signal; x is never NaN here.
+float below_top(float x) {
+    return std::fmin(x, legacy::clip_hi);
+}
+F below_top(F x) {
+    return lanes::min(x, lanes::splat(legacy::clip_hi));
+}
+
+// The semitones of pitch_semitones() for voices in lanes, in its order.
+F semitones(F mod, F depth, F pitch, F key, F kbt) {
+    const F s = mod * depth + pitch * 0.5f + key * 0.5f * kbt;
+    return 128.0f * clip(4.0f * s);
+}
+
+// What one frame leaves at the stages' taps.
+template <class T> struct Taps { T p2, y3, y4; };
+
+// One frame through the four stages (y, updated) of input x, with r8 eight
+// times the resonance. The same code runs one voice on floats and several in
+// lanes, so that both give the same bits.
+template <class T> Taps<T> run_stages(std::array<T, 4>& y, T x, T c, T g, T r8) {
+    // Soft saturation of the input with the resonance feedback.
+    const T u = clip(x - r8 * y[3]);
+    const T a = 0.390625f * (u - clip(below_top(u * u) * u) / 3.0f);
+
+    const T y1 = clip(a + c * (y[0] - clip(a)));
+    const T p1 = y1 + g * y[0];
+    const T y2 = clip(p1 + c * (y[1] - clip(p1)));
+    const T p2 = y2 + g * y[1];
+    const T p3 = p2 + c * (y[2] - clip(p2));
+    const T y3 = clip(p3);
+    const T y4 = clip(p3 + c * (y[3] - y3));
+    y = {y1, y2, y3, y4};
+    return {p2, y3, y4};
+}
+
+} // namespace
 
 float cutoff_factor_of(float freq) {
     // 1382.3008 = 440 pi: the coefficient of 440 * 2^((v - 60)/12) Hz at 96 kHz.
@@ -14,40 +64,91 @@ float cutoff_factor_of(float freq) {
         std::sin(1382.3008 * std::exp2((double(freq) - 60.0) / 12.0) / 96000.0));
 }
 
+Pole pole_of(float st, float w, float rate) {
+    const float h = std::fmin(std::exp2(st / 12.0f) * w, 0.69f);
+    // A cubic for e^(-2h), the pole at the 96 kHz reference rate.
+    float c = std::fmax(0.0f, 1.0f - 2.0f * h + 2.0f * h * h - 1.3333334f * h * h * h);
+    if (rate != 96000.0f)
+        c = static_cast<float>(std::pow(double(c), legacy::reference_rate / rate));
+    return {c, 0.47f + 0.13f * std::fmin(2.0f * c, 1.0f)};
+}
+
 void FltClassic::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     if (!on_) {
         out[0] = clip(in[0]);
         return;
     }
-    float st = pitch_semitones(in[1], mod_lev_, in[2], ctx.pitch, kbt_);
-    float h = std::fmin(std::exp2(st / 12.0f) * w_, 0.69f);
-    // A cubic for e^(-2h), the pole at the 96 kHz reference rate.
-    float c = std::fmax(0.0f, 1.0f - 2.0f * h + 2.0f * h * h - 1.3333334f * h * h * h);
-    if (ctx.rate != 96000.0f)
-        c = static_cast<float>(std::pow(double(c), legacy::reference_rate / ctx.rate));
-    float g = 0.47f + 0.13f * std::fmin(2.0f * c, 1.0f);
-
-    // Soft saturation of the input with the resonance feedback.
-    float u = clip(in[0] - 8.0f * r_ * y_[3]);
-    float a = 0.390625f * (u - clip(std::fmin(u * u, legacy::clip_hi) * u) / 3.0f);
-
-    float y1 = clip(a + c * (y_[0] - clip(a)));
-    float p1 = y1 + g * y_[0];
-    float y2 = clip(p1 + c * (y_[1] - clip(p1)));
-    float p2 = y2 + g * y_[1];
-    float p3 = p2 + c * (y_[2] - clip(p2));
-    float y3 = clip(p3);
-    float y4 = clip(p3 + c * (y_[3] - y3));
-    y_ = {y1, y2, y3, y4};
-    out[0] = roll_ == 0 ? clip(p2) : roll_ == 1 ? y3 : y4;
+    const Pole p = pole(pitch_semitones(in[1], mod_lev_, in[2], ctx.pitch, kbt_), ctx.rate);
+    const Taps<float> t = run_stages(y_, in[0], p.c, p.g, 8.0f * r_);
+    out[0] = roll_ == 0 ? clip(t.p2) : roll_ == 1 ? t.y3 : t.y4;
 }
 
 KEL_FRAMES_BY_TICK(FltClassic, 3, 1)
+
+bool FltClassic::tick_voices(std::span<Module* const> voices,
+                             std::span<const module::VoiceRun> runs) {
+    constexpr std::size_t width = lanes::width;
+    const std::size_t count = voices.size();
+    if (count < 2 || count > width || runs.size() != count)
+        return false;
+    // Lanes beyond the voices repeat the first: the same values again, written
+    // to the same places.
+    std::array<FltClassic*, width> m;
+    std::array<const module::VoiceRun*, width> run;
+    for (std::size_t l = 0; l < width; ++l) {
+        const std::size_t v = l < count ? l : 0;
+        m[l] = static_cast<FltClassic*>(voices[v]);
+        run[l] = &runs[v];
+        if (!m[l]->on_ || run[l]->in.size() < 3 || run[l]->out.empty())
+            return false;
+    }
+    const auto knob = [&](auto field) {
+        return lanes::make<F>([&](std::size_t l) { return field(*m[l]); });
+    };
+    const F depth = knob([](const FltClassic& x) { return x.mod_lev_; });
+    const F kbt = knob([](const FltClassic& x) { return x.kbt_; });
+    const F r8 = knob([](const FltClassic& x) { return 8.0f * x.r_; });
+    const auto roll_is = [&](std::uint8_t r) {
+        return lanes::make<lanes::I>([&](std::size_t l) { return m[l]->roll_ == r ? -1 : 0; });
+    };
+    const lanes::I roll0 = roll_is(0), roll1 = roll_is(1);
+    std::array<F, 4> y;
+    for (std::size_t k = 0; k < 4; ++k)
+        y[k] = knob([k](const FltClassic& x) { return x.y_[k]; });
+
+    // The pole of each lane, refreshed where its semitones moved.
+    F last_st = lanes::splat(std::numeric_limits<float>::quiet_NaN());
+    F c{}, g{};
+    const std::size_t n = run[0]->frames.count;
+    for (std::size_t f = 0; f < n; ++f) {
+        const auto at = [&](std::size_t j) {
+            return lanes::make<F>([&](std::size_t l) { return run[l]->in[j][f]; });
+        };
+        const F key = lanes::make<F>([&](std::size_t l) { return run[l]->frames.pitches[f]; });
+        const F st = semitones(at(1), depth, at(2), key, kbt);
+        if (lanes::any(st != last_st)) {
+            std::array<Pole, width> p;
+            for (std::size_t l = 0; l < count; ++l)
+                p[l] = m[l]->pole(st[l], run[l]->ctx->rate);
+            c = lanes::make<F>([&](std::size_t l) { return p[l < count ? l : 0].c; });
+            g = lanes::make<F>([&](std::size_t l) { return p[l < count ? l : 0].g; });
+            last_st = st;
+        }
+        const Taps<F> t = run_stages(y, at(0), c, g, r8);
+        const F out = lanes::select(roll0, clip(t.p2), lanes::select(roll1, t.y3, t.y4));
+        for (std::size_t l = 0; l < width; ++l)
+            run[l]->out[0][f] = out[l];
+    }
+    for (std::size_t l = 0; l < count; ++l)
+        m[l]->y_ = {y[0][l], y[1][l], y[2][l], y[3][l]};
+    return true;
+}
 
 void FltClassic::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:
         w_ = cutoff_factor_of(v);
+        pole_st_ = std::numeric_limits<float>::quiet_NaN();
         break;
     case 1:
         mod_lev_ = v;
