@@ -15,9 +15,17 @@ using legacy::clip;
 // The clip on lanes: a maximum and a minimum agree with the comparisons on
 // one float for every v (at -1 and at the top both give the bound; NaN gives
 // -1).
+F clip_always(F v) {
+    return lanes::min(lanes::max(v, lanes::splat(-1.0f)), lanes::splat(legacy::clip_hi));
+}
+
+// The same for a stage's value, which is seldom beyond the clip: behind a
+// branch the maximum and minimum stay off the chain that runs from frame to
+// frame, as the clip's branches do on one float.
 F clip(F v) {
-    const F lo = lanes::splat(-1.0f), hi = lanes::splat(legacy::clip_hi);
-    return lanes::min(lanes::max(v, lo), hi);
+    if (!lanes::any(~((v >= -1.0f) & (v <= legacy::clip_hi))))
+        return v;
+    return clip_always(v);
 }
 
 // The lesser of x and the top of a signal; x is never NaN here.
@@ -31,7 +39,7 @@ F below_top(F x) {
 // The semitones of pitch_semitones() for voices in lanes, in its order.
 F semitones(F mod, F depth, F pitch, F key, F kbt) {
     const F s = mod * depth + pitch * 0.5f + key * 0.5f * kbt;
-    return 128.0f * clip(4.0f * s);
+    return 128.0f * clip_always(4.0f * s);
 }
 
 // What one frame leaves at the stages' taps.
@@ -43,9 +51,11 @@ template <class T> struct Taps { T p2, y3, y4; };
 template <class T> Taps<T> run_stages(std::array<T, 4>& y, T x, T c, T g, T r8) {
     // Soft saturation of the input with the resonance feedback.
     const T u = clip(x - r8 * y[3]);
-    const T a = 0.390625f * (u - clip(below_top(u * u) * u) / 3.0f);
+    // With u within -1 .. 1 - 2^-23, its cube stays within the clip and a
+    // within +-0.27: clips there would never change a value, so there are none.
+    const T a = 0.390625f * (u - below_top(u * u) * u / 3.0f);
 
-    const T y1 = clip(a + c * (y[0] - clip(a)));
+    const T y1 = clip(a + c * (y[0] - a));
     const T p1 = y1 + g * y[0];
     const T y2 = clip(p1 + c * (y[1] - clip(p1)));
     const T p2 = y2 + g * y[1];
