@@ -1,6 +1,6 @@
 #include "modules/filter/flt_classic.hpp"
 
-#include "modules/common/lanes.hpp"
+#include "modules/common/voice_lanes.hpp"
 #include "modules/filter/pitch.hpp"
 
 #include <cmath>
@@ -97,60 +97,41 @@ KEL_FRAMES_BY_TICK(FltClassic, 3, 1)
 
 bool FltClassic::tick_voices(std::span<Module* const> voices,
                              std::span<const module::VoiceRun> runs) {
-    constexpr std::size_t width = lanes::width;
-    const std::size_t count = voices.size();
-    if (count < 2 || count > width || runs.size() != count)
+    lanes::Voices<FltClassic> v;
+    if (!v.take(voices, runs, 3))
         return false;
-    // Lanes beyond the voices repeat the first: the same values again, written
-    // to the same places.
-    std::array<FltClassic*, width> m;
-    std::array<const module::VoiceRun*, width> run;
-    for (std::size_t l = 0; l < width; ++l) {
-        const std::size_t v = l < count ? l : 0;
-        m[l] = static_cast<FltClassic*>(voices[v]);
-        run[l] = &runs[v];
-        if (!m[l]->on_ || run[l]->in.size() < 3 || run[l]->out.empty())
+    for (const FltClassic* m : v.m)
+        if (!m->on_)
             return false;
-    }
-    const auto knob = [&](auto field) {
-        return lanes::make<F>([&](std::size_t l) { return field(*m[l]); });
-    };
-    const F depth = knob([](const FltClassic& x) { return x.mod_lev_; });
-    const F kbt = knob([](const FltClassic& x) { return x.kbt_; });
-    const F r8 = knob([](const FltClassic& x) { return 8.0f * x.r_; });
+    const F depth = v.knob([](const FltClassic& m) { return m.mod_lev_; });
+    const F kbt = v.knob([](const FltClassic& m) { return m.kbt_; });
+    const F r8 = v.knob([](const FltClassic& m) { return 8.0f * m.r_; });
     const auto roll_is = [&](std::uint8_t r) {
-        return lanes::make<lanes::I>([&](std::size_t l) { return m[l]->roll_ == r ? -1 : 0; });
+        return lanes::make<lanes::I>([&](std::size_t l) { return v.m[l]->roll_ == r ? -1 : 0; });
     };
     const lanes::I roll0 = roll_is(0), roll1 = roll_is(1);
     std::array<F, 4> y;
     for (std::size_t k = 0; k < 4; ++k)
-        y[k] = knob([k](const FltClassic& x) { return x.y_[k]; });
+        y[k] = v.knob([k](const FltClassic& m) { return m.y_[k]; });
 
     // The pole of each lane, refreshed where its semitones moved.
     F last_st = lanes::splat(std::numeric_limits<float>::quiet_NaN());
     F c{}, g{};
-    const std::size_t n = run[0]->frames.count;
-    for (std::size_t f = 0; f < n; ++f) {
-        const auto at = [&](std::size_t j) {
-            return lanes::make<F>([&](std::size_t l) { return run[l]->in[j][f]; });
-        };
-        const F key = lanes::make<F>([&](std::size_t l) { return run[l]->frames.pitches[f]; });
-        const F st = semitones(at(1), depth, at(2), key, kbt);
+    for (std::size_t f = 0; f < v.frames; ++f) {
+        const F st = semitones(v.input(1, f), depth, v.input(2, f), v.pitch(f), kbt);
         if (lanes::any(st != last_st)) {
-            std::array<Pole, width> p;
-            for (std::size_t l = 0; l < count; ++l)
-                p[l] = m[l]->pole(st[l], run[l]->ctx->rate);
-            c = lanes::make<F>([&](std::size_t l) { return p[l < count ? l : 0].c; });
-            g = lanes::make<F>([&](std::size_t l) { return p[l < count ? l : 0].g; });
+            std::array<Pole, lanes::width> p;
+            for (std::size_t l = 0; l < v.count; ++l)
+                p[l] = v.m[l]->pole(st[l], v.run[l]->ctx->rate);
+            c = lanes::make<F>([&](std::size_t l) { return p[l < v.count ? l : 0].c; });
+            g = lanes::make<F>([&](std::size_t l) { return p[l < v.count ? l : 0].g; });
             last_st = st;
         }
-        const Taps<F> t = run_stages(y, at(0), c, g, r8);
-        const F out = lanes::select(roll0, clip(t.p2), lanes::select(roll1, t.y3, t.y4));
-        for (std::size_t l = 0; l < width; ++l)
-            run[l]->out[0][f] = out[l];
+        const Taps<F> t = run_stages(y, v.input(0, f), c, g, r8);
+        v.output(0, f, lanes::select(roll0, clip(t.p2), lanes::select(roll1, t.y3, t.y4)));
     }
-    for (std::size_t l = 0; l < count; ++l)
-        m[l]->y_ = {y[0][l], y[1][l], y[2][l], y[3][l]};
+    for (std::size_t l = 0; l < v.count; ++l)
+        v.m[l]->y_ = {y[0][l], y[1][l], y[2][l], y[3][l]};
     return true;
 }
 
