@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -133,5 +134,49 @@ private:
     std::vector<Voice> voices_;
     std::size_t played_ = 0;
 };
+
+// A knob moved on one voice before a run.
+struct Move {
+    std::size_t run, voice, knob;
+    float value;
+    bool real = false; // the value as set_param() takes it, not as stored
+};
+
+struct Case {
+    const char* name;
+    std::size_t voices;
+    float rate;
+    std::vector<Move> moves;
+    Signal signal;
+    unsigned together; // bit r: run r goes side by side
+};
+
+// Expects the voices' samples of both ways to be the same bits.
+inline void expect_same(const LanesRig& rig) {
+    const std::size_t at = rig.first_difference();
+    EXPECT_EQ(at, rig.side_by_side.size())
+        << rig.side_by_side[at] << " instead of " << rig.one_at_a_time[at];
+}
+
+// Plays a case's runs of these lengths, its knobs moved before each, and
+// checks which runs went side by side and that both ways sound the same.
+inline void play_case(std::string_view kind, const Case& c, std::span<const std::size_t> lengths,
+                      const Keys& keys) {
+    SCOPED_TRACE(c.name);
+    LanesRig rig(kind, c.voices, c.rate);
+    for (std::size_t run = 0; run < lengths.size(); ++run) {
+        for (const Move& m : c.moves) {
+            if (m.run != run || m.voice >= c.voices)
+                continue;
+            if (m.real)
+                rig.real_knob(m.voice, m.knob, m.value);
+            else
+                rig.knob(m.voice, m.knob, m.value);
+        }
+        EXPECT_EQ(rig.play(lengths[run], c.signal, keys), ((c.together >> run) & 1) != 0)
+            << "run " << run;
+    }
+    expect_same(rig);
+}
 
 } // namespace lanes_test

@@ -14,23 +14,12 @@
 
 namespace {
 
-using lanes_test::LanesRig;
-
 // Knobs: 0 Freq, 1 ModLev, 2 KBT, 3 Res, 4 Roll, 5 On.
-struct Move {
-    std::size_t run, voice, knob;
-    float value;
-    bool real = false; // the value as set_param() takes it
-};
+using lanes_test::Case;
+using lanes_test::Move;
 
-struct Case {
-    const char* name;
-    std::size_t voices;
-    float rate;
-    std::vector<Move> moves; // run 0 moves come before the first run
-    lanes_test::Signal signal;
-    bool together;
-};
+// Every run side by side.
+constexpr unsigned always = ~0u;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -50,7 +39,7 @@ std::vector<Case> cases() {
              const float a = 1.1f + 0.6f * static_cast<float>(v);
              return j == 0 ? ((f / (5 + v)) % 2 ? a : -a) : 0.0f;
          },
-         true},
+         always},
         // The cutoff moved by the modulation input, the Pitch input and the
         // key, each voice at its own depth and tracking.
         {"a swept cutoff, three voices",
@@ -67,7 +56,7 @@ std::vector<Case> cases() {
                     : j == 1 ? 0.1f * std::sin(0.013f * static_cast<float>(f + 40 * v))
                              : 0.000213f * static_cast<float>(f) - 0.0171f;
          },
-         true},
+         always},
         // A cutoff factor below 0, which no knob position gives: the pole
         // beyond 1 drives every stage into its clip.
         {"stages beyond their clips",
@@ -82,7 +71,7 @@ std::vector<Case> cases() {
          [](std::size_t v, std::size_t j, std::size_t f) {
              return j == 0 ? tone(v, f, 0.5f) : 0.0f;
          },
-         true},
+         always},
         // NaN and infinities on every input of single voices.
         {"inputs that are not numbers", 4, 96000.0f, rolls,
          [](std::size_t v, std::size_t j, std::size_t f) {
@@ -94,13 +83,13 @@ std::vector<Case> cases() {
                  return 1e30f;
              return j == 0 ? tone(v, f, 0.8f) : 0.1f;
          },
-         true},
+         always},
         // 44.1 kHz: the pole is taken to a power.
         {"another rate", 4, 44100.0f, rolls,
          [](std::size_t v, std::size_t j, std::size_t f) {
              return j == 0 ? tone(v, f, 1.2f) : j == 1 ? 0.001f * static_cast<float>(f) : 0.0f;
          },
-         true},
+         always},
         // Knobs moved on single voices between runs: the cutoff, the
         // roll-off, the resonance, the modulation depth.
         {"knobs moved between runs",
@@ -110,7 +99,7 @@ std::vector<Case> cases() {
          [](std::size_t v, std::size_t j, std::size_t f) {
              return j == 0 ? tone(v, f, 1.0f) : j == 1 ? 0.3f : 0.0f;
          },
-         true},
+         always},
         // A voice that is off runs on its own, the others still as they were.
         {"one voice off",
          4,
@@ -119,32 +108,16 @@ std::vector<Case> cases() {
          [](std::size_t v, std::size_t j, std::size_t f) {
              return j == 0 ? tone(v, f, 1.5f) : 0.0f;
          },
-         false},
+         0},
     };
 }
 
 TEST(FltClassicLanes, VoicesSideBySideGiveTheSamplesOfOneTickAtATime) {
     const std::size_t lengths[] = {64, 17, 64, 1, 40, 64};
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        LanesRig rig("FltClassic", c.voices, c.rate);
-        for (std::size_t run = 0; run < std::size(lengths); ++run) {
-            for (const Move& m : c.moves)
-                if (m.run == run && m.real)
-                    rig.real_knob(m.voice, m.knob, m.value);
-                else if (m.run == run)
-                    rig.knob(m.voice, m.knob, m.value);
-            const bool together =
-                rig.play(lengths[run], c.signal, [](std::size_t v, std::size_t f) {
-                    return -0.031f + 0.0123f * static_cast<float>(v) +
-                           0.00037f * static_cast<float>(f % 7);
-                });
-            EXPECT_EQ(together, c.together) << "run " << run;
-        }
-        const std::size_t at = rig.first_difference();
-        ASSERT_EQ(at, rig.side_by_side.size())
-            << rig.side_by_side[at] << " instead of " << rig.one_at_a_time[at];
-    }
+    for (const Case& c : cases())
+        lanes_test::play_case("FltClassic", c, lengths, [](std::size_t v, std::size_t f) {
+            return -0.031f + 0.0123f * static_cast<float>(v) + 0.00037f * static_cast<float>(f % 7);
+        });
 }
 
 } // namespace
