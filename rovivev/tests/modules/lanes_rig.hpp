@@ -4,8 +4,9 @@
 // Module::tick_voices() (each voice on its own through tick_frames() where the
 // kind declines, as the graph does), and one tick at a time. Both copies of a
 // voice get the same knobs, seed, inputs and keys, so their samples must be
-// the same bits.
+// the same bits. The side-by-side call must not allocate.
 
+#include "kel_testing/alloc_trap.hpp"
 #include "rovivev/context.hpp"
 #include "rovivev/manifest.hpp"
 #include "rovivev/module.hpp"
@@ -88,7 +89,8 @@ public:
             modules.push_back(one.lanes.get());
             runs[v] = {one.in_at, one.out_at, {n, one.gates, one.pitches}, &one.ctx};
         }
-        const bool together = modules[0]->tick_voices(modules, runs);
+        bool together = false;
+        EXPECT_NO_HEAP(together = modules[0]->tick_voices(modules, runs));
         for (std::size_t v = 0; v < voices_.size(); ++v) {
             Voice& one = voices_[v];
             if (!together)
