@@ -28,9 +28,10 @@ F clip(F v) {
     return clip_always(v);
 }
 
-// The lesser of x and the top of a signal; x is never NaN here.
+// The lesser of x and the top of a signal, NaN giving the top, as fmin()
+// does, without a call.
 float below_top(float x) {
-    return std::fmin(x, legacy::clip_hi);
+    return x < legacy::clip_hi ? x : legacy::clip_hi;
 }
 F below_top(F x) {
     return lanes::min(x, lanes::splat(legacy::clip_hi));
@@ -75,12 +76,17 @@ float cutoff_factor_of(float freq) {
 }
 
 Pole pole_of(float st, float w, float rate) {
-    const float h = std::fmin(std::exp2(st / 12.0f) * w, 0.69f);
+    // As fmin() and fmax() with NaN giving way to the other side, without a
+    // call (the cubic is never -0, where fmax() may take either zero).
+    const float e = std::exp2(st / 12.0f) * w;
+    const float h = e < 0.69f ? e : 0.69f;
     // A cubic for e^(-2h), the pole at the 96 kHz reference rate.
-    float c = std::fmax(0.0f, 1.0f - 2.0f * h + 2.0f * h * h - 1.3333334f * h * h * h);
+    const float cubic = 1.0f - 2.0f * h + 2.0f * h * h - 1.3333334f * h * h * h;
+    float c = cubic > 0.0f ? cubic : 0.0f;
     if (rate != 96000.0f)
         c = static_cast<float>(std::pow(double(c), legacy::reference_rate / rate));
-    return {c, 0.47f + 0.13f * std::fmin(2.0f * c, 1.0f)};
+    const float c2 = 2.0f * c;
+    return {c, 0.47f + 0.13f * (c2 < 1.0f ? c2 : 1.0f)};
 }
 
 void FltClassic::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
