@@ -56,6 +56,7 @@ double LfoA::step(float d, const Context& ctx) {
 void LfoA::tick_frames(std::span<const float* const> in, std::span<float* const> out,
                        const module::Frames& frames, const Context& ctx) {
     const unsigned wave = std::min<unsigned>(wave_, 5);
+    const float curve = mod_curve(rate_mod_);
     Context c = ctx;
     std::array<double, max> t;
     std::array<float, max> v;
@@ -67,7 +68,7 @@ void LfoA::tick_frames(std::span<const float* const> in, std::span<float* const>
             c.gate = frames.gates[at];
             c.pitch = frames.pitches[at];
             c.sample_count = ctx.sample_count + at;
-            const float d = rate_mod_steps(keyboard_, c.pitch, rate_mod_, in[1][at], in[0][at]);
+            const float d = rate_mod_steps_at(keyboard_, c.pitch, curve, in[1][at], in[0][at]);
             if (wave == 0) {
                 // The sine wave in passes: the phases one after the other,
                 // then their cosines side by side.
@@ -116,8 +117,7 @@ bool LfoA::tick_voices(std::span<Module* const> voices, std::span<const module::
     F last_d = lanes::splat(std::numeric_limits<float>::quiet_NaN());
     std::array<double, max * width> t;
     for (std::size_t f = 0; f < v.frames; ++f) {
-        // rate_mod_steps(), lane by lane.
-        const F d = (keyboard * v.pitch(f) + curve * v.input(1, f) + v.input(0, f)) * 256.0f;
+        const F d = rate_mod_steps_at(keyboard, v.pitch(f), curve, v.input(1, f), v.input(0, f));
         if (lanes::any(d != last_d)) {
             for (std::size_t l = 0; l < width; ++l)
                 step[l] = l < v.count ? v.m[l]->step(d[l], *v.run[l]->ctx) : step[0];
