@@ -28,13 +28,37 @@ F clip(F v) {
     return clip_always(v);
 }
 
-// The lesser of x and the top of a signal, NaN giving the top, as fmin()
-// does, without a call.
-float below_top(float x) {
-    return x < legacy::clip_hi ? x : legacy::clip_hi;
+// The lesser and the greater of x and a bound, NaN giving the bound, as
+// fmin() and fmax() give them, without a call.
+float lesser(float x, float bound) {
+    return x < bound ? x : bound;
 }
-F below_top(F x) {
-    return lanes::min(x, lanes::splat(legacy::clip_hi));
+F lesser(F x, float bound) {
+    return lanes::min(x, lanes::splat(bound));
+}
+float greater(float x, float bound) {
+    return x > bound ? x : bound;
+}
+F greater(F x, float bound) {
+    return lanes::max(x, lanes::splat(bound));
+}
+
+// The stages' pole at the 96 kHz reference rate, of the cutoff factor e
+// (moved by the cutoff's semitones).
+template <class T> T reference_pole(T e) {
+    const T h = lesser(e, 0.69f);
+    // A cubic for e^(-2h). It is never -0, where fmax() may take either zero.
+    return greater(1.0f - 2.0f * h + 2.0f * h * h - 1.3333334f * h * h * h, 0.0f);
+}
+
+// The pole c at another rate.
+float at_rate(float c, float rate) {
+    return static_cast<float>(std::pow(double(c), legacy::reference_rate / rate));
+}
+
+// The gain between the stages, of their pole.
+template <class T> T stage_gain(T c) {
+    return 0.47f + 0.13f * lesser(2.0f * c, 1.0f);
 }
 
 // The semitones of pitch_semitones() for voices in lanes, in its order.
@@ -54,7 +78,7 @@ template <class T> Taps<T> run_stages(std::array<T, 4>& y, T x, T c, T g, T r8) 
     const T u = clip(x - r8 * y[3]);
     // With u within -1 .. 1 - 2^-23, its cube stays within the clip and a
     // within +-0.27: clips there would never change a value, so there are none.
-    const T a = 0.390625f * (u - below_top(u * u) * u / 3.0f);
+    const T a = 0.390625f * (u - lesser(u * u, legacy::clip_hi) * u / 3.0f);
 
     const T y1 = clip(a + c * (y[0] - a));
     const T p1 = y1 + g * y[0];
@@ -76,17 +100,10 @@ float cutoff_factor_of(float freq) {
 }
 
 Pole pole_of(float st, float w, float rate) {
-    // As fmin() and fmax() with NaN giving way to the other side, without a
-    // call (the cubic is never -0, where fmax() may take either zero).
-    const float e = std::exp2(st / 12.0f) * w;
-    const float h = e < 0.69f ? e : 0.69f;
-    // A cubic for e^(-2h), the pole at the 96 kHz reference rate.
-    const float cubic = 1.0f - 2.0f * h + 2.0f * h * h - 1.3333334f * h * h * h;
-    float c = cubic > 0.0f ? cubic : 0.0f;
+    float c = reference_pole(std::exp2(st / 12.0f) * w);
     if (rate != 96000.0f)
-        c = static_cast<float>(std::pow(double(c), legacy::reference_rate / rate));
-    const float c2 = 2.0f * c;
-    return {c, 0.47f + 0.13f * (c2 < 1.0f ? c2 : 1.0f)};
+        c = at_rate(c, rate);
+    return {c, stage_gain(c)};
 }
 
 void FltClassic::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
@@ -106,8 +123,8 @@ bool FltClassic::tick_voices(std::span<Module* const> voices,
     lanes::Voices<FltClassic> v;
     if (!v.take(voices, runs, 3))
         return false;
-    for (const FltClassic* m : v.m)
-        if (!m->on_)
+    for (std::size_t l = 0; l < v.count; ++l)
+        if (!v.m[l]->on_ || v.run[l]->ctx->rate != v.run[0]->ctx->rate)
             return false;
     const F depth = v.knob([](const FltClassic& m) { return m.mod_lev_; });
     const F kbt = v.knob([](const FltClassic& m) { return m.kbt_; });
@@ -120,24 +137,43 @@ bool FltClassic::tick_voices(std::span<Module* const> voices,
     for (std::size_t k = 0; k < 4; ++k)
         y[k] = v.knob([k](const FltClassic& m) { return m.y_[k]; });
 
-    // The pole of each lane, refreshed where its semitones moved.
+    // The pole of each lane, refreshed where its semitones moved: the power
+    // of 2 through the library, lane by lane, the rest side by side.
+    const float rate = v.run[0]->ctx->rate;
+    const F w = v.knob([](const FltClassic& m) { return m.w_; });
     F last_st = lanes::splat(std::numeric_limits<float>::quiet_NaN());
+    std::array<float, lanes::width> scale{};
     F c{}, g{};
     for (std::size_t f = 0; f < v.frames; ++f) {
         const F st = semitones(v.input(1, f), depth, v.input(2, f), v.pitch(f), kbt);
         if (lanes::any(st != last_st)) {
-            std::array<Pole, lanes::width> p;
             for (std::size_t l = 0; l < v.count; ++l)
-                p[l] = v.m[l]->pole(st[l], v.run[l]->ctx->rate);
-            c = lanes::make<F>([&](std::size_t l) { return p[l < v.count ? l : 0].c; });
-            g = lanes::make<F>([&](std::size_t l) { return p[l < v.count ? l : 0].g; });
+                if (!(st[l] == last_st[l]))
+                    scale[l] = std::exp2(st[l] / 12.0f);
+            const auto lane = [&](const auto& x) {
+                return lanes::make<F>([&](std::size_t l) { return x[l < v.count ? l : 0]; });
+            };
+            c = reference_pole(lane(scale) * w);
+            if (rate != 96000.0f) {
+                std::array<float, lanes::width> at{};
+                for (std::size_t l = 0; l < v.count; ++l)
+                    at[l] = at_rate(c[l], rate);
+                c = lane(at);
+            }
+            g = stage_gain(c);
             last_st = st;
         }
         const Taps<F> t = run_stages(y, v.input(0, f), c, g, r8);
         v.output(0, f, lanes::select(roll0, clip(t.p2), lanes::select(roll1, t.y3, t.y4)));
     }
-    for (std::size_t l = 0; l < v.count; ++l)
-        v.m[l]->y_ = {y[0][l], y[1][l], y[2][l], y[3][l]};
+    for (std::size_t l = 0; l < v.count; ++l) {
+        FltClassic& m = *v.m[l];
+        m.y_ = {y[0][l], y[1][l], y[2][l], y[3][l]};
+        // The pole of the last frame, as pole() would have kept it.
+        m.pole_ = {c[l], g[l]};
+        m.pole_st_ = last_st[l];
+        m.pole_rate_ = rate;
+    }
     return true;
 }
 

@@ -91,15 +91,22 @@ std::vector<Case> cases() {
          },
          always},
         // Knobs moved on single voices between runs: the cutoff, the
-        // roll-off, the resonance, the modulation depth.
+        // roll-off, the resonance, the modulation depth; a voice off for a
+        // run, in which all run on their own from the poles the lanes left.
         {"knobs moved between runs",
          4,
          96000.0f,
-         {{1, 2, 0, 20}, {2, 0, 4, 0}, {2, 3, 3, 127}, {3, 1, 1, 127}, {4, 2, 0, 127}},
+         {{1, 2, 0, 20},
+          {2, 0, 4, 0},
+          {2, 3, 3, 127},
+          {3, 1, 1, 127},
+          {4, 2, 0, 127},
+          {4, 3, 5, 0},
+          {5, 3, 5, 1}},
          [](std::size_t v, std::size_t j, std::size_t f) {
              return j == 0 ? tone(v, f, 1.0f) : j == 1 ? 0.3f : 0.0f;
          },
-         always},
+         always & ~(1u << 4)},
         // A voice that is off runs on its own, the others still as they were.
         {"one voice off",
          4,
