@@ -72,6 +72,9 @@ public:
     // pointers as n_in() and n_out(). Only for modules that tick frames.
     virtual void tick_frames(std::span<const float* const> /*in*/, std::span<float* const> /*out*/,
                              const Frames& /*frames*/, const Context& /*ctx*/) {}
+    // True when tick_voices() may take the runs of several voices (of a module
+    // that ticks frames).
+    virtual bool ticks_voices() const { return false; }
     // The runs of several voices' modules of this module's own type (this one
     // first), as tick_frames() would compute each, worked side by side; false,
     // with nothing done, leaves each to tick_frames(). The runs are of one

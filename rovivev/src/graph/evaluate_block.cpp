@@ -390,10 +390,13 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
     case Fixed::framed:
         run_framed(group, i, start, n);
         break;
+    case Fixed::voices:
+        if (run_voices(group, i, n))
+            break;
+        [[fallthrough]];
     case Fixed::frames:
-        if (!run_voices(group, i, n))
-            for (Graph* g : group)
-                g->run_module_frames(g->steps[i], n);
+        for (Graph* g : group)
+            g->run_module_frames(g->steps[i], n);
         break;
     default:
         // Not reached: every kind evaluated in blocks is one of the above.

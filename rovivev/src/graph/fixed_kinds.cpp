@@ -32,7 +32,7 @@ Fixed fixed_kind(const module::Module& m, const spec::Spec& s) {
     if (t == typeid(c::io::Out2))
         return Fixed::out2;
     if (m.ticks_frames())
-        return Fixed::frames;
+        return m.ticks_voices() ? Fixed::voices : Fixed::frames;
     // Legacy kinds read of the context only what stays fixed within a call and
     // the four fields set for each frame; the audio inputs read the input
     // channels, which evaluation in blocks does not set frame by frame.

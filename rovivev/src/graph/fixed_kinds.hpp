@@ -27,9 +27,11 @@ enum class Fixed : std::uint8_t {
     framed,
     // Through the interface, a run of frames in one call.
     frames,
+    // The same, or the runs of the group's voices in one call.
+    voices,
 };
 
-// The tag of the module's own type: frames for modules that tick frames,
+// The tag of the module's own type: voices or frames for modules that tick frames,
 // framed for the legacy kinds but the audio inputs, none for every other type
 // not listed.
 Fixed fixed_kind(const module::Module& m, const spec::Spec& s);

@@ -25,6 +25,12 @@ inline constexpr std::size_t width = 4;
 using F = float __attribute__((vector_size(sizeof(float) * width)));
 using I = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * width)));
 
+// Two doubles side by side, as many as an SSE2 register holds, with their
+// comparisons' masks: for runs of frames in double precision.
+using D = double __attribute__((vector_size(16)));
+using L = std::int64_t __attribute__((vector_size(16)));
+using U = std::uint64_t __attribute__((vector_size(16)));
+
 // The vector of fn(0), fn(1) ... in lane order, built in registers.
 template <class V, class Fn> V make(Fn&& fn) {
     return [&]<std::size_t... L>(std::index_sequence<L...>) {
@@ -46,6 +52,17 @@ inline F select(I mask, F a, F b) {
 }
 inline I select(I mask, I a, I b) {
     return (a & mask) | (b & ~mask);
+}
+
+inline D select(L mask, D a, D b) {
+    return std::bit_cast<D>((std::bit_cast<L>(a) & mask) | (std::bit_cast<L>(b) & ~mask));
+}
+
+inline D abs(D x) {
+    return std::bit_cast<D>(std::bit_cast<U>(x) & (U{} + 0x7fffffffffffffff));
+}
+inline bool any(L mask) {
+    return (mask[0] | mask[1]) != 0;
 }
 
 inline F abs(F x) {

@@ -12,19 +12,28 @@
 // the Taylor series of sine or cosine (by k mod 4) to the term below 1e-19 on
 // |y| <= pi/4.
 
+#include "modules/common/lanes.hpp"
+
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 
 namespace rovivev::modules::common {
+
+// a where c holds, else b.
+inline double select(bool c, double a, double b) {
+    return c ? a : b;
+}
+using lanes::select;
 
 inline constexpr double sine_reach = 65536.0;
 
 // c[0] z^(N-1) + ... + c[N-1], by Horner's rule.
-template <std::size_t N> double series(double z, const std::array<double, N>& c) {
-    double p = c[0];
+template <class T, std::size_t N> T series(T z, const std::array<double, N>& c) {
+    T p = c[0] + T{};
     for (std::size_t i = 1; i < N; ++i)
         p = p * z + c[i];
     return p;
@@ -84,6 +93,32 @@ inline double sine(double t) {
 
 inline double cosine(double t) {
     return std::fabs(t) <= sine_reach ? sine_reduced(t, 1) : std::cos(t);
+}
+
+// The sine of a phase in turns, sin(2 pi u), without branches for |u| <= turns_reach.
+// The distance to the nearest whole turn is exact, and folded about the
+// quarter turns into |x| <= 1/4, so that one odd series, to x^21, gives the
+// sine within two ulps.
+inline constexpr double turns_reach = 0x1p20;
+
+// Of a double, or of two side by side.
+template <class T> T sine_of_turns_reduced(T u) {
+    constexpr double shifter = 0x1.8p52;
+    const T r = u - ((u + shifter) - shifter); // exact, |r| <= 1/2
+    // sin(2 pi r) = sin(2 pi (1/2 - r)) = sin(2 pi (-1/2 - r)).
+    const T x = select(r > 0.25, 0.5 - r, select(r < -0.25, -0.5 - r, r));
+    // (-1)^i (2 pi)^(2i + 1) / (2i + 1)! from i = 10 down to 0.
+    constexpr std::array<double, 11> terms = {
+        0x1.2877020d52cf0p-10, -0x1.8a404211f9547p-7, 0x1.aaec32af93359p-4,
+        -0x1.6fadb9f155744p-1, 0x1.e8f434d018d63p+1,  -0x1.e3074fde8871fp+3,
+        0x1.50783487ee782p+5,  -0x1.32d2cce62bd86p+6, 0x1.466bc6775aae2p+6,
+        -0x1.4abbce625be53p+5, 0x1.921fb54442d18p+2};
+    return x * series(x * x, terms);
+}
+
+inline double sine_of_turns(double u) {
+    return std::fabs(u) <= turns_reach ? sine_of_turns_reduced(u)
+                                       : std::sin(2.0 * std::numbers::pi * u);
 }
 
 } // namespace rovivev::modules::common

@@ -3,6 +3,7 @@
 #include "modules/common/level_law.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace rovivev::modules::io {
 
@@ -18,7 +19,23 @@ void keyboard::Keyboard::tick(std::span<const float>, std::span<float> out, cons
     out[5] = high * ctx.velocity * ctx.velocity;
 }
 
-KEL_FRAMES_BY_TICK(keyboard::Keyboard, 0, 6)
+void keyboard::Keyboard::tick_frames(std::span<const float* const>, std::span<float* const> out,
+                                     const module::Frames& frames, const Context& ctx) {
+    // Only the pitch and the gate move within a run.
+    if (frames.count == 0)
+        return;
+    std::array<float, 6> first{};
+    Context c = ctx;
+    c.gate = frames.gates[0];
+    c.pitch = frames.pitches[0];
+    tick({}, first, c);
+    const std::size_t n = frames.count;
+    std::copy_n(frames.pitches.data(), n, out[0]);
+    for (std::size_t f = 0; f < n; ++f)
+        out[1][f] = logic(frames.gates[f] > 0.5f);
+    for (std::size_t j = 2; j < first.size(); ++j)
+        std::fill_n(out[j], n, first[j]);
+}
 
 void mono_key::MonoKey::set_param(std::size_t knob, float value) {
     if (knob == 0)

@@ -1,9 +1,12 @@
 #include "modules/osc/fm_operator.hpp"
 
+#include "modules/common/exp2.hpp"
+#include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -155,11 +158,19 @@ void Operator::prepare_frequency() {
     memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
 }
 
+namespace {
+
+// The pitch's semitones, 256 to the input's unit.
+double semitones(float pitch_in, float pitch, bool kbt) {
+    return 256.0 * pitch_in + (kbt ? 256.0 * pitch : 0.0);
+}
+
+} // namespace
+
 inline double Operator::frequency(float pitch_in, float pitch) {
     if (std::isnan(memo_.base))
         prepare_frequency();
-    double p = 256.0 * pitch_in + (kbt_ ? 256.0 * pitch : 0.0);
-    return memo_.base * std::exp2(p / 12.0);
+    return memo_.base * common::exp2(semitones(pitch_in, pitch, kbt_) / 12.0);
 }
 
 inline Operator::Level Operator::level_step(float gate_in, float key_in, float am_in, float vel_in,
@@ -218,12 +229,21 @@ double next_phase(double phase, double step, bool restart) {
     return legacy::frac((restart ? 0.0 : phase) + step);
 }
 
-double sine_arg(double phase, float fm) {
-    return 2.0 * std::numbers::pi * (phase + 8.0 * fm);
+// The sine's phase in turns: eight turns of modulation either way at full input.
+double turns(double phase, float fm) {
+    return phase + 8.0 * fm;
 }
 
 float sample_of(double amp, double sine) {
     return amp != 0.0 ? static_cast<float>(legacy::clip(amp * sine)) : 0.0f;
+}
+
+// The same for two frames side by side.
+lanes::D samples_of(lanes::D amp, lanes::D sine) {
+    const lanes::D v = amp * sine;
+    const lanes::D bottom = lanes::D{} - 1.0, top = lanes::D{} + legacy::clip_hi;
+    const lanes::D low = lanes::select(v >= -1.0, v, bottom);
+    return lanes::select(amp != 0.0, lanes::select(low <= top, low, top), lanes::D{});
 }
 
 } // namespace
@@ -232,8 +252,33 @@ void Operator::tick(std::span<const float> in, std::span<float> out, const Conte
     const Level l = level_step(in[2], in[3], in[4], in[5], ctx.gate, ctx);
     const double step = phase_step(in[0], frequency_at(in[6], ctx.pitch), ctx.rate);
     phase_ = next_phase(phase_, step, l.restart);
-    out[0] = sample_of(l.amp, common::sine(sine_arg(phase_, in[1])));
+    out[0] = sample_of(l.amp, common::sine_of_turns(turns(phase_, in[1])));
 }
+
+namespace {
+
+// Whether every one of the n values equals the first (NaN equals nothing),
+// four at a time, leaving at the first sixteen that differ.
+bool steady(const float* v, std::size_t n) {
+    const lanes::F first = lanes::splat(v[0]);
+    lanes::I differ = first != first;
+    std::size_t i = 0;
+    while (i + 4 * lanes::width <= n) {
+        for (std::size_t end = i + 4 * lanes::width; i < end; i += lanes::width) {
+            lanes::F four;
+            std::memcpy(&four, v + i, sizeof four);
+            differ |= four != first;
+        }
+        if (lanes::any(differ))
+            return false;
+    }
+    bool any = false;
+    for (; i < n; ++i)
+        any |= v[i] != v[0];
+    return !any && !lanes::any(differ);
+}
+
+} // namespace
 
 void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
                            const module::Frames& frames, const Context& ctx) {
@@ -247,28 +292,86 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
     for (std::size_t begin = 0; begin < frames.count; begin += max) {
         const std::size_t n = std::min(frames.count - begin, max);
         auto at = [&](std::size_t j) { return in[j] + begin; };
-        for (std::size_t i = 0; i < n; ++i)
-            f[i] = frequency_at(at(6)[i], frames.pitches[begin + i]);
+        const float* pitches = frames.pitches.data() + begin;
+        const float* gates = frames.gates.data() + begin;
+        if (steady(at(6), n) && steady(pitches, n)) {
+            std::fill_n(f.begin(), n, frequency_at(at(6)[0], pitches[0]));
+        } else {
+            // Two frames at a time, the pitch moving every frame (a vibrato).
+            if (std::isnan(memo_.base))
+                prepare_frequency();
+            const double base = memo_.base;
+            const bool kbt = kbt_;
+            const float* pitch_in = at(6);
+            const std::size_t pairs = n / 2 * 2;
+            lanes::L beyond{};
+            for (std::size_t i = 0; i < pairs; i += 2) {
+                const lanes::D by_input = {pitch_in[i], pitch_in[i + 1]};
+                const lanes::D pitch = {pitches[i], pitches[i + 1]};
+                const lanes::D x =
+                    (256.0 * by_input + (kbt ? 256.0 * pitch : lanes::D{})) / 12.0;
+                beyond |= ~(lanes::abs(x) <= common::exp2_reach);
+                const lanes::D fr = base * common::exp2_reduced(x);
+                std::memcpy(f.data() + i, &fr, sizeof fr);
+            }
+            for (std::size_t i = pairs; i < n; ++i)
+                f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
+            if (lanes::any(beyond))
+                for (std::size_t i = 0; i < pairs; ++i)
+                    f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
+        }
         for (std::size_t i = 0; i < n; ++i)
             step[i] = phase_step(at(0)[i], f[i], ctx.rate);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Level l =
-                level_step(at(2)[i], at(3)[i], at(4)[i], at(5)[i], frames.gates[begin + i], ctx);
+        std::size_t i = 0;
+        // Past its first frame, a run whose gate, key, velocity and amplitude
+        // stay, with the envelope still, has the first frame's gain throughout.
+        const Level first = level_step(at(2)[0], at(3)[0], at(4)[0], at(5)[0], gates[0], ctx);
+        amp[0] = first.amp;
+        restart[0] = first.restart;
+        if (stage_ != Stage::running && steady(at(2), n) && steady(at(3), n) &&
+            steady(at(4), n) && steady(at(5), n) && steady(gates, n)) {
+            std::fill_n(amp.begin() + 1, n - 1, first.amp);
+            std::fill_n(restart.begin() + 1, n - 1, false);
+            i = n;
+        }
+        for (i = std::max<std::size_t>(i, 1); i < n; ++i) {
+            const Level l = level_step(at(2)[i], at(3)[i], at(4)[i], at(5)[i], gates[i], ctx);
             amp[i] = l.amp;
             restart[i] = l.restart;
         }
         double phase = phase_;
-        for (std::size_t i = 0; i < n; ++i) {
-            phase = next_phase(phase, step[i], restart[i]);
-            arg[i] = sine_arg(phase, at(1)[i]);
+        for (std::size_t j = 0; j < n; ++j) {
+            phase = next_phase(phase, step[j], restart[j]);
+            arg[j] = turns(phase, at(1)[j]);
         }
         phase_ = phase;
-        for (std::size_t i = 0; i < n; ++i)
-            f[i] = common::sine_reduced(arg[i]); // the frequencies are no longer needed
-        for (std::size_t i = 0; i < n; ++i) {
-            const double s = std::fabs(arg[i]) <= common::sine_reach ? f[i] : std::sin(arg[i]);
-            out[0][begin + i] = sample_of(amp[i], s);
+        // The sines and samples two frames at a time (the frequencies are no
+        // longer needed: f holds the sines).
+        const std::size_t pairs = n / 2 * 2;
+        lanes::L beyond{};
+        for (std::size_t j = 0; j < pairs; j += 2) {
+            lanes::D u;
+            std::memcpy(&u, arg.data() + j, sizeof u);
+            beyond |= ~(lanes::abs(u) <= common::turns_reach);
+            const lanes::D sine = common::sine_of_turns_reduced(u);
+            std::memcpy(f.data() + j, &sine, sizeof sine);
         }
+        for (std::size_t j = pairs; j < n; ++j)
+            f[j] = common::sine_of_turns(arg[j]);
+        if (lanes::any(beyond))
+            for (std::size_t j = 0; j < pairs; ++j)
+                f[j] = common::sine_of_turns(arg[j]);
+        float* to = out[0] + begin;
+        for (std::size_t j = 0; j < pairs; j += 2) {
+            lanes::D a, sine;
+            std::memcpy(&a, amp.data() + j, sizeof a);
+            std::memcpy(&sine, f.data() + j, sizeof sine);
+            const lanes::D v = samples_of(a, sine);
+            to[j] = static_cast<float>(v[0]);
+            to[j + 1] = static_cast<float>(v[1]);
+        }
+        for (std::size_t j = pairs; j < n; ++j)
+            to[j] = sample_of(amp[j], f[j]);
     }
 }
 

@@ -103,3 +103,59 @@ TEST(Sine, EdgesOfTheReductionAndBeyondTheReach) {
             EXPECT_EQ(static_cast<float>(ours), static_cast<float>(library));
         }
 }
+
+namespace {
+
+// sin(2 pi u) in long double, with the same exact folding into a quarter turn,
+// so that no rounding of a large argument stands in the way.
+double sine_of_turns_exactly(double u) {
+    long double r = static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
+    r = r > 0.25L ? 0.5L - r : r < -0.25L ? -0.5L - r : r;
+    return static_cast<double>(std::sin(2.0L * std::numbers::pi_v<long double> * r));
+}
+
+} // namespace
+
+TEST(Sine, OfTurnsWithinTwoUlpsGivingTheSameFloatSamples) {
+    // Phases as an operator forms them: its phase plus up to eight turns of
+    // modulation either way.
+    std::mt19937_64 random(57);
+    std::uniform_real_distribution<double> turns(-9.0, 9.0);
+    const double amps[] = {1.0, 0.25, 0.25 * 0.7071, 1e-3};
+    std::size_t float_misses = 0, ulp_misses = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+        const double u = turns(random);
+        const double ours = sine_of_turns(u), exact = sine_of_turns_exactly(u);
+        if (ulps(ours, exact) > 3)
+            ++ulp_misses;
+        for (double amp : amps)
+            if (sample(amp, ours) != sample(amp, exact))
+                ++float_misses;
+    }
+    EXPECT_EQ(ulp_misses, 0u);
+    // A float sample may round the other way only right at a float's rounding edge.
+    EXPECT_LE(float_misses, 2u);
+}
+
+TEST(Sine, OfTurnsAtTheFoldsAndBeyondTheReach) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double u, sine;
+    };
+    // Whole and half turns are exactly 0.
+    const Case exact[] = {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}, {-7.5, 0.0}, {1e6, 0.0}};
+    for (const Case& c : exact)
+        EXPECT_EQ(sine_of_turns(c.u), c.sine) << c.u;
+    const double near[] = {0.25, -0.25, 0.75, 1e6 + 0.25,
+                           std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0),
+                           std::nextafter(0.5, 0.0),  std::nextafter(-0.5, 0.0),
+                           1e-300,                    7.5000018997755085,
+                           std::nextafter(turns_reach, 0.0)};
+    for (double u : near)
+        EXPECT_LE(ulps(sine_of_turns(u), sine_of_turns_exactly(u)), 3u) << u;
+    // Beyond the reach, the library's sine of the argument in radians.
+    for (double u : {std::nextafter(turns_reach, inf), -1e9, 1e300})
+        EXPECT_EQ(sine_of_turns(u), std::sin(2.0 * std::numbers::pi * u)) << u;
+    for (double u : {inf, -inf, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_TRUE(std::isnan(sine_of_turns(u))) << u;
+}
