@@ -89,8 +89,11 @@ public:
             modules.push_back(one.lanes.get());
             runs[v] = {one.in_at, one.out_at, {n, one.gates, one.pitches}, &one.ctx};
         }
+        // As the graph: only a kind that says it takes voices is asked.
         bool together = false;
-        EXPECT_NO_HEAP(together = modules[0]->tick_voices(modules, runs));
+        if (modules[0]->ticks_voices()) {
+            EXPECT_NO_HEAP(together = modules[0]->tick_voices(modules, runs));
+        }
         for (std::size_t v = 0; v < voices_.size(); ++v) {
             Voice& one = voices_[v];
             if (!together)

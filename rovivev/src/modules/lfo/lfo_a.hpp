@@ -17,6 +17,7 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    bool ticks_voices() const override { return true; }
     bool tick_voices(std::span<Module* const> voices,
                      std::span<const module::VoiceRun> runs) override;
     void set_param(std::size_t knob, float value) override;
