@@ -62,11 +62,13 @@ inline std::vector<float> play(const Play& p, Way way) {
     const std::size_t n_out = rigs[0]->m->n_out();
     // Voice v's input j at in[v][j][t], its key gate at gates[v][t], output j at out[v][j][t].
     std::vector<std::vector<std::vector<float>>> in(p.voices), out(p.voices);
-    std::vector<std::vector<float>> gates(p.voices);
+    std::vector<std::vector<float>> gates(p.voices), pitches(p.voices);
     for (std::size_t v = 0; v < p.voices; ++v) {
         in[v].assign(n_in, std::vector<float>(p.frames));
         out[v].assign(n_out, std::vector<float>(p.frames));
         gates[v].resize(p.frames);
+        // The pitch stays as the voice's context holds it, as tick after tick reads it.
+        pitches[v].assign(p.frames, rigs[v]->ctx.pitch);
         for (std::size_t t = 0; t < p.frames; ++t) {
             gates[v][t] = p.key_gate(v, t);
             for (std::size_t j = 0; j < n_in; ++j)
@@ -98,9 +100,9 @@ inline std::vector<float> play(const Play& p, Way way) {
                 ins[v][j] = in[v][j].data() + t;
             for (std::size_t j = 0; j < n_out; ++j)
                 outs[v][j] = out[v][j].data() + t;
-            const std::span<const float> g(gates[v].data() + t, n);
+            const std::span<const float> g(gates[v].data() + t, n), k(pitches[v].data() + t, n);
             modules[v] = rig.m.get();
-            runs[v] = {{ins[v].data(), n_in}, {outs[v].data(), n_out}, Frames{n, g, g}, &rig.ctx};
+            runs[v] = {{ins[v].data(), n_in}, {outs[v].data(), n_out}, Frames{n, g, k}, &rig.ctx};
             if (way == Way::runs) {
                 EXPECT_NO_HEAP(
                     rig.m->tick_frames(runs[v].in, runs[v].out, runs[v].frames, rig.ctx));
