@@ -249,8 +249,7 @@ void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t
 
 void Graph::run_module_frames(const Step& s, std::size_t n) {
     module::Module* m = modules[s.module].get();
-    const std::size_t n_in = std::min<std::size_t>(m->n_in(), s.in_end - s.in_begin);
-    const std::size_t n_out = std::min<std::size_t>(m->n_out(), s.out_end - s.out_begin);
+    const std::size_t n_in = s.run_ins, n_out = s.run_outs;
     std::array<const float*, 64> ins;
     std::array<float*, 64> outs;
     std::size_t begin = 0;
@@ -292,10 +291,9 @@ bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t
         Graph& g = *group[v];
         const Step& s = g.steps[i];
         m[v] = g.modules[s.module].get();
-        if (s.has_knob_mods || typeid(*m[v]) != typeid(*m[0]))
+        if (s.has_knob_mods || (v != 0 && typeid(*m[v]) != typeid(*m[0])))
             return false;
-        const std::size_t n_in = std::min<std::size_t>(m[v]->n_in(), s.in_end - s.in_begin);
-        const std::size_t n_out = std::min<std::size_t>(m[v]->n_out(), s.out_end - s.out_begin);
+        const std::size_t n_in = s.run_ins, n_out = s.run_outs;
         for (std::size_t j = 0; j < n_in; ++j)
             ins[v][j] = g.block_ins_.data() + (s.in_begin + j) * k;
         for (std::size_t j = 0; j < n_out; ++j)

@@ -243,18 +243,27 @@ void Graph::prepare() {
             if (l.from < n && l.to < n)
                 next[l.from].push_back(l.to);
     steps.clear();
-    for (std::uint32_t i : evaluation_order(n, next))
+    for (std::uint32_t i : evaluation_order(n, next)) {
         steps.push_back({i, in_start[i], in_start[i + 1], out_start[i], out_start[i + 1],
                          gather_start[i], gather_start[i + 1],
-                         knob_mod_start[i] != knob_mod_start[i + 1],
-                         static_cast<std::uint8_t>(fixed_kind(*modules[i], *specs[i]))});
+                         knob_mod_start[i] != knob_mod_start[i + 1]});
+        tag(steps.back());
+    }
     plan_blocks();
+}
+
+void Graph::tag(Step& s) const {
+    const module::Module& m = *modules[s.module];
+    s.fixed = static_cast<std::uint8_t>(fixed_kind(m, *specs[s.module]));
+    s.run_ins = static_cast<std::uint8_t>(std::min<std::size_t>({m.n_in(), s.in_end - s.in_begin, 64}));
+    s.run_outs =
+        static_cast<std::uint8_t>(std::min<std::size_t>({m.n_out(), s.out_end - s.out_begin, 64}));
 }
 
 void Graph::retag(std::size_t m) {
     for (Step& s : steps)
         if (s.module == m)
-            s.fixed = static_cast<std::uint8_t>(fixed_kind(*modules[m], *specs[m]));
+            tag(s);
     check_block_kinds();
 }
 

@@ -458,14 +458,25 @@ std::vector<LanesCase> lanes_cases() {
           {3, 1, 12, 1, 4.0f},
           {3, 5, 8, 0, 1.0f}}},
         // One voice's operator retuned for a while, one voice's filter at full
-        // resonance, one voice's envelope slowed.
+        // resonance, one voice's envelope slowed. Filters of single voices on
+        // another roll-off, cutoff, and off for a while; LFOs of single voices
+        // faster, inverted, tracking the key, and on a triangle for a while.
         {"legacy kinds",
          legacy_lanes_patch,
          {{1, 2, 3, 3, 5.0f},
           {2, 5, 15, 3, 127.0f},
           {3, 2, 3, 3, 3.0f},
           {3, 1, 5, 1, 100.0f},
-          {5, 6, 2, 2, 1.0f}}},
+          {5, 6, 2, 2, 1.0f},
+          {1, 3, 15, 4, 0.0f},
+          {2, 6, 15, 0, 40.0f},
+          {4, 1, 15, 5, 0.0f},
+          {6, 1, 15, 5, 1.0f},
+          {1, 4, 14, 0, 110.0f},
+          {2, 2, 14, 6, 1.0f},
+          {2, 0, 14, 2, 2.0f},
+          {3, 5, 14, 4, 1.0f},
+          {5, 5, 14, 4, 0.0f}}},
     };
 }
 

@@ -114,6 +114,9 @@ struct Step {
     std::uint32_t gather_begin = 0, gather_end = 0;
     bool has_knob_mods = false;
     std::uint8_t fixed = 0; // the module's type when the step loop calls it directly
+    // The inputs and outputs a run of frames hands the module (its own counts
+    // within its slots, at most 64).
+    std::uint8_t run_ins = 0, run_outs = 0;
 };
 
 // A light of a legacy module whose module shows none of its own.
@@ -290,6 +293,7 @@ private:
     [[gnu::noinline]] void drive_knobs(std::size_t m, std::uint8_t fixed);
     // Tags the steps of module m for its current type.
     void retag(std::size_t m);
+    void tag(Step& s) const;
 
     // Evaluation in blocks of frames: each step runs over a whole block before
     // the next one. It gives the same samples as evaluation one sample at a time

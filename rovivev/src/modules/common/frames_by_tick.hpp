@@ -35,6 +35,18 @@ inline void tick_each(Kind& m, std::span<const float* const> in, std::span<float
     }
 }
 
+// Each voice's run through its own tick_frames, called directly: for kinds
+// whose runs gain nothing from lanes, so that a group of voices still takes
+// one call (KEL_VOICES_BY_FRAMES(Kind) in the class).
+template <class Kind>
+inline bool frames_of_each(std::span<::rovivev::module::Module* const> voices,
+                           std::span<const ::rovivev::module::VoiceRun> runs) {
+    for (std::size_t v = 0; v < voices.size(); ++v)
+        static_cast<Kind*>(voices[v])->Kind::tick_frames(runs[v].in, runs[v].out, runs[v].frames,
+                                                         *runs[v].ctx);
+    return true;
+}
+
 } // namespace rovivev::modules::common
 
 #define KEL_TICKS_FRAMES                                                                           \
@@ -44,6 +56,15 @@ inline void tick_each(Kind& m, std::span<const float* const> in, std::span<float
     void tick_frames(std::span<const float* const> in, std::span<float* const> out,                \
                      const ::rovivev::module::Frames& frames, const ::rovivev::Context& ctx)       \
         override
+
+#define KEL_VOICES_BY_FRAMES(Kind)                                                                 \
+    bool ticks_voices() const override {                                                           \
+        return true;                                                                               \
+    }                                                                                              \
+    bool tick_voices(std::span<::rovivev::module::Module* const> voices,                           \
+                     std::span<const ::rovivev::module::VoiceRun> runs) override {                 \
+        return ::rovivev::modules::common::frames_of_each<Kind>(voices, runs);                     \
+    }
 
 #define KEL_FRAMES_BY_TICK(Kind, ins, outs)                                                        \
     void Kind::tick_frames(std::span<const float* const> in, std::span<float* const> out,          \

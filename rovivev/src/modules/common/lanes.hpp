@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace rovivev::modules::lanes {
 
 inline constexpr std::size_t width = 4;
@@ -63,6 +67,24 @@ inline bool any(L mask) {
 
 inline F abs(F x) {
     return std::bit_cast<F>(std::bit_cast<I>(x) & splat(0x7fffffff));
+}
+
+// a > b ? a : b and a < b ? a : b, lane by lane: b where either is NaN, and
+// where they are equal. One instruction each on SSE, which the compiler does
+// not find in the comparison and select.
+inline F max(F a, F b) {
+#if defined(__SSE__)
+    return _mm_max_ps(a, b);
+#else
+    return select(a > b, a, b);
+#endif
+}
+inline F min(F a, F b) {
+#if defined(__SSE__)
+    return _mm_min_ps(a, b);
+#else
+    return select(a < b, a, b);
+#endif
 }
 
 // A mask's lanes are all ones or all zeros: its 64-bit pairs tell it all.

@@ -2,9 +2,9 @@
 
 // "EnvADSR": attack, decay to the sustain level while the gate is held, release.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/time_law.hpp"
 #include "modules/env/gate.hpp"
-#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -17,13 +17,25 @@ public:
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    bool ticks_voices() const override { return true; }
+    bool tick_voices(std::span<Module* const> voices,
+                     std::span<const module::VoiceRun> runs) override;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
 
 private:
     enum Stage : std::uint8_t { idle, attack, decay, release };
 
+    // The levels of N voices' runs, worked side by side.
+    template <std::size_t N> struct Run;
+
     void prepare(float rate);
+    // A bit for each of the n frames whose gate differs from the frame before.
+    std::uint64_t gate_edges(const float* gate_in, std::span<const float> key_gates,
+                             std::size_t n) const;
+    // The outputs of n frames from the levels a run worked out.
+    void write_outputs(const double* levels, std::span<const float* const> in,
+                       std::span<float* const> out, std::size_t n) const;
 
     common::Curve attack_curve_, decay_curve_, release_curve_;
     double sustain_ = 100.0 / 128.0;

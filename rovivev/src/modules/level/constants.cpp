@@ -2,6 +2,8 @@
 
 #include "modules/common/level_law.hpp"
 
+#include <algorithm>
+
 namespace rovivev::modules::level {
 
 float constant_value(float v, bool unipolar) {
@@ -29,7 +31,10 @@ void const_sw_t::ConstSw::set_param(std::size_t knob, float value) {
         unipolar_ = value >= 0.5f;
 }
 
-KEL_FRAMES_BY_TICK(constant::Constant, 0, 1)
+void constant::Constant::tick_frames(std::span<const float* const>, std::span<float* const> out,
+                                     const module::Frames& frames, const Context&) {
+    std::fill_n(out[0], frames.count, value_);
+}
 
 void const_sw_t::ConstSw::tick(std::span<const float>, std::span<float> out, const Context&) {
     out[0] = on_ ? constant_value(value_, unipolar_) : 0.0f;

@@ -21,6 +21,7 @@ public:
         out[0] = value_;
     }
     KEL_TICKS_FRAMES;
+    KEL_VOICES_BY_FRAMES(Constant);
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -1,5 +1,9 @@
 #include "modules/level/gain.hpp"
 
+#include "modules/common/same_bits.hpp"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace rovivev::modules::level {
@@ -21,13 +25,27 @@ void lev_amp::LevAmp::tick(std::span<const float> in, std::span<float> out, cons
     out[0] = legacy_clamp(gain_ * in[0]);
 }
 
-KEL_FRAMES_BY_TICK(lev_amp::LevAmp, 1, 1)
+void lev_amp::LevAmp::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                                  const module::Frames& frames, const Context&) {
+    const float gain = gain_;
+    const float* x = in[0];
+    float* y = out[0];
+    for (std::size_t f = 0; f < frames.count; ++f)
+        y[f] = legacy_clamp(gain * x[f]);
+}
 
 void lev_mult::LevMult::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = legacy_clamp(4.0f * in[0] * in[1]);
 }
 
-KEL_FRAMES_BY_TICK(lev_mult::LevMult, 2, 1)
+void lev_mult::LevMult::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                                    const module::Frames& frames, const Context&) {
+    const float* a = in[0];
+    const float* b = in[1];
+    float* y = out[0];
+    for (std::size_t f = 0; f < frames.count; ++f)
+        y[f] = legacy_clamp(4.0f * a[f] * b[f]);
+}
 
 void mod_amt::ModAmt::set_param(std::size_t knob, float value) {
     switch (knob) {
@@ -58,7 +76,41 @@ void mod_amt::ModAmt::tick(std::span<const float> in, std::span<float> out, cons
     out[0] = legacy_clamp((inverted_ ? 1.0f - a : a) * in[0]);
 }
 
-KEL_FRAMES_BY_TICK(mod_amt::ModAmt, 2, 1)
+void mod_amt::ModAmt::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                                  const module::Frames& frames, const Context& ctx) {
+    const std::size_t n = frames.count;
+    const float* x = in[0];
+    const float* mod = in[1];
+    float* y = out[0];
+    // Most often both inputs are steady levels (a velocity, a constant): the
+    // first frame then gives every frame's value.
+    if (n > 0 && common::same_bits(x, n) && common::same_bits(mod, n)) {
+        const std::array<float, 2> first{x[0], mod[0]};
+        float value = 0.0f;
+        tick(first, {&value, 1}, ctx);
+        std::fill_n(y, n, value);
+        return;
+    }
+    if (!on_) {
+        for (std::size_t f = 0; f < n; ++f)
+            y[f] = legacy_clamp(x[f]);
+        return;
+    }
+    const float k = 4.0f * factor_;
+    if (!inverted_) {
+        for (std::size_t f = 0; f < n; ++f)
+            y[f] = legacy_clamp(legacy_clamp(k * mod[f]) * x[f]);
+        return;
+    }
+    // Pass by pass: the compiler vectorises no loop that inverts a clamped value.
+    std::array<float, module::Frames::max> a;
+    for (std::size_t f = 0; f < n; ++f)
+        a[f] = legacy_clamp(k * mod[f]);
+    for (std::size_t f = 0; f < n; ++f)
+        a[f] = 1.0f - a[f];
+    for (std::size_t f = 0; f < n; ++f)
+        y[f] = legacy_clamp(a[f] * x[f]);
+}
 
 void lev_mod::LevMod::set_param(std::size_t knob, float value) {
     if (knob == 0)

@@ -3,8 +3,8 @@
 // Legacy gain stages: the level amplifier, the multiplier, the modulation
 // amount and the level modulator.
 
-#include "modules/common/level_law.hpp"
 #include "modules/common/frames_by_tick.hpp"
+#include "modules/common/level_law.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::level {
@@ -21,6 +21,7 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    KEL_VOICES_BY_FRAMES(LevAmp);
     void set_param(std::size_t knob, float value) override {
         if (knob == 0)
             gain_ = level_amp_gain(value);
@@ -41,6 +42,7 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    KEL_VOICES_BY_FRAMES(LevMult);
 };
 
 } // namespace lev_mult
@@ -54,6 +56,7 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    KEL_VOICES_BY_FRAMES(ModAmt);
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -32,11 +32,8 @@ float basic_wave(unsigned wave, double p) {
     }
 }
 
-float out_stage(unsigned out_type, float v) {
-    struct Row {
-        float a, b;
-    };
-    static constexpr std::array<Row, 6> rows = {{
+OutRow out_row(unsigned out_type) {
+    static constexpr std::array<OutRow, 6> rows = {{
         {0.5f, 0.5f},
         {0.5f, -0.5f},
         {-0.5f, 0.5f},
@@ -44,8 +41,7 @@ float out_stage(unsigned out_type, float v) {
         {0.0f, 1.0f},
         {0.0f, -1.0f},
     }};
-    const Row r = out_type < rows.size() ? rows[out_type] : Row{0.0f, 1.0f};
-    return (v * r.b + r.a) * 0.25f;
+    return out_type < rows.size() ? rows[out_type] : OutRow{0.0f, 1.0f};
 }
 
 float Core::draw() {

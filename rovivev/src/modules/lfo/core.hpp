@@ -17,8 +17,15 @@ namespace rovivev::modules::lfo {
 float basic_wave(unsigned wave, double p);
 
 // The output-type stage: 0 0..0.25, 1 inverted, 2 -0.25..0, 3 inverted,
-// 4 -0.25..0.25 (and any type above 5), 5 inverted.
-float out_stage(unsigned out_type, float v);
+// 4 -0.25..0.25 (and any type above 5), 5 inverted: (v b + a) / 4.
+struct OutRow {
+    float a, b;
+};
+OutRow out_row(unsigned out_type);
+inline float out_stage(unsigned out_type, float v) {
+    const OutRow r = out_row(out_type);
+    return (v * r.b + r.a) * 0.25f;
+}
 
 struct Core {
     static constexpr common::Lcg24 lcg{1772721};
@@ -52,11 +59,23 @@ struct Core {
     // The phase moved on by one sample; returns it before wrapping.
     double move(float f, unsigned wave, bool locked, const Context& ctx) {
         begin_pending(f, wave, locked, ctx);
-        const double q =
-            phase +
-            numeric::clamp(static_cast<double>(f) / static_cast<double>(ctx.rate), 0.0, 0.5);
-        phase = q - std::floor(q);
+        const double q = phase + step_of(f, ctx.rate);
+        phase = wrap(q);
         return q;
+    }
+
+    // The phase step of one sample at frequency f, 0 .. 0.5 (NaN gives 0).
+    static double step_of(float f, float rate) {
+        return numeric::clamp(static_cast<double>(f) / static_cast<double>(rate), 0.0, 0.5);
+    }
+    // q - floor(q). A phase and its step keep q below 2: there it is a
+    // comparison, off the chain of samples (floor's arithmetic is not).
+    static double wrap(double q) {
+        if (q > 0.0 && q < 1.0)
+            return q;
+        if (q >= 1.0 && q < 2.0)
+            return q - 1.0;
+        return q - std::floor(q);
     }
 
 private:

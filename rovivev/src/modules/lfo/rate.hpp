@@ -32,10 +32,14 @@ inline float keyboard_knob(float v) {
 }
 
 // The modulation in knob steps of the key at its keyboard factor, "RateVar"
-// at the curve of its "RateMod" knob and "RateIn".
+// at `curve`, the curve of its "RateMod" knob, and "RateIn"; on floats or on
+// voices in lanes.
+template <class T> T rate_mod_steps_at(T keyboard, T key, T curve, T rate_var, T rate_in) {
+    return (keyboard * key + curve * rate_var + rate_in) * 256.0f;
+}
 inline float rate_mod_steps(float keyboard, float key, float rate_mod, float rate_var,
                             float rate_in) {
-    return (keyboard * key + mod_curve(rate_mod) * rate_var + rate_in) * 256.0f;
+    return rate_mod_steps_at(keyboard, key, mod_curve(rate_mod), rate_var, rate_in);
 }
 
 // The frequency factor of a modulation of d knob steps (one step is a

@@ -65,7 +65,17 @@ void Mix21A::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(in[2] + in[0] * gain1_ + in[1] * gain2_);
 }
 
-KEL_FRAMES_BY_TICK(Mix21A, 3, 1)
+void Mix21A::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                         const module::Frames& frames, const Context&) {
+    const float g1 = gain1_;
+    const float g2 = gain2_;
+    const float* a = in[0];
+    const float* b = in[1];
+    const float* chain = in[2];
+    float* y = out[0];
+    for (std::size_t f = 0; f < frames.count; ++f)
+        y[f] = legacy_clamp(chain[f] + a[f] * g1 + b[f] * g2);
+}
 
 } // namespace mix21a
 

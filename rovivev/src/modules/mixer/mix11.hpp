@@ -3,8 +3,8 @@
 // One- and two-channel legacy mixers with a chain input: a level per channel,
 // on buttons and a choice of level law.
 
-#include "modules/common/level_law.hpp"
 #include "modules/common/frames_by_tick.hpp"
+#include "modules/common/level_law.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -51,6 +51,7 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    KEL_VOICES_BY_FRAMES(Mix21A);
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -41,7 +41,16 @@ void Mix41A::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(in[0] + in[1] + in[2] + in[3]);
 }
 
-KEL_FRAMES_BY_TICK(Mix41A, 4, 1)
+void Mix41A::tick_frames(std::span<const float* const> in, std::span<float* const> out,
+                         const module::Frames& frames, const Context&) {
+    const float* a = in[0];
+    const float* b = in[1];
+    const float* c = in[2];
+    const float* d = in[3];
+    float* y = out[0];
+    for (std::size_t f = 0; f < frames.count; ++f)
+        y[f] = legacy_clamp(a[f] + b[f] + c[f] + d[f]);
+}
 
 void Mix41B::set_param(std::size_t knob, float value) {
     if (knob < 4) {

@@ -35,6 +35,7 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    KEL_VOICES_BY_FRAMES(Mix41A);
 };
 
 // Four levels and a chain. With channel buttons ("Mix41C") it also has on

@@ -235,6 +235,24 @@ TEST(FltClassic, KnobValues) {
     EXPECT_GT(g[1], g[2]);
 }
 
+TEST(FltClassic, AMovedCutoffOrRateTakesEffectAtOnce) {
+    // The pole is kept while the cutoff's semitones stay; what else moves it
+    // must not find the old one.
+    struct Case {
+        const char* name;
+        void (*change)(Rig&);
+    };
+    for (Case c : {Case{"Freq", [](Rig& r) { r.knob(0, 40); }},
+                   Case{"rate", [](Rig& r) { r.ctx = rovivev::Context(48000.0f); }}}) {
+        Rig a("FltClassic", 96000.0f), b("FltClassic", 96000.0f);
+        a.in[0] = b.in[0] = 0.5f;
+        a.run(50);
+        b.run(50);
+        c.change(a);
+        EXPECT_NE(a.tick(), b.tick()) << c.name;
+    }
+}
+
 TEST(WahWah, FirstSample) {
     struct Case {
         float rate;
