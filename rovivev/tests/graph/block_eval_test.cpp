@@ -337,22 +337,27 @@ TEST(BlockEval, EveryLegacyKindGivesTheSamplesOfEvaluationOneSampleAtATime) {
     for (const spec::Spec* s : manifest::all()) {
         if (!s->legacy)
             continue;
-        SCOPED_TRACE(s->kind);
         const patch::Patch p = every_input_fed(*s);
         const patch::Patch plain_patch = one_sample_at_a_time(p);
-        graph::Graph blocked = build(p);
-        graph::Graph plain = build(plain_patch);
-        ASSERT_TRUE(blocked.index_of(2).has_value());
-        // Only modules that send MIDI or read the input channels keep a graph
-        // evaluating one sample at a time.
-        const bool expected = blocked.midi_senders.empty() && !blocked.reads_channels;
-        EXPECT_EQ(blocked.evaluates_in_blocks(), expected);
-        const std::size_t first = blocked.index_of(2).value();
-        const std::size_t to = blocked.index_of(7).value();
-        const std::vector<float> a = play(blocked, p, first, to, blocked.size());
-        const std::vector<float> b = play(plain, plain_patch, first, to, blocked.size());
-        ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+        // Clocks on their own tempo, and clocks following the beat as it
+        // moves from frame to frame.
+        for (const bool on_master : {false, true}) {
+            SCOPED_TRACE(std::string(s->kind) + (on_master ? " on the master clock" : ""));
+            graph::Graph blocked = build(p);
+            graph::Graph plain = build(plain_patch);
+            blocked.ctx.clocks_on_master = plain.ctx.clocks_on_master = on_master;
+            ASSERT_TRUE(blocked.index_of(2).has_value());
+            // Only modules that send MIDI or read the input channels keep a graph
+            // evaluating one sample at a time.
+            const bool expected = blocked.midi_senders.empty() && !blocked.reads_channels;
+            EXPECT_EQ(blocked.evaluates_in_blocks(), expected);
+            const std::size_t first = blocked.index_of(2).value();
+            const std::size_t to = blocked.index_of(7).value();
+            const std::vector<float> a = play(blocked, p, first, to, blocked.size());
+            const std::vector<float> b = play(plain, plain_patch, first, to, blocked.size());
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+        }
     }
 }
 

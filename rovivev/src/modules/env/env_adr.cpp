@@ -66,6 +66,8 @@ void EnvAdr::tick(std::span<const float> in, std::span<float> out, const Context
     out[2] = stage_ == idle ? common::legacy_high : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(EnvAdr, 3, 3)
+
 void EnvAdr::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -3,6 +3,7 @@
 // "EnvADR": attack, then a fall that is either the decay (trigger mode, or
 // gate mode without "DcyRel") or the release of a held top level.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/time_law.hpp"
 #include "modules/env/gate.hpp"
 #include "rovivev/module.hpp"
@@ -16,6 +17,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 3; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
 

@@ -28,6 +28,8 @@ void EnvD::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[1] = audio_out(e, in[2]);
 }
 
+KEL_FRAMES_BY_TICK(EnvD, 3, 2)
+
 void EnvD::set_param(std::size_t knob, float value) {
     if (knob == 0)
         decay_ = value;

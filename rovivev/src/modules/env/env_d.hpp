@@ -2,6 +2,7 @@
 
 // "EnvD": jumps to full level on a rising "Trig" and decays.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
 

@@ -20,6 +20,8 @@ void EnvH::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[1] = audio_out(e, in[2]);
 }
 
+KEL_FRAMES_BY_TICK(EnvH, 3, 2)
+
 void EnvH::set_param(std::size_t knob, float value) {
     if (knob == 0)
         hold_ = value;

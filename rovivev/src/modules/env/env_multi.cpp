@@ -24,6 +24,8 @@ void EnvMulti::tick(std::span<const float> in, std::span<float> out, const Conte
     out[1] = audio_out(e, in[1]);
 }
 
+KEL_FRAMES_BY_TICK(EnvMulti, 3, 2)
+
 void EnvMulti::set_param(std::size_t knob, float value) {
     static constexpr std::array<unsigned, 5> out_types = {0, 1, 2, 3, 6};
     switch (knob) {

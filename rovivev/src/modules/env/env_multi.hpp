@@ -3,6 +3,7 @@
 // "EnvMulti": four free levels and times on the segment engine. "SusPlac"
 // chooses the segment that sustains (3: none, the envelope runs through).
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/env/seg_env.hpp"
 #include "rovivev/module.hpp"
 
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override { env_.reset(); }
 

@@ -67,6 +67,8 @@ void ModAdsr::tick(std::span<const float> in, std::span<float> out, const Contex
     out[1] = audio_out(e, in[audio_in]);
 }
 
+KEL_FRAMES_BY_TICK(ModAdsr, 7, 2)
+
 void ModAdsr::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -3,6 +3,7 @@
 // "ModADSR": an ADSR with a linear attack whose times and sustain level follow
 // modulation inputs.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/env/gate.hpp"
 #include "rovivev/module.hpp"
 
@@ -16,6 +17,7 @@ public:
     std::size_t n_in() const override { return 7; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
     void knob_moves(std::span<const float> in, const Context& ctx,

@@ -66,6 +66,8 @@ void ModAhd::tick(std::span<const float> in, std::span<float> out, const Context
     out[1] = audio_out(e, in[audio_in]);
 }
 
+KEL_FRAMES_BY_TICK(ModAhd, 6, 2)
+
 void ModAhd::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

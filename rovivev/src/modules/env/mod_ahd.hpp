@@ -3,6 +3,7 @@
 // "ModAHD": a linear attack, a hold and a decay whose times follow modulation
 // inputs. A trigger restarts it from the current level; a release does nothing.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/env/gate.hpp"
 #include "rovivev/module.hpp"
 
@@ -16,6 +17,7 @@ public:
     std::size_t n_in() const override { return 6; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
     void knob_moves(std::span<const float> in, const Context& ctx,

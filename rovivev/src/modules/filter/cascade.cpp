@@ -60,6 +60,8 @@ void FltLP::tick(std::span<const float> in, std::span<float> out, const Context&
     out[0] = on_ ? y : x;
 }
 
+KEL_FRAMES_BY_TICK(FltLP, 2, 1)
+
 } // namespace rovivev::modules::filter::flt_lp
 
 namespace rovivev::modules::filter::flt_hp {
@@ -77,5 +79,7 @@ void FltHP::tick(std::span<const float> in, std::span<float> out, const Context&
     }
     out[0] = on_ ? y : x;
 }
+
+KEL_FRAMES_BY_TICK(FltHP, 2, 1)
 
 } // namespace rovivev::modules::filter::flt_hp

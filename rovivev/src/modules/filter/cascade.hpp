@@ -3,6 +3,7 @@
 // The layout FltLP and FltHP share: a cascade of 1 to 6 one-pole stages with
 // a cutoff knob, its modulation depth, keyboard tracking and a Slope mode.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/filter/pitch.hpp"
 #include "rovivev/module.hpp"
 
@@ -46,6 +47,7 @@ class FltLP final : public Cascade {
 public:
     FltLP() : Cascade(1046.5022f) {}
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 } // namespace rovivev::modules::filter::flt_lp
@@ -57,6 +59,7 @@ class FltHP final : public Cascade {
 public:
     FltHP() : Cascade(440.0f) {}
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 } // namespace rovivev::modules::filter::flt_hp

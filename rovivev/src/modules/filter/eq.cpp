@@ -125,6 +125,8 @@ void EqPeak::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = on_ ? clip(8.0f * y) : in[0];
 }
 
+KEL_FRAMES_BY_TICK(EqPeak, 1, 1)
+
 void Eq2Band::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:
@@ -154,6 +156,8 @@ void Eq2Band::tick(std::span<const float> in, std::span<float> out, const Contex
     const float y = shelves.tick(levelled(in[0], level_), ctx.rate);
     out[0] = on_ ? clip(8.0f * y) : in[0];
 }
+
+KEL_FRAMES_BY_TICK(Eq2Band, 1, 1)
 
 void Eq3Band::set_param(std::size_t knob, float value) {
     switch (knob) {
@@ -190,5 +194,7 @@ void Eq3Band::tick(std::span<const float> in, std::span<float> out, const Contex
     const float y = peak.tick(shelves.tick(levelled(in[0], level_), ctx.rate), ctx.rate);
     out[0] = on_ ? clip(8.0f * y) : in[0];
 }
+
+KEL_FRAMES_BY_TICK(Eq3Band, 1, 1)
 
 } // namespace rovivev::modules::filter::eq

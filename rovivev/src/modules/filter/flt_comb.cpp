@@ -68,6 +68,8 @@ void FltComb::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = on_ ? clip(2.0f * (xin * clip(t.dry * fb) + clip(r))) : clip(in[0]);
 }
 
+KEL_FRAMES_BY_TICK(FltComb, 4, 1)
+
 void FltComb::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 2, 256.0f * osc::amount_curve(pitch_mod_) * in[2]);
     report(3, 3, 512.0f * fb_mod_ * in[3]);

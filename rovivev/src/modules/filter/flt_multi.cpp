@@ -31,6 +31,8 @@ void FltMulti::tick(std::span<const float> in, std::span<float> out, const Conte
     }
 }
 
+KEL_FRAMES_BY_TICK(FltMulti, 3, 3)
+
 void FltMulti::set_param(std::size_t knob, float v) {
     knobs_.set(knob, v);
 }

@@ -24,6 +24,8 @@ void FltNord::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = knobs_.on ? y : clip(in[0]);
 }
 
+KEL_FRAMES_BY_TICK(FltNord, 5, 1)
+
 void FltNord::set_param(std::size_t knob, float v) {
     if (knobs_.set(knob, v))
         return;

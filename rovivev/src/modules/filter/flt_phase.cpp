@@ -102,6 +102,8 @@ void FltPhase::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = on_ ? clip(clip(t.dry * fb) * xc + 8.0f * w) : xc;
 }
 
+KEL_FRAMES_BY_TICK(FltPhase, 5, 1)
+
 void FltPhase::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(1, 4, 256.0f * freq_steps * in[4]);
     report(1, 1, 256.0f * freq_steps * freq_mod_ * in[1]);

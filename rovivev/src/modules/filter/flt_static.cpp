@@ -24,6 +24,8 @@ void FltStatic::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = flt_nord::pick(static_cast<flt_nord::Type>(type_), s, f);
 }
 
+KEL_FRAMES_BY_TICK(FltStatic, 1, 1)
+
 void FltStatic::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

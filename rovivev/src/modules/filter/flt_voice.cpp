@@ -128,6 +128,8 @@ void FltVoice::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = clip(clip(clip(clip(lp[0]) + bp[1]) + bp[2]) + bp[3]);
 }
 
+KEL_FRAMES_BY_TICK(FltVoice, 3, 1)
+
 void FltVoice::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(4, 1, 512.0f * nav_mod_ * in[1]);
     report(6, 2, 512.0f * freq_mod_ * in[2]);

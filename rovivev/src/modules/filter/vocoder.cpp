@@ -98,4 +98,6 @@ void Vocoder::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = monitor_ ? clip(in[0]) : static_cast<float>(clip(o));
 }
 
+KEL_FRAMES_BY_TICK(Vocoder, 2, 1)
+
 } // namespace rovivev::modules::filter::vocoder

@@ -3,6 +3,7 @@
 // The legacy 16-band channel vocoder. The bank runs at a reduced rate near
 // 24 kHz between steep low-passes at the full rate.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/filter/vocoder_design.hpp"
 #include "rovivev/module.hpp"
 
@@ -19,6 +20,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
     // Designs every filter for a sample rate and clears all running state.

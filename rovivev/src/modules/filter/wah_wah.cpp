@@ -26,6 +26,8 @@ void WahWah::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = clip((0.4f * g + 0.14f) * 16.0f * bp_);
 }
 
+KEL_FRAMES_BY_TICK(WahWah, 2, 1)
+
 void WahWah::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -172,6 +172,8 @@ void Compress::tick(std::span<const float> in, std::span<float> out, const Conte
     out[1] = legacy::from_q23(sat((left * mult) >> 16));
 }
 
+KEL_FRAMES_BY_TICK(Compress, 3, 2)
+
 void Compress::lights(std::span<float> out) {
     const float db =
         on_ ? static_cast<float>(std::max<std::int64_t>(g_, 0)) * 0x1p-17f * 1.505f : 0.0f;

@@ -5,6 +5,7 @@
 // release smoothing, a quarter-octave gain table and a make-up gain.
 // Output 0 carries the right channel.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -31,6 +32,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     std::size_t n_lights() const override { return 10; }
     void lights(std::span<float> out) override;

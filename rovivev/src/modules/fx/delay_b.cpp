@@ -57,6 +57,8 @@ void DelayA::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = clip(2.0f * (inp * gd + w * gw));
 }
 
+KEL_FRAMES_BY_TICK(DelayA, 1, 1)
+
 module::Box DelayB::create(const Context&) {
     return legacy::make_with_line<DelayB>(line_size);
 }
@@ -116,6 +118,8 @@ void DelayB::tick(std::span<const float> in, std::span<float> out, const Context
     const float gw = std::fmin(2.0f * dw, clip_hi);
     out[0] = clip(2.0f * (x * gd + w * gw));
 }
+
+KEL_FRAMES_BY_TICK(DelayB, 3, 1)
 
 void DelayB::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(1, 1, 512.0f * fb_mod_ * in[1]);

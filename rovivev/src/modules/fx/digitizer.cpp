@@ -48,6 +48,8 @@ void Digitizer::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = std::floor(held_ * s) / s;
 }
 
+KEL_FRAMES_BY_TICK(Digitizer, 2, 1)
+
 void Digitizer::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(1, 1, 512.0f * rate_mod_ * in[1]);
 }

@@ -46,6 +46,8 @@ void DlyEight::tick(std::span<const float> in, std::span<float> out, const Conte
     }
 }
 
+KEL_FRAMES_BY_TICK(DlyEight, 1, 8)
+
 module::Box DelayQuad::create(const Context&) {
     return legacy::make_with_line<DelayQuad>(line_size);
 }
@@ -73,6 +75,8 @@ void DelayQuad::tick(std::span<const float> in, std::span<float> out, const Cont
                                                time_mode_, ctx);
 }
 
+KEL_FRAMES_BY_TICK(DelayQuad, 5, 5)
+
 void DelayQuad::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     for (std::size_t k = 0; k < 4; ++k)
         report(2 * k, k + 1, 4.0f * time_mod_[k] * in[k + 1]);
@@ -89,6 +93,8 @@ void DlyShiftReg::tick(std::span<const float> in, std::span<float> out, const Co
     std::copy(stages_.begin(), stages_.end(), out.begin());
 }
 
+KEL_FRAMES_BY_TICK(DlyShiftReg, 2, 8)
+
 void DlyClock::set_param(std::size_t knob, float value) {
     if (knob == 0)
         delay_ = static_cast<unsigned>(numeric::clamp(std::round(value), 0.0f, 127.0f));
@@ -104,5 +110,7 @@ void DlyClock::tick(std::span<const float> in, std::span<float> out, const Conte
     last_clock_ = c;
     out[0] = held_;
 }
+
+KEL_FRAMES_BY_TICK(DlyClock, 2, 1)
 
 } // namespace rovivev::modules::fx::dly_multi

@@ -4,6 +4,7 @@
 // DelayQuad (four modulated taps and a full-range tap), DlyShiftReg (an
 // eight-stage shift register) and DlyClock (a delay counted in clock edges).
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/legacy/delay_line.hpp"
 #include "rovivev/module.hpp"
 
@@ -20,6 +21,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 8; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
 
@@ -41,6 +43,7 @@ public:
     std::size_t n_in() const override { return 5; }
     std::size_t n_out() const override { return 5; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
     void knob_moves(std::span<const float> in, const Context& ctx,
@@ -59,6 +62,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 8; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 
 private:
     std::array<float, 8> stages_{};
@@ -70,6 +74,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

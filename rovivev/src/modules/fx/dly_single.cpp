@@ -33,6 +33,8 @@ void DlySingleA::tick(std::span<const float> in, std::span<float> out, const Con
     out[0] = whole_tap(line_, time_, seven_ranges[range_], false, ctx);
 }
 
+KEL_FRAMES_BY_TICK(DlySingleA, 1, 1)
+
 module::Box DlySingleB::create(const Context&) {
     return legacy::make_with_line<DlySingleB>(line_size);
 }
@@ -53,6 +55,8 @@ void DlySingleB::tick(std::span<const float> in, std::span<float> out, const Con
     line_.write(clip(in[0]));
     out[0] = modulated_tap(line_, time_, time_mod_, in[1], seven_ranges[range_], false, ctx);
 }
+
+KEL_FRAMES_BY_TICK(DlySingleB, 2, 1)
 
 void DlySingleB::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 1, 4.0f * time_mod_ * in[1]);
@@ -92,6 +96,8 @@ void DelayDual::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = modulated_tap(line_, time1_, time1_mod_, in[1], step, false, ctx);
     out[1] = modulated_tap(line_, time2_, time2_mod_, in[2], step, false, ctx);
 }
+
+KEL_FRAMES_BY_TICK(DelayDual, 3, 2)
 
 void DelayDual::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 1, 4.0f * time1_mod_ * in[1]);

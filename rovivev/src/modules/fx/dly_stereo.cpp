@@ -86,4 +86,6 @@ void DlyStereo::tick(std::span<const float> in, std::span<float> out, const Cont
     out[1] = clip(2.0f * (inp * gd + tr * gw));
 }
 
+KEL_FRAMES_BY_TICK(DlyStereo, 1, 2)
+
 } // namespace rovivev::modules::fx::dly_stereo

@@ -3,6 +3,7 @@
 // Two delays fed from one input, each with its own feedback and a cross
 // feedback from the other, one tone setting and a dry/wet balance.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/legacy/delay_line.hpp"
 #include "rovivev/module.hpp"
 
@@ -18,6 +19,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
 

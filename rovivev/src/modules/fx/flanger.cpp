@@ -60,4 +60,6 @@ void Flanger::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = on_ ? clip(m + clip(l)) : clip(x);
 }
 
+KEL_FRAMES_BY_TICK(Flanger, 1, 1)
+
 } // namespace rovivev::modules::fx::flanger

@@ -3,6 +3,7 @@
 // The legacy flanger: a short swept delay with feedback; the module seed
 // chooses where the sweep starts.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/legacy/delay_line.hpp"
 #include "rovivev/module.hpp"
 
@@ -17,6 +18,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void seed(std::uint32_t seed) override;
 

@@ -117,6 +117,8 @@ void FreqShift::tick(std::span<const float> in, std::span<float> out, const Cont
     out[1] = legacy::from_q23(sat((m1 - std::min(m2, q_max)) * 256));
 }
 
+KEL_FRAMES_BY_TICK(FreqShift, 2, 2)
+
 void FreqShift::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 1, 4.0f * (static_cast<float>(shift_mod_) / 65536.0f) * in[1]);
 }

@@ -3,6 +3,7 @@
 // The legacy frequency shifter, in 24-bit fixed point: an all-pass Hilbert
 // pair and a quadrature oscillator give a down-shifted and an up-shifted copy.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -18,6 +19,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;

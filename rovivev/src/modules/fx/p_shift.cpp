@@ -75,6 +75,8 @@ void PShift::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = on_ ? static_cast<float>(clip(-mix)) : x;
 }
 
+KEL_FRAMES_BY_TICK(PShift, 2, 1)
+
 void PShift::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 1, 512.0f * in[1] * depth());
 }

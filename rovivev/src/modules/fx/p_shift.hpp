@@ -3,6 +3,7 @@
 // The legacy pitch shifter: two taps a half window apart sweep through a
 // short delay memory and are crossfaded with parabolic weights.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/legacy/delay_line.hpp"
 #include "rovivev/module.hpp"
 
@@ -22,6 +23,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void reset() override;
     void knob_moves(std::span<const float> in, const Context& ctx,

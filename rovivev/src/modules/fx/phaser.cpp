@@ -76,4 +76,6 @@ void Phaser::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = on_ ? clip(result * t.wet + x * t.dry) : x;
 }
 
+KEL_FRAMES_BY_TICK(Phaser, 1, 1)
+
 } // namespace rovivev::modules::fx::phaser

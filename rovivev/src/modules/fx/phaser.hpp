@@ -2,6 +2,7 @@
 
 // The legacy phaser: two or three swept all-pass sections with feedback.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::fx::phaser {
@@ -11,6 +12,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
     float sweep_rate() const { return rate_hz_; }

@@ -219,4 +219,6 @@ void Reverb::tick(std::span<const float> in, std::span<float> out, const Context
     }
 }
 
+KEL_FRAMES_BY_TICK(Reverb, 2, 2)
+
 } // namespace rovivev::modules::fx::reverb

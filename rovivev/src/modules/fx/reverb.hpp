@@ -5,6 +5,7 @@
 // one circular memory addressed relative to a position that moves back by one
 // sample every tick.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -56,6 +57,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
 

@@ -56,6 +56,8 @@ void Scratch::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = static_cast<float>(clip(mix * gain));
 }
 
+KEL_FRAMES_BY_TICK(Scratch, 2, 1)
+
 void Scratch::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 1, static_cast<float>(512.0 * ratio_mod_ * in[1]));
 }

@@ -55,4 +55,6 @@ void StChorus::tick(std::span<const float> in, std::span<float> out, const Conte
     out[1] = clip(dry + g * pair(h2));
 }
 
+KEL_FRAMES_BY_TICK(StChorus, 1, 2)
+
 } // namespace rovivev::modules::fx::st_chorus

@@ -51,4 +51,6 @@ void mono_key::MonoKey::tick(std::span<const float>, std::span<float> out, const
     out[2] = high * key.velocity;
 }
 
+KEL_FRAMES_BY_TICK(mono_key::MonoKey, 0, 3)
+
 } // namespace rovivev::modules::io

@@ -131,6 +131,12 @@ public:
     void tick(std::span<const float>, std::span<float> out, const Context&) override {
         std::fill_n(out.begin(), Outputs, 0.0f);
     }
+    bool ticks_frames() const override { return true; }
+    void tick_frames(std::span<const float* const>, std::span<float* const> out,
+                     const module::Frames& frames, const Context&) override {
+        for (float* o : out)
+            std::fill_n(o, frames.count, 0.0f);
+    }
 };
 
 using CtrlRcv = Receiver<2>;

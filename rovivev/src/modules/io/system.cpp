@@ -16,10 +16,14 @@ void Device::tick(std::span<const float>, std::span<float> out, const Context& c
     out[6] = high * ctx.cc97;
 }
 
+KEL_FRAMES_BY_TICK(Device, 0, 7)
+
 void Status::tick(std::span<const float>, std::span<float> out, const Context&) {
     out[0] = high;
     out[1] = high;
     out[2] = 0.0f;
 }
+
+KEL_FRAMES_BY_TICK(Status, 0, 3)
 
 } // namespace rovivev::modules::io::system

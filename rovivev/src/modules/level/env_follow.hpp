@@ -2,6 +2,7 @@
 
 // The legacy envelope follower.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/level_law.hpp"
 #include "rovivev/module.hpp"
 
@@ -18,6 +19,7 @@ public:
         follower_.step(common::to_fix(in[0]), ctx.rate);
         out[0] = common::from_fix(follower_.level());
     }
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override {
         if (knob == 0)
             follower_.set_attack(value);
@@ -28,5 +30,7 @@ public:
 private:
     Follower follower_{0.0f, 20.0f};
 };
+
+inline KEL_FRAMES_BY_TICK(EnvFollow, 1, 1)
 
 } // namespace rovivev::modules::level::env_follow

@@ -51,4 +51,6 @@ void Glide::tick(std::span<const float> in, std::span<float> out, const Context&
     out[0] = common::legacy_clamp(current_);
 }
 
+KEL_FRAMES_BY_TICK(Glide, 2, 1)
+
 } // namespace rovivev::modules::level::glide

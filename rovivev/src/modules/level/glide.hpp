@@ -3,6 +3,7 @@
 // Legacy glide: the output follows the input at a rate set by the time law,
 // exponentially or linearly, while "On" is high or "Active" is set.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <limits>
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

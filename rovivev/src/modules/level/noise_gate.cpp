@@ -87,4 +87,6 @@ void NoiseGate::tick(std::span<const float> in, std::span<float> out, const Cont
     out[1] = static_cast<float>(0.25 * gain_);
 }
 
+KEL_FRAMES_BY_TICK(NoiseGate, 1, 2)
+
 } // namespace rovivev::modules::level::noise_gate

@@ -3,6 +3,7 @@
 // The legacy noise gate: opens above a threshold, closes below three quarters
 // of it, with attack and release envelopes on the gain.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/level_law.hpp"
 #include "rovivev/module.hpp"
 
@@ -16,6 +17,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

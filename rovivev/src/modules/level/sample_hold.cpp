@@ -12,10 +12,14 @@ void SampleHold::tick(std::span<const float> in, std::span<float> out, const Con
     out[0] = held_;
 }
 
+KEL_FRAMES_BY_TICK(SampleHold, 2, 1)
+
 void TrackHold::tick(std::span<const float> in, std::span<float> out, const Context&) {
     if (in[1] > 0.0f)
         held_ = common::legacy_clamp(in[0]);
     out[0] = held_;
 }
+
+KEL_FRAMES_BY_TICK(TrackHold, 2, 1)
 
 } // namespace rovivev::modules::level::sample_hold

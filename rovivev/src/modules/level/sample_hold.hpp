@@ -2,6 +2,7 @@
 
 // Legacy sample-and-hold ("sH") and track-and-hold ("TH").
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::level::sample_hold {
@@ -12,6 +13,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 
 private:
     float previous_ = 0.0f;
@@ -24,6 +26,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 
 private:
     float held_ = 0.0f;

@@ -45,6 +45,8 @@ void LevConv::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = legacy_clamp(m.scale * in[0] + m.offset);
 }
 
+KEL_FRAMES_BY_TICK(LevConv, 1, 1)
+
 } // namespace lev_conv
 
 namespace lev_scaler {
@@ -78,6 +80,8 @@ void LevScaler::tick(std::span<const float> in, std::span<float> out, const Cont
     out[1] = legacy_clamp(4.0f * level * in[1]);
 }
 
+KEL_FRAMES_BY_TICK(LevScaler, 2, 2)
+
 } // namespace lev_scaler
 
 void min_max::MinMax::tick(std::span<const float> in, std::span<float> out, const Context&) {
@@ -85,5 +89,7 @@ void min_max::MinMax::tick(std::span<const float> in, std::span<float> out, cons
     out[0] = legacy_clamp(a < b ? a : b);
     out[1] = legacy_clamp(a > b ? a : b);
 }
+
+KEL_FRAMES_BY_TICK(min_max::MinMax, 2, 2)
 
 } // namespace rovivev::modules::level

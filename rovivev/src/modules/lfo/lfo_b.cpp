@@ -40,6 +40,8 @@ void LfoB::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[1] = sync;
 }
 
+KEL_FRAMES_BY_TICK(LfoB, 4, 2)
+
 void LfoB::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

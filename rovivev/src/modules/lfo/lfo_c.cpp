@@ -13,6 +13,8 @@ void LfoC::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[0] = on_ ? out_stage(out_type_, v) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(LfoC, 1, 1)
+
 void LfoC::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

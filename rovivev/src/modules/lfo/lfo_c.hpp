@@ -2,6 +2,7 @@
 
 // "LfoC": eight waves chosen by a mode, one rate input.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/lfo/core.hpp"
 #include "rovivev/module.hpp"
 
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
     void seed(std::uint32_t s) override { core_.seed(s); }

@@ -84,6 +84,8 @@ void LfoShpA::tick(std::span<const float> in, std::span<float> out, const Contex
     out[1] = sync;
 }
 
+KEL_FRAMES_BY_TICK(LfoShpA, 6, 2)
+
 void LfoShpA::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -3,6 +3,7 @@
 // "LfoShpA": six waves bent by a shape, run forwards or backwards by "Dir",
 // with a phase offset, a reset input and a sync output.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/lfo/core.hpp"
 #include "rovivev/module.hpp"
 
@@ -18,6 +19,7 @@ public:
     std::size_t n_in() const override { return 6; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void seed(std::uint32_t s) override { core_.seed(s); }
     void reset() override;

@@ -16,6 +16,8 @@ void E8Counter::tick(std::span<const float> in, std::span<float> out, const Cont
         out[n] = logic(count_ == n);
 }
 
+KEL_FRAMES_BY_TICK(E8Counter, 2, 8)
+
 void BinCounter::tick(std::span<const float> in, std::span<float> out, const Context&) {
     constexpr std::uint32_t most = (1u << 23) - 1;
     if (common::rising(in[0], previous_) && count_ < most)
@@ -26,5 +28,7 @@ void BinCounter::tick(std::span<const float> in, std::span<float> out, const Con
     for (unsigned i = 0; i < 8; ++i)
         out[i] = logic(((count_ >> i) & 1u) != 0);
 }
+
+KEL_FRAMES_BY_TICK(BinCounter, 2, 8)
 
 } // namespace rovivev::modules::logic::counters

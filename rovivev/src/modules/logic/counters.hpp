@@ -2,6 +2,7 @@
 
 // Legacy counters clocked by rising edges, reset while "Rst" is high.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 8; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 
 private:
     float previous_ = 0.0f;
@@ -26,6 +28,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 8; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 
 private:
     std::uint32_t count_ = 0;

@@ -73,4 +73,6 @@ void Delay::tick(std::span<const float> in, std::span<float> out, const Context&
     out[0] = common::logic(on);
 }
 
+KEL_FRAMES_BY_TICK(Delay, 2, 1)
+
 } // namespace rovivev::modules::logic::delay

@@ -23,4 +23,6 @@ void FlipFlop::tick(std::span<const float> in, std::span<float> out, const Conte
     out[1] = common::logic(!q_);
 }
 
+KEL_FRAMES_BY_TICK(FlipFlop, 3, 2)
+
 } // namespace rovivev::modules::logic::flip_flop

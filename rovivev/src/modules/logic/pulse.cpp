@@ -38,4 +38,6 @@ void Pulse::tick(std::span<const float> in, std::span<float> out, const Context&
     out[0] = common::logic(remaining_ > 0.0);
 }
 
+KEL_FRAMES_BY_TICK(Pulse, 2, 1)
+
 } // namespace rovivev::modules::logic::pulse

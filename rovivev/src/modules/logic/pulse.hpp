@@ -3,6 +3,7 @@
 // The legacy pulse generator: a pulse of the logic time law after every rising
 // (or, in mode 1, falling) edge, restarted by each new edge.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/logic/timing.hpp"
 #include "rovivev/module.hpp"
 
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override {
         if (mode == 0)

@@ -14,6 +14,8 @@ void Invert::tick(std::span<const float> in, std::span<float> out, const Context
     out[1] = logic(in[1] <= 0.0f);
 }
 
+KEL_FRAMES_BY_TICK(Invert, 2, 2)
+
 namespace gate {
 
 bool gate(std::uint8_t type, bool a, bool b) {
@@ -44,6 +46,8 @@ void Gate::tick(std::span<const float> in, std::span<float> out, const Context&)
     out[1] = logic(gate(type2_, in[2] > 0.0f, in[3] > 0.0f));
 }
 
+KEL_FRAMES_BY_TICK(Gate, 4, 2)
+
 } // namespace gate
 
 namespace compare {
@@ -59,9 +63,13 @@ void CompLev::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = logic(in[0] >= level_);
 }
 
+KEL_FRAMES_BY_TICK(CompLev, 1, 1)
+
 void CompSig::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = logic(in[0] >= in[1]);
 }
+
+KEL_FRAMES_BY_TICK(CompSig, 2, 1)
 
 } // namespace compare
 

@@ -3,6 +3,7 @@
 // Legacy logic without timing: inverters, logic gates and comparators. An
 // input is high above 0; an output is 0.25 when high.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 namespace gate {
@@ -28,6 +30,7 @@ public:
     std::size_t n_in() const override { return 4; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_mode(std::size_t mode, std::uint8_t value) override;
 
 private:
@@ -45,6 +48,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -57,6 +61,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 } // namespace compare

@@ -26,6 +26,8 @@ void Fade12::tick(std::span<const float> in, std::span<float> out, const Context
     out[1] = a < 0.0f ? 0.0f : b;
 }
 
+KEL_FRAMES_BY_TICK(Fade12, 2, 2)
+
 void Fade12::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 1, amount_ * 512.0f * in[1]);
 }
@@ -34,6 +36,8 @@ void Fade21::tick(std::span<const float> in, std::span<float> out, const Context
     float a = fade(in[2]);
     out[0] = a < 0.0f ? legacy_clamp(-a * in[0]) : legacy_clamp(a * in[1]);
 }
+
+KEL_FRAMES_BY_TICK(Fade21, 3, 1)
 
 void Fade21::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(0, 2, amount_ * 512.0f * in[2]);

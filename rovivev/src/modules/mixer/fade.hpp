@@ -2,6 +2,7 @@
 
 // Legacy faders between one input and two outputs, or two inputs and one output.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::mixer::fade {
@@ -25,6 +26,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;
 };
@@ -35,6 +37,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;
 };

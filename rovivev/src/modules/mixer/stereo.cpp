@@ -37,11 +37,15 @@ void MixStereo::tick(std::span<const float> in, std::span<float> out, const Cont
     out[1] = legacy_clamp(legacy_clamp(right) * 4.0f * master_);
 }
 
+KEL_FRAMES_BY_TICK(MixStereo, 6, 2)
+
 void Pan::tick(std::span<const float> in, std::span<float> out, const Context&) {
     auto [l, r] = gains(position(in[1]));
     out[0] = legacy_clamp(in[0] * l);
     out[1] = legacy_clamp(in[0] * r);
 }
+
+KEL_FRAMES_BY_TICK(Pan, 2, 2)
 
 void Pan::knob_moves(std::span<const float> in, const Context&, module::KnobReport report) {
     report(1, 1, amount_ * 512.0f * in[1]);

@@ -2,6 +2,7 @@
 
 // The six-channel stereo mixer and the panner.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/level_law.hpp"
 #include "modules/mixer/fader.hpp"
 #include "rovivev/module.hpp"
@@ -25,6 +26,7 @@ public:
     std::size_t n_in() const override { return 6; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -39,6 +41,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;
 };

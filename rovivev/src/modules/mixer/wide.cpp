@@ -43,6 +43,8 @@ void Mix81B::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(sum * pad_ + in[8]);
 }
 
+KEL_FRAMES_BY_TICK(Mix81B, 9, 1)
+
 void MixFader::set_param(std::size_t knob, float value) {
     if (knob < 8) {
         channels_.level[knob] = value;
@@ -81,5 +83,7 @@ void Mix41S::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(left);
     out[1] = legacy_clamp(right);
 }
+
+KEL_FRAMES_BY_TICK(Mix41S, 10, 2)
 
 } // namespace rovivev::modules::mixer::wide

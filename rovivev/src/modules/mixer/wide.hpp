@@ -3,6 +3,7 @@
 // The eight-channel legacy mixers around one channel core, and the four-channel
 // stereo mixer.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/level_law.hpp"
 #include "rovivev/module.hpp"
 
@@ -28,6 +29,7 @@ public:
     std::size_t n_in() const override { return 9; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 protected:
@@ -51,6 +53,7 @@ public:
     std::size_t n_in() const override { return 10; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

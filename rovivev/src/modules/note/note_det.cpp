@@ -28,4 +28,6 @@ void NoteDet::tick(std::span<const float>, std::span<float> out, const Context&)
     out[2] = release_velocity_;
 }
 
+KEL_FRAMES_BY_TICK(NoteDet, 0, 3)
+
 } // namespace rovivev::modules::note::note_det

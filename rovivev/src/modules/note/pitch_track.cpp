@@ -70,4 +70,6 @@ void PitchTrack::tick(std::span<const float> in, std::span<float> out, const Con
     out[2] = common::logic(gate_);
 }
 
+KEL_FRAMES_BY_TICK(PitchTrack, 1, 3)
+
 } // namespace rovivev::modules::note::pitch_track

@@ -3,6 +3,7 @@
 // The legacy pitch tracker: a gate from the input level and the pitch of the
 // period between positive peaks, in 24-bit fixed point.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/common/level_law.hpp"
 #include "rovivev/module.hpp"
 
@@ -16,6 +17,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 3; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -63,6 +63,8 @@ void KeyQuant::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = legacy_clamp(result / 256.0f);
 }
 
+KEL_FRAMES_BY_TICK(KeyQuant, 1, 1)
+
 } // namespace key_quant
 
 namespace note_quant {
@@ -81,6 +83,8 @@ void NoteQuant::tick(std::span<const float> in, std::span<float> out, const Cont
     else
         out[0] = v;
 }
+
+KEL_FRAMES_BY_TICK(NoteQuant, 1, 1)
 
 } // namespace note_quant
 
@@ -101,6 +105,8 @@ void PartQuant::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = legacy_clamp(static_cast<float>(sign * interval * 0x1p-23));
 }
 
+KEL_FRAMES_BY_TICK(PartQuant, 1, 1)
+
 } // namespace part_quant
 
 namespace note_scaler {
@@ -116,6 +122,8 @@ void NoteScaler::tick(std::span<const float> in, std::span<float> out, const Con
     const std::int64_t r = common::to_fix(in[0]);
     out[0] = common::from_fix(common::clamp24((r * range_) >> 23));
 }
+
+KEL_FRAMES_BY_TICK(NoteScaler, 1, 1)
 
 } // namespace note_scaler
 

@@ -3,6 +3,7 @@
 // Legacy pitch processors: quantise to chosen keys, to steps of n semitones,
 // to the intervals of the harmonic series, and scale a pitch.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -18,6 +19,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -40,6 +42,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -57,6 +60,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:
@@ -73,6 +77,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
 
 private:

@@ -17,4 +17,6 @@ void ZeroCnt::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = period_ == 0 ? 0.0f : period_pitch(period_, ctx.rate);
 }
 
+KEL_FRAMES_BY_TICK(ZeroCnt, 1, 1)
+
 } // namespace rovivev::modules::note::zero_cnt

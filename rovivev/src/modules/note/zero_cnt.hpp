@@ -3,6 +3,7 @@
 // The legacy zero-crossing counter: the pitch of the time between rising
 // zero crossings.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 
 private:
     std::uint32_t counter_ = 0;

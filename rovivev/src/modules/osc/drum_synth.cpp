@@ -185,4 +185,6 @@ void DrumSynth::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = on_ ? clip(clip(mst_lvl_ * master_.lp + slv_lvl_ * slave_.lp) + y2 + click_) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(DrumSynth, 3, 1)
+
 } // namespace rovivev::modules::osc::drum_synth

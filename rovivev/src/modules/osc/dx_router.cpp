@@ -100,6 +100,8 @@ void DXRouter::tick(std::span<const float> in, std::span<float> out, const Conte
         out[i] = legacy::clip(out[i]);
 }
 
+KEL_FRAMES_BY_TICK(DXRouter, 6, 7)
+
 void DXRouter::set_param(std::size_t knob, float value) {
     unsigned v = numeric::sat_round<unsigned>(value);
     if (knob == 0)

@@ -70,6 +70,8 @@ void MetNoise::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = legacy::from_q23(sat(shr23(4 * z)));
 }
 
+KEL_FRAMES_BY_TICK(MetNoise, 2, 1)
+
 void MetNoise::set_param(std::size_t knob, float v) {
     if (knob == 2) {
         on_ = legacy::flag(v);

@@ -22,6 +22,8 @@ void Noise::tick(std::span<const float>, std::span<float> out, const Context& ct
     out[0] = on_ ? clip((1.0f + color_ * color_ * color_ / 65536.0f) * y_) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(Noise, 0, 1)
+
 void Noise::set_param(std::size_t knob, float v) {
     if (knob == 0)
         color_ = v;

@@ -18,6 +18,8 @@ void OscD::tick(std::span<const float> in, std::span<float> out, const Context& 
     out[0] = on_ ? 0.25f * render(w.wave, w.width, phase_, step) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(OscD, 1, 1)
+
 void OscD::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

@@ -42,6 +42,8 @@ void OscDual::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = static_cast<float>(numeric::clamp(mix, -1.0, double(clip_hi)));
 }
 
+KEL_FRAMES_BY_TICK(OscDual, 5, 1)
+
 void OscDual::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

@@ -13,6 +13,8 @@ void OscMaster::tick(std::span<const float> in, std::span<float> out, const Cont
                             legacy::clip_hi);
 }
 
+KEL_FRAMES_BY_TICK(OscMaster, 2, 1)
+
 void OscMaster::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -36,6 +36,8 @@ void OscNoise::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = clip(4.0f * x);
 }
 
+KEL_FRAMES_BY_TICK(OscNoise, 3, 1)
+
 void OscNoise::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

@@ -50,6 +50,8 @@ void OscPerc::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = on_ ? e_ : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(OscPerc, 3, 1)
+
 void OscPerc::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

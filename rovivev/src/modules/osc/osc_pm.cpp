@@ -26,6 +26,8 @@ void OscPM::tick(std::span<const float> in, std::span<float> out, const Context&
     out[0] = 0.25f * render(wave, 0.0f, read, step);
 }
 
+KEL_FRAMES_BY_TICK(OscPM, 4, 1)
+
 void OscPM::set_param(std::size_t knob, float v) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, v))
         return;

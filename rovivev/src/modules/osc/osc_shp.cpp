@@ -71,6 +71,8 @@ void OscShpA::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = core_.tick(a_types[wave_], in, ctx);
 }
 
+KEL_FRAMES_BY_TICK(OscShpA, 5, 1)
+
 void OscShpA::set_param(std::size_t knob, float v) {
     if (knob < std::size(a_knobs))
         store(core_, a_knobs[knob], v);

@@ -45,6 +45,8 @@ void OscString::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = on_ ? v_ : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(OscString, 3, 1)
+
 void OscString::set_param(std::size_t knob, float x) {
     if (set_pitch_knob(pitch_, pitch_knobs, knob, x))
         return;

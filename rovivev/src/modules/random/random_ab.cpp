@@ -85,6 +85,8 @@ void RandomA::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = out_value(core_.tick(f, edge_, locked_, ctx), out_, on_);
 }
 
+KEL_FRAMES_BY_TICK(RandomA, 1, 1)
+
 void RandomA::set_param(std::size_t knob, float value) {
     static constexpr std::array<int, 4> steps = {32, 64, 96, 127};
     switch (knob) {
@@ -125,6 +127,8 @@ void RandomB::tick(std::span<const float> in, std::span<float> out, const Contex
     const float f = frequency(steps, ctx);
     out[0] = out_value(core_.tick(f, edge_, locked_, ctx), out_, on_);
 }
+
+KEL_FRAMES_BY_TICK(RandomB, 2, 1)
 
 void RandomB::set_param(std::size_t knob, float value) {
     switch (knob) {

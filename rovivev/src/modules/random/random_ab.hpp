@@ -3,6 +3,7 @@
 // "RandomA" and "RandomB": random values at an LFO rate, each a step of the
 // random walk from the last, smoothed by an edge filter.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/random/fixed24.hpp"
 #include "rovivev/module.hpp"
 
@@ -39,6 +40,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void seed(std::uint32_t s) override { core_.seed_state = s; }
     void reset() override { core_.start_pending = true; }
@@ -61,6 +63,7 @@ class RandomB final : public RandomA {
 public:
     std::size_t n_in() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;

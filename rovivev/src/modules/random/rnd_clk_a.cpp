@@ -27,6 +27,8 @@ void RndClkA::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = out_value(target_, out_, active_);
 }
 
+KEL_FRAMES_BY_TICK(RndClkA, 3, 1)
+
 void RndClkA::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -40,6 +40,8 @@ void RndClkB::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = out_value(target_, out_, on_);
 }
 
+KEL_FRAMES_BY_TICK(RndClkB, 4, 1)
+
 void RndClkB::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -3,6 +3,7 @@
 // "RndClkB": a new random value on every clock, with a modulated step size and
 // a choice of two generators ("Character").
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/random/clock_seed.hpp"
 #include "rovivev/module.hpp"
 
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 4; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
     void seed(std::uint32_t s) override { seeds_.seed(s); }

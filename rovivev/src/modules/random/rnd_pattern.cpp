@@ -43,6 +43,8 @@ void RndPattern::tick(std::span<const float> in, std::span<float> out, const Con
     out[0] = out_value(value_, out_, on_);
 }
 
+KEL_FRAMES_BY_TICK(RndPattern, 5, 1)
+
 void RndPattern::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

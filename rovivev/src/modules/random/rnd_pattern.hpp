@@ -3,6 +3,7 @@
 // "RndPattern": a loop of "Loop" + 1 random values (or triggers) that a pattern
 // and a bank number choose; the same numbers replay the same loop.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "modules/random/fixed24.hpp"
 #include "rovivev/module.hpp"
 
@@ -14,6 +15,7 @@ public:
     std::size_t n_in() const override { return 5; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void set_mode(std::size_t mode, std::uint8_t value) override;
     void knob_moves(std::span<const float> in, const Context& ctx,

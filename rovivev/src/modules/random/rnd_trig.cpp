@@ -36,6 +36,8 @@ void RndTrig::tick(std::span<const float> in, std::span<float> out, const Contex
     out[0] = out_value(value_, out_, on_);
 }
 
+KEL_FRAMES_BY_TICK(RndTrig, 4, 1)
+
 void RndTrig::set_param(std::size_t knob, float value) {
     switch (knob) {
     case 0:

@@ -33,6 +33,8 @@ void ClkDiv::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = common::logic(high);
 }
 
+KEL_FRAMES_BY_TICK(ClkDiv, 2, 1)
+
 void ClkDiv::set_param(std::size_t knob, float value) {
     if (knob == 0)
         n_ = numeric::sat_cast<unsigned>(numeric::clamp(value, 0.0f, 127.0f)) + 1;

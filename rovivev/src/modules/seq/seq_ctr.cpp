@@ -42,6 +42,8 @@ void SeqCtr::tick(std::span<const float> in, std::span<float> out, const Context
     out[1] = common::legacy_clamp(trig + in[2]);
 }
 
+KEL_FRAMES_BY_TICK(SeqCtr, 3, 2)
+
 void SeqCtr::set_param(std::size_t knob, float value) {
     if (knob < 16) {
         const float a = numeric::clamp(numeric::round_half_away(value), 0.0f, 127.0f);

@@ -3,6 +3,7 @@
 // "seqCtr": a 16-step table read by a control input, with events, a short
 // trigger on each change of step and an optional crossfade between steps.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     std::size_t n_lights() const override { return 17; }
     void lights(std::span<float> out) override;

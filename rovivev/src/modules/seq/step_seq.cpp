@@ -131,6 +131,8 @@ void SeqLevel::tick(std::span<const float> in, std::span<float> out, const Conte
     write_outputs(f, value, trig, in, out);
 }
 
+KEL_FRAMES_BY_TICK(SeqLevel, 6, 3)
+
 void SeqLevel::set_param(std::size_t knob, float value) {
     if (core_.set_common(knob, value))
         return;
@@ -162,6 +164,8 @@ void SeqNote::tick(std::span<const float> in, std::span<float> out, const Contex
     write_outputs(f, note, trig, in, out);
 }
 
+KEL_FRAMES_BY_TICK(SeqNote, 8, 3)
+
 void SeqNote::set_param(std::size_t knob, float value) {
     if (core_.set_common(knob, value))
         return;
@@ -183,6 +187,8 @@ void SeqEvent::tick(std::span<const float> in, std::span<float> out, const Conte
     }
     write_outputs(f, t1, t2, in, out);
 }
+
+KEL_FRAMES_BY_TICK(SeqEvent, 6, 3)
 
 void SeqEvent::set_param(std::size_t knob, float value) {
     if (core_.set_common(knob, value))

@@ -4,6 +4,7 @@
 // events), "seqNote" (a note track with events and recording) and "seqEvent"
 // (two event tracks), all on one step engine.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <array>
@@ -53,6 +54,7 @@ public:
     std::size_t n_in() const override { return 6; }
     std::size_t n_out() const override { return 3; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     std::size_t n_lights() const override { return 17; }
     void lights(std::span<float> out) override { core_.lights(out); }
@@ -68,6 +70,7 @@ public:
     std::size_t n_in() const override { return 8; }
     std::size_t n_out() const override { return 3; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     std::size_t n_lights() const override { return 17; }
     void lights(std::span<float> out) override { core_.lights(out); }
@@ -83,6 +86,7 @@ public:
     std::size_t n_in() const override { return 6; }
     std::size_t n_out() const override { return 3; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     std::size_t n_lights() const override { return 17; }
     void lights(std::span<float> out) override { core_.lights(out); }

@@ -19,6 +19,8 @@ void Clip::tick(std::span<const float> in, std::span<float> out, const Context&)
     out[0] = legacy::clip(y);
 }
 
+KEL_FRAMES_BY_TICK(Clip, 2, 1)
+
 void Clip::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -58,6 +58,8 @@ void Overdrive::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = clip(a * x + (1.0f - a) * h);
 }
 
+KEL_FRAMES_BY_TICK(Overdrive, 2, 1)
+
 void Overdrive::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -28,6 +28,8 @@ void Rect::tick(std::span<const float> in, std::span<float> out, const Context&)
     }
 }
 
+KEL_FRAMES_BY_TICK(Rect, 1, 1)
+
 void Rect::set_param(std::size_t knob, float v) {
     if (knob == 0)
         type_ = legacy::byte_max(v, 3);

@@ -25,6 +25,8 @@ void Saturate::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = legacy::clip(y);
 }
 
+KEL_FRAMES_BY_TICK(Saturate, 2, 1)
+
 void Saturate::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -26,6 +26,8 @@ void ShpExp::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy::clip(x + a * (curve - x));
 }
 
+KEL_FRAMES_BY_TICK(ShpExp, 2, 1)
+
 void ShpExp::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 #include <cstdint>
@@ -12,6 +13,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;

@@ -47,6 +47,8 @@ void ShpStatic::tick(std::span<const float> in, std::span<float> out, const Cont
     out[0] = from_q23(sat(shr23(acc)));
 }
 
+KEL_FRAMES_BY_TICK(ShpStatic, 1, 1)
+
 void ShpStatic::set_param(std::size_t knob, float v) {
     if (knob == 0)
         curve_ = std::min(numeric::sat_round<unsigned>(v), 3u);

@@ -21,6 +21,8 @@ void WaveWrap::tick(std::span<const float> in, std::span<float> out, const Conte
     out[0] = legacy::clip(std::fmax(1.0f / g, 0.25f) * t);
 }
 
+KEL_FRAMES_BY_TICK(WaveWrap, 2, 1)
+
 void WaveWrap::set_param(std::size_t knob, float v) {
     switch (knob) {
     case 0:

@@ -17,10 +17,14 @@ void Mux81::tick(std::span<const float> in, std::span<float> out, const Context&
     out[0] = legacy_clamp(in[pick(in[8])]);
 }
 
+KEL_FRAMES_BY_TICK(Mux81, 9, 1)
+
 void Mux18::tick(std::span<const float> in, std::span<float> out, const Context&) {
     std::fill_n(out.begin(), 8, 0.0f);
     out[pick(in[1])] = legacy_clamp(in[0]);
 }
+
+KEL_FRAMES_BY_TICK(Mux18, 2, 8)
 
 Window window(float xfade) {
     double b = std::floor((32767.0 - 256.0 * static_cast<double>(xfade)) / 2.0);
@@ -40,5 +44,7 @@ void Mux81X::tick(std::span<const float> in, std::span<float> out, const Context
         sum += in[k] * weight(in[8], k);
     out[0] = legacy_clamp(sum);
 }
+
+KEL_FRAMES_BY_TICK(Mux81X, 9, 1)
 
 } // namespace rovivev::modules::switches::mux

@@ -3,6 +3,7 @@
 // Legacy multiplexers: a control signal picks an input or an output, or
 // cross-fades between neighbouring inputs.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::switches::mux {
@@ -15,6 +16,7 @@ public:
     std::size_t n_in() const override { return 9; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 class Mux18 final : public module::Module {
@@ -22,6 +24,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 8; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 // The window height and slope of an "XFade" value.
@@ -36,6 +39,7 @@ public:
     std::size_t n_in() const override { return 9; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override {
         if (knob == 0)
             window_ = window(value);

@@ -2,6 +2,7 @@
 
 // Legacy switches worked by a button or a selector knob.
 
+#include "modules/common/frames_by_tick.hpp"
 #include "rovivev/module.hpp"
 
 namespace rovivev::modules::switches {
@@ -24,6 +25,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 // "sw12", "sw12M": the input goes to the first output while on, else to the second.
@@ -32,6 +34,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return 3; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 // "sw21", "sw21M": the second input while on, else the first.
@@ -40,6 +43,7 @@ public:
     std::size_t n_in() const override { return 2; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
 };
 
 // A selector knob: its whole part, 0 for negative and NaN, at most last.
@@ -53,6 +57,7 @@ public:
     std::size_t n_in() const override { return inputs_; }
     std::size_t n_out() const override { return 2; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override {
         if (knob == 0)
             index_ = selected(value, inputs_ - 1);
@@ -71,6 +76,7 @@ public:
     std::size_t n_in() const override { return 1; }
     std::size_t n_out() const override { return outputs_ + 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override {
         if (knob == 0)
             index_ = selected(value, outputs_ - 1);

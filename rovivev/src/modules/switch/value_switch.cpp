@@ -27,9 +27,13 @@ void ValSw1::tick(std::span<const float> in, std::span<float> out, const Context
     out[1] = match ? 0.0f : v;
 }
 
+KEL_FRAMES_BY_TICK(ValSw1, 2, 2)
+
 void ValSw2::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = legacy_clamp(matches(in[2], value_) ? in[1] : in[0]);
 }
+
+KEL_FRAMES_BY_TICK(ValSw2, 3, 1)
 
 void WindSw::set_param(std::size_t knob, float value) {
     float bound = value >= 127.0f ? 0.25f : value / 512.0f;
@@ -44,5 +48,7 @@ void WindSw::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = inside ? legacy_clamp(in[0]) : 0.0f;
     out[1] = common::logic(inside);
 }
+
+KEL_FRAMES_BY_TICK(WindSw, 2, 2)
 
 } // namespace rovivev::modules::switches
