@@ -40,6 +40,8 @@ void const_sw_t::ConstSw::tick(std::span<const float>, std::span<float> out, con
     out[0] = on_ ? constant_value(value_, unipolar_) : 0.0f;
 }
 
+KEL_FRAMES_BY_TICK(const_sw_t::ConstSw, 0, 1)
+
 void lev_add::LevAdd::set_param(std::size_t knob, float value) {
     if (knob == 0)
         offset_ = value;
@@ -50,5 +52,7 @@ void lev_add::LevAdd::set_param(std::size_t knob, float value) {
 void lev_add::LevAdd::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = common::legacy_clamp(in[0] + constant_value(offset_, unipolar_));
 }
+
+KEL_FRAMES_BY_TICK(lev_add::LevAdd, 1, 1)
 
 } // namespace rovivev::modules::level

@@ -125,6 +125,8 @@ void lev_mod::LevMod::tick(std::span<const float> in, std::span<float> out, cons
     out[0] = legacy_clamp(product * (1.0f + d) / 2.0f + in[0] * (1.0f - d) / 2.0f);
 }
 
+KEL_FRAMES_BY_TICK(lev_mod::LevMod, 3, 1)
+
 void lev_mod::LevMod::knob_moves(std::span<const float> in, const Context&,
                                  module::KnobReport report) {
     report(1, 2, depth_mod_ * 512.0f * in[2]);

@@ -78,6 +78,7 @@ public:
     std::size_t n_in() const override { return 3; }
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
+    KEL_TICKS_FRAMES;
     void set_param(std::size_t knob, float value) override;
     void knob_moves(std::span<const float> in, const Context& ctx,
                     module::KnobReport report) override;

@@ -28,12 +28,16 @@ void Mix11A::tick(std::span<const float> in, std::span<float> out, const Context
     out[0] = legacy_clamp(gain_ * in[0] + in[1]);
 }
 
+KEL_FRAMES_BY_TICK(Mix11A, 2, 1)
+
 } // namespace mix11a
 
 void mix11s::Mix11S::tick(std::span<const float> in, std::span<float> out, const Context&) {
     out[0] = legacy_clamp(gain_ * in[0] + in[2]);
     out[1] = legacy_clamp(gain_ * in[1] + in[3]);
 }
+
+KEL_FRAMES_BY_TICK(mix11s::Mix11S, 4, 2)
 
 namespace mix21a {
 
