@@ -1,9 +1,13 @@
 # Compiler settings for the project's own code (designated initializers may leave
 # defaulted fields out). The engine relies on IEEE NaN and
 # infinity rules and on bit-exact arithmetic: no contraction, never fast-math.
+# Wide vector types stay inside functions built for AVX and chosen at run
+# time, never crossing a call between code built otherwise: the note on their
+# calling convention is not needed.
 add_library(kel_options INTERFACE)
 target_compile_options(kel_options INTERFACE
-  -Wall -Wextra -Werror -Wno-missing-field-initializers -ffp-contract=off -fno-fast-math)
+  -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-psabi -ffp-contract=off
+  -fno-fast-math)
 
 if(KEL_SANITIZE AND KEL_TSAN)
   message(FATAL_ERROR "KEL_SANITIZE and KEL_TSAN cannot be combined")

@@ -33,6 +33,11 @@ inline lanes::D sixteenth_of(lanes::D shifted) {
     const auto bits = std::bit_cast<lanes::U>(shifted) & 15;
     return lanes::D{sixteenths[bits[0]], sixteenths[bits[1]]};
 }
+[[gnu::always_inline]] inline lanes::D4 sixteenth_of(lanes::D4 shifted) {
+    const auto bits = std::bit_cast<lanes::U4>(shifted) & 15;
+    return lanes::D4{sixteenths[bits[0]], sixteenths[bits[1]], sixteenths[bits[2]],
+                     sixteenths[bits[3]]};
+}
 inline double power_of_two(double shifted) {
     return std::bit_cast<double>((std::bit_cast<std::uint64_t>(shifted) >> 4 << 52) +
                                  (std::uint64_t{1023} << 52));
@@ -41,11 +46,15 @@ inline lanes::D power_of_two(lanes::D shifted) {
     return std::bit_cast<lanes::D>((std::bit_cast<lanes::U>(shifted) >> 4 << 52) +
                                    (std::uint64_t{1023} << 52));
 }
+[[gnu::always_inline]] inline lanes::D4 power_of_two(lanes::D4 shifted) {
+    return std::bit_cast<lanes::D4>((std::bit_cast<lanes::U4>(shifted) >> 4 << 52) +
+                                    (std::uint64_t{1023} << 52));
+}
 
-// 2^x for |x| <= exp2_reach, anything for other x: of a double, or of two side
-// by side. x = e + j/16 + r, 2^r - 1 by its Taylor series in r ln 2 to the
+// 2^x for |x| <= exp2_reach, anything for other x: of a double, or of two or
+// four side by side. x = e + j/16 + r, 2^r - 1 by its Taylor series in r ln 2 to the
 // term below 1e-18 on |r| <= 1/32.
-template <class T> T exp2_reduced(T x) {
+template <class T> [[gnu::always_inline]] inline T exp2_reduced(T x) {
     // Rounds 16 x to the nearest whole number m: the sum's last bits are m in two's complement.
     constexpr double shifter = 0x1.8p52;
     const T shifted = x * 16.0 + shifter;

@@ -30,6 +30,11 @@ using I = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * width))
 using D = double __attribute__((vector_size(16)));
 using L = std::int64_t __attribute__((vector_size(16)));
 using U = std::uint64_t __attribute__((vector_size(16)));
+// Four doubles, for code built for AVX and chosen at run time where the
+// processor has it (elsewhere they would go as pairs of SSE2 registers).
+using D4 = double __attribute__((vector_size(32)));
+using L4 = std::int64_t __attribute__((vector_size(32)));
+using U4 = std::uint64_t __attribute__((vector_size(32)));
 
 // The vector of fn(0), fn(1) ... in lane order, built in registers.
 template <class V, class Fn> V make(Fn&& fn) {
@@ -58,11 +63,21 @@ inline D select(L mask, D a, D b) {
     return std::bit_cast<D>((std::bit_cast<L>(a) & mask) | (std::bit_cast<L>(b) & ~mask));
 }
 
+[[gnu::always_inline]] inline D4 select(L4 mask, D4 a, D4 b) {
+    return std::bit_cast<D4>((std::bit_cast<L4>(a) & mask) | (std::bit_cast<L4>(b) & ~mask));
+}
+
 inline D abs(D x) {
     return std::bit_cast<D>(std::bit_cast<U>(x) & (U{} + 0x7fffffffffffffff));
 }
+[[gnu::always_inline]] inline D4 abs(D4 x) {
+    return std::bit_cast<D4>(std::bit_cast<U4>(x) & (U4{} + 0x7fffffffffffffff));
+}
 inline bool any(L mask) {
     return (mask[0] | mask[1]) != 0;
+}
+[[gnu::always_inline]] inline bool any(L4 mask) {
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
 
 inline F abs(F x) {

@@ -32,7 +32,8 @@ using lanes::select;
 inline constexpr double sine_reach = 65536.0;
 
 // c[0] z^(N-1) + ... + c[N-1], by Horner's rule.
-template <class T, std::size_t N> T series(T z, const std::array<double, N>& c) {
+template <class T, std::size_t N>
+[[gnu::always_inline]] inline T series(T z, const std::array<double, N>& c) {
     T p = c[0] + T{};
     for (std::size_t i = 1; i < N; ++i)
         p = p * z + c[i];
@@ -101,8 +102,8 @@ inline double cosine(double t) {
 // sine within two ulps.
 inline constexpr double turns_reach = 0x1p20;
 
-// Of a double, or of two side by side.
-template <class T> T sine_of_turns_reduced(T u) {
+// Of a double, or of two or four side by side.
+template <class T> [[gnu::always_inline]] inline T sine_of_turns_reduced(T u) {
     constexpr double shifter = 0x1.8p52;
     const T r = u - ((u + shifter) - shifter); // exact, |r| <= 1/2
     // sin(2 pi r) = sin(2 pi (1/2 - r)) = sin(2 pi (-1/2 - r)).

@@ -1,5 +1,7 @@
 #include "modules/osc/fm_operator.hpp"
 
+#include "modules/osc/fm_lanes.hpp"
+
 #include "modules/common/exp2.hpp"
 #include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
@@ -158,15 +160,6 @@ void Operator::prepare_frequency() {
     memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
 }
 
-namespace {
-
-// The pitch's semitones, 256 to the input's unit.
-double semitones(float pitch_in, float pitch, bool kbt) {
-    return 256.0 * pitch_in + (kbt ? 256.0 * pitch : 0.0);
-}
-
-} // namespace
-
 inline double Operator::frequency(float pitch_in, float pitch) {
     if (std::isnan(memo_.base))
         prepare_frequency();
@@ -297,28 +290,16 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
         if (steady(at(6), n) && steady(pitches, n)) {
             std::fill_n(f.begin(), n, frequency_at(at(6)[0], pitches[0]));
         } else {
-            // Two frames at a time, the pitch moving every frame (a vibrato).
+            // Side by side, the pitch moving every frame (a vibrato).
             if (std::isnan(memo_.base))
                 prepare_frequency();
             const double base = memo_.base;
             const bool kbt = kbt_;
             const float* pitch_in = at(6);
             const std::size_t pairs = n / 2 * 2;
-            lanes::L beyond{};
-            for (std::size_t i = 0; i < pairs; i += 2) {
-                const lanes::D by_input = {pitch_in[i], pitch_in[i + 1]};
-                const lanes::D pitch = {pitches[i], pitches[i + 1]};
-                const lanes::D x =
-                    (256.0 * by_input + (kbt ? 256.0 * pitch : lanes::D{})) / 12.0;
-                beyond |= ~(lanes::abs(x) <= common::exp2_reach);
-                const lanes::D fr = base * common::exp2_reduced(x);
-                std::memcpy(f.data() + i, &fr, sizeof fr);
-            }
-            for (std::size_t i = pairs; i < n; ++i)
+            const bool within = frequencies(pitch_in, pitches, base, kbt, f.data(), pairs);
+            for (std::size_t i = within ? pairs : 0; i < n; ++i)
                 f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
-            if (lanes::any(beyond))
-                for (std::size_t i = 0; i < pairs; ++i)
-                    f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
         }
         for (std::size_t i = 0; i < n; ++i)
             step[i] = phase_step(at(0)[i], f[i], ctx.rate);
@@ -348,19 +329,9 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
         // The sines and samples two frames at a time (the frequencies are no
         // longer needed: f holds the sines).
         const std::size_t pairs = n / 2 * 2;
-        lanes::L beyond{};
-        for (std::size_t j = 0; j < pairs; j += 2) {
-            lanes::D u;
-            std::memcpy(&u, arg.data() + j, sizeof u);
-            beyond |= ~(lanes::abs(u) <= common::turns_reach);
-            const lanes::D sine = common::sine_of_turns_reduced(u);
-            std::memcpy(f.data() + j, &sine, sizeof sine);
-        }
-        for (std::size_t j = pairs; j < n; ++j)
+        const bool within = sines(arg.data(), f.data(), pairs);
+        for (std::size_t j = within ? pairs : 0; j < n; ++j)
             f[j] = common::sine_of_turns(arg[j]);
-        if (lanes::any(beyond))
-            for (std::size_t j = 0; j < pairs; ++j)
-                f[j] = common::sine_of_turns(arg[j]);
         float* to = out[0] + begin;
         for (std::size_t j = 0; j < pairs; j += 2) {
             lanes::D a, sine;

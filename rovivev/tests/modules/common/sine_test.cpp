@@ -1,7 +1,11 @@
+#include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -158,4 +162,44 @@ TEST(Sine, OfTurnsAtTheFoldsAndBeyondTheReach) {
         EXPECT_EQ(sine_of_turns(u), std::sin(2.0 * std::numbers::pi * u)) << u;
     for (double u : {inf, -inf, std::numeric_limits<double>::quiet_NaN()})
         EXPECT_TRUE(std::isnan(sine_of_turns(u))) << u;
+}
+
+namespace {
+
+void sines_in_pairs(const double* u, double* y, std::size_t n) {
+    namespace lanes = rovivev::modules::lanes;
+    for (std::size_t i = 0; i + 2 <= n; i += 2) {
+        const lanes::D v = sine_of_turns_reduced(lanes::D{u[i], u[i + 1]});
+        y[i] = v[0];
+        y[i + 1] = v[1];
+    }
+}
+
+[[gnu::target("avx2")]] void sines_in_fours(const double* u, double* y, std::size_t n) {
+    namespace lanes = rovivev::modules::lanes;
+    for (std::size_t i = 0; i + 4 <= n; i += 4) {
+        const lanes::D4 v = sine_of_turns_reduced(lanes::D4{u[i], u[i + 1], u[i + 2], u[i + 3]});
+        for (std::size_t k = 0; k < 4; ++k)
+            y[i + k] = v[k];
+    }
+}
+
+} // namespace
+
+TEST(Sine, OfTurnsSideBySideGivesTheBitsOfOneAtATime) {
+    std::mt19937_64 random(58);
+    std::uniform_real_distribution<double> turns(-9.0, 9.0);
+    std::vector<double> u(4096), one(u.size()), pairs(u.size()), fours(u.size());
+    for (double& v : u)
+        v = turns(random);
+    const double folds[] = {0.25, -0.25, 0.5, -0.5, 0.0, -0.0, 0.75, turns_reach};
+    std::copy(std::begin(folds), std::end(folds), u.begin());
+    for (std::size_t i = 0; i < u.size(); ++i)
+        one[i] = sine_of_turns_reduced(u[i]);
+    sines_in_pairs(u.data(), pairs.data(), u.size());
+    EXPECT_EQ(std::memcmp(one.data(), pairs.data(), u.size() * sizeof(double)), 0);
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 here";
+    sines_in_fours(u.data(), fours.data(), u.size());
+    EXPECT_EQ(std::memcmp(one.data(), fours.data(), u.size() * sizeof(double)), 0);
 }
