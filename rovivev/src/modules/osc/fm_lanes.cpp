@@ -9,8 +9,8 @@
 
 namespace rovivev::modules::osc::fm_operator {
 
-double semitones(float pitch_in, float pitch, bool kbt) {
-    return 256.0 * pitch_in + (kbt ? 256.0 * pitch : 0.0);
+double octaves(float pitch_in, float pitch, bool kbt) {
+    return (256.0 * pitch_in + (kbt ? 256.0 * pitch : 0.0)) * (1.0 / 12.0);
 }
 
 namespace {
@@ -33,8 +33,9 @@ template <class V>
     using Mask = decltype(V{} < V{});
     Mask beyond{};
     for (std::size_t i = 0; i + count_of<V> <= count; i += count_of<V>) {
-        const V x = (256.0 * widen<V>(pitch_in + i) + (kbt ? 256.0 * widen<V>(pitches + i) : V{})) /
-                    12.0;
+        const V x =
+            (256.0 * widen<V>(pitch_in + i) + (kbt ? 256.0 * widen<V>(pitches + i) : V{})) *
+            (1.0 / 12.0);
         beyond |= ~(lanes::abs(x) <= common::exp2_reach);
         const V fr = base * common::exp2_reduced(x);
         std::memcpy(f + i, &fr, sizeof fr);

@@ -8,11 +8,11 @@
 
 namespace rovivev::modules::osc::fm_operator {
 
-// 12 times the semitones of the pitch input and the voice's pitch (the latter
-// with key tracking), as frequency() forms them.
-double semitones(float pitch_in, float pitch, bool kbt);
+// The octaves of the pitch input and the voice's pitch (the latter with key
+// tracking), as frequency() forms them: 256 semitones to a unit of input.
+double octaves(float pitch_in, float pitch, bool kbt);
 
-// f[i] = base * 2^(semitones / 12) for the first `count` frames (even); false
+// f[i] = base * 2^octaves for the first `count` frames (even); false
 // where some frame's power lies beyond exp2_reduced's reach, so that the run
 // is to be worked out frame by frame instead.
 bool frequencies(const float* pitch_in, const float* pitches, double base, bool kbt, double* f,

@@ -163,7 +163,7 @@ void Operator::prepare_frequency() {
 inline double Operator::frequency(float pitch_in, float pitch) {
     if (std::isnan(memo_.base))
         prepare_frequency();
-    return memo_.base * common::exp2(semitones(pitch_in, pitch, kbt_) / 12.0);
+    return memo_.base * common::exp2(octaves(pitch_in, pitch, kbt_));
 }
 
 inline Operator::Level Operator::level_step(float gate_in, float key_in, float am_in, float vel_in,
@@ -212,10 +212,10 @@ inline double Operator::frequency_at(float pitch_in, float pitch) {
 namespace {
 
 // The phase's step at frequency f; the rate input is not below 0 and NaN gives 0.
-double phase_step(float rate_in, double f, float rate) {
+double phase_step(float rate_in, double f, double per_sample) {
     const double r = 8.0 * rate_in;
     const double speed = r > 0.0 ? r : 0.0;
-    return speed * f / rate;
+    return speed * f * per_sample;
 }
 
 double next_phase(double phase, double step, bool restart) {
@@ -243,7 +243,7 @@ lanes::D samples_of(lanes::D amp, lanes::D sine) {
 
 void Operator::tick(std::span<const float> in, std::span<float> out, const Context& ctx) {
     const Level l = level_step(in[2], in[3], in[4], in[5], ctx.gate, ctx);
-    const double step = phase_step(in[0], frequency_at(in[6], ctx.pitch), ctx.rate);
+    const double step = phase_step(in[0], frequency_at(in[6], ctx.pitch), 1.0 / ctx.rate);
     phase_ = next_phase(phase_, step, l.restart);
     out[0] = sample_of(l.amp, common::sine_of_turns(turns(phase_, in[1])));
 }
@@ -299,10 +299,11 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
             const std::size_t pairs = n / 2 * 2;
             const bool within = frequencies(pitch_in, pitches, base, kbt, f.data(), pairs);
             for (std::size_t i = within ? pairs : 0; i < n; ++i)
-                f[i] = base * common::exp2(semitones(pitch_in[i], pitches[i], kbt) / 12.0);
+                f[i] = base * common::exp2(octaves(pitch_in[i], pitches[i], kbt));
         }
+        const double per_sample = 1.0 / ctx.rate;
         for (std::size_t i = 0; i < n; ++i)
-            step[i] = phase_step(at(0)[i], f[i], ctx.rate);
+            step[i] = phase_step(at(0)[i], f[i], per_sample);
         std::size_t i = 0;
         // Past its first frame, a run whose gate, key, velocity and amplitude
         // stay, with the envelope still, has the first frame's gain throughout.
