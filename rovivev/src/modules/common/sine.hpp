@@ -99,8 +99,15 @@ inline double cosine(double t) {
 // The sine of a phase in turns, sin(2 pi u), without branches for |u| <= turns_reach.
 // The distance to the nearest whole turn is exact, and folded about the
 // quarter turns into |x| <= 1/4, so that one odd series, to x^21, gives the
-// sine within two ulps.
+// sine within three ulps.
 inline constexpr double turns_reach = 0x1p20;
+
+// (-1)^i (2 pi)^(2i + 1) / (2i + 1)! from i = 10 down to 0.
+inline constexpr std::array<double, 11> turn_sine_terms = {
+    0x1.2877020d52cf0p-10, -0x1.8a404211f9547p-7, 0x1.aaec32af93359p-4,
+    -0x1.6fadb9f155744p-1, 0x1.e8f434d018d63p+1,  -0x1.e3074fde8871fp+3,
+    0x1.50783487ee782p+5,  -0x1.32d2cce62bd86p+6, 0x1.466bc6775aae2p+6,
+    -0x1.4abbce625be53p+5, 0x1.921fb54442d18p+2};
 
 // Of a double, or of two or four side by side.
 template <class T> [[gnu::always_inline]] inline T sine_of_turns_reduced(T u) {
@@ -108,18 +115,26 @@ template <class T> [[gnu::always_inline]] inline T sine_of_turns_reduced(T u) {
     const T r = u - ((u + shifter) - shifter); // exact, |r| <= 1/2
     // sin(2 pi r) = sin(2 pi (1/2 - r)) = sin(2 pi (-1/2 - r)).
     const T x = select(r > 0.25, 0.5 - r, select(r < -0.25, -0.5 - r, r));
-    // (-1)^i (2 pi)^(2i + 1) / (2i + 1)! from i = 10 down to 0.
-    constexpr std::array<double, 11> terms = {
-        0x1.2877020d52cf0p-10, -0x1.8a404211f9547p-7, 0x1.aaec32af93359p-4,
-        -0x1.6fadb9f155744p-1, 0x1.e8f434d018d63p+1,  -0x1.e3074fde8871fp+3,
-        0x1.50783487ee782p+5,  -0x1.32d2cce62bd86p+6, 0x1.466bc6775aae2p+6,
-        -0x1.4abbce625be53p+5, 0x1.921fb54442d18p+2};
-    return x * series(x * x, terms);
+    return x * series(x * x, turn_sine_terms);
+}
+
+// The cosine of a phase in turns, cos(2 pi u) = sin(2 pi (1/4 - |r|)) with r
+// the distance to the nearest whole turn, for |u| <= turns_reach.
+template <class T> [[gnu::always_inline]] inline T cosine_of_turns_reduced(T u) {
+    constexpr double shifter = 0x1.8p52;
+    const T r = u - ((u + shifter) - shifter); // exact, |r| <= 1/2
+    const T x = 0.25 - select(r < 0.0, -r, r);
+    return x * series(x * x, turn_sine_terms);
 }
 
 inline double sine_of_turns(double u) {
     return std::fabs(u) <= turns_reach ? sine_of_turns_reduced(u)
                                        : std::sin(2.0 * std::numbers::pi * u);
+}
+
+inline double cosine_of_turns(double u) {
+    return std::fabs(u) <= turns_reach ? cosine_of_turns_reduced(u)
+                                       : std::cos(2.0 * std::numbers::pi * u);
 }
 
 } // namespace rovivev::modules::common

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace rovivev::modules::lfo {
 
@@ -22,7 +21,7 @@ unsigned steps_per_cycle(unsigned wave) {
 float basic_wave(unsigned wave, double p) {
     switch (wave) {
     case 0:
-        return static_cast<float>(-common::cosine(2.0 * std::numbers::pi * p));
+        return static_cast<float>(-common::cosine_of_turns(p));
     case 1:
         return static_cast<float>(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
     case 2:

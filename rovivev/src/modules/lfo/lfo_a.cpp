@@ -1,15 +1,14 @@
 #include "modules/lfo/lfo_a.hpp"
 
 #include "modules/common/legacy_signal.hpp"
-#include "modules/common/sine.hpp"
 #include "modules/common/voice_lanes.hpp"
+#include "modules/common/wide_runs.hpp"
 #include "modules/lfo/rate.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace rovivev::modules::lfo::lfo_a {
 
@@ -25,20 +24,12 @@ namespace {
 constexpr std::size_t max = module::Frames::max;
 constexpr std::size_t width = lanes::width;
 
-// The phase angle of a phase.
-double angle(double phase) {
-    return 2.0 * std::numbers::pi * phase;
-}
-
-// The sine wave, -cos(t), of n angles: their cosines side by side (the
-// library's only for an angle out of the branch-free reach, which a phase
-// never gives but for NaN).
-void sine_wave(const double* t, float* v, std::size_t n) {
+// The sine wave, -cos(2 pi p), of n phases in turns: their cosines side by side.
+void sine_wave(const double* p, float* v, std::size_t n) {
     std::array<double, max * width> y;
+    common::cosines_of_turns(p, y.data(), n);
     for (std::size_t i = 0; i < n; ++i)
-        y[i] = common::sine_reduced(t[i], 1);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<float>(-(std::fabs(t[i]) <= common::sine_reach ? y[i] : std::cos(t[i])));
+        v[i] = static_cast<float>(-y[i]);
 }
 
 } // namespace
@@ -76,7 +67,7 @@ void LfoA::tick_frames(std::span<const float* const> in, std::span<float* const>
                     core_.begin_pending(modulated_frequency(range_, rate_, c.tempo, d), wave,
                                         locked_, c);
                 core_.phase = Core::wrap(core_.phase + step(d, c));
-                t[i] = angle(core_.phase);
+                t[i] = core_.phase;
                 continue;
             }
             // Kept while the modulation stays (NaN never matches).
@@ -125,7 +116,7 @@ bool LfoA::tick_voices(std::span<Module* const> voices, std::span<const module::
         }
         for (std::size_t l = 0; l < width; ++l) {
             phase[l] = Core::wrap(phase[l] + step[l]);
-            t[f * width + l] = angle(phase[l]);
+            t[f * width + l] = phase[l];
         }
     }
     for (std::size_t l = 0; l < v.count; ++l)

@@ -1,10 +1,10 @@
 #include "modules/osc/fm_operator.hpp"
 
-#include "modules/osc/fm_lanes.hpp"
 
 #include "modules/common/exp2.hpp"
 #include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
+#include "modules/common/wide_runs.hpp"
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
@@ -160,6 +160,16 @@ void Operator::prepare_frequency() {
     memo_.base = base * std::exp2((detune_ - 7) / 1200.0);
 }
 
+namespace {
+
+// The octaves of the pitch input and the voice's pitch (the latter with key
+// tracking): 256 semitones to a unit of input.
+double octaves(float pitch_in, float pitch, bool kbt) {
+    return (256.0 * pitch_in + (kbt ? 256.0 * pitch : 0.0)) * (1.0 / 12.0);
+}
+
+} // namespace
+
 inline double Operator::frequency(float pitch_in, float pitch) {
     if (std::isnan(memo_.base))
         prepare_frequency();
@@ -296,10 +306,11 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
             const double base = memo_.base;
             const bool kbt = kbt_;
             const float* pitch_in = at(6);
-            const std::size_t pairs = n / 2 * 2;
-            const bool within = frequencies(pitch_in, pitches, base, kbt, f.data(), pairs);
-            for (std::size_t i = within ? pairs : 0; i < n; ++i)
-                f[i] = base * common::exp2(octaves(pitch_in[i], pitches[i], kbt));
+            for (std::size_t i = 0; i < n; ++i)
+                step[i] = octaves(pitch_in[i], pitches[i], kbt);
+            common::exp2s(step.data(), f.data(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                f[i] = base * f[i];
         }
         const double per_sample = 1.0 / ctx.rate;
         for (std::size_t i = 0; i < n; ++i)
@@ -327,13 +338,11 @@ void Operator::tick_frames(std::span<const float* const> in, std::span<float* co
             arg[j] = turns(phase, at(1)[j]);
         }
         phase_ = phase;
-        // The sines and samples two frames at a time (the frequencies are no
-        // longer needed: f holds the sines).
-        const std::size_t pairs = n / 2 * 2;
-        const bool within = sines(arg.data(), f.data(), pairs);
-        for (std::size_t j = within ? pairs : 0; j < n; ++j)
-            f[j] = common::sine_of_turns(arg[j]);
+        // The sines side by side (the frequencies are no longer needed: f
+        // holds the sines), then the samples two frames at a time.
+        common::sines_of_turns(arg.data(), f.data(), n);
         float* to = out[0] + begin;
+        const std::size_t pairs = n / 2 * 2;
         for (std::size_t j = 0; j < pairs; j += 2) {
             lanes::D a, sine;
             std::memcpy(&a, amp.data() + j, sizeof a);

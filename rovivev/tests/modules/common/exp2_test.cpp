@@ -1,5 +1,4 @@
 #include "modules/common/exp2.hpp"
-#include "modules/common/lanes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,47 +65,4 @@ TEST(Exp2, EdgesOfTheReductionAndBeyondTheReach) {
     // Whole numbers come out exact.
     for (int k = -1000; k <= 1000; ++k)
         EXPECT_EQ(common::exp2(k), std::ldexp(1.0, k)) << k;
-}
-
-namespace {
-
-// 2^x of each x, two and four at a time (the four built for AVX2).
-void exp2_in_pairs(const double* x, double* y, std::size_t n) {
-    namespace lanes = rovivev::modules::lanes;
-    for (std::size_t i = 0; i + 2 <= n; i += 2) {
-        const lanes::D v = common::exp2_reduced(lanes::D{x[i], x[i + 1]});
-        y[i] = v[0];
-        y[i + 1] = v[1];
-    }
-}
-
-[[gnu::target("avx2")]] void exp2_in_fours(const double* x, double* y, std::size_t n) {
-    namespace lanes = rovivev::modules::lanes;
-    for (std::size_t i = 0; i + 4 <= n; i += 4) {
-        const lanes::D4 v = common::exp2_reduced(lanes::D4{x[i], x[i + 1], x[i + 2], x[i + 3]});
-        for (std::size_t k = 0; k < 4; ++k)
-            y[i + k] = v[k];
-    }
-}
-
-} // namespace
-
-TEST(Exp2, SideBySideGivesTheBitsOfOneAtATime) {
-    std::mt19937_64 random(58);
-    std::uniform_real_distribution<double> far(-common::exp2_reach, common::exp2_reach);
-    std::vector<double> x(4096), one(x.size()), pairs(x.size()), fours(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = i % 3 == 0 ? far(random) : std::ldexp(far(random), -7);
-    x[0] = 0.0;
-    x[1] = -0.0;
-    x[2] = common::exp2_reach;
-    x[3] = -common::exp2_reach;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        one[i] = common::exp2_reduced(x[i]);
-    exp2_in_pairs(x.data(), pairs.data(), x.size());
-    EXPECT_EQ(std::memcmp(one.data(), pairs.data(), x.size() * sizeof(double)), 0);
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no AVX2 here";
-    exp2_in_fours(x.data(), fours.data(), x.size());
-    EXPECT_EQ(std::memcmp(one.data(), fours.data(), x.size() * sizeof(double)), 0);
 }

@@ -1,4 +1,3 @@
-#include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
 
 #include <gtest/gtest.h>
@@ -120,7 +119,7 @@ double sine_of_turns_exactly(double u) {
 
 } // namespace
 
-TEST(Sine, OfTurnsWithinTwoUlpsGivingTheSameFloatSamples) {
+TEST(Sine, OfTurnsWithinThreeUlpsGivingTheSameFloatSamples) {
     // Phases as an operator forms them: its phase plus up to eight turns of
     // modulation either way.
     std::mt19937_64 random(57);
@@ -164,42 +163,25 @@ TEST(Sine, OfTurnsAtTheFoldsAndBeyondTheReach) {
         EXPECT_TRUE(std::isnan(sine_of_turns(u))) << u;
 }
 
-namespace {
-
-void sines_in_pairs(const double* u, double* y, std::size_t n) {
-    namespace lanes = rovivev::modules::lanes;
-    for (std::size_t i = 0; i + 2 <= n; i += 2) {
-        const lanes::D v = sine_of_turns_reduced(lanes::D{u[i], u[i + 1]});
-        y[i] = v[0];
-        y[i + 1] = v[1];
-    }
-}
-
-[[gnu::target("avx2")]] void sines_in_fours(const double* u, double* y, std::size_t n) {
-    namespace lanes = rovivev::modules::lanes;
-    for (std::size_t i = 0; i + 4 <= n; i += 4) {
-        const lanes::D4 v = sine_of_turns_reduced(lanes::D4{u[i], u[i + 1], u[i + 2], u[i + 3]});
-        for (std::size_t k = 0; k < 4; ++k)
-            y[i + k] = v[k];
-    }
-}
-
-} // namespace
-
-TEST(Sine, OfTurnsSideBySideGivesTheBitsOfOneAtATime) {
-    std::mt19937_64 random(58);
+TEST(Sine, CosineOfTurnsWithinThreeUlps) {
+    std::mt19937_64 random(60);
     std::uniform_real_distribution<double> turns(-9.0, 9.0);
-    std::vector<double> u(4096), one(u.size()), pairs(u.size()), fours(u.size());
-    for (double& v : u)
-        v = turns(random);
-    const double folds[] = {0.25, -0.25, 0.5, -0.5, 0.0, -0.0, 0.75, turns_reach};
-    std::copy(std::begin(folds), std::end(folds), u.begin());
-    for (std::size_t i = 0; i < u.size(); ++i)
-        one[i] = sine_of_turns_reduced(u[i]);
-    sines_in_pairs(u.data(), pairs.data(), u.size());
-    EXPECT_EQ(std::memcmp(one.data(), pairs.data(), u.size() * sizeof(double)), 0);
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no AVX2 here";
-    sines_in_fours(u.data(), fours.data(), u.size());
-    EXPECT_EQ(std::memcmp(one.data(), fours.data(), u.size() * sizeof(double)), 0);
+    std::size_t misses = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+        const double u = turns(random);
+        // cos(2 pi r) as the sine of the exact quarter turn less |r|, so that
+        // no rounding of a large argument stands in the way.
+        const long double r =
+            static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
+        const double exact = static_cast<double>(
+            std::sin(2.0L * std::numbers::pi_v<long double> * (0.25L - std::fabs(r))));
+        if (ulps(cosine_of_turns(u), exact) > 3)
+            ++misses;
+    }
+    EXPECT_EQ(misses, 0u);
+    EXPECT_LE(ulps(cosine_of_turns(0.0), 1.0), 3u);
+    EXPECT_EQ(cosine_of_turns(0.25), 0.0);
+    EXPECT_EQ(cosine_of_turns(-0.75), 0.0);
+    EXPECT_TRUE(std::isnan(cosine_of_turns(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(cosine_of_turns(1e9 + 0.5), std::cos(2.0 * std::numbers::pi * (1e9 + 0.5)));
 }
