@@ -1,6 +1,5 @@
 #include "modules/osc/fm_operator.hpp"
 
-
 #include "modules/common/exp2.hpp"
 #include "modules/common/lanes.hpp"
 #include "modules/common/sine.hpp"
@@ -8,9 +7,8 @@
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
-#include <numbers>
+#include <cstring>
 
 namespace rovivev::modules::osc::fm_operator {
 
@@ -286,7 +284,7 @@ bool steady(const float* v, std::size_t n) {
 void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
                            const module::Frames& frames, const Context& ctx) {
     // The frames in passes, each as short as can be, so that the long waits of
-    // one frame (exp2, the division) overlap with the next frames' work: the
+    // one frame overlap with the next frames' work: the
     // frequencies, the phase's steps, the envelope, the phase alone, then the
     // sines side by side and the samples.
     constexpr std::size_t max = module::Frames::max;

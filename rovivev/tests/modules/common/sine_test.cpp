@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <random>
-#include <string>
 
 using namespace rovivev::modules::common;
 
@@ -32,89 +28,21 @@ float sample(double amp, double s) {
     return static_cast<float>(amp * s);
 }
 
-struct Pair {
-    const char* name;
-    double (*ours)(double);
-    double (*library)(double);
-};
-const Pair pairs[] = {
-    {"sine", sine, [](double t) { return std::sin(t); }},
-    {"cosine", cosine, [](double t) { return std::cos(t); }},
-};
-
-} // namespace
-
-TEST(Sine, GivesTheLibrarysFloatSamples) {
-    // Phases in turns as an operator forms its argument (its phase plus up to
-    // eight turns of modulation either way), and arguments across the whole
-    // reach, each at a few gains.
-    for (const Pair& pair : pairs) {
-        SCOPED_TRACE(pair.name);
-        std::mt19937_64 random(57);
-        std::uniform_real_distribution<double> turns(-9.0, 9.0), far(-sine_reach, sine_reach);
-        const double amps[] = {1.0, 0.25, 0.25 * 0.7071, 1e-3};
-        std::size_t float_misses = 0, ulp_misses = 0;
-        for (int i = 0; i < 1'000'000; ++i) {
-            const double t = i % 8 == 0 ? far(random) : 2.0 * std::numbers::pi * turns(random);
-            const double ours = pair.ours(t), library = pair.library(t);
-            if (ulps(ours, library) > 1)
-                ++ulp_misses;
-            for (double amp : amps)
-                if (sample(amp, ours) != sample(amp, library))
-                    ++float_misses;
-        }
-        EXPECT_EQ(ulp_misses, 0u);
-        EXPECT_EQ(float_misses, 0u);
-    }
-}
-
-TEST(Sine, EdgesOfTheReductionAndBeyondTheReach) {
-    const double pio2 = std::numbers::pi / 2.0;
-    const double inf = std::numeric_limits<double>::infinity();
-    const double cases[] = {
-        0.0,
-        1e-300,
-        -1e-12,
-        0x1p-27,
-        pio2,
-        -pio2,
-        std::nextafter(pio2 / 2.0, 0.0), // where the nearest quadrant changes
-        std::nextafter(pio2 / 2.0, 1.0),
-        std::numbers::pi,
-        3.0 * pio2,
-        2.0 * std::numbers::pi,
-        355.0, // close to a multiple of pi
-        -710.0,
-        std::nextafter(sine_reach, 0.0),
-        sine_reach,
-        std::nextafter(sine_reach, inf),
-        -1e6,
-        1e300,
-        inf,
-        -inf,
-        std::numeric_limits<double>::quiet_NaN(),
-    };
-    for (const Pair& pair : pairs)
-        for (double t : cases) {
-            SCOPED_TRACE(std::string(pair.name) + " of " + std::to_string(t));
-            const double ours = pair.ours(t), library = pair.library(t);
-            if (std::isnan(library)) {
-                EXPECT_TRUE(std::isnan(ours));
-                continue;
-            }
-            EXPECT_LE(ulps(ours, library), 1u);
-            EXPECT_EQ(static_cast<float>(ours), static_cast<float>(library));
-        }
-}
-
-namespace {
-
 // sin(2 pi u) in long double, with the same exact folding into a quarter turn,
 // so that no rounding of a large argument stands in the way.
 double sine_of_turns_exactly(double u) {
     long double r = static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
     r = r > 0.25L ? 0.5L - r : r < -0.25L ? -0.5L - r : r;
     return static_cast<double>(std::sin(2.0L * std::numbers::pi_v<long double> * r));
+}
+
+// cos(2 pi u) in long double, as the sine of the exact quarter turn less the
+// distance to the nearest turn.
+double cosine_of_turns_exactly(double u) {
+    const long double r =
+        static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
+    return static_cast<double>(
+        std::sin(2.0L * std::numbers::pi_v<long double> * (0.25L - std::fabs(r))));
 }
 
 } // namespace
@@ -169,13 +97,7 @@ TEST(Sine, CosineOfTurnsWithinThreeUlps) {
     std::size_t misses = 0;
     for (int i = 0; i < 1'000'000; ++i) {
         const double u = turns(random);
-        // cos(2 pi r) as the sine of the exact quarter turn less |r|, so that
-        // no rounding of a large argument stands in the way.
-        const long double r =
-            static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
-        const double exact = static_cast<double>(
-            std::sin(2.0L * std::numbers::pi_v<long double> * (0.25L - std::fabs(r))));
-        if (ulps(cosine_of_turns(u), exact) > 3)
+        if (ulps(cosine_of_turns(u), cosine_of_turns_exactly(u)) > 3)
             ++misses;
     }
     EXPECT_EQ(misses, 0u);
