@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace kel_testing {
+
+// How long a test waits for another thread, a process, a window or a file before it
+// gives up. Generous, since the machine may be busy with other work; a wait that is
+// met returns at once, so a passing run costs nothing extra.
+inline constexpr std::chrono::milliseconds wait_deadline{60'000};
+
+// Checks `done` until it holds or the deadline passes, calling `step` (one editor
+// frame, one pump of an event loop) between checks. Returns whether `done` held.
+template <class Done, class Step>
+bool wait_until(Done&& done, Step&& step, std::chrono::milliseconds deadline = wait_deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    auto pause = std::chrono::microseconds(100);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(5))
+            pause *= 2;
+        step();
+    }
+}
+
+template <class Done>
+bool wait_until(Done&& done, std::chrono::milliseconds deadline = wait_deadline) {
+    return wait_until(
+        std::forward<Done>(done), [] {}, deadline);
+}
+
+} // namespace kel_testing
