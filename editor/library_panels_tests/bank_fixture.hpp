@@ -3,14 +3,12 @@
 // The library bank's panel in a headless frame loop, against the fake library
 // service, with a data folder of its own.
 
+#include "kel_testing/wait.hpp"
 #include "kelplugin/editor/library_bank.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace bank_test {
 
@@ -50,15 +48,16 @@ protected:
             submitted = false;
         });
     }
-    // Frames until no job runs (at most two seconds).
+    // Frames until no job runs (or the shared deadline has passed).
     void settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            frame();
-        } while ((b.search_job.pending() || b.item_job.pending() || b.work_job.pending() ||
-                  b.latest_job.pending()) &&
-                 std::chrono::steady_clock::now() < end);
+        frame();
+        EXPECT_TRUE(kel_testing::wait_until(
+            [&] {
+                return !b.search_job.pending() && !b.item_job.pending() && !b.work_job.pending() &&
+                       !b.latest_job.pending();
+            },
+            [&] { frame(); }))
+            << "a job of the bank still runs";
     }
     // Runs frames for a stretch of the input clock.
     void wait(double seconds) {

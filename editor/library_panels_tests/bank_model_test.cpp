@@ -24,13 +24,14 @@ lib::Summary summary(std::string id, std::optional<std::uint32_t> latest = std::
 // Waits for a job started by the test and takes what it gave.
 std::optional<bank::Outcome> poll_until_idle(bank::LibraryBank& b) {
     std::optional<bank::Outcome> out;
-    for (int i = 0; i < 400; ++i) {
+    const auto poll = [&] {
         if (auto o = b.poll())
             out = o;
-        if (!b.search_job.pending() && !b.item_job.pending() && !b.work_job.pending())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    };
+    poll();
+    EXPECT_TRUE(kel_testing::wait_until(
+        [&] { return !b.search_job.pending() && !b.item_job.pending() && !b.work_job.pending(); },
+        poll));
     return out;
 }
 

@@ -10,9 +10,7 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -60,12 +58,6 @@ TEST(WriteOver, WritesThroughLinksKeepsTheModeAndLeavesNoPartOnFailure) {
 class BrowserTest : public kel_test::EditorTest {
 protected:
     browser::Editor editor() { return {*params, shared, host, window->settings}; }
-    void frames_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 600 && !done(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            step();
-        }
-    }
     // The card's inner rectangle, as the browser lays it out.
     kelvane_ui::gui::Rect inner() const {
         const float top = window->browser.top;
@@ -96,7 +88,7 @@ TEST_F(BrowserTest, RowsAreNumberedFactoryFirstAndLoadByNumber) {
     std::ofstream(folder.path() / "b.json") << "not a patch";
     b.folder = folder.path();
     b.rescan();
-    frames_until([&] { return b.entries.size() == 2; });
+    ASSERT_TRUE(frames_until([&] { return b.entries.size() == 2; }));
     ASSERT_EQ(b.entries.size(), 2u);
     EXPECT_EQ(b.current("b", folder.path() / "b.json"), 15u);
     EXPECT_FALSE(b.current("c", folder.path() / "c.json"));
@@ -108,7 +100,7 @@ TEST_F(BrowserTest, RowsAreNumberedFactoryFirstAndLoadByNumber) {
     // The folder goes: a rescan empties the list and says so.
     fs::remove_all(folder.path());
     b.rescan();
-    frames_until([&] { return !b.walk.pending(); });
+    ASSERT_TRUE(frames_until([&] { return !b.walk.pending(); }));
     EXPECT_TRUE(b.entries.empty());
     EXPECT_FALSE(b.listed);
 }

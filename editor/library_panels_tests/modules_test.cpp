@@ -1,6 +1,7 @@
 // The community module list: one search per pause in typing, what a click
 // does for each state of a module, and the download's outcomes.
 
+#include "kel_testing/wait.hpp"
 #include "kelplugin/editor/library_modules.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "rovivev/manifest.hpp"
@@ -9,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -34,12 +33,12 @@ protected:
                 picks.push_back(std::move(*p));
         });
     }
+    // Frames until no job runs (or the shared deadline has passed), and one more.
     void settle() {
-        for (int i = 0; i < 400 && (list.search_job.pending() || list.download_job.pending());
-             ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            frame();
-        }
+        EXPECT_TRUE(kel_testing::wait_until(
+            [&] { return !list.search_job.pending() && !list.download_job.pending(); },
+            [&] { frame(); }))
+            << "a job of the list still runs";
         frame();
     }
 
@@ -149,10 +148,8 @@ TEST_F(ModuleList, DownloadOutcomes) {
         mods::LibraryModules m;
         m.downloading = c.done.item.id;
         m.download_job.start([d = c.done] { return d; });
-        for (int i = 0; i < 400 && m.download_job.pending(); ++i) {
-            m.take(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        EXPECT_TRUE(
+            kel_testing::wait_until([&] { return !m.download_job.pending(); }, [&] { m.take(1); }));
         m.take(1);
         EXPECT_FALSE(m.downloading) << c.what;
         EXPECT_EQ(m.status, c.status) << c.what;
@@ -164,10 +161,8 @@ TEST_F(ModuleList, DownloadOutcomes) {
     mods::LibraryModules m;
     m.downloading = "x";
     m.download_job.start([]() -> mods::Done { throw std::runtime_error("lost"); });
-    for (int i = 0; i < 400 && m.download_job.pending(); ++i) {
-        m.take(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(
+        kel_testing::wait_until([&] { return !m.download_job.pending(); }, [&] { m.take(1); }));
     EXPECT_FALSE(m.downloading);
     ASSERT_TRUE(m.status);
     EXPECT_TRUE(m.status->starts_with("Couldn't download"));

@@ -3,13 +3,12 @@
 
 #include "save_layout.hpp"
 
+#include "kel_testing/wait.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -292,10 +291,8 @@ TEST_F(SaveCard, CancelClosesWithoutARequest) {
 
 TEST(SaveAccountCheck, ItsAnswerIsTakenOnceAndASilentEndLeavesItPending) {
     const auto settle = [](save::SavePanel& panel) {
-        for (int i = 0; i < 400 && panel.check.pending(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            panel.poll();
-        }
+        EXPECT_TRUE(
+            kel_testing::wait_until([&] { return !panel.check.pending(); }, [&] { panel.poll(); }));
     };
     save::SavePanel panel;
     panel.check.start([] { return save::Check(me("u1", true)); });

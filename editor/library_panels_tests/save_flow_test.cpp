@@ -11,10 +11,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -59,10 +57,8 @@ protected:
     }
     // Frames until the dialog job's report has been taken.
     void finish() {
-        for (int i = 0; i < 1000 && window->browser.dialog.pending(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            step();
-        }
+        EXPECT_TRUE(frames_until([&] { return !window->browser.dialog.pending(); }))
+            << "the save dialog still runs";
         step();
     }
     std::vector<std::string> dialog_args() const {
@@ -185,10 +181,8 @@ TEST_F(SaveFlow, PublishingHandsTheSavedFileToThePublishCard) {
     click(layout().terms_box());
     click(layout().save(true));
     finish();
-    for (int i = 0; i < 500 && !window->share_card.result; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        step();
-    }
+    // The publisher's answer comes from the share task's thread once the picture is drawn.
+    EXPECT_TRUE(frames_until([&] { return window->share_card.result.has_value(); }));
     editor::share_card::ShareCard::set_publisher(nullptr);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->path, chosen);

@@ -6,9 +6,6 @@
 #include "kelplugin/library/index.hpp"
 #include "support.hpp"
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 namespace gui = kelvane_ui::gui;
@@ -20,13 +17,6 @@ protected:
     library_test::Service service;
     kel_test::ScopedEnv library_env{"KELVANE_LIBRARY_URL", service.base()};
 
-    void frames_until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            step();
-        }
-    }
     // The card's inner rectangle, as the browser lays it out.
     gui::Rect inner() const {
         const float top = window->browser.top;
@@ -57,7 +47,7 @@ TEST_F(Session, TypingAndDoubleClickingACommunityPatchLoadsIt) {
     EXPECT_EQ(window->browser.search, "glass") << "the search box has the focus";
     for (int i = 0; i < 20; ++i)
         step();
-    frames_until([&] { return !window->browser.bank.items.empty(); });
+    ASSERT_TRUE(frames_until([&] { return !window->browser.bank.items.empty(); }));
     ASSERT_EQ(window->browser.bank.items.size(), 1u);
     ASSERT_EQ(service.requests("items").size(), 1u);
     EXPECT_NE(service.requests("items")[0].path.find("q=glass"), std::string::npos);
@@ -67,7 +57,7 @@ TEST_F(Session, TypingAndDoubleClickingACommunityPatchLoadsIt) {
     step({FrameDriver::move(first_row)});
     step(FrameDriver::click(first_row));
     step(FrameDriver::click(first_row));
-    frames_until([&] { return window->status.has_value(); });
+    ASSERT_TRUE(frames_until([&] { return window->status.has_value(); }));
     ASSERT_TRUE(window->status);
     EXPECT_EQ(window->status->text, "Loaded Glass Pad");
     EXPECT_FALSE(window->status->is_error);

@@ -2,6 +2,7 @@
 // giving its picture or its error text without waiting, and the frame-side
 // step that uploads it.
 
+#include "kel_testing/wait.hpp"
 #include "kelplugin/editor/backdrop.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 
@@ -167,20 +168,19 @@ TEST(Backdrop, PicturesKeepStraightAlpha) {
 }
 
 // Frames of the backdrop's step until `done` holds (the reading thread is
-// real), at most about a second.
+// real) or the shared deadline has passed; what the last frame drew.
 template <class Done>
 std::optional<kelvane_ui::gui::TextureId> step_until(kelvane_ui::testing::FrameDriver& d,
                                                      Backdrop& b, const Key& key, Done done,
                                                      std::vector<bool>* shown = nullptr) {
     std::optional<kelvane_ui::gui::TextureId> drawn;
-    for (int i = 0; i < 500; ++i) {
+    const auto frame = [&] {
         d.step({}, [&](kelvane_ui::gui::Context& ctx) { drawn = b.step(ctx, key); });
         if (shown)
             shown->push_back(drawn.has_value());
-        if (done())
-            break;
-        ::usleep(2000);
-    }
+    };
+    frame();
+    kel_testing::wait_until(done, frame);
     return drawn;
 }
 

@@ -5,6 +5,7 @@
 #include "gui_host/editor/no_audio.hpp"
 
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
 
@@ -65,15 +66,10 @@ struct Window : ::testing::Test {
     }
     void TearDown() override { editor.reset(); }
 
-    // Runs the message loop until `done` or the time is up.
-    static bool until(const std::function<bool()>& done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done())
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-        return done();
+    // Runs the message loop until `done` or the shared deadline has passed.
+    static bool until(const std::function<bool()>& done) {
+        return kel_testing::wait_until(
+            done, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(10); });
     }
     bool drawn_after(std::uint64_t frames) {
         return until([&] { return editor->link().frames_drawn() > frames; });
@@ -87,7 +83,7 @@ struct Window : ::testing::Test {
         return (static_cast<unsigned long>(shot.rgb[0]) << 16) | (shot.rgb[1] << 8) | shot.rgb[2];
     }
     bool shows(int px, int py, unsigned long rgb) {
-        return until([&] { return pixel(px, py) == rgb; }, 3000);
+        return until([&] { return pixel(px, py) == rgb; });
     }
     static void xdotool(const std::string& args) {
         ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;

@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "kelplugin/dialogs.hpp"
 #include "kelplugin/opener.hpp"
 
@@ -68,12 +69,8 @@ struct Desktop {
 
     // Waits for a program started without waiting to have written its record.
     bool recorded() const {
-        for (int i = 0; i < 5000; ++i) {
-            if (read_file(record).value_or("").find("fd=") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return kel_testing::wait_until(
+            [&] { return read_file(record).value_or("").find("fd=") != std::string::npos; });
     }
 };
 

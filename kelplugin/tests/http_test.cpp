@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "kelplugin/http.hpp"
 
 #include "kel_testing/fake_server.hpp"
@@ -115,7 +116,7 @@ TEST(Http, Faults) {
         SCOPED_TRACE(c.name);
         FakeServer server;
         server.on("/fault", c.answer);
-        auto total = c.answer.fault == Answer::Fault::stall ? 300ms : 10s;
+        auto total = c.answer.fault == Answer::Fault::stall ? 300ms : kel_testing::wait_deadline;
         auto r = client({1s, total}).send({"GET", server.url() + "/fault", {}, {}});
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().kind, c.kind) << r.error().message;

@@ -1,4 +1,5 @@
 #include "kel_testing/threads.hpp"
+#include "kel_testing/wait.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/log.hpp"
@@ -19,14 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F> bool eventually(F&& done, std::chrono::milliseconds limit = 3000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+template <class F> bool eventually(F&& done) {
+    return kel_testing::wait_until(std::forward<F>(done));
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
@@ -230,8 +225,8 @@ TEST(Lifecycle, TheWorkerEndsWithTheInstance) {
     const int before = kel_testing::threads_named("kelvane-worker");
     {
         auto plugin = Kelvane::init(params, nullptr);
-        std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(kel_testing::threads_named("kelvane-worker"), before + 1);
+        EXPECT_TRUE(kel_testing::wait_until(
+            [&] { return kel_testing::threads_named("kelvane-worker") == before + 1; }));
     }
     EXPECT_EQ(kel_testing::threads_named("kelvane-worker"), before); // joined, not left behind
     std::weak_ptr<Shared> weak = params.shared();

@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "kelplugin/pool.hpp"
 
 #include "kel_testing/alloc_trap.hpp"
@@ -72,9 +73,7 @@ TEST(Pool, ASecondCallerRunsItsWholeJobItself) {
 
 TEST(Pool, ThreadsParkWhenIdleAndWakeForTheNextJob) {
     Pool pool(3);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (pool.parked() < 3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kel_testing::wait_until([&] { return pool.parked() >= 3; });
     EXPECT_EQ(pool.parked(), 3u);
     std::array<std::atomic<int>, 8> hits{};
     pool.run(8, [&](std::size_t j) { hits[j] += 1; });

@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "kelplugin/account.hpp"
 #include "kelplugin/files.hpp"
 #include "kelplugin/store.hpp"
@@ -59,7 +60,8 @@ struct Rig {
                 on_open();
         };
         s.clock = clock.clock();
-        s.timeouts = {1s, 2s};
+        // Requests to the fake server on a busy machine may be slow.
+        s.timeouts = {1s, kel_testing::wait_deadline};
         s.host_name = [] { return "studio"; };
         account = Account::make(std::move(s));
     }
@@ -71,9 +73,7 @@ struct Rig {
 
     // Waits until every helper thread of the account has ended.
     void settle() const {
-        auto until = std::chrono::steady_clock::now() + 20s;
-        while (account.use_count() > 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(1ms);
+        kel_testing::wait_until([&] { return account.use_count() == 1; });
         ASSERT_EQ(account.use_count(), 1);
     }
 

@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "kelplugin/updates.hpp"
 
 #include "kel_testing/fake_server.hpp"
@@ -63,7 +64,7 @@ struct Rig {
     std::condition_variable cv;
     int done = 0;
 
-    explicit Rig(std::chrono::milliseconds total = 5s) {
+    explicit Rig(std::chrono::milliseconds total = kel_testing::wait_deadline) {
         Updates::Setup s;
         s.store = server.url();
         s.file = dir.path() / "data" / "update-check.json";
@@ -76,8 +77,7 @@ struct Rig {
 
     // The check thread holds the check until it has ended.
     ~Rig() {
-        for (int i = 0; i < 10'000 && updates.use_count() > 1; ++i)
-            std::this_thread::sleep_for(1ms);
+        kel_testing::wait_until([&] { return updates.use_count() == 1; });
     }
 
     void start(bool use_kept) {
@@ -90,7 +90,7 @@ struct Rig {
 
     void wait_for(int checks) {
         std::unique_lock g(lock);
-        ASSERT_TRUE(cv.wait_for(g, 10s, [&] { return done >= checks; }));
+        ASSERT_TRUE(cv.wait_for(g, kel_testing::wait_deadline, [&] { return done >= checks; }));
     }
 
     // Runs a check and waits for it when it started one.
@@ -210,7 +210,7 @@ TEST(Updates, Answers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(c.answer.fault == Answer::Fault::stall ? 300ms : 5s);
+        Rig rig(c.answer.fault == Answer::Fault::stall ? 300ms : kel_testing::wait_deadline);
         rig.server.on(std::string(latest_path), c.answer);
         ::testing::internal::CaptureStderr();
         rig.check(false);

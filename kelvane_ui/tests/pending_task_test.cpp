@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "kelvane_ui/pending_task.hpp"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,9 @@ using namespace std::chrono_literals;
 
 // Polls as a frame would, until the task is no longer pending.
 template <class T> std::optional<T> poll(PendingTask<T>& task) {
-    for (int frame = 0; frame < 10'000 && task.pending(); ++frame) {
-        if (auto v = task.take())
-            return v;
-        std::this_thread::sleep_for(1ms);
-    }
-    return std::nullopt;
+    std::optional<T> v;
+    kel_testing::wait_until([&] { return !task.pending(); }, [&] { v = task.take(); });
+    return v;
 }
 
 TEST(PendingTask, HandsOverTheResultOnce) {
@@ -43,17 +41,16 @@ TEST(PendingTask, HandsOverTheResultOnce) {
 TEST(PendingTask, OnlyTheLastStartedJobCounts) {
     PendingTask<int> task;
     std::promise<void> first_go;
-    std::promise<void> first_done;
-    task.start([go = first_go.get_future().share(), done = &first_done] {
+    // Held by the first job's thread until it has sent its result and ended.
+    auto first_running = std::make_shared<int>();
+    task.start([go = first_go.get_future().share(), first_running] {
         go.wait();
-        done->set_value();
         return 1;
     });
     task.start([] { return 2; });
     EXPECT_EQ(poll(task), 2);
     first_go.set_value();
-    first_done.get_future().wait();
-    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(kel_testing::wait_until([&] { return first_running.use_count() == 1; }));
     EXPECT_FALSE(task.pending());
     EXPECT_FALSE(task.take());
 }
@@ -81,7 +78,7 @@ TEST(PendingTask, DroppedTaskLetsItsJobFinish) {
         });
     }
     go.set_value();
-    EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(done.wait_for(kel_testing::wait_deadline), std::future_status::ready);
 }
 
 } // namespace

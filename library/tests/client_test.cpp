@@ -1,6 +1,9 @@
+#include "kel_testing/wait.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -26,7 +29,10 @@ TEST_P(RawFaults, GiveTheirError) {
     Service service;
     service.on("items/abc", f.answer);
     lib::Options options;
-    options.total = std::chrono::milliseconds{400};
+    // Short only where the server never answers: the others may be slow on a busy machine.
+    options.total = f.answer.fault == kel_test::Answer::Fault::stall
+                        ? std::chrono::milliseconds{400}
+                        : kel_testing::wait_deadline;
     options.json_cap = 4096;
     auto item = service.client(std::nullopt, options).item("abc");
     if (!f.error) {
@@ -304,15 +310,18 @@ TEST(Client, StopEndsAWaitingRequest) {
     lib::Options options;
     options.stop = owner.get_token();
     auto client = service.client(std::nullopt, options);
+    // The owner goes once the request has reached the server, which never answers.
+    std::atomic<std::chrono::steady_clock::time_point> stopped_at{};
     std::thread gone([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kel_testing::wait_until([&] { return !service.requests("items/abc").empty(); });
+        stopped_at = std::chrono::steady_clock::now();
         owner.request_stop();
     });
-    const auto start = std::chrono::steady_clock::now();
     auto r = client.item("abc");
     gone.join();
     EXPECT_EQ(r.error().kind, lib::Error::Kind::unreachable);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // Well before the request's own time limit: the stop ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at.load(), options.total / 2);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
@@ -194,8 +195,9 @@ TEST(Checked, StopsWhenItsOwnerGoes) {
     lib::Options options;
     options.stop = owner.get_token();
     auto client = service.client(std::nullopt, options);
+    // The owner goes once the first check has been asked, while the client waits to ask again.
     std::thread gone([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kel_testing::wait_until([&] { return !service.requests("items/ab/versions/2").empty(); });
         owner.request_stop();
     });
     auto r = client.checked("ab", 2, "Moog");

@@ -52,8 +52,6 @@ public:
     std::string base() const { return server.url() + std::string(api); }
     lib::Library client(std::optional<std::string> token = std::nullopt,
                         lib::Options options = {}) const {
-        if (options.total == std::chrono::milliseconds{60'000})
-            options.total = std::chrono::milliseconds{5'000};
         return std::move(lib::Library::make(base(), std::move(token), std::move(options))).value();
     }
     void on(std::string_view path, kel_test::Answer answer) {

@@ -1,3 +1,4 @@
+#include "kel_testing/wait.hpp"
 #include "support.hpp"
 
 #include "native_host/load.hpp"
@@ -70,9 +71,9 @@ TEST(Copies, TwoProcessesOpeningTheSameBytesLeaveOneCopy) {
             ::_exit(open(bytes, "racing") ? 0 : 1);
     }
     for (pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto status = kel_testing::wait_for_exit(child);
+        ASSERT_TRUE(status) << "a process still opening the library";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     }
     EXPECT_EQ(copies_named("racing").size(), 1u);
 }

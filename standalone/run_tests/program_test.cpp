@@ -3,6 +3,8 @@
 // window size kept across runs, and the refusals without a display or with a
 // bad command line. The PCMs run unpaced, so each run stops as soon as it has
 // its answer.
+#include "kel_testing/wait.hpp"
+
 #include <gtest/gtest.h>
 // Xlib's macros after the test framework's headers.
 #include <X11/Xatom.h>
@@ -40,14 +42,26 @@ std::string read_file(const fs::path& p) {
     return s.str();
 }
 
-bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (done())
+using kel_testing::wait_until;
+
+// Whether the process has a child process of its own.
+bool has_child(pid_t parent) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = read_file(e.path() / "stat");
+        const auto paren = stat.rfind(')');
+        if (paren == std::string::npos)
+            continue;
+        // After the name: the state, then the parent's number.
+        std::istringstream fields(stat.substr(paren + 2));
+        std::string state;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent)
             return true;
-        std::this_thread::sleep_for(50ms);
     }
-    return done();
+    return false;
 }
 
 struct Launched {
@@ -119,7 +133,7 @@ struct X {
 
     std::optional<Window> wait_for(pid_t pid) {
         std::optional<Window> w;
-        wait_until(20s, [&] { return (w = find(pid)).has_value(); });
+        wait_until([&] { return (w = find(pid)).has_value(); });
         return w;
     }
 
@@ -226,16 +240,16 @@ struct Program : ::testing::Test {
         use_output(output);
         r = start();
         auto w = x.wait_for(r.pid);
-        if (w && !wait_until(30s, [&] { return log_has("Started with"); }))
+        if (w && !wait_until([&] { return log_has("Started with"); }))
             w.reset();
         return w;
     }
 
     // The exit status, or -1 when the program did not end in time.
-    int finish(std::chrono::milliseconds limit = 15s) {
+    int finish(std::chrono::milliseconds limit = kel_testing::wait_deadline) {
         int status = 0;
         const bool ended = wait_until(
-            limit, [&] { return ::waitpid(running->pid, &status, WNOHANG) == running->pid; });
+            [&] { return ::waitpid(running->pid, &status, WNOHANG) == running->pid; }, limit);
         if (!ended)
             return -1;
         running.reset();
@@ -274,7 +288,7 @@ TEST_F(Program, WithoutADeviceItStillOpensAndSavesOnClose) {
     const Launched r = start();
     auto w = x.wait_for(r.pid);
     ASSERT_TRUE(w) << read_file(r.err);
-    ASSERT_TRUE(wait_until(30s, [&] { return log_has("Started with"); }));
+    ASSERT_TRUE(wait_until([&] { return log_has("Started with"); }));
     EXPECT_TRUE(log_has("Started with Some(Started { output: None, input: None, midi: None, "
                         "problem: Some(\"Couldn't open the audio output: "))
         << read_file(log);
@@ -300,7 +314,7 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
     // take a while to build the first engine. Only new samples are read.
     bool sounded = false;
     std::uintmax_t seen = 0;
-    wait_until(30s, [&] {
+    wait_until([&] {
         // A click gives the editor the keyboard.
         std::system(("xdotool mousemove --window " + id +
                      " 600 500 click 1 sleep 0.3 keydown a sleep 1 keyup a")
@@ -345,11 +359,12 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
     // A click gives the editor the keyboard; the key is held until it sounds
     // (a loaded machine may take a while to build the first engine).
     bool sounding = false;
-    for (int round = 0; round < 10 && !sounding; ++round) {
+    const auto end = Clock::now() + kel_testing::wait_deadline;
+    while (!sounding && Clock::now() < end) {
         std::system(("xdotool keyup a mousemove --window " + id +
                      " 600 500 click 1 sleep 0.3 keydown a")
                         .c_str());
-        sounding = wait_until(3s, [&] { return !silent_now(); });
+        sounding = wait_until([&] { return !silent_now(); }, 3s);
     }
     ASSERT_TRUE(sounding);
 
@@ -359,7 +374,7 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
     std::system(("xdotool sleep 0.3 windowfocus " + std::to_string(other) +
                  " sleep 0.5 keyup a")
                     .c_str());
-    EXPECT_TRUE(wait_until(10s, silent_now)) << "the note still sounds";
+    EXPECT_TRUE(wait_until(silent_now)) << "the note still sounds";
     XDestroyWindow(x.d, other);
     XSync(x.d, False);
     x.close(*w);
@@ -379,8 +394,10 @@ TEST_F(Program, TheWatchdogWarnsOnlyWhenTheOutputStalls) {
         const Launched r = start();
         auto w = x.wait_for(r.pid);
         ASSERT_TRUE(w) << read_file(r.err);
-        const bool warned = wait_until(
-            stall ? 20s : 4s, [&] { return log_has("Warning: The audio output isn't playing"); });
+        // Without the stall, nothing may be said for a few seconds.
+        const bool warned =
+            wait_until([&] { return log_has("Warning: The audio output isn't playing"); },
+                       stall ? kel_testing::wait_deadline : 4s);
         EXPECT_EQ(warned, stall) << read_file(log);
         x.close(*w);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
@@ -397,11 +414,10 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
         const Launched r = start();
         auto w = x.wait_for(r.pid);
         ASSERT_TRUE(w) << read_file(r.err);
-        EXPECT_TRUE(wait_until(30s,
-                               [&] {
-                                   return x.size(*w) == std::pair{1600, 900};
-                               }))
-            << x.size(*w).first << "x" << x.size(*w).second;
+        EXPECT_TRUE(wait_until([&] {
+            return x.size(*w) == std::pair{1600, 900};
+        })) << x.size(*w).first
+            << "x" << x.size(*w).second;
         x.close(*w);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         if (run == 0)
@@ -424,7 +440,8 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     const int card_bottom = (height + 480) / 2 - 20;
     const std::string id = std::to_string(*w);
     int status = -1;
-    for (int round = 0; round < 5 && status < 0; ++round) {
+    const auto end = Clock::now() + kel_testing::wait_deadline;
+    while (status < 0 && Clock::now() < end) {
         std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
                      " 33 click 1 sleep 0.5 mousemove --window " + id + " " +
                      std::to_string(card_right - 72 - 8 - 44) + " " +
@@ -438,7 +455,7 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     // The new process inherited the old one's streams, which are files here,
     // never the test's own.
     std::optional<pid_t> again;
-    ASSERT_TRUE(wait_until(30s, [&] { return (again = restarted(r.pid)).has_value(); }))
+    ASSERT_TRUE(wait_until([&] { return (again = restarted(r.pid)).has_value(); }))
         << read_file(r.err);
     stray = again;
     const std::string environment = read_file("/proc/" + std::to_string(*again) + "/environ");
@@ -448,7 +465,7 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     ASSERT_TRUE(second) << read_file(r.err);
     x.close(*second);
     // Not the test's child: it is gone, or a zombie nobody has reaped yet.
-    EXPECT_TRUE(wait_until(15s, [&] {
+    EXPECT_TRUE(wait_until([&] {
         const std::string stat = read_file("/proc/" + std::to_string(*again) + "/stat");
         const auto paren = stat.rfind(')');
         return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
@@ -480,10 +497,11 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     // A dialog that waits for the user ends with the program on SIGTERM.
     std::ofstream(bin / "zenity") << "#!/bin/sh\nexec sleep 60\n";
     r = start({"--verbose"});
-    ASSERT_TRUE(wait_until(30s, [&] { return !read_file(r.err).empty(); }));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_until([&] { return !read_file(r.err).empty(); }));
+    // SIGTERM once the dialog has started.
+    ASSERT_TRUE(wait_until([&] { return has_child(r.pid); }));
     ::kill(r.pid, SIGTERM);
-    EXPECT_EQ(finish(2s), 2);
+    EXPECT_EQ(finish(), 2);
 }
 
 } // namespace

@@ -41,4 +41,27 @@ Capture capture_screen(int x, int y, int width, int height) {
     return c;
 }
 
+bool has_keyboard_focus(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    Window w = None;
+    int revert = 0;
+    XGetInputFocus(d, &w, &revert);
+    bool inside = false;
+    // Up from the focused window to the root.
+    while (!inside && w != None && w != PointerRoot) {
+        inside = w == window;
+        Window root = None, parent = None, *kids = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n))
+            break;
+        if (kids != nullptr)
+            XFree(kids);
+        w = parent == root ? None : parent;
+    }
+    XCloseDisplay(d);
+    return inside;
+}
+
 } // namespace kel_testing

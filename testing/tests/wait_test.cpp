@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -24,4 +25,23 @@ TEST(WaitUntil, GivesUpAtTheDeadline) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(kel_testing::wait_until([] { return false; }, 30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
+TEST(WaitForExit, GivesTheStatusOrEndsTheChildAtTheDeadline) {
+    const pid_t quick = ::fork();
+    if (quick == 0)
+        ::_exit(3);
+    const auto status = kel_testing::wait_for_exit(quick);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 3);
+
+    const pid_t stuck = ::fork();
+    if (stuck == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_FALSE(kel_testing::wait_for_exit(stuck, 30ms));
+    // Ended and reaped: no child is left.
+    EXPECT_EQ(::waitpid(stuck, nullptr, WNOHANG), -1);
 }

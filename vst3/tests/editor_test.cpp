@@ -2,6 +2,7 @@
 // the test's X display, captured, typed into and resized.
 #include "kel_testing/gl_driver.hpp"
 #include "kel_testing/temp_dir.hpp"
+#include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
 #include "offscreen.hpp"
@@ -39,18 +40,18 @@ namespace {
 // Before any window opens.
 const bool x_errors_logged = (kel_testing::log_x_errors(), true);
 
-bool until(const std::function<bool()>& done, int ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return done();
+// Runs the message loop until `done` or the shared deadline has passed.
+bool until(const std::function<bool()>& done) {
+    return kel_testing::wait_until(
+        done, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(10); });
 }
 
+// Runs the message loop for a while: the pace of a gesture, never a wait for
+// its outcome.
 void settle(int ms) {
-    until([] { return false; }, ms);
+    kel_testing::wait_until([] { return false; },
+                            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(10); },
+                            std::chrono::milliseconds(ms));
 }
 
 void xdotool(const std::string& args) {
@@ -153,7 +154,8 @@ struct EditorHost : ::testing::Test {
         plugin->getExtensions(v);
         return v.comp;
     }
-    // The plug-in's editor on the screen at its top-left corner.
+    // The plug-in's editor on the screen at its top-left corner, once it shows
+    // its panel fill.
     std::unique_ptr<juce::AudioProcessorEditor> shown_editor() {
         std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
         if (editor) {
@@ -161,16 +163,29 @@ struct EditorHost : ::testing::Test {
             editor->addToDesktop(0);
             editor->setVisible(true);
             kel_testing::keep_gl_driver_loaded();
+            EXPECT_TRUE(until([&] {
+                const auto shot = kel_testing::capture_screen(600, 450, 1, 1);
+                return shot.rgb.size() == 3 && std::abs(int(shot.rgb[0]) - 0x18) <= 8;
+            })) << "the editor never showed";
         }
         return editor;
     }
     // A click on an empty place gives the editor the keyboard; Tab then shows
     // the patch view.
-    static void to_patch_view() {
+    static void to_patch_view(const juce::Component& editor) {
+        const auto before =
+            kel_testing::capture_screen(0, 0, editor.getWidth(), editor.getHeight());
         xdotool("mousemove 600 450 click 1");
-        settle(300);
+        ASSERT_TRUE(until([&] {
+            return kel_testing::has_keyboard_focus(
+                reinterpret_cast<unsigned long>(editor.getWindowHandle()));
+        })) << "the click gave the editor no keyboard";
         xdotool("key Tab");
-        settle(800);
+        ASSERT_TRUE(until([&] {
+            const auto now =
+                kel_testing::capture_screen(0, 0, editor.getWidth(), editor.getHeight());
+            return changed_pixels(before, now) > 1000;
+        })) << "Tab shows no patch view";
     }
     // The keyboard's third output, unwired, to the first oscillator's second
     // input, unwired, in the default voice fitted to the window.
@@ -230,7 +245,6 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     editor->addToDesktop(0);
     editor->setVisible(true);
     kel_testing::keep_gl_driver_loaded();
-    settle(2000);
     // The same editor drawn off screen: within 24 levels at glyph edges and
     // 1 level on average. The two rasterisers shade thin strokes that lie on
     // half pixels (the title bar's icon glyphs) apart, so a few dozen pixels
@@ -258,8 +272,7 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
         mean = sum / static_cast<double>(play.rgb.size());
         return far_off <= 200 && mean <= 1.0;
     };
-    for (int tries = 0; tries < 10 && !compare(); ++tries)
-        settle(1000);
+    until(compare);
     ASSERT_EQ(play.width, 1200);
     // The editor's panel fill, not a black or unpainted window.
     EXPECT_NEAR(play.rgb[3 * (450 * 1200 + 600)], 0x18, 8);
@@ -271,11 +284,16 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
 
     // A click on an empty place gives the editor the keyboard.
     xdotool("mousemove 600 450 click 1");
-    settle(300);
+    ASSERT_TRUE(until([&] {
+        return kel_testing::has_keyboard_focus(
+            reinterpret_cast<unsigned long>(editor->getWindowHandle()));
+    }));
     xdotool("key Tab");
-    settle(800);
-    const auto patch = keep_capture(*editor, "editor_patch_view.png");
-    EXPECT_GT(changed_pixels(play, patch), 1000u) << "Tab shows the patch view";
+    kel_testing::Capture patch;
+    EXPECT_TRUE(until([&] {
+        patch = keep_capture(*editor, "editor_patch_view.png");
+        return changed_pixels(play, patch) > 1000;
+    })) << "Tab shows the patch view";
 
     const auto settings = data.path() / "settings.json";
     xdotool("key ctrl+k");
@@ -321,7 +339,6 @@ TEST_F(EditorHost, RunTurnsOffInOneGesture) {
 
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    settle(1500);
     keep_capture(*editor, "editor_play_view.png");
     // "Run" sits 158 to 202 points left of the bar's right end, the bar 12
     // from the window's edges.
@@ -338,13 +355,12 @@ TEST_F(EditorHost, RunTurnsOffInOneGesture) {
 TEST_F(EditorHost, RightClickOnTheCanvasOpensTheAddMenu) {
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    settle(1500);
-    to_patch_view();
+    to_patch_view(*editor);
     const auto before = keep_capture(*editor, "editor_patch_canvas.png");
     xdotool("mousemove 1050 500 click 3");
-    settle(800);
-    const auto menu = keep_capture(*editor, "editor_add_menu.png");
-    EXPECT_GT(changed_pixels(before, menu), 2000u) << "the menu shows";
+    EXPECT_TRUE(until([&] {
+        return changed_pixels(before, keep_capture(*editor, "editor_add_menu.png")) > 2000;
+    })) << "the menu shows";
     editor.reset();
 }
 
@@ -353,8 +369,7 @@ TEST_F(EditorHost, RightClickOnTheCanvasOpensTheAddMenu) {
 TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    settle(1500);
-    to_patch_view();
+    to_patch_view(*editor);
     const auto cables = [&] {
         const std::string text = kept_patch();
         std::size_t n = 0;
@@ -447,8 +462,7 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
 
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    settle(1500);
-    to_patch_view();
+    to_patch_view(*editor);
     keep_capture(*editor, "editor_special_panels_before.png");
     const auto move = [](gui::Vec2 p) {
         xdotool("mousemove " + std::to_string(std::lround(p.x)) + " " +
@@ -487,9 +501,13 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
 
     // The table: the picture opens the pop-up, "FM" picks table 5.
     move(picture.center());
+    settle(100);
+    const auto closed = kel_testing::capture_screen(0, 0, editor->getWidth(), editor->getHeight());
     xdotool("click 1");
-    settle(400);
-    keep_capture(*editor, "editor_special_panels_tables.png");
+    ASSERT_TRUE(until([&] {
+        return changed_pixels(closed, keep_capture(*editor, "editor_special_panels_tables.png")) >
+               2000;
+    })) << "the pop-up shows";
     move({picture.center().x, *fm_y});
     xdotool("click 1");
     settle(300);
@@ -578,8 +596,7 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     ASSERT_TRUE(res && tune);
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    settle(1500);
-    to_patch_view();
+    to_patch_view(*editor);
     // A fresh instance keeps no patch file until the first edit: it plays the
     // default patch.
     const rovivev::patch::Patch& before = kelplugin::default_patch();
@@ -619,12 +636,18 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     // macro", whose sub-menu opens beside it level with that row and lists
     // the free macros, "Macro 1" first, one row apart.
     ASSERT_TRUE(before.morphs_of(0, tune->module, tune->param).empty());
+    const auto no_menu = keep_capture(*editor, "editor_knob_dragged.png");
     xdotool("mousemove " + at(tune->centre_x(), tune->centre_y()) + " click 3");
-    settle(500);
-    keep_capture(*editor, "editor_knob_menu.png");
+    kel_testing::Capture menu;
+    ASSERT_TRUE(until([&] {
+        menu = keep_capture(*editor, "editor_knob_menu.png");
+        return changed_pixels(no_menu, menu) > 2000;
+    })) << "the knob's menu shows";
     const float row = tune->centre_y() + 45.0f;
     xdotool("mousemove " + at(tune->centre_x() + 60.0f, row));
-    settle(500);
+    ASSERT_TRUE(until([&] {
+        return changed_pixels(menu, keep_capture(*editor, "editor_knob_submenu_open.png")) > 2000;
+    })) << "the macro sub-menu shows";
     // Right into the sub-menu along its own row, then up to its first line.
     xdotool("mousemove " + at(tune->centre_x() + 180.0f, row));
     settle(200);
@@ -655,8 +678,7 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
 TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
-    settle(1500);
-    to_patch_view();
+    to_patch_view(*editor);
     juce::AudioBuffer<float> buffer(8, 512);
     juce::MidiBuffer midi;
     const auto peak_of_a_note = [&] {
@@ -683,10 +705,9 @@ TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
     add_a_cable();
     // As soon as the edit is kept, before its engine is taken in, the host
     // restores a patch that plays nothing.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (kept_patch() == before && std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    ASSERT_NE(kept_patch(), before);
+    ASSERT_TRUE(kel_testing::wait_until(
+        [&] { return kept_patch() != before; },
+        [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); }));
     const std::string quiet = R"({"name": "Quiet", "modules": [], "cables": []})";
     ASSERT_TRUE(keep_patch(quiet, "/patches/Quiet.json"));
     // The editor's frames take in whatever engines arrive meanwhile; the

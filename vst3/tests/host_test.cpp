@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle the way a host does and checks what a host sees:
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
+#include "kel_testing/wait.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -93,20 +94,18 @@ struct Host : ::testing::Test {
         return component(p)->setState(&stream) == Steinberg::kResultOk;
     }
 
-    // Runs blocks (and the message loop) until `done` or the time is up.
+    // Runs blocks (and the message loop) until `done` or the shared deadline has passed.
     template <class F>
-    static bool play_until(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer, F&& done,
-                           int max_ms = 5000) {
+    static bool play_until(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer,
+                           F&& done) {
         juce::MidiBuffer midi;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-        while (std::chrono::steady_clock::now() < end) {
-            midi.clear();
-            p.processBlock(buffer, midi);
-            if (done())
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        }
-        return false;
+        return kel_testing::wait_until(
+            [&] {
+                midi.clear();
+                p.processBlock(buffer, midi);
+                return done();
+            },
+            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); });
     }
 
     // A parameter's plain value as the plug-in saves it in its envelope.
@@ -253,10 +252,17 @@ TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {
     p->prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(8, 512);
     juce::MidiBuffer midi;
-    // The first engine arrives from the worker thread after its module scan.
-    int blocks = 0;
-    ASSERT_TRUE(play_until(
-        *p, buffer, [&] { return ++blocks > 600; }, 20000));
+    // The first engine arrives from the worker thread after its module scan;
+    // once it is handed over, the saved state carries its play record.
+    ASSERT_TRUE(play_until(*p, buffer, [&] {
+        auto saved = save(*p);
+        return std::string(saved.begin(), saved.end()).find(R"("play":null)") == std::string::npos;
+    }));
+    // Its fade in.
+    for (int i = 0; i < 10; ++i) {
+        midi.clear();
+        p->processBlock(buffer, midi);
+    }
 
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 10);
     buffer.clear();
@@ -327,14 +333,12 @@ TEST_F(Host, NoHeapFromTheFirstBlock) {
         auto saved = save(*p);
         return std::string(saved.begin(), saved.end()).find(R"("play":null)") == std::string::npos;
     };
-    bool engine = false;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!engine && std::chrono::steady_clock::now() < end) {
-        run_block();
-        engine = handed_over();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    ASSERT_TRUE(engine);
+    ASSERT_TRUE(kel_testing::wait_until(
+        [&] {
+            run_block();
+            return handed_over();
+        },
+        [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); }));
     // The adoption and the new engine's first blocks.
     for (int i = 0; i < 100; ++i) {
         run_block();
@@ -452,18 +456,18 @@ TEST_F(Host, NotesSentByADroppedEngineEnd) {
         }
         return false;
     };
-    // Blocks until the plug-in sends the note's note-on (or note-off).
+    // Blocks, each given `each`, until the plug-in sends the note's note-on (or
+    // note-off).
     auto play_until_sent = [&](juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer,
-                               bool on, juce::MidiBuffer first) {
-        juce::MidiBuffer midi = std::move(first);
-        for (int i = 0; i < 2000; ++i) {
-            p.processBlock(buffer, midi);
-            if (sent(midi, on))
-                return true;
-            midi.clear();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-        }
-        return false;
+                               bool on, const juce::MidiBuffer& each) {
+        juce::MidiBuffer midi;
+        return kel_testing::wait_until(
+            [&] {
+                midi = each;
+                p.processBlock(buffer, midi);
+                return sent(midi, on);
+            },
+            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(2); });
     };
 
     enum class Path { prepared_again, unreadable_patch };
@@ -481,9 +485,9 @@ TEST_F(Host, NotesSentByADroppedEngineEnd) {
                    std::string::npos;
         })) << what;
 
-        // The engine for the patch follows the saved state: give it time to arrive.
-        int blocks = 0;
-        play_until(*p, buffer, [&] { return ++blocks > 200; });
+        // The engine for the patch follows the saved state: the key is played
+        // in every block until that engine passes it on (the one before it
+        // sends nothing).
         juce::MidiBuffer on;
         on.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
         ASSERT_TRUE(play_until_sent(*p, buffer, true, on)) << what;

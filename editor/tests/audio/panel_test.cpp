@@ -6,11 +6,9 @@
 #include "kelvane_ui/theme/active.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -110,24 +108,15 @@ protected:
     }
     // Frames until the scan's result has been taken.
     bool scanned() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            step();
-            if (!panel().scan.pending())
-                return panel().devices.has_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        step();
+        return frames_until([&] { return !panel().scan.pending(); }) && panel().devices.has_value();
     }
     std::string settings_text() {
         std::ifstream in(data.path() / "settings.json");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     bool scans_reach(int n) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (layers->scans < n && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return layers->scans >= n;
+        return kel_testing::wait_until([&] { return layers->scans >= n; });
     }
     std::array<audio::RowView, 3> rows() {
         return panel().rows(window->settings.standalone, standalone::started());

@@ -1,6 +1,7 @@
 // The look's background picture in a real area frame: drawn under the panels
 // with the look's opacity, and a missing file reported once.
 
+#include "kel_testing/wait.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 #include "kelplugin/log.hpp"
 
@@ -67,13 +68,9 @@ TEST_F(AreaBackdrop, APictureLiesOverTheFillWithTheLooksOpacity) {
     stbi_write_png(png.c_str(), 1, 1, 3, red, 3);
     const std::array<std::uint8_t, 3> plain = at(frame(), 20, 80);
     look_with(png, 0.5f);
-    snapshot::Picture pic;
-    for (int i = 0; i < 500 && !v.backdrop.texture.valid(); ++i) {
-        pic = frame();
-        ::usleep(2000);
-    }
-    ASSERT_TRUE(v.backdrop.texture.valid());
-    pic = frame();
+    ASSERT_TRUE(
+        kel_testing::wait_until([&] { return v.backdrop.texture.valid(); }, [&] { frame(); }));
+    const snapshot::Picture pic = frame();
     // Half red over the area's own fill, in every corner of the covered area.
     for (auto [x, y] : {std::pair{20, 80}, std::pair{180, 20}}) {
         const auto got = at(pic, x, y);
@@ -87,10 +84,8 @@ TEST_F(AreaBackdrop, AMissingFileIsLoggedOnce) {
     const fs::path log = dir / "log.txt";
     ::setenv(kelplugin::log_file_variable, log.c_str(), 1);
     look_with(dir / "none.png", 1);
-    for (int i = 0; i < 500 && !v.backdrop.failed; ++i) {
-        frame();
-        ::usleep(2000);
-    }
+    ASSERT_TRUE(
+        kel_testing::wait_until([&] { return v.backdrop.failed.has_value(); }, [&] { frame(); }));
     for (int i = 0; i < 100; ++i)
         frame();
     std::ifstream in(log);

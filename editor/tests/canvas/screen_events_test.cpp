@@ -5,6 +5,7 @@
 #include "../native_kinds.hpp"
 
 #include "../../src/canvas/screens.hpp"
+#include "kel_testing/wait.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "native_host/views.hpp"
@@ -12,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 using namespace kelplugin::editor::patch;
 namespace gui = kelvane_ui::gui;
@@ -52,20 +51,16 @@ struct Recorder {
         calls.push_back({kind, a, b, c, d});
         return 1;
     }
-    // The calls so far, once there are at least n (or after a long wait).
+    // The calls so far, once there are at least n (or once the shared deadline has passed).
     static std::vector<Call> take(std::size_t n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (true) {
-            {
-                std::lock_guard hold(lock);
-                if (calls.size() >= n || std::chrono::steady_clock::now() > until) {
-                    std::vector<Call> out = std::move(calls);
-                    calls.clear();
-                    return out;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        kel_testing::wait_until([&] {
+            std::lock_guard hold(lock);
+            return calls.size() >= n;
+        });
+        std::lock_guard hold(lock);
+        std::vector<Call> out = std::move(calls);
+        calls.clear();
+        return out;
     }
 };
 

@@ -4,6 +4,7 @@
 // frame without a window; the host context records gestures and resizes.
 
 #include "kel_testing/temp_dir.hpp"
+#include "kel_testing/wait.hpp"
 #include "kelplugin/editor/create.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 
@@ -61,6 +62,11 @@ protected:
             kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
             window->ui(root, host);
         });
+    }
+    // Frames until `done` holds, for work the editor hands to another thread;
+    // false once the shared deadline has passed.
+    template <class Done> bool frames_until(Done&& done) {
+        return kel_testing::wait_until(std::forward<Done>(done), [&] { step(); });
     }
     kelplugin::settings::Settings saved() {
         return kelplugin::settings::Settings::read(data.path() / "settings.json");

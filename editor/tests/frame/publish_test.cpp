@@ -1,8 +1,6 @@
 #include "editor_fixture.hpp"
 #include "frame/steps.hpp"
 
-#include <thread>
-
 namespace {
 
 using kel_test::EditorTest;
@@ -28,11 +26,9 @@ TEST(SharePage, OnlyPathsOfTheSiteAreShown) {
 class PublishTest : public EditorTest {
 protected:
     void TearDown() override { editor::share_card::ShareCard::set_publisher(nullptr); }
-    void wait_for_answer() {
-        for (int i = 0; i < 500 && !window->share_card.result; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            step();
-        }
+    // The answer comes from the share task's thread once the picture is drawn.
+    bool answered() {
+        return frames_until([&] { return window->share_card.result.has_value(); });
     }
 };
 
@@ -58,8 +54,7 @@ TEST_F(PublishTest, SavedJobPublishesWithAPictureAndReopensTheCard) {
     EXPECT_TRUE(window->share_card.open);
     EXPECT_EQ(window->share_card.title, "My patch");
     window->share_card.open = false; // closed while publishing
-    wait_for_answer();
-    ASSERT_TRUE(window->share_card.result);
+    ASSERT_TRUE(answered());
     EXPECT_TRUE(window->share_card.open);
     ASSERT_TRUE(seen);
     ASSERT_TRUE(seen->picture);
@@ -79,8 +74,7 @@ TEST_F(PublishTest, ErrorsShowAsText) {
         });
     window->share_job = kelplugin::library::ShareJob{};
     step();
-    wait_for_answer();
-    ASSERT_TRUE(window->share_card.result);
+    ASSERT_TRUE(answered());
     EXPECT_EQ(std::get<std::string>(*window->share_card.result),
               "Sign in to kelvane.com first (you were signed out).");
 }
@@ -91,10 +85,7 @@ TEST_F(PublishTest, CancelledSaveDropsThePublishChoice) {
     window->pending_share = kelplugin::library::ShareChoice{};
     window->browser.dialog.start(
         [] { return editor::browser::Dialog{editor::browser::dialog::Cancelled{}}; });
-    for (int i = 0; i < 500 && window->browser.dialog.pending(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        step();
-    }
+    ASSERT_TRUE(frames_until([&] { return !window->browser.dialog.pending(); }));
     EXPECT_FALSE(window->pending_share);
     EXPECT_FALSE(window->share_job);
 }
@@ -111,10 +102,7 @@ TEST_F(EditorTest, ChoosingTheDefaultFolderStoresNone) {
         window->settings_panel.choosing = kelplugin::editor::settings_panel::Folder::Modules;
         window->settings_panel.folder_task.start(
             [p = c.chosen] { return kelplugin::dialogs::Picked{p}; });
-        for (int i = 0; i < 500 && window->settings_panel.folder_task.pending(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            step();
-        }
+        ASSERT_TRUE(frames_until([&] { return !window->settings_panel.folder_task.pending(); }));
         EXPECT_EQ(saved().modules_dir.has_value(), c.stored);
     }
 }

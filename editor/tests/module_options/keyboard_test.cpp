@@ -4,6 +4,7 @@
 #include "../patch/latch_kit.hpp"
 #include "../patch/view_fixture.hpp"
 #include "fake_native.hpp"
+#include "kel_testing/wait.hpp"
 
 #include "kelplugin/editor/module_options/keys.hpp"
 #include "kelplugin/params.hpp"
@@ -122,16 +123,15 @@ struct Keyboard : ::testing::Test {
     // The key codes the module got, once `n` arrived.
     std::vector<std::uint32_t> keys(std::size_t n) {
         std::vector<std::uint32_t> out;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (out.size() < n && std::chrono::steady_clock::now() < until) {
+        kel_testing::wait_until([&] {
             out.clear();
             engine.with(0, [&](fake_native::Instance& i) {
                 for (std::size_t c = 0; c < i.calls_kind.size(); ++c)
                     if (i.calls_kind[c] == 100 + KELVANE_KEY_PRESS)
                         out.push_back(i.calls_first[c]);
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return out.size() >= n;
+        });
         return out;
     }
 };

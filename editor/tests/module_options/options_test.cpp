@@ -3,6 +3,7 @@
 // (picks go to the engine's instances on the "module-menu" thread).
 
 #include "fake_native.hpp"
+#include "kel_testing/wait.hpp"
 
 #include "kelplugin/editor/module_options/live.hpp"
 #include "kelplugin/editor/module_options/section.hpp"
@@ -46,15 +47,15 @@ std::vector<std::string> texts(const std::vector<Action>& actions) {
     return out;
 }
 
-// The view's live answers as they come, waiting up to a few seconds for `n`.
+// The view's live answers as they come, until `n` have come or the shared
+// deadline has passed.
 std::vector<Chosen> answers(LiveChoices& live, std::size_t n) {
     std::vector<Chosen> out;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (out.size() < n && std::chrono::steady_clock::now() < until) {
-        for (Chosen& c : live.drain())
-            out.push_back(std::move(c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    kel_testing::wait_until([&] { return out.size() >= n; },
+                            [&] {
+                                for (Chosen& c : live.drain())
+                                    out.push_back(std::move(c));
+                            });
     return out;
 }
 
@@ -159,12 +160,9 @@ TEST(LiveOptions, AnswersBecomeKnobTurnsTextOnceFinalAndAFreshMenu) {
     handle_pick(v, Pick{}, lists);
 
     FrameLists frame;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (frame.turns.empty() || frame.actions.empty()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until);
-        v.native_results(frame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(
+        kel_testing::wait_until([&] { return !frame.turns.empty() && !frame.actions.empty(); },
+                                [&] { v.native_results(frame); }));
     EXPECT_EQ(frame.turns, (std::vector<KnobTurn>{{0, 4, 0.5f}}));
     EXPECT_EQ(texts(frame.actions), std::vector<std::string>{"SetTextLive 4 mode=slow level=0.50"});
     EXPECT_EQ(v.options->entries[2].value, 0.5f);

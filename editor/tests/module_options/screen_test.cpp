@@ -7,6 +7,7 @@
 #include "kelplugin/editor/module_options/screen.hpp"
 
 #include "kel_testing/threads.hpp"
+#include "kel_testing/wait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,9 @@ ScreenJob job(std::uint64_t view, std::vector<ScreenInput> events, bool start, b
     return {std::move(events), view, 9, start, finish};
 }
 
-// Drains the answers until `done` holds; false after a generous time.
+// Drains the answers until `done` holds; false once the shared deadline has passed.
 template <class F> bool drain_until(ScreenEvents& e, F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        e.drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return kel_testing::wait_until(done, [&] { e.drain(); });
 }
 
 } // namespace
@@ -249,10 +243,8 @@ TEST(ScreenEventsQueue, TheThreadsEndWhenTheirOwnersGo) {
         // Other tests' threads may still be ending: only this one is sure.
         EXPECT_GE(kel_testing::threads_named("module-screen"), 1);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (kel_testing::threads_named("module-screen") > screens ||
-           kel_testing::threads_named("module-menu") > menus) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(kel_testing::wait_until([&] {
+        return kel_testing::threads_named("module-screen") <= screens &&
+               kel_testing::threads_named("module-menu") <= menus;
+    }));
 }

@@ -4,11 +4,11 @@
 // keeps every patch it was asked to build; the engines are fake ones that count
 // their frees and play their build's number (1 for the first) as their level.
 
+#include "kel_testing/wait.hpp"
 #include "kelplugin/engine.hpp"
 #include "support/fake_engine.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -35,10 +35,10 @@ struct LatchKit final : kelplugin::EngineKit {
         open = o;
         wake.notify_all();
     }
-    // Waits until `n` builds were asked for; false after a generous time.
+    // Waits until `n` builds were asked for; false once the shared deadline has passed.
     bool wait_asked(std::size_t n) const {
         std::unique_lock guard(lock);
-        return wake.wait_for(guard, std::chrono::seconds(20), [&] { return asked.size() >= n; });
+        return wake.wait_for(guard, kel_testing::wait_deadline, [&] { return asked.size() >= n; });
     }
     std::vector<rovivev::patch::Patch> patches() const {
         std::lock_guard guard(lock);
@@ -53,17 +53,10 @@ struct LatchKit final : kelplugin::EngineKit {
     mutable std::atomic<int> freed{0};
 };
 
-// Runs `step` until `done` holds; false after a generous time. For waiting on
-// a build's thread, which the view itself never waits for.
+// Runs `step` until `done` holds; false once the shared deadline has passed.
+// For waiting on a build's thread, which the view itself never waits for.
 template <class Step, class Done> bool until(Step step, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return kel_testing::wait_until(done, step);
 }
 
 } // namespace view_test

@@ -1,6 +1,7 @@
 #include "snapshot/gl_display.hpp"
 
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/wait.hpp"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -62,15 +63,19 @@ GlDisplay::GlDisplay() {
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        const auto socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    for (int i = 0; i < 20 && display_ == nullptr; ++i) {
+    // Our own server takes a while to start; it may also end at once (its
+    // display number taken).
+    kel_testing::wait_until([&] {
         display_ = XOpenDisplay(name.c_str());
-        if (display_ == nullptr)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+        if (display_ != nullptr)
+            return true;
+        if (server_ > 0 && waitpid(server_, nullptr, WNOHANG) == server_) {
+            server_ = -1;
+            return true;
+        }
+        return false;
+    });
     if (display_ == nullptr) {
         why_ = "cannot open X display " + name;
         return;

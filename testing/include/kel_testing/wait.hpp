@@ -1,6 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <thread>
 
 namespace kel_testing {
@@ -32,6 +37,24 @@ template <class Done>
 bool wait_until(Done&& done, std::chrono::milliseconds deadline = wait_deadline) {
     return wait_until(
         std::forward<Done>(done), [] {}, deadline);
+}
+
+// Waits for the child process `pid` to end and returns its wait status; once the
+// deadline has passed, ends it and returns none.
+inline std::optional<int> wait_for_exit(pid_t pid,
+                                        std::chrono::milliseconds deadline = wait_deadline) {
+    int status = 0;
+    pid_t got = 0;
+    if (wait_until(
+            [&] {
+                got = ::waitpid(pid, &status, WNOHANG);
+                return got != 0;
+            },
+            deadline))
+        return got == pid ? std::optional<int>(status) : std::nullopt;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
 }
 
 } // namespace kel_testing

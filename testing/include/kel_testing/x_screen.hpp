@@ -18,4 +18,7 @@ struct Capture {
 // display cannot be read.
 Capture capture_screen(int x, int y, int width, int height);
 
+// Whether the keyboard focus of the display lies in the window or one inside it.
+bool has_keyboard_focus(unsigned long window);
+
 } // namespace kel_testing

@@ -1,5 +1,7 @@
 #include "support/pictures.hpp"
 
+#include "kel_testing/wait.hpp"
+
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -148,8 +150,8 @@ std::optional<Picture> reference_render(const std::filesystem::path& svg, std::u
     pid_t pid = 0;
     if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, argv.data(), environ) != 0)
         return std::nullopt;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const auto status = kel_testing::wait_for_exit(pid);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
         return std::nullopt;
     auto picture = read_png(out);
     std::filesystem::remove(out);
