@@ -6,9 +6,16 @@
 // the plain and absolute sums over windows of `window` frames; a window sum can
 // move by at most window x tolerance when every sample stays within tolerance.
 //
+// Some converted patches leave their master output silent by design (modules
+// cabled to no output); for them the module outputs the patch is about are
+// recorded instead, each through an output module added for it, one stereo
+// render per output. A reference of pure silence is refused: it would guard
+// nothing.
+//
 // To write the references again (after a deliberate change of sound), run the
 // test with KEL_FREEZE_RENDERS=1.
 
+#include "rovivev/manifest.hpp"
 #include "rovivev/synth.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +44,26 @@ constexpr std::size_t stride = 47; // prime, so no short period hides between st
 constexpr std::size_t window = 256;
 constexpr std::size_t windows = frames / window;
 constexpr float tolerance = 1e-5f;
+
+// Module outputs recorded in place of a silent master output: module id, output.
+struct Probe {
+    std::uint32_t module = 0;
+    std::uint64_t port = 0;
+};
+
+const std::map<std::string, std::vector<Probe>, std::less<>> probes{
+    // Each oscillator with its own waveform and pitch.
+    {"pch2_manyOSCA", {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}},
+    // The oscillator through the amplifier (the other amplifier gets a level of 0).
+    {"pch2_test_LevAmp", {{4, 0}}},
+    // The main input through two mixers whose inputs are cabled from input to input.
+    {"pch2_test_in2in", {{2, 0}, {3, 0}}},
+    // Each of the LFO's modes.
+    {"pch2_test_modes_LfoC", {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}},
+};
+
+// A render whose loudest window adds up to less than this is silence.
+constexpr float silence = 1e-3f;
 
 fs::path folder() {
     return fs::path(KEL_REPO_DIR) / "rovivev" / "tests" / "synth" / "frozen";
@@ -107,23 +135,64 @@ bool read_floats(std::ifstream& i, std::vector<float>& v, std::size_t n) {
     return static_cast<std::size_t>(i.gcount()) == n * sizeof(float);
 }
 
-void save(const fs::path& p, const Reference& r) {
+void save(const fs::path& p, const std::vector<Reference>& refs) {
     std::ofstream o(p, std::ios::binary);
-    for (std::size_t c = 0; c < 2; ++c) {
-        write_floats(o, r.sparse[c]);
-        write_floats(o, r.sums[c]);
-        write_floats(o, r.abs_sums[c]);
-    }
+    for (const Reference& r : refs)
+        for (std::size_t c = 0; c < 2; ++c) {
+            write_floats(o, r.sparse[c]);
+            write_floats(o, r.sums[c]);
+            write_floats(o, r.abs_sums[c]);
+        }
 }
 
-bool load(const fs::path& p, Reference& r) {
+bool load(const fs::path& p, std::vector<Reference>& refs) {
     std::ifstream i(p, std::ios::binary);
     const std::size_t n_sparse = (frames + stride - 1) / stride;
-    for (std::size_t c = 0; c < 2; ++c)
-        if (!read_floats(i, r.sparse[c], n_sparse) || !read_floats(i, r.sums[c], windows) ||
-            !read_floats(i, r.abs_sums[c], windows))
-            return false;
+    for (Reference& r : refs)
+        for (std::size_t c = 0; c < 2; ++c)
+            if (!read_floats(i, r.sparse[c], n_sparse) || !read_floats(i, r.sums[c], windows) ||
+                !read_floats(i, r.abs_sums[c], windows))
+                return false;
     return i.peek() == std::ifstream::traits_type::eof();
+}
+
+// The patch with one more output module in its voice area, fed from `probe` on
+// both sides.
+patch::Patch tapped(patch::Patch p, const Probe& probe) {
+    const spec::Spec* out = manifest::spec("Out2");
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr)
+        return p;
+    const std::uint32_t tap = p.add_module(*out, patch::Area::voice, 0, 60, "Probe");
+    for (std::uint64_t side : {0, 1}) {
+        patch::CableSpec c;
+        c.from = probe.module;
+        c.from_port = probe.port;
+        c.to = tap;
+        c.to_port = side;
+        EXPECT_TRUE(p.connect(c).ok()) << "module " << probe.module << " output " << probe.port;
+    }
+    return p;
+}
+
+// The summaries of what a frozen patch plays: its master output, or one render
+// per probe.
+std::vector<Reference> summaries(const patch::Patch& p, std::string_view stem) {
+    const auto probed = probes.find(stem);
+    if (probed == probes.end())
+        return {summarise(render(p))};
+    std::vector<Reference> out;
+    for (const Probe& probe : probed->second)
+        out.push_back(summarise(render(tapped(p, probe))));
+    return out;
+}
+
+bool sounds(const Reference& r) {
+    for (const auto& channel : r.abs_sums)
+        for (float sum : channel)
+            if (sum >= silence)
+                return true;
+    return false;
 }
 
 patch::Patch read_patch(const fs::path& p) {
@@ -158,22 +227,38 @@ TEST(FrozenRenders, EveryPatchSoundsAsFrozen) {
             continue;
         const std::string stem = e.path().stem().string();
         SCOPED_TRACE(stem);
-        Reference now = summarise(render(read_patch(e.path())));
+        const std::vector<Reference> now = summaries(read_patch(e.path()), stem);
         fs::path ref = fs::path(e.path()).replace_extension(".ref");
         if (freeze) {
-            save(ref, now);
+            bool silent = false;
+            for (std::size_t k = 0; k < now.size(); ++k)
+                if (!sounds(now[k])) {
+                    ADD_FAILURE() << stem << " render " << k << " is silence: not frozen";
+                    silent = true;
+                }
+            if (!silent)
+                save(ref, now);
             continue;
         }
-        Reference want;
+        std::vector<Reference> want(now.size());
         ASSERT_TRUE(load(ref, want)) << "no complete reference at " << ref;
-        for (std::size_t c = 0; c < 2; ++c) {
-            const std::string ch = stem + " channel " + std::to_string(c);
-            EXPECT_EQ(mismatches(now.sparse[c], want.sparse[c], tolerance, ch + " sample / 47"),
-                      0u);
-            EXPECT_EQ(mismatches(now.sums[c], want.sums[c], window * tolerance, ch + " sum"), 0u);
-            EXPECT_EQ(
-                mismatches(now.abs_sums[c], want.abs_sums[c], window * tolerance, ch + " |sum|"),
-                0u);
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            EXPECT_TRUE(sounds(want[k]))
+                << stem << " render " << k << ": a reference of silence guards nothing";
+            const std::string render_name =
+                want.size() == 1 ? stem : stem + " render " + std::to_string(k);
+            for (std::size_t c = 0; c < 2; ++c) {
+                const std::string ch = render_name + " channel " + std::to_string(c);
+                EXPECT_EQ(
+                    mismatches(now[k].sparse[c], want[k].sparse[c], tolerance, ch + " sample / 47"),
+                    0u);
+                EXPECT_EQ(
+                    mismatches(now[k].sums[c], want[k].sums[c], window * tolerance, ch + " sum"),
+                    0u);
+                EXPECT_EQ(mismatches(now[k].abs_sums[c], want[k].abs_sums[c], window * tolerance,
+                                     ch + " |sum|"),
+                          0u);
+            }
         }
         ++checked;
     }
