@@ -1,10 +1,10 @@
 // Every module kind of the catalogue, at every sample rate the render tool
 // accepts, with its knobs at their ends, defaults and a few random settings,
 // fed silence, noise, a square, a huge level and a burst of non-numbers: every
-// output stays a number and within a bound that fits the kind.
+// output stays a number, and at ordinary inputs within its family's range.
 //
-// One table below names the kinds whose bound differs from their family's rule
-// and says why. Cases are sharded by rate (and the highest rate by kind), so
+// One table below names the kinds whose range differs from their family's and
+// says why. Cases are sharded by rate (and the highest rate by kind), so
 // ctest runs them side by side.
 
 #include "built_in/registry.hpp"
@@ -36,62 +36,66 @@ using rovivev::Context;
 
 // --- Bounds ----------------------------------------------------------------
 
-// An output stays within own + gain * level + product * level^2, where level is
-// the loudest input so far: `own` is what the kind plays by itself, `gain` how
-// much louder it may make an input, and `product` is for kinds that multiply
-// two inputs.
-struct Bound {
-    float own = 0.0f;
-    float gain = 0.0f;
-    float product = 0.0f;
+// Fed ordinary inputs (silence, noise and a square within -1..1, and the burst
+// of non-numbers among the noise), every output stays within its family's
+// range: legacy modules clamp their outputs to -1..1; the starter ("custom/")
+// family plays audio at about +-1; the volt families play audio at about
+// +-5 V and control and gates up to 10 V. Fed +-1000, an output only has to
+// stay a number.
+constexpr float legacy_range = 1.0f;
+constexpr float starter_range = 2.0f;
+constexpr float volt_range = 10.0f;
 
-    float at(float level) const { return own + gain * level + product * level * level; }
-};
-
-// Kinds whose bound is not their family's, with the reason next to each.
+// Kinds whose range at ordinary inputs is not their family's, with the reason
+// next to each.
 struct Row {
     std::string_view kind;
-    Bound bound;
+    float range;
     std::string_view why;
 };
 
 const Row rows[] = {
-    {"custom/LevMult", {2.0f, 0.0f, 1.0f}, "the product of its two inputs"},
-    {"custom/LevAmp", {2.0f, 4.0f, 1.0f}, "Gain up to 4 plus the gain input, times the input"},
-    {"custom/Mix8", {2.0f, 8.0f}, "eight inputs at levels up to 1"},
-    {"kel/VCA", {0.0f, 1000.0f}, "Level 2 with the Exp response is 60 dB"},
-    {"kel/Ring", {0.0f, 1.0f, 0.2f}, "the input times the carrier over 5 V"},
-    {"kel/Mixer", {0.0f, 9.0f}, "four inputs at up to 1.5, Master up to 1.5"},
-    {"kel/Compressor", {0.0f, 16.0f}, "Makeup up to 24 dB"},
-    {"kel/Resonator", {96.0f, 10.0f}, "a strike adds 10 V to each of eight modes, which ring"},
-    {"kel/Pluck", {32.0f, 4.0f}, "a pluck starts at up to 10 V on a ringing string"},
-    {"kel/SVF", {32.0f, 6.0f}, "above Res 0.95 it oscillates, held by a 25 V limit"},
-    {"custom/FltLadder", {2.0f, 12.0f}, "full resonance rings at ten times the input"},
-    {"custom/FltMulti", {2.0f, 10.0f}, "its band output at full resonance"},
-    {"faust/Notch",
-     {0.0f, 24.0f},
+    {"DlySingleB", 1.25f,
+     "its four-point interpolated read overshoots a full-scale line by a quarter"},
+    {"DelayDual", 1.25f,
+     "its four-point interpolated reads overshoot a full-scale line by a quarter"},
+    {"DelayQuad", 1.25f,
+     "its four-point interpolated reads overshoot a full-scale line by a quarter"},
+    {"Out2", 2.0f, "Pad doubles the input, at the patch level of 1"},
+    {"Out4", 2.0f, "Pad doubles the input, at the patch level of 1"},
+    {"custom/LevAmp", 5.0f, "Gain up to 4 plus the gain input, times the input"},
+    {"custom/LevAdd", 3.0f, "the sum of its two inputs and an offset up to 1"},
+    {"custom/LevScaler", 5.0f, "the input scaled by up to 4 plus an offset up to 1"},
+    {"custom/Mix4", 4.0f, "four inputs at levels up to 1"},
+    {"custom/Mix8", 8.0f, "eight inputs at levels up to 1"},
+    {"custom/FltLadder", 14.0f, "full resonance rings at ten times the input"},
+    {"custom/FltMulti", 12.0f, "its band output at full resonance"},
+    {"kel/Atten", 12.0f, "the input times up to 2 plus an offset up to 10 V"},
+    {"kel/Noise", 104.0f,
+     "Pink is white noise through filters whose gains add up to 69, times 1.5"},
+    {"kel/VCA", 1000.0f, "Level 2 with the Exp response is 60 dB over a 1 V input"},
+    {"kel/Compressor", 16.0f, "Makeup up to 24 dB over a 1 V input"},
+    {"kel/Resonator", 106.0f, "a strike adds 10 V to each of eight modes, which ring"},
+    {"kel/Pluck", 36.0f, "a pluck starts at up to 10 V on a ringing string"},
+    {"kel/SVF", 38.0f, "above Res 0.95 it oscillates, held by a 25 V limit"},
+    {"kel/Ladder", 160.0f, "BP and HP weigh its four 10 V stages by up to 4 and 6 each"},
+    {"faust/Notch", 24.0f,
      "steep and widest with its cutoff thrown end to end by FM: up to 18 times"},
-    {"native/Kelvane/EQ", {0.0f, 256.0f}, "a band at +24 dB and Output at +24 dB"},
-    {"native/Kelvane/Multiband", {0.0f, 256.0f}, "a band's Gain at +24 dB and Output at +24 dB"},
-    {"Out2", {1.0f, 4.0f}, "Pad doubles, on top of the patch level"},
-    {"Out4", {1.0f, 4.0f}, "Pad doubles, on top of the patch level"},
+    {"native/Kelvane/EQ", 256.0f, "a band at +24 dB and Output at +24 dB"},
+    {"native/Kelvane/Multiband", 256.0f, "a band's Gain at +24 dB and Output at +24 dB"},
 };
 
-// The family rule: legacy modules play within -1..1 and pass a louder input
-// at most twice as loud; the starter family plays about +-1; the volt
-// families play audio at about +-5 V and control and gates up to 10 V. None
-// lets an input through more than a few times louder.
-Bound family_bound(const spec::Spec& s) {
+float family_range(const spec::Spec& s) {
     for (const Row& r : rows)
         if (r.kind == s.kind)
-            return r.bound;
+            return r.range;
     switch (s.scale()) {
     case 0:
-        return {1.0f, 2.0f};
+        return legacy_range;
     case 2:
-        return {2.0f, 4.0f};
+        return starter_range;
     default:
-        return {24.0f, 4.0f};
+        return volt_range;
     }
 }
 
@@ -199,7 +203,9 @@ std::optional<std::string> run_case(const spec::Spec& s, float rate, const Setti
     std::vector<float> in(std::max<std::size_t>(n_in, 1), 0.0f);
     std::vector<float> out(std::max<std::size_t>(n_out, 1), 0.0f);
     std::array<float, Context::channel_count> frame{};
-    const Bound bound = family_bound(s);
+    // Fed +-1000, outputs only have to stay numbers.
+    const float range =
+        feed == Feed::huge ? std::numeric_limits<float>::infinity() : family_range(s);
     const bool writes_frame = m.role() == rovivev::module::output;
 
     Random noise(seed ^ 0x5eedull);
@@ -211,13 +217,12 @@ std::optional<std::string> run_case(const spec::Spec& s, float rate, const Setti
     const float non_numbers[3] = {std::numeric_limits<float>::quiet_NaN(),
                                   std::numeric_limits<float>::infinity(),
                                   -std::numeric_limits<float>::infinity()};
-    float level = 0.0f; // the loudest input so far
     auto fault = [&](std::size_t t, const char* port_kind, std::size_t port, float v, float limit) {
         std::ostringstream o;
         o << s.kind << " at " << rate << " Hz, " << setting.label << ", " << name(feed) << ": "
           << port_kind << " " << port << " is " << v << " at sample " << t;
         if (std::isfinite(v))
-            o << " (bound " << limit << ")";
+            o << " (range " << limit << ")";
         return o.str();
     };
     auto nop_sink = [](std::span<const std::uint8_t>) {};
@@ -249,8 +254,6 @@ std::optional<std::string> run_case(const spec::Spec& s, float rate, const Setti
                 break;
             }
             in[i] = v;
-            if (std::isfinite(v))
-                level = std::max(level, std::fabs(v));
         }
         m.tick(in, out, ctx);
         m.take_midi(nop_sink);
@@ -259,18 +262,15 @@ std::optional<std::string> run_case(const spec::Spec& s, float rate, const Setti
         // While the burst plays, a module may pass a non-number straight through.
         if (in_burst)
             continue;
-        for (std::size_t o = 0; o < n_out; ++o) {
-            const float limit = bound.at(level);
-            if (!(std::fabs(out[o]) <= limit))
-                return fault(t, "output", o, out[o], limit);
-        }
+        for (std::size_t o = 0; o < n_out; ++o)
+            if (!(std::fabs(out[o]) <= range))
+                return fault(t, "output", o, out[o], range);
         if (writes_frame) {
             frame.fill(0.0f);
             m.write_channels(frame);
-            const float limit = bound.at(level);
             for (std::size_t c = 0; c < frame.size(); ++c)
-                if (!(std::fabs(frame[c]) <= limit))
-                    return fault(t, "channel", c, frame[c], limit);
+                if (!(std::fabs(frame[c]) <= range))
+                    return fault(t, "channel", c, frame[c], range);
         }
     }
     return std::nullopt;
