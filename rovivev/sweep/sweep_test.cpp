@@ -81,6 +81,8 @@ const Row rows[] = {
     {"kel/Ladder", 160.0f, "BP and HP weigh its four 10 V stages by up to 4 and 6 each"},
     {"faust/Notch", 24.0f,
      "steep and widest with its cutoff thrown end to end by FM: up to 18 times"},
+    {"native/Kelvane/FreqShift", 20.0f,
+     "Feedback up to 0.95 sends the shifted signal round again: up to 20 times the input"},
     {"native/Kelvane/EQ", 256.0f, "a band at +24 dB and Output at +24 dB"},
     {"native/Kelvane/Multiband", 256.0f, "a band's Gain at +24 dB and Output at +24 dB"},
 };
