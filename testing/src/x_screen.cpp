@@ -48,6 +48,17 @@ bool has_keyboard_focus(unsigned long window) {
     Window w = None;
     int revert = 0;
     XGetInputFocus(d, &w, &revert);
+    // With the focus following the pointer, keys go to the window under it.
+    if (w == PointerRoot) {
+        Window root = None, child = None;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        w = None;
+        for (Window at = DefaultRootWindow(d);
+             XQueryPointer(d, at, &root, &child, &rx, &ry, &x, &y, &mask) && child != None;
+             at = child)
+            w = child;
+    }
     bool inside = false;
     // Up from the focused window to the root.
     while (!inside && w != None && w != PointerRoot) {

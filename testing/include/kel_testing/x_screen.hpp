@@ -18,7 +18,8 @@ struct Capture {
 // display cannot be read.
 Capture capture_screen(int x, int y, int width, int height);
 
-// Whether the keyboard focus of the display lies in the window or one inside it.
+// Whether keys typed now reach the window or one inside it: the display's
+// keyboard focus, or the window under the pointer when the focus follows it.
 bool has_keyboard_focus(unsigned long window);
 
 } // namespace kel_testing
