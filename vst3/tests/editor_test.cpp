@@ -500,10 +500,10 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     settle(300);
 
     // The table: the picture opens the pop-up, "FM" picks table 5.
-    move(picture.center());
-    settle(100);
     const auto closed = kel_testing::capture_screen(0, 0, editor->getWidth(), editor->getHeight());
+    move(picture.center());
     xdotool("click 1");
+    settle(400);
     ASSERT_TRUE(until([&] {
         return changed_pixels(closed, keep_capture(*editor, "editor_special_panels_tables.png")) >
                2000;

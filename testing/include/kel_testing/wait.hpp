@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <concepts>
 #include <csignal>
 #include <optional>
 #include <thread>
@@ -17,7 +18,7 @@ inline constexpr std::chrono::milliseconds wait_deadline{60'000};
 
 // Checks `done` until it holds or the deadline passes, calling `step` (one editor
 // frame, one pump of an event loop) between checks. Returns whether `done` held.
-template <class Done, class Step>
+template <class Done, std::invocable Step>
 bool wait_until(Done&& done, Step&& step, std::chrono::milliseconds deadline = wait_deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     auto pause = std::chrono::microseconds(100);
