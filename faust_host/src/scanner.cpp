@@ -65,6 +65,13 @@ rovivev::Result<std::string, std::string> read_text(const fs::path& p) {
     return t;
 }
 
+std::vector<Note> notes_of(const std::vector<Source>& sources) {
+    std::vector<Note> out;
+    for (const Source& s : sources)
+        out.push_back({s.file, s.name, s.status});
+    return out;
+}
+
 } // namespace
 
 std::string Note::line() const {
@@ -124,7 +131,9 @@ bool Host::refresh(const fs::path& folder) {
         if (scan_file(*it, folder))
             changed = true;
     }
-    publish();
+    std::vector<Note> finished = notes_of(sources_);
+    std::lock_guard keep(finished_lock_);
+    finished_ = std::move(finished);
     return changed;
 }
 
@@ -192,32 +201,29 @@ bool Host::scan_file(Source& source, const fs::path& folder) {
     return true;
 }
 
-void Host::publish() {
-    std::lock_guard lock(published_lock_);
-    published_ = sources_;
+std::vector<Note> Host::notes() const {
+    std::lock_guard lock(scan_lock_);
+    return notes_of(sources_);
 }
 
-std::vector<Note> Host::notes() const {
-    std::lock_guard lock(published_lock_);
-    std::vector<Note> out;
-    for (const Source& s : published_)
-        out.push_back({s.file, s.name, s.status});
-    return out;
+std::vector<Note> Host::finished_notes() const {
+    std::lock_guard lock(finished_lock_);
+    return finished_;
 }
 
 std::vector<std::pair<std::string, fs::path>> Host::sources() const {
-    std::lock_guard lock(published_lock_);
+    std::lock_guard lock(scan_lock_);
     std::vector<std::pair<std::string, fs::path>> out;
-    for (const Source& s : published_)
+    for (const Source& s : sources_)
         if (s.name)
             out.emplace_back(*s.name, s.path);
     return out;
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> Host::script_hashes() const {
-    std::lock_guard lock(published_lock_);
+    std::lock_guard lock(scan_lock_);
     std::vector<std::pair<std::string, std::uint64_t>> out;
-    for (const Source& s : published_)
+    for (const Source& s : sources_)
         if (s.name && s.hash)
             out.emplace_back(*s.name, *s.hash);
     return out;
@@ -235,6 +241,9 @@ bool refresh(const fs::path& folder) {
 }
 std::vector<Note> notes() {
     return host().notes();
+}
+std::vector<Note> finished_notes() {
+    return host().finished_notes();
 }
 std::vector<std::pair<std::string, fs::path>> sources() {
     return host().sources();
