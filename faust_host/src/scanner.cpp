@@ -4,12 +4,10 @@
 
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "rovivev/modules/faust/text.hpp"
+#include "rovivev/read_regular.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 namespace faust_host {
 
@@ -52,14 +50,11 @@ std::string as_text(const fs::path& p) {
 }
 
 rovivev::Result<std::string, std::string> read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return rovivev::fail(std::string(std::strerror(errno)));
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        return rovivev::fail(std::string(std::strerror(errno)));
-    std::string t = std::move(s).str();
+    // Listed as a regular file, but it may have changed since.
+    auto read = rovivev::read_regular(p, std::numeric_limits<std::uintmax_t>::max(), "");
+    if (read.index() == 1)
+        return rovivev::fail(std::get<1>(std::move(read)));
+    std::string t = std::get<0>(std::move(read));
     if (t.find('\0') == std::string::npos && libfaust::text_of(t.c_str()) != t)
         return rovivev::fail(std::string("the file isn't valid UTF-8 text"));
     return t;
