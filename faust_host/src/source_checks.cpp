@@ -21,11 +21,6 @@ struct Token {
     std::string_view value; // a text's contents without its quotes
 };
 
-struct Lexed {
-    std::vector<Token> tokens;
-    bool open_documentation = false; // the text ends inside <mdoc>
-};
-
 bool letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -38,24 +33,26 @@ bool word_char(char c) {
     return letter(c) || digit(c) || c == '_';
 }
 
-// The text cut as the compiler's lexer cuts it. Only what can change where
-// code starts and ends is told apart: strings, comments, documentation blocks,
-// names, numbers, and the one operator ("<<") whose second character could
-// otherwise be taken for the start of a tag.
-Lexed lex(std::string_view s) {
+// The text cut as the compiler's lexer cuts it, each token handed to `take`
+// in order; gives whether the text ends inside a documentation block. Only
+// what can change where code starts and ends is told apart: strings,
+// comments, documentation blocks, names, numbers, and the one operator ("<<")
+// whose second character could otherwise be taken for the start of a tag.
+template <class Take> bool lex(std::string_view s, Take&& take) {
     enum class State { code, doc, listing };
-    Lexed out;
     State state = State::code;
     std::size_t i = 0;
     const auto at = [&](std::string_view what) { return s.substr(i).starts_with(what); };
     const auto mark = [&](std::size_t n) {
-        out.tokens.push_back({Token::Kind::mark, s.substr(i, n)});
+        take(Token{Token::Kind::mark, s.substr(i, n)});
         i += n;
     };
     while (i < s.size()) {
         if (state == State::doc) {
             // Documentation is read a character at a time; only its tags count.
-            if (at("</mdoc>")) {
+            if (s[i] != '<') {
+                i = std::min(s.find('<', i), s.size());
+            } else if (at("</mdoc>")) {
                 i += 7;
                 state = State::code;
             } else if (at("<equation>") || at("<metadata>")) {
@@ -83,10 +80,10 @@ Lexed lex(std::string_view s) {
         const char c = s[i];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
             ++i;
-        } else if (at("//")) {
+        } else if (c == '/' && at("//")) {
             const std::size_t end = s.find('\n', i);
             i = end == std::string_view::npos ? s.size() : end + 1;
-        } else if (at("/*")) {
+        } else if (c == '/' && at("/*")) {
             const std::size_t end = s.find("*/", i + 2);
             i = end == std::string_view::npos ? s.size() : end + 2;
         } else if (c == '"') {
@@ -96,7 +93,7 @@ Lexed lex(std::string_view s) {
             if (end == std::string_view::npos) {
                 mark(1);
             } else {
-                out.tokens.push_back({Token::Kind::text, s.substr(i + 1, end - i - 1)});
+                take(Token{Token::Kind::text, s.substr(i + 1, end - i - 1)});
                 i = end + 1;
             }
         } else if (c == '<') {
@@ -141,7 +138,7 @@ Lexed lex(std::string_view s) {
             if (j < s.size() && letter(s[j])) {
                 while (j < s.size() && word_char(s[j]))
                     ++j;
-                out.tokens.push_back({Token::Kind::word, s.substr(i, j - i)});
+                take(Token{Token::Kind::word, s.substr(i, j - i)});
                 i = j;
             } else {
                 mark(1);
@@ -150,8 +147,7 @@ Lexed lex(std::string_view s) {
             mark(1);
         }
     }
-    out.open_documentation = state != State::code;
-    return out;
+    return state != State::code;
 }
 
 bool is(const Token& t, Token::Kind kind, std::string_view value) {
@@ -210,22 +206,31 @@ std::optional<fs::path> own_library_folder() {
 } // namespace
 
 rovivev::Result<std::vector<std::string>, std::string> files_named(std::string_view source) {
-    const Lexed lexed = lex(source);
-    if (lexed.open_documentation)
-        return rovivev::fail(std::string(open_documentation));
-    const std::vector<Token>& t = lexed.tokens;
     std::vector<std::string> names;
-    for (std::size_t k = 0; k + 1 < t.size(); ++k) {
-        const bool loads = is(t[k], Token::Kind::word, "import") ||
-                           is(t[k], Token::Kind::word, "library") ||
-                           is(t[k], Token::Kind::word, "component");
-        if (!loads || !is(t[k + 1], Token::Kind::mark, "("))
-            continue;
-        // Only a plain file name given as a string is accepted.
-        if (k + 2 >= t.size() || t[k + 2].kind != Token::Kind::text || !plain_file(t[k + 2].value))
-            return rovivev::fail(std::string(outside_folders));
-        names.emplace_back(t[k + 2].value);
-    }
+    bool refused = false;
+    // How far a call has got: its word, then its opening bracket.
+    enum class Call { none, word, bracket } call = Call::none;
+    const bool open = lex(source, [&](const Token& t) {
+        if (call == Call::bracket) {
+            // Only a plain file name given as a string is accepted.
+            if (t.kind == Token::Kind::text && plain_file(t.value))
+                names.emplace_back(t.value);
+            else
+                refused = true;
+            call = Call::none;
+        } else if (call == Call::word && is(t, Token::Kind::mark, "(")) {
+            call = Call::bracket;
+        } else {
+            const bool loads = is(t, Token::Kind::word, "import") ||
+                               is(t, Token::Kind::word, "library") ||
+                               is(t, Token::Kind::word, "component");
+            call = loads ? Call::word : Call::none;
+        }
+    });
+    if (open)
+        return rovivev::fail(std::string(open_documentation));
+    if (refused || call == Call::bracket)
+        return rovivev::fail(std::string(outside_folders));
     return names;
 }
 
