@@ -145,6 +145,8 @@ void close_box(void*) {}
 
 } // namespace
 
+namespace {
+
 // Counts the soundfiles the interpreter's C++ walk reports; nothing else.
 struct SoundfileCounter final : ::UI {
     std::size_t soundfiles = 0;
@@ -165,8 +167,6 @@ struct SoundfileCounter final : ::UI {
     void addVerticalBargraph(const char*, FAUSTFLOAT*, FAUSTFLOAT, FAUSTFLOAT) override {}
     void addSoundfile(const char*, const char*, Soundfile**) override { ++soundfiles; }
 };
-
-namespace {
 
 // A private folder for the compiler's description of the program, removed
 // with its contents.
@@ -249,7 +249,7 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
     const ReportFolder described;
     if (described.path().empty())
         return rovivev::fail(std::string(unreported));
-    const std::string report_dir = text_of(described.path().c_str());
+    const std::string report_dir = described.path().string();
     const char* argv[7] = {"-I", dirs[0].c_str(),   "-I", dirs[1].c_str(), "-json",
                            "-O", report_dir.c_str()};
     std::array<char, 4096> error{};
