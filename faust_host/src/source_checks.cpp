@@ -2,6 +2,8 @@
 
 #include "rovivev/read_regular.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -185,7 +187,8 @@ bool inside(const fs::path& file, const fs::path& folder) {
 }
 
 // The library folder of the compiler's own installation: it looks for its
-// faust program on PATH and takes share/faust beside its folder.
+// faust program on PATH, as `which` does, and takes share/faust beside its
+// folder.
 std::optional<fs::path> own_library_folder() {
     const char* path = std::getenv("PATH");
     if (!path)
@@ -195,7 +198,9 @@ std::optional<fs::path> own_library_folder() {
         const std::size_t colon = rest.find(':');
         const fs::path folder(std::string(rest.substr(0, colon)));
         std::error_code ec;
-        if (!folder.empty() && fs::is_regular_file(folder / "faust", ec))
+        const fs::path program = folder / "faust";
+        if (!folder.empty() && fs::is_regular_file(program, ec) &&
+            ::access(program.c_str(), X_OK) == 0)
             return resolved(folder).parent_path() / "share" / "faust";
         if (colon == std::string_view::npos)
             return std::nullopt;
