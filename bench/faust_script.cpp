@@ -1,13 +1,15 @@
 // Faust script modules: one tick through the interpreter beside the
 // compiled-in MoogLP, a zitaRev-sized script on every one of 8 held voices
-// (seconds of audio per second as the counter "realtime"), and a rescan of an
-// unchanged folder of scripts.
+// (seconds of audio per second as the counter "realtime"), a rescan of an
+// unchanged folder of scripts, and the checks of a script's imports before it
+// is compiled beside the whole compile of that script.
 
 #include "synth_bench.hpp"
 
 #include "faust_host/libfaust.hpp"
 #include "faust_host/scanner.hpp"
 #include "faust_host/script.hpp"
+#include "faust_host/source_checks.hpp"
 
 #include "rovivev/manifest.hpp"
 #include "rovivev/modules/create.hpp"
@@ -146,5 +148,43 @@ void RescanUnchanged(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(RescanUnchanged);
+
+const std::string filtered = "import(\"stdfaust.lib\");\nprocess = fi.lowpass(2, "
+                             "hslider(\"Cutoff\", 1000, 20, 20000, 1));\n";
+
+// Follows every library the script reaches, as each compile does first.
+void ImportChecks(benchmark::State& state) {
+    if (!faust()) {
+        state.SkipWithError("libfaust isn't installed");
+        return;
+    }
+    const auto search = faust_host::Search::for_compile("/nonexistent", faust()->include());
+    std::size_t files = 0;
+    for (auto _ : state) {
+        auto reached = faust_host::check_imports(filtered, search);
+        files = reached ? reached->size() : 0;
+        benchmark::DoNotOptimize(reached);
+    }
+    state.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(ImportChecks)->Unit(benchmark::kMillisecond);
+
+// The whole compile of the same script, checks included.
+void CompileFiltered(benchmark::State& state) {
+    if (!faust()) {
+        state.SkipWithError("libfaust isn't installed");
+        return;
+    }
+    for (auto _ : state) {
+        auto program = faust()->compile("Bench", filtered, "/nonexistent");
+        if (!program) {
+            state.SkipWithError(program.error().c_str());
+            return;
+        }
+        auto script = faust_host::script::Script::make(faust(), std::move(*program), "Bench");
+        benchmark::DoNotOptimize(script);
+    }
+}
+BENCHMARK(CompileFiltered)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,15 +1,33 @@
+#include "faust_host/compiler_report.hpp"
 #include "faust_host/libfaust.hpp"
 #include "faust_host/source_checks.hpp"
 
 #include "rovivev/modules/faust/text.hpp"
+#include "rovivev/read_regular.hpp"
 
+#include <faust/gui/UI.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace faust_host::libfaust {
 
 namespace fs = std::filesystem;
 namespace text = rovivev::modules::faust::text;
+
+namespace {
+
+// The refusal when the compiler left no account of the files it read.
+constexpr const char* unreported = "Faust didn't say which files it read";
+
+// More than any description of a program the interpreter can run.
+constexpr std::uintmax_t max_description = 256u << 20;
+
+} // namespace
 
 std::string text_of(const char* s) {
     if (!s)
@@ -127,6 +145,68 @@ void close_box(void*) {}
 
 } // namespace
 
+namespace {
+
+// Counts the soundfiles the interpreter's C++ walk reports; nothing else.
+struct SoundfileCounter final : ::UI {
+    std::size_t soundfiles = 0;
+
+    void openTabBox(const char*) override {}
+    void openHorizontalBox(const char*) override {}
+    void openVerticalBox(const char*) override {}
+    void closeBox() override {}
+    void addButton(const char*, FAUSTFLOAT*) override {}
+    void addCheckButton(const char*, FAUSTFLOAT*) override {}
+    void addVerticalSlider(const char*, FAUSTFLOAT*, FAUSTFLOAT, FAUSTFLOAT, FAUSTFLOAT,
+                           FAUSTFLOAT) override {}
+    void addHorizontalSlider(const char*, FAUSTFLOAT*, FAUSTFLOAT, FAUSTFLOAT, FAUSTFLOAT,
+                             FAUSTFLOAT) override {}
+    void addNumEntry(const char*, FAUSTFLOAT*, FAUSTFLOAT, FAUSTFLOAT, FAUSTFLOAT,
+                     FAUSTFLOAT) override {}
+    void addHorizontalBargraph(const char*, FAUSTFLOAT*, FAUSTFLOAT, FAUSTFLOAT) override {}
+    void addVerticalBargraph(const char*, FAUSTFLOAT*, FAUSTFLOAT, FAUSTFLOAT) override {}
+    void addSoundfile(const char*, const char*, Soundfile**) override { ++soundfiles; }
+};
+
+// A private folder for the compiler's description of the program, removed
+// with its contents.
+class ReportFolder {
+public:
+    ReportFolder() {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "kelvane-faust-XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~ReportFolder() {
+        std::error_code ec;
+        if (!path_.empty())
+            fs::remove_all(path_, ec);
+    }
+    ReportFolder(const ReportFolder&) = delete;
+    ReportFolder& operator=(const ReportFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+    // The report in the one description the compiler wrote, if any.
+    std::optional<CompilerReport> report() const {
+        std::error_code ec;
+        for (fs::directory_iterator it(path_, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            if (it->path().extension() == ".json") {
+                auto read = rovivev::read_regular(it->path(), max_description, "");
+                if (auto* text = std::get_if<0>(&read))
+                    return compiler_report(*text);
+            }
+        return std::nullopt;
+    }
+
+private:
+    fs::path path_;
+};
+
+} // namespace
+
 UIGlue Collector::ui_glue() {
     UIGlue glue{};
     glue.uiInterface = this;
@@ -160,15 +240,23 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
         return rovivev::fail(std::string("the name has a NUL in it"));
     if (source.find('\0') != std::string::npos)
         return rovivev::fail(std::string("the source has a NUL in it"));
-    if (!imports_confined(source))
-        return rovivev::fail(std::string(
-            "imports may only name files in the modules folder or the Faust libraries"));
-    const char* argv[4] = {"-I", dirs[0].c_str(), "-I", dirs[1].c_str()};
+    // The compiler never opens a file that wasn't checked first.
+    const Search search = Search::for_compile(folder, include_);
+    if (auto reached = check_imports(source, search); !reached)
+        return rovivev::fail(reached.error());
+    // It also describes the program, with the files it read, in a private
+    // folder, as a second check that nothing outside the folders was read.
+    const ReportFolder described;
+    if (described.path().empty())
+        return rovivev::fail(std::string(unreported));
+    const std::string report_dir = described.path().string();
+    const char* argv[7] = {"-I", dirs[0].c_str(),   "-I", dirs[1].c_str(), "-json",
+                           "-O", report_dir.c_str()};
     std::array<char, 4096> error{};
 
     std::lock_guard lock(LOCK);
     interpreter_dsp_factory* factory =
-        fn_.create_factory(name.c_str(), source.c_str(), 4, argv, error.data());
+        fn_.create_factory(name.c_str(), source.c_str(), 7, argv, error.data());
     if (!factory) {
         // The library may leave the buffer without a NUL.
         const std::string said(error.data(), strnlen(error.data(), error.size()));
@@ -188,13 +276,28 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
     UIGlue ui = collector.ui_glue();
     fn_.build_ui(dsp, &ui);
     program.controls = std::move(collector.controls);
-    // libfaust 2.54's interpreter never reports soundfile widgets through the C
-    // callbacks, and an instance whose soundfile was never filled crashes in
-    // its first compute. So soundfile calls in the text count as well.
-    program.soundfiles = std::max(collector.soundfiles, soundfile_calls(source));
+    // libfaust 2.54's C walk never reports soundfiles, and an instance whose
+    // soundfile was never filled crashes in its first compute; the C++ walk
+    // and the description report them wherever they were defined.
+    SoundfileCounter counter;
+    if (fn_.build_ui_cpp)
+        fn_.build_ui_cpp(dsp, &counter);
     program.inputs = static_cast<std::size_t>(std::max(fn_.num_inputs(dsp), 0));
     program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
     fn_.delete_instance(dsp);
+
+    const std::optional<CompilerReport> report = described.report();
+    std::optional<std::string> refused;
+    if (!report)
+        refused = unreported;
+    else if (!std::all_of(report->files.begin(), report->files.end(),
+                          [&](const std::string& f) { return search.allows(f); }))
+        refused = std::string(outside_folders);
+    if (refused) {
+        fn_.delete_factory(factory);
+        return rovivev::fail(std::move(*refused));
+    }
+    program.soundfiles = std::max({collector.soundfiles, counter.soundfiles, report->soundfiles});
     program.factory = factory;
     return program;
 }

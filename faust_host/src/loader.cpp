@@ -167,6 +167,9 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::load(const Environme
     bind(fn.compute, "computeCInterpreterDSPInstance");
     if (missing)
         return rovivev::fail(std::move(*missing)); // closes the library with `faust`
+    // interpreter_dsp::buildUserInterface(UI*)
+    fn.build_ui_cpp = reinterpret_cast<decltype(fn.build_ui_cpp)>(
+        dlsym(handle, "_ZN15interpreter_dsp18buildUserInterfaceEP2UI"));
 
     faust->version_ = text_of(fn.version());
     faust->include_ = found->root / "share" / "faust";

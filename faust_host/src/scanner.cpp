@@ -4,12 +4,10 @@
 
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "rovivev/modules/faust/text.hpp"
+#include "rovivev/read_regular.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 namespace faust_host {
 
@@ -52,17 +50,21 @@ std::string as_text(const fs::path& p) {
 }
 
 rovivev::Result<std::string, std::string> read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return rovivev::fail(std::string(std::strerror(errno)));
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        return rovivev::fail(std::string(std::strerror(errno)));
-    std::string t = std::move(s).str();
+    // Listed as a regular file, but it may have changed since.
+    auto read = rovivev::read_regular(p, std::numeric_limits<std::uintmax_t>::max(), "");
+    if (read.index() == 1)
+        return rovivev::fail(std::get<1>(std::move(read)));
+    std::string t = std::get<0>(std::move(read));
     if (t.find('\0') == std::string::npos && libfaust::text_of(t.c_str()) != t)
         return rovivev::fail(std::string("the file isn't valid UTF-8 text"));
     return t;
+}
+
+std::vector<Note> notes_of(const std::vector<Source>& sources) {
+    std::vector<Note> out;
+    for (const Source& s : sources)
+        out.push_back({s.file, s.name, s.status});
+    return out;
 }
 
 } // namespace
@@ -124,7 +126,9 @@ bool Host::refresh(const fs::path& folder) {
         if (scan_file(*it, folder))
             changed = true;
     }
-    publish();
+    std::vector<Note> finished = notes_of(sources_);
+    std::lock_guard keep(finished_lock_);
+    finished_ = std::move(finished);
     return changed;
 }
 
@@ -192,32 +196,29 @@ bool Host::scan_file(Source& source, const fs::path& folder) {
     return true;
 }
 
-void Host::publish() {
-    std::lock_guard lock(published_lock_);
-    published_ = sources_;
+std::vector<Note> Host::notes() const {
+    std::lock_guard lock(scan_lock_);
+    return notes_of(sources_);
 }
 
-std::vector<Note> Host::notes() const {
-    std::lock_guard lock(published_lock_);
-    std::vector<Note> out;
-    for (const Source& s : published_)
-        out.push_back({s.file, s.name, s.status});
-    return out;
+std::vector<Note> Host::finished_notes() const {
+    std::lock_guard lock(finished_lock_);
+    return finished_;
 }
 
 std::vector<std::pair<std::string, fs::path>> Host::sources() const {
-    std::lock_guard lock(published_lock_);
+    std::lock_guard lock(scan_lock_);
     std::vector<std::pair<std::string, fs::path>> out;
-    for (const Source& s : published_)
+    for (const Source& s : sources_)
         if (s.name)
             out.emplace_back(*s.name, s.path);
     return out;
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> Host::script_hashes() const {
-    std::lock_guard lock(published_lock_);
+    std::lock_guard lock(scan_lock_);
     std::vector<std::pair<std::string, std::uint64_t>> out;
-    for (const Source& s : published_)
+    for (const Source& s : sources_)
         if (s.name && s.hash)
             out.emplace_back(*s.name, *s.hash);
     return out;
@@ -235,6 +236,9 @@ bool refresh(const fs::path& folder) {
 }
 std::vector<Note> notes() {
     return host().notes();
+}
+std::vector<Note> finished_notes() {
+    return host().finished_notes();
 }
 std::vector<std::pair<std::string, fs::path>> sources() {
     return host().sources();

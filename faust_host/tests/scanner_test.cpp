@@ -5,8 +5,11 @@
 
 #include "rovivev/modules/faust/source_hash.hpp"
 
+#include "kel_testing/wait.hpp"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
@@ -187,26 +190,74 @@ TEST(Scanner, FolderSwitchAndMissingCompiler) {
     EXPECT_EQ(loads, 1);
 }
 
-TEST(Scanner, QueriesDoNotWaitForAScan) {
+TEST(Scanner, QueriesWaitForAScanButTheEditorsNotesDoNot) {
     TempFolder t;
-    t.write("slow.dsp", gain("ScanSlow", 1));
-    std::promise<void> loading, go_on;
-    std::shared_future<void> go = go_on.get_future().share();
+    // a.dsp is a compiled-in source, known without compiling; b.dsp makes the
+    // scan load the compiler, which holds it until the test lets it go.
+    const std::string comb = "declare name \"ScanWaitComb\";\nprocess = _;";
+    t.write("a.dsp", comb);
+    t.write("b.dsp", gain("ScanWait", 1));
+    std::atomic<bool> loading{false}, go{false};
     Host slow(
         [&]() -> rovivev::Result<std::shared_ptr<libfaust::Faust>, std::string> {
-            loading.set_value();
-            go.wait(); // the scan is busy until the test lets it go
+            loading = true;
+            kel_testing::wait_until([&] { return go.load(); });
             return rovivev::fail(std::string("not now"));
         },
-        [](std::string_view) { return std::nullopt; });
+        [&](std::string_view kind) -> std::optional<std::uint64_t> {
+            if (kind == "faust/ScanWaitComb")
+                return rovivev::modules::faust::source_hash(comb);
+            return std::nullopt;
+        });
     std::thread scan([&] { slow.refresh(t.path()); });
-    loading.get_future().wait();
-    EXPECT_TRUE(slow.notes().empty()); // the last published scan: none yet
-    EXPECT_TRUE(slow.script_hashes().empty());
-    go_on.set_value();
+    if (!kel_testing::wait_until([&] { return loading.load(); })) {
+        go = true;
+        scan.join();
+        FAIL() << "the scan never loaded the compiler";
+    }
+
+    // Asked while the scan runs.
+    std::atomic<int> asking{0};
+    auto ask = [&](auto query) {
+        return std::async(std::launch::async, [&asking, query] {
+            ++asking;
+            return query();
+        });
+    };
+    auto finished = ask([&] { return slow.finished_notes(); });
+    auto notes = ask([&] { return slow.notes(); });
+    auto hashes = ask([&] { return slow.script_hashes(); });
+    auto sources = ask([&] { return slow.sources(); });
+    const auto ready = [](const auto& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // The editor's notes come at once, from the last finished scan: none yet.
+    const bool at_once = kel_testing::wait_until([&] { return ready(finished); });
+    EXPECT_TRUE(at_once);
+    EXPECT_TRUE(kel_testing::wait_until([&] { return asking.load() == 4; }));
+    // The queries don't answer before the scan ends (time enough for a wrong
+    // early answer to show).
+    EXPECT_FALSE(kel_testing::wait_until([&] { return ready(notes) || ready(hashes); }, [] {},
+                                         std::chrono::milliseconds(300)));
+    go = true;
     scan.join();
-    ASSERT_EQ(slow.notes().size(), 1u);
-    EXPECT_EQ(slow.notes()[0].line(), "slow.dsp: not now");
+    if (at_once) {
+        EXPECT_TRUE(finished.get().empty());
+    }
+
+    // They answer with what the scan found.
+    const auto got = notes.get();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].line(), "a.dsp: ScanWaitComb, the same as the built-in one");
+    EXPECT_EQ(got[1].line(), "b.dsp: not now");
+    const auto h = hashes.get();
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0], std::make_pair(std::string("faust/ScanWaitComb"),
+                                   rovivev::modules::faust::source_hash(comb)));
+    const auto s = sources.get();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].second, t.path() / "a.dsp");
+    EXPECT_EQ(slow.finished_notes().size(), 2u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "faust_host/libfaust.hpp"
 #include "faust_host/script.hpp"
+#include "faust_host/source_checks.hpp"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -100,6 +101,43 @@ TEST(Stub, CompileOutcomes) {
         s.faust->fn().delete_factory(neg->factory);
     }
     s.mode() = 0;
+    EXPECT_EQ(s.counter("stub_factories").load(), 0);
+    EXPECT_EQ(s.counter("stub_instances").load(), 0);
+    EXPECT_EQ(s.counter("stub_bad_deletes").load(), 0);
+}
+
+TEST(Stub, WhatTheCompilerBuiltDecides) {
+    Stub& s = stub();
+    ASSERT_TRUE(s.faust && s.handle);
+    struct Case {
+        int mode;
+        std::string error; // of the compile, or of making the kind
+    };
+    const std::vector<Case> cases = {
+        {5, "soundfiles aren't supported"}, // reported by the C++ walk only
+        {8, "soundfiles aren't supported"}, // reported by the description only
+        {6, std::string(faust_host::outside_folders)},
+        {7, "Faust didn't say which files it read"},
+    };
+    for (const Case& c : cases) {
+        s.mode() = c.mode;
+        auto program = s.faust->compile("S", "process = _;", s.root.path());
+        if (!program) {
+            EXPECT_EQ(program.error(), c.error) << c.mode;
+            continue;
+        }
+        auto kind = script::Script::make(s.faust, std::move(*program), "S");
+        ASSERT_FALSE(kind) << c.mode;
+        EXPECT_EQ(kind.error(), c.error) << c.mode;
+    }
+    s.mode() = 0;
+    auto plain = s.faust->compile("S", "process = _;", s.root.path());
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->soundfiles, 0u);
+    {
+        std::lock_guard lock(libfaust::LOCK);
+        s.faust->fn().delete_factory(plain->factory);
+    }
     EXPECT_EQ(s.counter("stub_factories").load(), 0);
     EXPECT_EQ(s.counter("stub_instances").load(), 0);
     EXPECT_EQ(s.counter("stub_bad_deletes").load(), 0);

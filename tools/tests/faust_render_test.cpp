@@ -1,12 +1,19 @@
 // The render tool scans the data folder's modules folder as the products do:
-// a patch that names a Faust script of that folder plays it.
+// a patch that names a Faust script of that folder plays it, and scripts made
+// to get past the checks neither crash nor stop it.
 
 #include "faust_host/faust_host.hpp"
+#include "kel_testing/wait.hpp"
 #include "rovivev/modules/kel/wav.hpp"
 #include "rovivev/patch/patch.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -26,8 +33,8 @@ namespace patch = rovivev::patch;
 TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
     if (!faust_host::available())
         GTEST_SKIP() << "no libfaust here";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("kel_faust_render_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kel_faust_render_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "data" / "modules");
     std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
@@ -66,6 +73,104 @@ TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
     for (float v : audio->samples)
         loudest = std::max(loudest, std::fabs(v));
     EXPECT_GT(loudest, 0.001f);
+}
+
+float loudest_in(const std::filesystem::path& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    auto audio = rovivev::modules::kel::wav::audio(bytes);
+    if (!audio)
+        return 0;
+    float loudest = 0;
+    for (float v : audio->samples)
+        loudest = std::max(loudest, std::fabs(v));
+    return loudest;
+}
+
+TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_hostile_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path modules = dir / "data" / "modules";
+    fs::create_directories(modules);
+    const std::string sound = "soundfile(\"s[url:{'nope.wav'}]\", 1)";
+    std::ofstream(modules / "Hidden.dsp")
+        << "<mdoc>\"</mdoc>\nprocess = (0, 0) : " << sound << " : !, !, _;\n// \"\n";
+    std::ofstream(modules / "sounds.lib") << "sf = " << sound << ";\n";
+    std::ofstream(modules / "Imported.dsp")
+        << "import(\"sounds.lib\"); process = (0, 0) : sf : !, !, _;\n";
+    ASSERT_EQ(::mkfifo((modules / "pipe.lib").c_str(), 0600), 0);
+    std::ofstream(modules / "Piped.dsp")
+        << "<mdoc>\"</mdoc>\nimport(\"pipe.lib\");\n// \"\nprocess = 0.5;\n";
+    std::ofstream(modules / "Open.dsp") << "process = 0.5;\n<mdoc>\n";
+    std::ofstream(modules / "Quarter.dsp") << "process = 0.25;\n";
+
+    patch::Patch p;
+    p.name = "Hostile scripts";
+    const char* kinds[] = {"faust/Hidden", "faust/Imported", "faust/Piped",
+                           "faust/Open",   "faust/Quarter",  "kel/Out"};
+    for (std::uint32_t id = 1; id <= 6; ++id) {
+        patch::ModuleInst m;
+        m.id = id;
+        m.kind = kinds[id - 1];
+        m.area = patch::Area::fx;
+        p.modules.push_back(m);
+    }
+    for (std::uint32_t from = 1; from <= 5; ++from)
+        p.cables.push_back(patch::CableSpec{.from = from, .from_port = 0, .to = 6, .to_port = 0});
+    std::ofstream(dir / "hostile.json", std::ios::binary) << p.to_json();
+
+    // The tool runs as a child with a deadline: a hang fails the test.
+    const std::string data = "KELVANE_DATA_DIR=" + (dir / "data").string();
+    std::vector<std::string> env_text{data};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("KELVANE_DATA_DIR="))
+            env_text.emplace_back(*e);
+    std::vector<char*> env;
+    for (std::string& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args_text{KEL_RENDER_TOOL,
+                                       (dir / "hostile.json").string(),
+                                       "-o",
+                                       (dir / "hostile.wav").string(),
+                                       "--seconds",
+                                       "0.5"};
+    std::vector<char*> args;
+    for (std::string& a : args_text)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, (dir / "err.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, KEL_RENDER_TOOL, &files, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    const bool ended =
+        kel_testing::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::ifstream err_in(dir / "err.txt");
+    std::stringstream err;
+    err << err_in.rdbuf();
+    const float loudest = loudest_in(dir / "hostile.wav");
+    fs::remove_all(dir);
+    ASSERT_TRUE(ended) << "the render tool hangs: " << err.str();
+    ASSERT_TRUE(WIFEXITED(status))
+        << "the render tool dies of signal " << WTERMSIG(status) << ": " << err.str();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err.str();
+    // The refused scripts are left out; the plain one plays.
+    EXPECT_GT(loudest, 0.001f) << err.str();
 }
 
 } // namespace

@@ -23,9 +23,11 @@ std::vector<lists::CompiledModule> compiled() {
     return out;
 }
 
+// Read in the editor's frames: the last finished scan's notes, never waiting
+// for a scan that is compiling.
 std::vector<lists::FaustNote> faust_notes() {
     std::vector<lists::FaustNote> out;
-    for (faust_host::Note& n : faust_host::notes()) {
+    for (faust_host::Note& n : faust_host::finished_notes()) {
         lists::FaustNote note;
         note.file = std::move(n.file);
         if (n.name)

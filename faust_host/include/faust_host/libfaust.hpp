@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+// libfaust's C++ user-interface class (faust/gui/UI.h).
+struct UI;
+
 namespace faust_host::libfaust {
 
 // Guards libfaust's global factory state. Never taken on the audio thread.
@@ -55,6 +58,10 @@ struct EntryPoints {
     decltype(&::buildUserInterfaceCInterpreterDSPInstance) build_ui;
     decltype(&::metadataCInterpreterDSPInstance) metadata;
     decltype(&::computeCInterpreterDSPInstance) compute;
+    // The interpreter's own C++ walk of an instance's user interface. Unlike
+    // the C walk of libfaust 2.54 it reports soundfiles. Null when the library
+    // doesn't export it.
+    void (*build_ui_cpp)(interpreter_dsp*, ::UI*) = nullptr;
 };
 
 using Meta = std::vector<std::pair<std::string, std::string>>;
@@ -91,7 +98,8 @@ public:
     load(const Environment& env = Environment::real());
 
     // Compiles a source; the folder is searched first for imports, then
-    // `include`.
+    // `include`. Every file the source reaches is checked before the compiler
+    // opens it, and the files the compiler says it read are checked after.
     rovivev::Result<Program, std::string> compile(const std::string& name,
                                                   const std::string& source,
                                                   const std::filesystem::path& folder) const;

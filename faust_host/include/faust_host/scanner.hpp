@@ -61,31 +61,35 @@ public:
     // Scans the folder; true when a kind was added, replaced or removed.
     bool refresh(const std::filesystem::path& folder);
 
-    // What the last scan published. These never wait for a scan.
+    // What the scanner knows, copied; a scan in progress is waited for.
     std::vector<Note> notes() const;
     std::vector<std::pair<std::string, std::filesystem::path>> sources() const;
     std::vector<std::pair<std::string, std::uint64_t>> script_hashes() const;
 
+    // The notes of the last finished scan, at once, even while a scan runs:
+    // for the editor's frames, which must never wait for a compile.
+    std::vector<Note> finished_notes() const;
+
 private:
     bool scan_file(Source& source, const std::filesystem::path& folder);
-    void publish();
 
     Load load_;
     CompiledFrom compiled_from_;
 
-    std::mutex scan_lock_; // held for a whole scan
+    mutable std::mutex scan_lock_; // held for a whole scan and by the queries
     std::vector<Source> sources_;
     std::optional<std::filesystem::path> folder_;
     std::optional<rovivev::Result<std::shared_ptr<libfaust::Faust>, std::string>> compiler_;
 
-    mutable std::mutex published_lock_; // held only to copy
-    std::vector<Source> published_;
+    mutable std::mutex finished_lock_; // held only to copy
+    std::vector<Note> finished_;
 };
 
 // The process-wide scanner and its operations.
 Host& host();
 bool refresh(const std::filesystem::path& folder);
 std::vector<Note> notes();
+std::vector<Note> finished_notes();
 std::vector<std::pair<std::string, std::filesystem::path>> sources();
 std::vector<std::pair<std::string, std::uint64_t>> script_hashes();
 

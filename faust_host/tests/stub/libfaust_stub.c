@@ -7,13 +7,24 @@
 #include <stdbool.h>
 
 #include <stdatomic.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 typedef void interpreter_dsp_factory;
 typedef void interpreter_dsp;
 
-enum { normal = 0, empty_error = 1, unterminated_error = 2, no_instance = 3, negative_counts = 4 };
+enum {
+    normal = 0,
+    empty_error = 1,
+    unterminated_error = 2,
+    no_instance = 3,
+    negative_counts = 4,
+    soundfile_walked = 5,   /* the C++ walk reports a soundfile (libfaust_stub_ui.cpp) */
+    read_outside = 6,       /* the description lists a file outside the folders */
+    no_description = 7,     /* the description isn't written */
+    soundfile_described = 8 /* the description lists a soundfile */
+};
 
 int stub_mode = normal;
 atomic_int stub_inside;      /* calls that create or delete, running now */
@@ -82,13 +93,35 @@ bool startMTDSPFactories(void) {
     return true;
 }
 
+/* Writes the JSON description asked for with -json and -O, as libfaust does:
+ * its paths without escapes. */
+static void describe(const char* name, int argc, const char* argv[]) {
+    const char* folder = NULL;
+    int json = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (strcmp(argv[i], "-json") == 0)
+            json = 1;
+        if (strcmp(argv[i], "-O") == 0 && i + 1 < argc)
+            folder = argv[i + 1];
+    }
+    if (!json || !folder || stub_mode == no_description)
+        return;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s.dsp.json", folder, name);
+    FILE* out = fopen(path, "w");
+    if (!out)
+        return;
+    fprintf(out, "{\n\t\"name\": \"%s\",\n\t\"library_list\": [%s],\n\t\"ui\": [ %s ]\n}\n", name,
+            stub_mode == read_outside ? "\"/usr/share/faust/x.lib\",\"/etc/passwd\"" : "",
+            stub_mode == soundfile_described ? "{ \"type\": \"soundfile\", \"label\": \"s\" }"
+                                             : "");
+    fclose(out);
+}
+
 interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name,
                                                                 const char* source, int argc,
                                                                 const char* argv[], char* error) {
-    (void)name;
     (void)source;
-    (void)argc;
-    (void)argv;
     enter();
     Factory* f = NULL;
     if (stub_mode == empty_error) {
@@ -100,6 +133,7 @@ interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name
         f->magic = 0xfac;
         f->alive = 1;
         atomic_fetch_add(&stub_factories, 1);
+        describe(name, argc, argv);
     }
     leave();
     return (interpreter_dsp_factory*)f;

@@ -115,6 +115,12 @@ TEST(RetiredOf, Entries) {
         {"Cutoff Freq", shape("Cutoff Freq")},
         {"Cutoff: Freq, lin 1", "retired_inputs: no law \"lin\" (octaves, add)"},
         {"Cutoff: Freq, octaves x", shape("Cutoff: Freq, octaves x")},
+        // Only finite numbers are amounts.
+        {"Cutoff: Freq, octaves nan", shape("Cutoff: Freq, octaves nan")},
+        {"Cutoff: Freq, octaves inf", shape("Cutoff: Freq, octaves inf")},
+        {"Cutoff: Freq, add -infinity", shape("Cutoff: Freq, add -infinity")},
+        {"Cutoff: Freq, add +NaN", shape("Cutoff: Freq, add +NaN")},
+        {"Cutoff: Freq, octaves 1e39", shape("Cutoff: Freq, octaves 1e39")},
         {"Cutoff: Freq, octaves 1, Amount", shape("Cutoff: Freq, octaves 1, Amount")},
         {"Cutoff: Freq, octaves 1, depth A, B", shape("Cutoff: Freq, octaves 1, depth A, B")},
         {"Gone: Freq, octaves 1", "retired_inputs: no input \"Gone\""},

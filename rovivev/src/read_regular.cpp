@@ -1,4 +1,4 @@
-#include "kelplugin/editor/read_regular.hpp"
+#include "rovivev/read_regular.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelplugin::editor {
+namespace rovivev {
 
 std::variant<std::string, std::string> read_regular(const std::filesystem::path& path,
                                                     std::uintmax_t max_bytes,
@@ -47,4 +47,4 @@ std::variant<std::string, std::string> read_regular(const std::filesystem::path&
     return Out(std::in_place_index<0>, std::move(bytes));
 }
 
-} // namespace kelplugin::editor
+} // namespace rovivev
