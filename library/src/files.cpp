@@ -103,13 +103,13 @@ Result<bool> write_new(const fs::path& path, std::string_view bytes) {
     return moved > 0;
 }
 
-Done keep_mine(const fs::path& path) {
+Result<fs::path> keep_mine(const fs::path& path) {
     for (int n = 1; n <= 999; ++n) {
         fs::path mine = path;
         mine += n == 1 ? ".mine" : ".mine " + std::to_string(n);
         int moved = move_new(path, mine);
         if (moved > 0)
-            return {};
+            return mine;
         if (moved < 0)
             return rovivev::fail(
                 Error::file(path, std::error_code(errno, std::generic_category())));
@@ -128,7 +128,10 @@ bool same_path(const fs::path& a, const fs::path& b) {
     return a == b;
 }
 
-bool inside(const fs::path& inner, const fs::path& outer) {
+bool inside(const fs::path& inner_path, const fs::path& outer_path) {
+    // Compared as written, but with "." and ".." parts worked out first.
+    const fs::path inner = inner_path.lexically_normal();
+    const fs::path outer = outer_path.lexically_normal();
     auto i = inner.begin();
     for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
         if (o->empty() && std::next(o) == outer.end())

@@ -145,13 +145,20 @@ Index Index::read(const fs::path& file) {
 }
 
 Index Index::read_for_change(const fs::path& file) {
+    Index index = read(file);
+    if (index.items.empty())
+        set_aside(file);
+    return index;
+}
+
+std::optional<fs::path> Index::set_aside(const fs::path& file) {
     std::error_code ec;
     auto status = fs::symlink_status(file, ec);
     if (ec || !fs::exists(status))
-        return {};
+        return std::nullopt;
     if (auto bytes = read_file(file))
-        if (auto index = parse(*bytes))
-            return std::move(*index);
+        if (parse(*bytes))
+            return std::nullopt;
     for (int n = 1; n <= 999; ++n) {
         fs::path bad = file;
         bad += n == 1 ? ".bad" : ".bad " + std::to_string(n);
@@ -159,15 +166,15 @@ Index Index::read_for_change(const fs::path& file) {
         if (moved > 0) {
             log_line("Warning: The library index " + shown(file) + " didn't read; it was kept as " +
                      named(bad));
-            break;
+            return bad;
         }
         if (moved < 0) {
             log_line("Warning: The library index " + shown(file) +
                      " didn't read and couldn't be moved aside");
-            break;
+            return std::nullopt;
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 std::optional<std::string> Index::text(std::span<const Installed> items) {

@@ -29,13 +29,12 @@ Installed entry_of(const Package& package, std::string kind, std::string_view au
 }
 
 // The required modules of an item, installed in order.
-rovivev::Result<void, Error> install_required(const Library& library, const Package& package,
-                                              const std::string& asker, const Places& places,
-                                              Index& index, bool replace,
-                                              std::span<const ruvazidiv::TrustedKey> keys) {
+Done install_required(const Library& library, const Package& package, const std::string& asker,
+                      const Places& places, Index& index, bool replace,
+                      std::span<const ruvazidiv::TrustedKey> keys, Changes& changes) {
     for (const Requirement& r : package.requirements) {
         auto done = install_module(library, r, Asker::item(asker), places.module_folder, index,
-                                   replace, keys);
+                                   replace, keys, changes);
         if (!done)
             return rovivev::fail(done.error());
     }
@@ -49,8 +48,23 @@ Result<std::string> final_text(const std::string& text, const PlacedTables& plac
     return repoint(text, placed.changes);
 }
 
+// The module kinds the package names, checked before anything is
+// downloaded or written.
+Done kinds_hold(const Package& package) {
+    if (package.kind == "faust" || package.kind == "compiled")
+        return package.module ? check_module_kind(*package.module) : Done{};
+    const bool bundle = package.kind == "bundle";
+    if (package.kind != "patch" && package.kind != "composite" && !bundle)
+        return {};
+    for (const Requirement& r : package.requirements)
+        if (!bundle || r.module.starts_with("native/")) // a bundle passes over the others
+            if (auto checked = check_module_kind(r.module); !checked)
+                return checked;
+    return {};
+}
+
 // Downloads the tables, then takes the index lock, installs the required
-// modules and runs `place` with the tables and the index.
+// modules and runs `place` with the tables, the index and the changes so far.
 template <class Place>
 Result<fs::path> with_requirements(const Library& library, const Package& package,
                                    const std::string& asker, const Places& places, bool replace,
@@ -64,23 +78,29 @@ Result<fs::path> with_requirements(const Library& library, const Package& packag
     if (!tables)
         return rovivev::fail(tables.error());
     IndexLock lock(places.index_file);
-    Index index = Index::read_for_change(places.index_file);
-    if (auto done = install_required(library, package, asker, places, index, replace, keys); !done)
+    Index index = Index::read(places.index_file);
+    Changes changes; // taken back on any failure, under the lock
+    if (auto done =
+            install_required(library, package, asker, places, index, replace, keys, changes);
+        !done)
         return rovivev::fail(done.error());
-    return place(*tables, index);
+    return place(*tables, index, changes);
 }
 
-// Puts the entry and writes the index; gives the installed path.
-Result<fs::path> record(Index& index, Installed entry, const Places& places) {
+// Puts the entry and writes the index; gives the installed path. Only then
+// is the install kept.
+Result<fs::path> record(Index& index, Installed entry, const Places& places, Changes& changes) {
     fs::path path = entry.path;
     index.put(std::move(entry));
-    if (auto written = Index::write(index.items, places.index_file); !written)
+    if (auto written = changes.write_index(index.items, places.index_file); !written)
         return rovivev::fail(written.error());
+    changes.keep();
     return path;
 }
 
 Result<fs::path> place_patch(const Package& package, std::string_view author_id,
-                             const Places& places, std::span<const Table> tables, Index& index);
+                             const Places& places, std::span<const Table> tables, Index& index,
+                             Changes& changes);
 
 Result<fs::path> install_patch(const Library& library, const Package& package,
                                std::string_view author_id, const Places& places, bool replace,
@@ -88,14 +108,16 @@ Result<fs::path> install_patch(const Library& library, const Package& package,
     if (!package.patch)
         return rovivev::fail(Error::unreadable());
     return with_requirements(library, package, "patch", places, replace, keys,
-                             [&](std::span<const Table> tables, Index& index) {
-                                 return place_patch(package, author_id, places, tables, index);
+                             [&](std::span<const Table> tables, Index& index, Changes& changes) {
+                                 return place_patch(package, author_id, places, tables, index,
+                                                    changes);
                              });
 }
 
 Result<fs::path> place_patch(const Package& package, std::string_view author_id,
-                             const Places& places, std::span<const Table> tables, Index& index) {
-    auto placed = put_tables(tables, package, places.module_folder, index.items);
+                             const Places& places, std::span<const Table> tables, Index& index,
+                             Changes& changes) {
+    auto placed = put_tables(tables, package, places.module_folder, index.items, changes);
     if (!placed)
         return rovivev::fail(placed.error());
     auto text = final_text(*package.patch, *placed);
@@ -107,7 +129,7 @@ Result<fs::path> place_patch(const Package& package, std::string_view author_id,
         own != nullptr && !own->shared && sha256_of(own->path) == own->sha256)
         target = own->path;
     if (target) {
-        if (auto written = write_file(*target, *text); !written)
+        if (auto written = changes.write(*target, *text); !written)
             return rovivev::fail(written.error());
     } else {
         // A new file beside whatever is there: the user's copies are never replaced.
@@ -117,7 +139,7 @@ Result<fs::path> place_patch(const Package& package, std::string_view author_id,
             std::string name = n == 1     ? base + ".json"
                                : n <= 999 ? base + " " + std::to_string(n) + ".json"
                                           : base + " " + std::to_string(::getpid()) + ".json";
-            auto written = write_new(folder / name, *text);
+            auto written = changes.write_new(folder / name, *text);
             if (!written)
                 return rovivev::fail(written.error());
             if (*written)
@@ -131,7 +153,7 @@ Result<fs::path> place_patch(const Package& package, std::string_view author_id,
     e.path = *target;
     e.sha256 = sha256(*text);
     e.files = std::move(placed->files);
-    return record(index, std::move(e), places);
+    return record(index, std::move(e), places, changes);
 }
 
 Result<fs::path> install_module_package(const Library& library, const Package& package,
@@ -141,13 +163,15 @@ Result<fs::path> install_module_package(const Library& library, const Package& p
         return rovivev::fail(Error::unreadable());
     Requirement r{*package.module, package.item, package.version, package.source_hash};
     IndexLock lock(places.index_file);
-    Index index = Index::read_for_change(places.index_file);
+    Index index = Index::read(places.index_file);
+    Changes changes;
     auto path = install_module(library, r, Asker::itself(package, std::string(author_id)),
-                               places.module_folder, index, replace, keys);
+                               places.module_folder, index, replace, keys, changes);
     if (!path)
         return path;
-    if (auto written = Index::write(index.items, places.index_file); !written)
+    if (auto written = changes.write_index(index.items, places.index_file); !written)
         return rovivev::fail(written.error());
+    changes.keep();
     return path;
 }
 
@@ -155,14 +179,15 @@ Result<fs::path> install_bundle(const Library& library, const Package& package,
                                 std::string_view author_id, const Places& places, bool replace,
                                 std::span<const ruvazidiv::TrustedKey> keys) {
     IndexLock lock(places.index_file);
-    Index index = Index::read_for_change(places.index_file);
+    Index index = Index::read(places.index_file);
+    Changes changes;
     std::vector<std::string> installed;
     bool any = false;
     for (const Requirement& r : package.requirements) {
         if (!r.module.starts_with("native/"))
             continue;
         auto done = install_module(library, r, Asker::item("bundle"), places.module_folder, index,
-                                   replace, keys);
+                                   replace, keys, changes);
         if (!done) {
             if (done.error().refused_with("no_build"))
                 continue;
@@ -180,13 +205,13 @@ Result<fs::path> install_bundle(const Library& library, const Package& package,
     Installed e = entry_of(package, "bundle", author_id);
     e.path = native;
     e.modules = std::move(installed);
-    return record(index, std::move(e), places);
+    return record(index, std::move(e), places, changes);
 }
 
 Result<fs::path> place_composite(const Package& package,
                                  const rovivev::composite::CompositeDef& def,
                                  std::string_view author_id, const Places& places, bool replace,
-                                 std::span<const Table> tables, Index& index);
+                                 std::span<const Table> tables, Index& index, Changes& changes);
 
 Result<fs::path> install_composite(const Library& library, const Package& package,
                                    std::string_view author_id, const Places& places, bool replace,
@@ -198,16 +223,16 @@ Result<fs::path> install_composite(const Library& library, const Package& packag
         def->kind() != package.module)
         return rovivev::fail(Error::unreadable());
     return with_requirements(library, package, "module", places, replace, keys,
-                             [&](std::span<const Table> tables, Index& index) -> Result<fs::path> {
+                             [&](std::span<const Table> tables, Index& index, Changes& changes) {
                                  return place_composite(package, *def, author_id, places, replace,
-                                                        tables, index);
+                                                        tables, index, changes);
                              });
 }
 
 Result<fs::path> place_composite(const Package& package,
                                  const rovivev::composite::CompositeDef& def,
                                  std::string_view author_id, const Places& places, bool replace,
-                                 std::span<const Table> tables, Index& index) {
+                                 std::span<const Table> tables, Index& index, Changes& changes) {
     const fs::path target = places.module_folder / (def.name + ".json");
     if (auto there = read_file(target)) {
         const Installed* own = index.by_item(package.item);
@@ -222,24 +247,24 @@ Result<fs::path> place_composite(const Package& package,
                                         "), and it differs from the Community Library's. "
                                         "Replace yours (it's kept as " +
                                         named(target) + ".mine) to install this one."));
-            if (auto kept = keep_mine(target); !kept)
+            if (auto kept = changes.keep_mine(target); !kept)
                 return rovivev::fail(kept.error());
         }
     }
-    auto placed = put_tables(tables, package, places.module_folder, index.items);
+    auto placed = put_tables(tables, package, places.module_folder, index.items, changes);
     if (!placed)
         return rovivev::fail(placed.error());
     auto text = final_text(*package.composite, *placed);
     if (!text)
         return rovivev::fail(text.error());
-    if (auto written = write_file(target, *text); !written)
+    if (auto written = changes.write(target, *text); !written)
         return rovivev::fail(written.error());
     Installed e = entry_of(package, "composite", author_id);
     e.name = def.name;
     e.path = target;
     e.sha256 = sha256(*text);
     e.files = std::move(placed->files);
-    return record(index, std::move(e), places);
+    return record(index, std::move(e), places, changes);
 }
 
 } // namespace
@@ -259,7 +284,8 @@ Result<std::vector<Table>> fetch_tables(const Library& library,
 }
 
 Result<PlacedTables> put_tables(std::span<const Table> tables, const Package& package,
-                                const fs::path& modules, std::span<const Installed> entries) {
+                                const fs::path& modules, std::span<const Installed> entries,
+                                Changes& changes) {
     PlacedTables placed;
     const Installed* own = nullptr;
     for (const Installed& e : entries)
@@ -305,7 +331,7 @@ Result<PlacedTables> put_tables(std::span<const Table> tables, const Package& pa
             }
             if (chosen) {
                 if (write)
-                    if (auto written = write_file(*place, bytes); !written)
+                    if (auto written = changes.write(*place, bytes); !written)
                         return rovivev::fail(written.error());
                 break;
             }
@@ -323,6 +349,8 @@ Result<PlacedTables> put_tables(std::span<const Table> tables, const Package& pa
 Result<fs::path> install_with(const Library& library, const Package& package,
                               std::string_view author_id, const Places& places, bool replace,
                               std::span<const ruvazidiv::TrustedKey> keys) {
+    if (auto checked = kinds_hold(package); !checked)
+        return rovivev::fail(checked.error());
     if (package.kind == "patch")
         return install_patch(library, package, author_id, places, replace, keys);
     if (package.kind == "faust" || package.kind == "compiled")

@@ -2,6 +2,7 @@
 #include "kelplugin/library/modules.hpp"
 #include "kelplugin/modules.hpp"
 
+#include "ruvazidiv/interface.hpp"
 #include "ruvazidiv/names.hpp"
 #include "ruvazidiv/platform.hpp"
 
@@ -29,18 +30,13 @@ Installed entry_for(const Requirement& req, std::string kind, std::string name,
     return e;
 }
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
 fs::path signature_of(fs::path library) {
     return library.replace_extension("sig");
 }
 
 Result<fs::path> install_faust(const Library& library, const Requirement& req, const Asker& asker,
                                const fs::path& modules, Index& index, bool replace,
-                               const std::string& name) {
+                               const std::string& name, Changes& changes) {
     const fs::path target = modules / (name + ".dsp");
     auto install = [&]() -> Result<fs::path> {
         Package fetched;
@@ -64,7 +60,7 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
         auto bytes = library.file(*source);
         if (!bytes)
             return rovivev::fail(bytes.error());
-        if (auto written = write_file(target, *bytes); !written)
+        if (auto written = changes.write(target, *bytes); !written)
             return rovivev::fail(written.error());
         Installed e = entry_for(req, "faust", name, package, asker);
         e.path = target;
@@ -106,7 +102,7 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
                           ".mine) to install the " + asker.kind + ".";
             return rovivev::fail(Error::refused("module_clash", std::move(message)));
         }
-        if (auto kept = keep_mine(*present); !kept)
+        if (auto kept = changes.keep_mine(*present); !kept)
             return rovivev::fail(kept.error());
         return install();
     }
@@ -118,10 +114,9 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
 Result<fs::path> install_compiled(const Library& library, const Requirement& req,
                                   const Asker& asker, const fs::path& modules, Index& index,
                                   bool replace, std::span<const ruvazidiv::TrustedKey> keys,
-                                  const std::string& name) {
+                                  const std::string& name, Changes& changes) {
     auto split = ruvazidiv::split_native(req.module);
-    // A maker of "", "." or ".." would put files outside native/<maker>.
-    if (!split || split->maker.empty() || split->maker == "." || split->maker == "..")
+    if (!split)
         return rovivev::fail(Error::unreadable());
     const fs::path native = modules / "native";
     const fs::path folder = native / std::string(split->maker);
@@ -196,11 +191,11 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
                         "install the Community Library's."));
             const fs::path file = native / note.file;
             std::error_code ec;
-            if (same_path(file, target) || !fs::is_regular_file(file, ec))
+            if (same_path(file, target) || !inside(file, native) || !fs::is_regular_file(file, ec))
                 continue;
             if (own != nullptr && same_path(file, own->path)) {
-                remove_quietly(file); // the module's older build
-                remove_quietly(signature_of(file));
+                changes.remove(file); // the module's older build
+                changes.remove(signature_of(file));
             } else {
                 conflicts.push_back(file);
             }
@@ -222,14 +217,14 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
             return rovivev::fail(Error::refused("module_clash", std::move(message)));
         }
         for (const fs::path& c : conflicts) {
-            if (auto kept = keep_mine(c); !kept)
+            if (auto kept = changes.keep_mine(c); !kept)
                 return rovivev::fail(kept.error());
-            remove_quietly(signature_of(c));
+            changes.remove(signature_of(c));
         }
     }
-    if (auto written = write_file(target, *bytes); !written)
+    if (auto written = changes.write(target, *bytes); !written)
         return rovivev::fail(written.error());
-    if (auto written = write_file(signature_of(target), *sig_bytes); !written)
+    if (auto written = changes.write(signature_of(target), *sig_bytes); !written)
         return rovivev::fail(written.error());
     Installed e = entry_for(req, "compiled", name, package, asker);
     e.path = target;
@@ -240,21 +235,29 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
 
 } // namespace
 
+Done check_module_kind(std::string_view kind) {
+    if (!kind.starts_with("faust/") && !kind.starts_with("native/"))
+        return rovivev::fail(Error::unreadable());
+    if (auto problem = ruvazidiv::module_kind_problem(kind))
+        return rovivev::fail(Error::refused(
+            "bad_module_name", "Can't install a module from the Community Library: " + *problem));
+    return {};
+}
+
 Result<fs::path> install_module(const Library& library, const Requirement& requirement,
                                 const Asker& asker, const fs::path& modules, Index& index,
-                                bool replace, std::span<const ruvazidiv::TrustedKey> keys) {
+                                bool replace, std::span<const ruvazidiv::TrustedKey> keys,
+                                Changes& changes) {
+    if (auto checked = check_module_kind(requirement.module); !checked)
+        return rovivev::fail(checked.error());
     const std::string name = short_name(requirement.module);
-    if (name.empty() || name.find(':') != std::string::npos || name.find('\\') != std::string::npos)
-        return rovivev::fail(Error::unreadable());
-    const bool native = requirement.module.starts_with("native/");
-    if (!native && !requirement.module.starts_with("faust/"))
-        return rovivev::fail(Error::unreadable());
     if (!requirement.item || !requirement.min_version)
         return rovivev::fail(
             Error::refused("missing_module", name + " isn't in the Community Library any more."));
-    if (native)
-        return install_compiled(library, requirement, asker, modules, index, replace, keys, name);
-    return install_faust(library, requirement, asker, modules, index, replace, name);
+    if (requirement.module.starts_with("native/"))
+        return install_compiled(library, requirement, asker, modules, index, replace, keys, name,
+                                changes);
+    return install_faust(library, requirement, asker, modules, index, replace, name, changes);
 }
 
 } // namespace kelplugin::library

@@ -4,6 +4,7 @@
 
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "rovivev/patch/patch.hpp"
+#include "ruvazidiv/interface.hpp"
 
 namespace kelplugin::library {
 
@@ -36,6 +37,9 @@ std::optional<fs::path> module_source(const fs::path& modules, std::string_view 
         for (const auto& [k, path] : sources())
             if (k == kind && inside(path, modules))
                 return path;
+    // Only a name that can be a file name of its own becomes one.
+    if (ruvazidiv::module_kind_problem(kind))
+        return std::nullopt;
     fs::path own = modules / (std::string(kind.substr(prefix.size())) + ".dsp");
     std::error_code ec;
     if (fs::is_regular_file(own, ec))
@@ -46,7 +50,7 @@ std::optional<fs::path> module_source(const fs::path& modules, std::string_view 
 std::optional<std::string> library_name(std::string_view path) {
     std::string_view name = path.substr(path.rfind('/') + 1);
     std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || name.front() == '.')
+    if (dot == std::string_view::npos || name.front() == '.' || name.size() > longest_file_name)
         return std::nullopt;
     for (char c : name)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

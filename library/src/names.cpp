@@ -34,6 +34,10 @@ std::string file_name(std::string_view name, std::string_view fallback) {
     for (std::size_t i = 0; i < valid.size() && chars < longest_name; ++chars) {
         auto c = static_cast<unsigned char>(valid[i]);
         std::size_t n = std::min(sequence(c), valid.size() - i);
+        // Whole characters only, and as many as the file system takes with
+        // the numbers the install may add.
+        if (out.size() + n > longest_file_name)
+            break;
         // C1 controls are U+0080 to U+009F: C2 80 to C2 9F.
         bool control = c < 0x20 || c == 0x7f ||
                        (c == 0xc2 && n == 2 && static_cast<unsigned char>(valid[i + 1]) <= 0x9f);
@@ -87,6 +91,7 @@ Result<fs::path> table_place(const fs::path& modules, std::string_view relative)
         std::size_t slash = relative.find('/', start);
         std::string_view part = relative.substr(start, slash - start);
         if (++parts > 3 || part.empty() || part == "." || part == ".." ||
+            part.size() > longest_file_name ||
             part.find_first_of(std::string_view(":\\\0", 3)) != std::string_view::npos ||
             !text::valid_utf8(part) || text::trim(part).size() != part.size())
             return refuse();

@@ -16,8 +16,11 @@ protected:
     lib::Result<fs::path> require(const std::string& requirement_json, bool replace = false,
                                   std::string asker = "patch") {
         auto r = lib::read_answer<lib::Requirement>(requirement_json).value();
+        lib::Changes changes;
         auto done = lib::install_module(service.client(), r, lib::Asker::item(asker), modules(),
-                                        memory, replace, keys);
+                                        memory, replace, keys, changes);
+        if (done)
+            changes.keep();
         return done;
     }
     lib::Index memory;
@@ -30,8 +33,9 @@ TEST_F(ModuleInstall, MissingItem) {
     EXPECT_EQ(require(R"({"module":"faust/Moog","item":"a"})").error().code, "missing_module");
     EXPECT_EQ(require(R"({"module":"kel/VCO","item":"a","min_version":1})").error(),
               lib::Error::unreadable());
-    EXPECT_EQ(require(R"({"module":"faust/a:b","item":"a","min_version":1})").error(),
-              lib::Error::unreadable());
+    EXPECT_TRUE(require(R"({"module":"faust/a:b","item":"a","min_version":1})")
+                    .error()
+                    .refused_with("bad_module_name"));
     EXPECT_EQ(service.hits(), 0u);
 }
 
@@ -99,8 +103,9 @@ TEST_F(ModuleInstall, UnsafeBuildNamesAndMakers) {
         EXPECT_EQ(require(req).error(), lib::Error::unreadable()) << file;
     }
     compiled_package("c2", "native/../Delay", build);
-    EXPECT_EQ(require(R"({"module":"native/../Delay","item":"c2","min_version":1})").error(),
-              lib::Error::unreadable());
+    EXPECT_TRUE(require(R"({"module":"native/../Delay","item":"c2","min_version":1})")
+                    .error()
+                    .refused_with("bad_module_name"));
     EXPECT_FALSE(fs::exists(modules() / "native"));
 }
 
@@ -166,9 +171,11 @@ TEST_F(ModuleInstall, OlderOwnBuildIsReplaced) {
         lib::read_answer<lib::Package>(compiled_package("c1", "native/Acme/Delay", build)).value();
     package.version = 2;
     lib::Requirement r{"native/Acme/Delay", "c1", 2, std::nullopt};
+    lib::Changes changes;
     auto path = lib::install_module(service.client(), r, lib::Asker::itself(package, "u"),
-                                    modules(), memory, false, keys);
+                                    modules(), memory, false, keys, changes);
     ASSERT_TRUE(path) << path.error().text();
+    changes.keep();
     EXPECT_FALSE(fs::exists(old_file));
     EXPECT_FALSE(fs::exists(modules() / "native" / "Acme" / "DelayOld.sig"));
     EXPECT_EQ(memory.by_item("c1")->version, 2u);

@@ -27,6 +27,16 @@ TEST(FileName, Cases) {
           Case{std::string(100, 'x'), std::string(80, 'x')},
           Case{std::string(79, 'x') + "é", std::string(79, 'x') + "é"}})
         EXPECT_EQ(lib::file_name(c.name, "Patch"), c.want) << c.name;
+
+    // Whole characters, no more than the file system takes with the numbers
+    // an install may add: 60 of 80 three-byte letters, 45 of 80 four-byte ones.
+    std::string kana, clefs;
+    for (int i = 0; i < 80; ++i) {
+        kana += "\u30AB";
+        clefs += "\U0001D11E";
+    }
+    EXPECT_EQ(lib::file_name(kana, "Patch"), kana.substr(0, 180));
+    EXPECT_EQ(lib::file_name(clefs, "Patch"), clefs.substr(0, 180));
 }
 
 TEST(TablePlace, Cases) {
@@ -35,7 +45,8 @@ TEST(TablePlace, Cases) {
     EXPECT_EQ(lib::table_place(m, "a/b/c.wav").value(), "/m/a/b/c.wav");
     for (std::string bad : std::initializer_list<std::string>{
              "../a.wav", "a/b/c/d.wav", "c:a.wav", " a.wav", "a.wav ", "a//b.wav", "./a.wav", "",
-             "a\\b.wav", std::string("a\0b.wav", 7), "a/", "a.dsp", "native/a.wav", ".wav"}) {
+             "a\\b.wav", std::string("a\0b.wav", 7), "a/", "a.dsp", "native/a.wav", ".wav",
+             "wt/" + std::string(300, 'n') + ".wav", std::string(300, 'n') + "/a.wav"}) {
         auto r = lib::table_place(m, bad);
         ASSERT_FALSE(r) << bad;
         EXPECT_TRUE(r.error().refused_with("bad_file_path"));
@@ -46,7 +57,10 @@ TEST(TablePlace, Cases) {
 
 TEST(LibraryName, Cases) {
     EXPECT_EQ(lib::library_name("builds/linux/My Delay-2_x.SO"), "My Delay-2_x.SO");
-    for (const char* bad : {"Delay.dll", "x/.so", "Delay", "Dé.so", "a/b/c:.so", "Delay.so.1"})
+    EXPECT_EQ(lib::library_name(std::string(177, 'x') + ".so"), std::string(177, 'x') + ".so");
+    for (std::string bad :
+         std::initializer_list<std::string>{"Delay.dll", "x/.so", "Delay", "Dé.so", "a/b/c:.so",
+                                            "Delay.so.1", std::string(178, 'x') + ".so"})
         EXPECT_FALSE(lib::library_name(bad)) << bad;
 }
 

@@ -81,15 +81,31 @@ std::optional<std::string> name_part_problem(std::string_view part) {
     return std::nullopt;
 }
 
-std::optional<std::string> Interface::problem() const {
-    auto parts = split_native(module);
+std::optional<std::string> native_kind_problem(std::string_view kind) {
+    auto parts = split_native(kind);
     if (!parts)
-        return "its module is named " + text::quoted(module) +
+        return "its module is named " + text::quoted(kind) +
                ": a compiled module is native/<Vendor>/<Name>";
     if (auto p = name_part_problem(parts->maker))
-        return "its maker's name in " + text::quoted(module) + ": " + *p;
+        return "its maker's name in " + text::quoted(kind) + ": " + *p;
     if (auto p = name_part_problem(parts->name))
-        return "its name in " + text::quoted(module) + ": " + *p;
+        return "its name in " + text::quoted(kind) + ": " + *p;
+    return std::nullopt;
+}
+
+std::optional<std::string> module_kind_problem(std::string_view kind) {
+    constexpr std::string_view faust = "faust/";
+    if (!kind.starts_with(faust))
+        return native_kind_problem(kind);
+    if (auto p = name_part_problem(kind.substr(faust.size())))
+        return "its name in " + text::quoted(kind) + ": " + *p;
+    return std::nullopt;
+}
+
+std::optional<std::string> Interface::problem() const {
+    if (auto p = native_kind_problem(module))
+        return p;
+    auto parts = split_native(module);
     if (!vendor.empty() && !same_name(vendor, parts->maker))
         return "it says it's made by " + text::quoted(vendor) + ", but its name says " +
                text::quoted(parts->maker);

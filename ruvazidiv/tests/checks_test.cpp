@@ -55,6 +55,36 @@ TEST(InterfaceChecks, KindShapeAndNameParts) {
         EXPECT_EQ(problem_of_kind(c.module), c.problem) << c.module;
 }
 
+TEST(InterfaceChecks, ModuleKindsKeptAsFiles) {
+    // A Faust kind's name is all after "faust/"; a compiled kind's is judged
+    // as in an interface.
+    const std::string refused = "it has one of / \\ : * ? \" < > |";
+    struct Case {
+        std::string kind;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"faust/Moog LP", std::nullopt},
+        {"native/Acme/Delay", std::nullopt},
+        {std::string("faust/Trojan.json\0", 18),
+         "its name in \"faust/Trojan.json\\0\": " + refused},
+        {"faust/../../outside/Moog", "its name in \"faust/../../outside/Moog\": " + refused},
+        {"faust/..", "its name in \"faust/..\": it starts or ends with a space or a dot"},
+        {"faust/", "its name in \"faust/\": it's empty"},
+        {"faust/" + std::string(41, 'a'),
+         "its name in \"faust/" + std::string(41, 'a') + "\": it's longer than 40 characters"},
+        {"faust/nul", "its name in \"faust/nul\": Windows keeps that name for a device"},
+        {"native/../Delay",
+         "its maker's name in \"native/../Delay\": it starts or ends with a space or a dot"},
+        {"Faust/Moog", "its module is named \"Faust/Moog\": a compiled module is "
+                       "native/<Vendor>/<Name>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(module_kind_problem(c.kind), c.problem) << c.kind;
+    EXPECT_EQ(native_kind_problem("faust/Moog"),
+              "its module is named \"faust/Moog\": a compiled module is native/<Vendor>/<Name>");
+}
+
 TEST(InterfaceChecks, NamePartRules) {
     const std::string refused = "it has one of / \\ : * ? \" < > |";
     const std::string device = "Windows keeps that name for a device";

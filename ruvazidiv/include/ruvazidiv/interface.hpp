@@ -97,5 +97,11 @@ std::string_view lin();
 // The first reason one part of a kind (a maker's or a module's name) cannot
 // stand as a file or folder name everywhere, else none.
 std::optional<std::string> name_part_problem(std::string_view part);
+// The first reason a compiled module's kind is not native/<Maker>/<Name> with
+// a maker's and a module's name that name_part_problem passes, else none.
+std::optional<std::string> native_kind_problem(std::string_view kind);
+// The same for the kind of any module kept as a file of its own: faust/<Name>
+// (its name by name_part_problem) or a compiled module's kind.
+std::optional<std::string> module_kind_problem(std::string_view kind);
 
 } // namespace ruvazidiv

@@ -76,6 +76,9 @@ struct Index {
     // first moved aside as "<name>.bad" (or the next free numbered name) with
     // a warning, so the write that follows forgets nothing silently.
     static Index read_for_change(const fs::path& file);
+    // The moving aside alone: where an index file that is there but doesn't
+    // read went, else none.
+    static std::optional<fs::path> set_aside(const fs::path& file);
     // The entries of an index text; none when it doesn't read.
     static std::optional<Index> parse(std::string_view text);
     // The text of the file; none when a path isn't valid UTF-8.
@@ -103,6 +106,11 @@ private:
     int fd_ = -1;
 };
 
+// The longest name in bytes of a file or folder that the library makes from
+// outside text: the file system's 255, less room for the numbers and the
+// temporary names that a write adds.
+inline constexpr std::size_t longest_file_name = 180;
+
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string sha256(std::string_view bytes);
 // sha256 of a file's content; none when it can't be read.
@@ -115,8 +123,8 @@ Done write_file(const fs::path& path, std::string_view bytes);
 // written) when something is.
 Result<bool> write_new(const fs::path& path, std::string_view bytes);
 // Renames the user's file aside, to the first free of "X.mine", "X.mine 2" ...;
-// never over an earlier kept copy.
-Done keep_mine(const fs::path& path);
+// never over an earlier kept copy. Gives where it went.
+Result<fs::path> keep_mine(const fs::path& path);
 // A Faust source's hash as 16 lower-case hexadecimal digits.
 std::string faust_hash(std::string_view source);
 

@@ -4,6 +4,7 @@
 // composite) with its tables and required modules, under safe unique names,
 // and recording it in the local index.
 
+#include "kelplugin/library/changes.hpp"
 #include "kelplugin/library/client.hpp"
 #include "kelplugin/library/index.hpp"
 #include "kelplugin/modules.hpp"
@@ -39,9 +40,10 @@ struct PlacedTables {
 
 // Downloads the package's tables in order; the first failure ends it.
 Result<std::vector<Table>> fetch_tables(const Library& library, std::span<const PackageFile> files);
-// Writes the tables into the modules folder where they fit.
+// Writes the tables into the modules folder where they fit, through `changes`.
 Result<PlacedTables> put_tables(std::span<const Table> tables, const Package& package,
-                                const fs::path& modules, std::span<const Installed> entries);
+                                const fs::path& modules, std::span<const Installed> entries,
+                                Changes& changes);
 // The place of a table's relative path in the modules folder, or the refusal.
 Result<fs::path> table_place(const fs::path& modules, std::string_view relative);
 // The patch or composite text with the "file" of each module (but sample

@@ -4,6 +4,7 @@
 // installed for their own sake), and the questions about which modules a
 // patch plays.
 
+#include "kelplugin/library/changes.hpp"
 #include "kelplugin/library/client.hpp"
 #include "kelplugin/library/index.hpp"
 
@@ -32,13 +33,20 @@ struct Asker {
     }
 };
 
+// Whether install_module takes the kind: the Unreadable error for a kind that
+// is neither faust/ nor native/, the refusal "bad_module_name" for one whose
+// names can't be file and folder names inside the modules folder.
+Done check_module_kind(std::string_view kind);
 // Installs one module into the modules folder and puts its entry into the
-// index in memory; gives the module's file. Called with the index lock held.
+// index in memory; gives the module's file. What it writes, moves and deletes
+// goes through `changes`. Called with the index lock held.
 Result<fs::path> install_module(const Library& library, const Requirement& requirement,
                                 const Asker& asker, const fs::path& modules, Index& index,
-                                bool replace, std::span<const ruvazidiv::TrustedKey> keys);
+                                bool replace, std::span<const ruvazidiv::TrustedKey> keys,
+                                Changes& changes);
 
-// The source of a Faust module kind, if there is one in the modules folder.
+// The source of a Faust module kind, if there is one in the modules folder;
+// never a path outside it.
 std::optional<fs::path> module_source(const fs::path& modules, std::string_view kind);
 // The last "/"-part of a package path when it is a safe library file name.
 std::optional<std::string> library_name(std::string_view path);
