@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace kelplugin {
 namespace {
@@ -388,6 +390,31 @@ TEST(Process, OutputGainAndClock) {
     EXPECT_NEAR(rig.out[0][63], 0.25f * std::pow(10.0f, -6.0f / 20.0f), 1e-6);
     EXPECT_EQ(rig.engine().tempo, 90.0);
     EXPECT_EQ(rig.params.shared()->tempo.load(), 90.0f);
+}
+
+// The host restores state (which snaps the level) on its own thread while the
+// audio thread renders: the snap is handed over and carried out by the blocks,
+// so the two threads never share the smoother.
+TEST(Process, ASnapAskedForOnAnotherThreadTakesEffectInTheNextBlock) {
+    Rig rig;
+    rig.run(64);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            rig.run(64);
+    });
+    for (int i = 0; i < 200; ++i) {
+        rig.params.set_plain(1, i % 2 == 0 ? -30.0 : 0.0);
+        rig.params.snap_smoothers();
+        rig.params.set_sample_rate(i % 2 == 0 ? 44100.0 : 48000.0);
+    }
+    stop = true;
+    audio.join();
+    rig.params.set_plain(1, -12.0);
+    std::thread([&] { rig.params.snap_smoothers(); }).join();
+    rig.run(64);
+    for (std::size_t i = 0; i < 64; ++i)
+        ASSERT_NEAR(rig.out[0][i], 0.25f * std::pow(10.0f, -12.0f / 20.0f), 1e-6) << i;
 }
 
 TEST(Process, NoHeapOnTheAudioPath) {
