@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle the way a host does and checks what a host sees:
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
+#include "kel_testing/wait.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -123,6 +125,21 @@ struct Host : ::testing::Test {
                 return v;
         }
         return std::nan("");
+    }
+
+    // Plays blocks, a note-on in each, until the plug-in sounds (its first
+    // engine comes from the worker after the module scan).
+    static bool sound_a_note(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer) {
+        juce::MidiBuffer midi;
+        return kel_testing::wait_until(
+            [&] {
+                midi.clear();
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+                buffer.clear();
+                p.processBlock(buffer, midi);
+                return peak(buffer) > 0.01f;
+            },
+            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); });
     }
 
     static float peak(const juce::AudioBuffer<float>& b) {
@@ -341,6 +358,61 @@ TEST_F(Host, NoHeapFromTheFirstBlock) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }
     p->releaseResources();
+}
+
+// A host prepares the plug-in again (before an offline export, after a change
+// of block size) and renders at once: the engine for the new settings plays
+// from the first block, and each note sounds from the sample it was sent.
+TEST_F(Host, AfterAnotherPrepareNotesSoundFromTheirOwnSample) {
+    // The first sample of the main output louder than a whisper, or -1.
+    auto onset = [](const juce::AudioBuffer<float>& b) {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (std::abs(b.getSample(0, i)) > 1e-3f || std::abs(b.getSample(1, i)) > 1e-3f)
+                return i;
+        return -1;
+    };
+    for (bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        auto p = load();
+        ASSERT_TRUE(p);
+        p->prepareToPlay(48000.0, 256);
+        juce::AudioBuffer<float> buffer(8, 512);
+        buffer.setSize(8, 256);
+        ASSERT_TRUE(sound_a_note(*p, buffer));
+
+        p->releaseResources();
+        p->setNonRealtime(offline);
+        p->prepareToPlay(48000.0, 512);
+        buffer.setSize(8, 512);
+        // Blocks back to back, as an export renders them: nothing waits.
+        juce::MidiBuffer midi;
+        auto block = [&](std::optional<std::pair<bool, int>> note) {
+            midi.clear();
+            if (note)
+                midi.addEvent(note->first ? juce::MidiMessage::noteOn(1, 64, 0.9f)
+                                          : juce::MidiMessage::noteOff(1, 64),
+                              note->second);
+            buffer.clear();
+            p->processBlock(buffer, midi);
+        };
+        // Sound within the reported latency of 31 samples and the shortest of
+        // attacks (the oversampling filter's leading taps pass some of it
+        // before the latency is over), never before the note.
+        auto expect_sound_from = [&](int sent) {
+            const int lag = onset(buffer) - sent;
+            EXPECT_GE(lag, 0) << "note at " << sent;
+            EXPECT_LE(lag, 31 + 48) << "note at " << sent;
+        };
+        block(std::pair{true, 100});
+        expect_sound_from(100);
+        block(std::pair{false, 0});
+        for (int i = 2; i < 300; ++i)
+            block(std::nullopt);
+        ASSERT_EQ(onset(buffer), -1) << "the release has not ended";
+        block(std::pair{true, 200});
+        expect_sound_from(200);
+        p->releaseResources();
+    }
 }
 
 TEST_F(Host, StateRestoresInAFreshInstance) {
