@@ -2,21 +2,18 @@
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
 #include "kel_testing/wait.hpp"
+#include "param_changes.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#pragma GCC diagnostic pop
+#include "vst3_interfaces.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -126,6 +123,41 @@ struct Host : ::testing::Test {
         }
         return std::nan("");
     }
+
+    // One block as a host hands it to the plug-in's audio processor, all six
+    // buses stereo, without JUCE's hosting in between.
+    struct DirectBlock {
+        explicit DirectBlock(int frames)
+            : channels(12, std::vector<float>(static_cast<std::size_t>(frames), 0.0f)) {
+            using namespace Steinberg::Vst;
+            for (std::size_t c = 0; c < channels.size(); ++c)
+                ptrs[c] = channels[c].data();
+            for (std::size_t b = 0; b < ins.size() + outs.size(); ++b) {
+                AudioBusBuffers& bus = b < ins.size() ? ins[b] : outs[b - ins.size()];
+                bus.numChannels = 2;
+                bus.channelBuffers32 = ptrs.data() + 2 * b;
+            }
+            data.processMode = kRealtime;
+            data.symbolicSampleSize = kSample32;
+            data.numSamples = frames;
+            data.numInputs = static_cast<Steinberg::int32>(ins.size());
+            data.numOutputs = static_cast<Steinberg::int32>(outs.size());
+            data.inputs = ins.data();
+            data.outputs = outs.data();
+        }
+        void clear() {
+            for (auto& c : channels)
+                std::fill(c.begin(), c.end(), 0.0f);
+        }
+        // The main output's left channel.
+        const std::vector<float>& left() const { return channels[4]; }
+
+        std::vector<std::vector<float>> channels;
+        std::array<float*, 12> ptrs{};
+        std::array<Steinberg::Vst::AudioBusBuffers, 2> ins{};
+        std::array<Steinberg::Vst::AudioBusBuffers, 4> outs{};
+        Steinberg::Vst::ProcessData data;
+    };
 
     // Plays blocks, a note-on in each, until the plug-in sounds (its first
     // engine comes from the worker after the module scan).
@@ -312,31 +344,12 @@ TEST_F(Host, NoHeapFromTheFirstBlock) {
     p->prepareToPlay(48000.0, 512);
     Steinberg::FUnknownPtr<IAudioProcessor> audio(component(*p));
     ASSERT_TRUE(audio);
-    std::vector<std::vector<float>> channels(12, std::vector<float>(512, 0.0f));
-    std::array<float*, 12> ptrs{};
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        ptrs[c] = channels[c].data();
-    std::array<AudioBusBuffers, 2> ins{};
-    std::array<AudioBusBuffers, 4> outs{};
-    for (std::size_t b = 0; b < ins.size() + outs.size(); ++b) {
-        AudioBusBuffers& bus = b < ins.size() ? ins[b] : outs[b - ins.size()];
-        bus.numChannels = 2;
-        bus.channelBuffers32 = ptrs.data() + 2 * b;
-    }
-    ProcessData data;
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = 512;
-    data.numInputs = static_cast<Steinberg::int32>(ins.size());
-    data.numOutputs = static_cast<Steinberg::int32>(outs.size());
-    data.inputs = ins.data();
-    data.outputs = outs.data();
+    DirectBlock block(512);
     int blocks = 0;
     auto run_block = [&] {
-        for (auto& c : channels)
-            std::fill(c.begin(), c.end(), 0.0f);
+        block.clear();
         std::size_t calls = kel_testing::heap_calls_during(
-            [&] { EXPECT_EQ(audio->process(data), Steinberg::kResultOk); });
+            [&] { EXPECT_EQ(audio->process(block.data), Steinberg::kResultOk); });
         EXPECT_EQ(calls, 0u) << "block " << blocks;
         ++blocks;
     };
@@ -413,6 +426,37 @@ TEST_F(Host, AfterAnotherPrepareNotesSoundFromTheirOwnSample) {
         expect_sound_from(200);
         p->releaseResources();
     }
+}
+
+// A parameter change that the host places inside its block takes effect at
+// its own sample: Run going off at sample 200 silences the output from there.
+TEST_F(Host, AParameterChangeInsideABlockTakesEffectAtItsSample) {
+    auto p = load();
+    ASSERT_TRUE(p);
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(8, 512);
+    ASSERT_TRUE(sound_a_note(*p, buffer));
+
+    Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> audio(component(*p));
+    ASSERT_TRUE(audio);
+    DirectBlock block(512);
+    kel_vst3_testing::Changes changes;
+    changes.queues.emplace_back(4, std::vector<std::pair<Steinberg::int32, double>>{{200, 0.0}});
+    block.data.inputParameterChanges = &changes;
+    // Cutting the block allocates nothing either.
+    std::size_t calls = kel_testing::heap_calls_during(
+        [&] { EXPECT_EQ(audio->process(block.data), Steinberg::kResultOk); });
+    EXPECT_EQ(calls, 0u);
+    const std::vector<float>& left = block.left();
+    const float before = *std::max_element(left.begin(), left.begin() + 200, [](float a, float b) {
+        return std::abs(a) < std::abs(b);
+    });
+    EXPECT_GT(std::abs(before), 0.001f);
+    for (std::size_t c = 4; c < 12; ++c)
+        for (std::size_t i = 200; i < 512; ++i)
+            ASSERT_EQ(block.channels[c][i], 0.0f) << "channel " << c << " sample " << i;
+    EXPECT_EQ(saved_plain(*p, 4), 0.0);
+    p->releaseResources();
 }
 
 TEST_F(Host, StateRestoresInAFreshInstance) {
