@@ -4,6 +4,8 @@
 // second after activation and of a later, steady second, each as a fraction of
 // the block period; the same worst blocks against the median block of the
 // steady second; and the activation's own time in the block period's unit.
+// Then the host prepares the plug-in again (as before an export or after a
+// change of block size) and the same is measured for the second that follows.
 // KEL_BUNDLES (paths joined by ':') measures other builds of
 // the bundle side by side in the same run.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,6 +35,8 @@ struct Worst {
     double first = 0.0;
     double steady = 0.0;
     double steady_median = 0.0;
+    double reactivation = 0.0; // prepareToPlay again, the engine built for the new settings
+    double again_first = 0.0;
 };
 
 double median(std::vector<double> v) {
@@ -87,6 +91,12 @@ Worst one_start(const juce::String& bundle) {
     w.steady = second();
     w.steady_median = median(took_each);
     p->releaseResources();
+    auto again = clock_type::now();
+    p->prepareToPlay(rate, frames);
+    w.reactivation = std::chrono::duration<double>(clock_type::now() - again).count() / period_s;
+    due = clock_type::now();
+    w.again_first = second();
+    p->releaseResources();
     return w;
 }
 
@@ -96,6 +106,8 @@ void BM_FirstSecond(benchmark::State& state, std::string bundle) {
     std::vector<double> steady;
     std::vector<double> activation;
     std::vector<double> steady_median;
+    std::vector<double> reactivation;
+    std::vector<double> again_first;
     for (auto _ : state) {
         Worst w = one_start(juce::String(bundle));
         if (!w.loaded) {
@@ -106,6 +118,8 @@ void BM_FirstSecond(benchmark::State& state, std::string bundle) {
         first.push_back(w.first);
         steady.push_back(w.steady);
         steady_median.push_back(w.steady_median);
+        reactivation.push_back(w.reactivation);
+        again_first.push_back(w.again_first);
     }
     auto mean = [](const std::vector<double>& v) {
         double s = 0.0;
@@ -121,6 +135,9 @@ void BM_FirstSecond(benchmark::State& state, std::string bundle) {
     double typical = mean(steady_median);
     state.counters["first_over_median"] = typical > 0.0 ? mean(first) / typical : 0.0;
     state.counters["steady_over_median"] = typical > 0.0 ? mean(steady) / typical : 0.0;
+    state.counters["reactivation"] = mean(reactivation);
+    state.counters["again_first_worst"] = mean(again_first);
+    state.counters["again_first_over_median"] = typical > 0.0 ? mean(again_first) / typical : 0.0;
 }
 
 std::vector<std::string> bundles() {

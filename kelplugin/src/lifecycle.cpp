@@ -126,9 +126,9 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
 
     last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
     last_voice_mode_ = {3, 0};
-    awaiting_reset_engine_ = false;
     if (!LOOKED.load()) {
-        // The worker scans the modules first and then builds the engine.
+        // The first reset of the process: the worker scans the module folders
+        // first and then builds the engine.
         sh.request(request_rescan);
         if (worker_ && worker_->running())
             worker_->wake();
@@ -136,25 +136,12 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
             set_up_modules();
         return;
     }
+    // The host prepares on a thread of its own, never the audio thread: the
+    // engine for the new rate and block plays from the first block on, so a
+    // render that starts right away sounds from its first note.
+    set_up_modules();
     sh.seen_generation.store(rovivev::external::generation());
-    if (!worker_ || !worker_->running()) {
-        set_up_modules();
-        build_in_place(params);
-        return;
-    }
-    // Building and warming up an engine takes longer than a block: the worker
-    // builds it and the blocks stay silent until it is adopted. The engine that
-    // played until now goes without a successor: the notes its modules sound
-    // on the MIDI output end in the next block.
-    if (synth_) {
-        midi_out_.hold_note_offs(synth_->release_midi());
-        to_holding(std::move(synth_));
-    }
-    awaiting_reset_engine_ = true;
-    rebuild_asked_ = true;
-    // Setting up the modules reads files: the worker does it before it builds.
-    sh.request(request_setup | request_rebuild);
-    worker_->wake();
+    build_in_place(params);
 }
 
 void Kelvane::build_in_place(KelParams& params) {

@@ -191,12 +191,28 @@ std::optional<double> KelParams::parse_value(std::uint32_t, std::string_view) co
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::uint8_t snap_request = 1;
+constexpr std::uint8_t rate_request = 2;
+
+} // namespace
+
 void KelParams::snap_smoothers() {
-    output_smoother_.snap(plain(p_output));
+    smoother_requests_.fetch_or(snap_request, std::memory_order_release);
 }
 
 void KelParams::set_sample_rate(double rate) {
-    output_smoother_.set_sample_rate(rate);
+    smoother_rate_.store(rate, std::memory_order_relaxed);
+    smoother_requests_.fetch_or(rate_request, std::memory_order_release);
+}
+
+void KelParams::take_smoother_requests() {
+    const std::uint8_t asked = smoother_requests_.exchange(0, std::memory_order_acquire);
+    if ((asked & rate_request) != 0)
+        output_smoother_.set_sample_rate(smoother_rate_.load(std::memory_order_relaxed));
+    if ((asked & snap_request) != 0)
+        output_smoother_.snap(plain(p_output));
 }
 
 std::pair<std::vector<std::uint32_t>, std::vector<double>> KelParams::collect_values() const {

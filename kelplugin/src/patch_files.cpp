@@ -6,11 +6,7 @@
 #include "rovivev/pch2/pch2.hpp"
 #include "ruvazidiv/verify.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace kelplugin {
 
@@ -195,13 +191,13 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
 
 rovivev::Result<Loaded, std::string> load_patch(KelParams& params, Shared& shared,
                                                 host::Gestures& gestures, const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return rovivev::fail(std::string(std::strerror(errno)));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad())
-        return rovivev::fail(std::string(std::strerror(errno)));
+    // A folder or an I/O error answers the system's words here; reading
+    // through a stream would throw instead.
+    std::string why;
+    std::optional<std::string> content = read_file(path, &why);
+    if (!content)
+        return rovivev::fail(std::move(why));
+    std::vector<std::uint8_t> bytes(content->begin(), content->end());
     PatchFile file;
     file.path = lossy(path);
     if (first_non_blank(bytes) != '{')

@@ -122,10 +122,15 @@ void Kelvane::to_holding(std::unique_ptr<Engine> engine) {
     holding_ = std::move(engine);
 }
 
-bool Kelvane::plays_at_host_rate(const Engine& engine) const {
+bool Kelvane::fits(const Engine& engine) const {
     const double rate = engine.rate();
     const double host = host_rate_;
-    return std::fabs(rate - host) <= 0.5 || std::fabs(rate - 2.0 * host) <= 0.5;
+    std::size_t factor = 0;
+    if (std::fabs(rate - host) <= 0.5)
+        factor = 1;
+    else if (std::fabs(rate - 2.0 * host) <= 0.5)
+        factor = 2;
+    return factor != 0 && engine.max_frames() >= factor * out_[0].size();
 }
 
 void Kelvane::adopt(KelParams& params) {
@@ -136,10 +141,13 @@ void Kelvane::adopt(KelParams& params) {
     shared_->pending.value.reset();
     shared_->play.held.store(false, std::memory_order_relaxed);
     std::unique_ptr<Engine> incoming = std::move(pending.engine);
-    if (!plays_at_host_rate(*incoming)) {
-        // Built for the rate before the last reset: its successor, asked for
-        // by that reset, is on its way.
+    if (!fits(*incoming)) {
+        // Built for the rate or block before the last reset, which built an
+        // engine of its own: the worker builds the kept patch again, so that a
+        // patch this engine brought (state the host loaded meanwhile) plays.
         to_holding(std::move(incoming));
+        shared_->request(request_rebuild);
+        rebuild_asked_ = true;
         return;
     }
 
@@ -160,15 +168,8 @@ void Kelvane::adopt(KelParams& params) {
     stopped_ = false;
     last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
     last_voice_mode_ = {3, 0};
-    // After a reset, as for an engine built in place: the host's macros move
-    // the patch's own dials in the next block, restored dials stay.
-    bool own_dials = awaiting_reset_engine_ && pending.own_dials;
-    awaiting_reset_engine_ = false;
-    std::span<const float> dials;
-    if (own_dials)
-        dials = incoming->dials(incoming->variation());
     for (std::size_t k = 0; k < macro_count; ++k)
-        last_macros_[k] = !own_dials ? params.macro(k) : k < dials.size() ? dials[k] : 0.0f;
+        last_macros_[k] = params.macro(k);
 
     std::unique_ptr<Engine> before = std::move(synth_);
     synth_ = std::move(incoming);

@@ -20,13 +20,13 @@ Shared::Shared() {
     published.value.patch = std::make_shared<const rovivev::patch::Patch>(default_patch());
 }
 
-void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules, bool own_dials) {
+void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules) {
     show_lights(*engine);
     std::optional<Pending> dropped;
     {
         std::lock_guard lock(pending.lock);
         dropped = std::move(pending.value);
-        pending.value = Pending{std::move(engine), carry_modules, own_dials};
+        pending.value = Pending{std::move(engine), carry_modules};
     }
     // `dropped` (an engine the audio thread did not adopt) is freed here.
 }

@@ -69,6 +69,7 @@ public:
         s_.set_dials(variation, values);
     }
     float rate() const override { return s_.rate; }
+    std::size_t max_frames() const override { return s_.mix.channels[0].size(); }
     std::span<const rovivev::module::Sent> sent() const override { return s_.midi_out; }
     std::span<const rovivev::module::Sent> release_midi() override { return s_.release_midi(); }
     std::size_t take_moved(Moves& out) override {

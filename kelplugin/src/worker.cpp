@@ -120,8 +120,6 @@ void Worker::main(std::weak_ptr<Shared> weak) {
         std::uint8_t requests = shared->requests.exchange(0, std::memory_order_relaxed);
         // Each of these builds for the current rate: one build serves them all.
         bool built = false;
-        if ((requests & request_setup) && !(requests & request_rescan))
-            set_up_modules();
         if (requests & request_rescan) {
             refresh_scripts();
             shared->seen_generation.store(current_generation(), std::memory_order_relaxed);
@@ -178,7 +176,7 @@ void run_task(Shared& shared, bool check) {
             shared.play.write(*playing.engine);
             shared.play.present.store(true, std::memory_order_relaxed);
         }
-        shared.hand_over(std::move(playing.engine), false, !playing.restored);
+        shared.hand_over(std::move(playing.engine), false);
         return;
     }
 

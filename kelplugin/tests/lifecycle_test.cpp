@@ -39,15 +39,26 @@ struct Publisher final : StatePublisher {
     int count = 0;
 };
 
+// Two output channels and a block over them.
+struct Outputs {
+    explicit Outputs(std::size_t frames)
+        : out{std::vector<float>(frames), std::vector<float>(frames)} {
+        block.outputs = ptrs;
+        block.frames = frames;
+    }
+    Outputs(const Outputs&) = delete;
+    Outputs& operator=(const Outputs&) = delete;
+
+    std::array<std::vector<float>, 2> out;
+    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
+    Block block;
+};
+
 // Plays silent blocks until the instance adopts an engine.
 bool adopted(Kelvane& plugin, KelParams& params) {
-    std::array<std::vector<float>, 2> out{std::vector<float>(128), std::vector<float>(128)};
-    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
-    Block b;
-    b.outputs = ptrs;
-    b.frames = 128;
+    Outputs o(128);
     return eventually([&] {
-        plugin.process(params, b);
+        plugin.process(params, o.block);
         return plugin.playing() != nullptr;
     });
 }
@@ -65,29 +76,25 @@ TEST(Lifecycle, TheFirstResetAsksTheWorkerForTheFirstEngine) {
         std::lock_guard g(params.shared()->pending.lock);
         return params.shared()->pending.value.has_value();
     }));
-    std::array<std::vector<float>, 2> out{std::vector<float>(128), std::vector<float>(128)};
-    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
-    Block b;
-    b.outputs = ptrs;
-    b.frames = 128;
-    plugin->process(params, b);
+    Outputs o(128);
+    plugin->process(params, o.block);
     EXPECT_NE(plugin->playing(), nullptr);
 
-    // A second instance, the modules already looked up, has its worker build
-    // the engine; the blocks until then are silent.
+    // A second instance, the modules already looked up, builds its engine
+    // inside reset: the first block plays it.
     KelParams second;
     auto other = Kelvane::init(second, nullptr);
     other->reset(second, 48000.0, 128);
-    ASSERT_TRUE(adopted(*other, second));
+    ASSERT_NE(other->playing(), nullptr);
     EXPECT_EQ(kit.last_patch_name, "Default Voice");
     EXPECT_EQ(second.shared()->info.value.name, "Init");
 
-    // Prepared again, it drops its engine at once and adopts the next one.
+    // Prepared again, the engine for the new rate and block plays at once.
     // (The new engine may reuse the old one's address: its rate tells them apart.)
     other->reset(second, 44100.0, 256);
-    EXPECT_EQ(other->playing(), nullptr);
-    ASSERT_TRUE(adopted(*other, second));
+    ASSERT_NE(other->playing(), nullptr);
     EXPECT_EQ(other->playing()->rate(), 44100.0f * static_cast<float>(other->factor()));
+    EXPECT_EQ(kit.last_frames, 256u * other->factor());
 }
 
 TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
@@ -182,21 +189,17 @@ TEST(Lifecycle, RestoredDialsStayUntilAMacroMoves) {
     Kelvane plugin(params.shared());
     plugin.reset(params, 48000.0, 64);
     EXPECT_EQ(kit.last->dial_rows[0][0], 0.9f);
-    std::array<std::vector<float>, 2> out{std::vector<float>(64), std::vector<float>(64)};
-    std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
-    Block b;
-    b.outputs = ptrs;
-    b.frames = 64;
-    plugin.process(params, b);
+    Outputs o(64);
+    plugin.process(params, o.block);
     EXPECT_EQ(kit.last->dial_rows[0][0], 0.9f);
     params.set_plain(101, 0.2);
-    plugin.process(params, b);
+    plugin.process(params, o.block);
     EXPECT_FLOAT_EQ(kit.last->dial_rows[0][0], 0.2f);
 }
 
-TEST(Lifecycle, AfterAResetTheWorkersEngineTakesMacrosAsOneBuiltInPlace) {
-    // A macro the host holds moves the patch's own dials once the engine
-    // plays; dials restored from the project stay until a macro moves.
+TEST(Lifecycle, AResetBesideTheWorkerBuildsInPlaceAndTheHostsMacrosMoveOwnDials) {
+    // A macro the host holds moves the patch's own dials from the first block
+    // on; dials restored from the project stay until a macro moves.
     struct Case {
         const char* what;
         bool restored;
@@ -212,9 +215,11 @@ TEST(Lifecycle, AfterAResetTheWorkersEngineTakesMacrosAsOneBuiltInPlace) {
         params.set_plain(101, 0.2);
         auto plugin = Kelvane::init(params, nullptr);
         plugin->reset(params, 48000.0, 128);
-        ASSERT_TRUE(adopted(*plugin, params));
-        ASSERT_TRUE(adopted(*plugin, params)); // one more block
+        ASSERT_NE(plugin->playing(), nullptr);
+        Outputs o(128);
+        plugin->process(params, o.block);
         EXPECT_FLOAT_EQ(kit.last->dial_rows[0][0], c.dial);
+        EXPECT_EQ(o.out[0][127], kit.level); // sound after the latency of the first block
     }
 }
 

@@ -142,7 +142,21 @@ TEST(Load, FailuresChangeNothing) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
     }
-    EXPECT_FALSE(load_patch(rig.params, rig.shared, rig.gestures, rig.dir / "missing.json"));
+    // Paths that do not open, or open and do not read, answer the system's words.
+    struct Unread {
+        fs::path path;
+        std::string error;
+    };
+    const Unread unread[] = {
+        {rig.dir / "missing.json", "No such file or directory"},
+        {rig.dir, "Is a directory"},
+        {"/proc/self/mem", "Input/output error"}, // reading from its start fails
+    };
+    for (const Unread& u : unread) {
+        auto r = load_patch(rig.params, rig.shared, rig.gestures, u.path);
+        ASSERT_FALSE(r) << u.path;
+        EXPECT_EQ(r.error(), u.error) << u.path;
+    }
     EXPECT_EQ(rig.shared.changes.load(), before);
     EXPECT_FALSE(rig.shared.file.value);
     EXPECT_TRUE(rig.gestures.log.empty());

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace kelplugin {
 namespace {
@@ -210,20 +212,37 @@ TEST(Process, TurningOn96kRequestsOneRebuildAndTheNewEngineSetsTheFactor) {
     EXPECT_EQ(rig.params.shared()->requests.load(), 0);
 }
 
-TEST(Process, AnEngineBuiltForTheRateBeforeAResetNeverPlays) {
-    Rig rig;
-    rig.run(32);
-    const Engine* playing = rig.plugin->playing();
-    rig.offer(0.5f, false, 44100.0f); // finished after the host moved to 48 kHz
-    rig.run(32);
-    EXPECT_EQ(rig.plugin->playing(), playing);
-    EXPECT_FALSE(rig.plugin->fading());
-    FakeEngine* next = rig.offer(0.5f, false, 48000.0f);
-    rig.run(32);
-    EXPECT_EQ(rig.plugin->playing(), next);
-    FakeEngine* wide = rig.offer(0.5f, false, 96000.0f); // twice the host's rate plays
-    rig.run(32);
-    EXPECT_EQ(rig.plugin->playing(), wide);
+TEST(Process, AnEngineBuiltBeforeAResetNeverPlaysAndIsBuiltAgain) {
+    // Engines a worker or the editor finished after the host moved to 48 kHz
+    // and blocks of 256: the reset's own engine plays on, and the worker is
+    // asked for the kept patch again, which may be newer than the reset's.
+    struct Case {
+        const char* what;
+        float rate;
+        std::size_t longest;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"the rate before", 44100.0f, 256, false},
+        {"blocks shorter than the host's", 48000.0f, 128, false},
+        {"twice the rate, blocks too short for it", 96000.0f, 256, false},
+        {"the host's rate and block", 48000.0f, 256, true},
+        {"twice the host's rate and block", 96000.0f, 512, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.run(32);
+        const Engine* playing = rig.plugin->playing();
+        FakeEngine* offered = rig.offer(0.5f, false, c.rate);
+        offered->longest = c.longest;
+        rig.run(32);
+        EXPECT_EQ(rig.plugin->playing(), c.plays ? offered : playing);
+        if (!c.plays) {
+            EXPECT_EQ(rig.params.shared()->requests.load(), request_rebuild);
+            EXPECT_FALSE(rig.plugin->fading());
+        }
+    }
 }
 
 TEST(Process, At96kHostTheFactorStaysOne) {
@@ -371,6 +390,31 @@ TEST(Process, OutputGainAndClock) {
     EXPECT_NEAR(rig.out[0][63], 0.25f * std::pow(10.0f, -6.0f / 20.0f), 1e-6);
     EXPECT_EQ(rig.engine().tempo, 90.0);
     EXPECT_EQ(rig.params.shared()->tempo.load(), 90.0f);
+}
+
+// The host restores state (which snaps the level) on its own thread while the
+// audio thread renders: the snap is handed over and carried out by the blocks,
+// so the two threads never share the smoother.
+TEST(Process, ASnapAskedForOnAnotherThreadTakesEffectInTheNextBlock) {
+    Rig rig;
+    rig.run(64);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            rig.run(64);
+    });
+    for (int i = 0; i < 200; ++i) {
+        rig.params.set_plain(1, i % 2 == 0 ? -30.0 : 0.0);
+        rig.params.snap_smoothers();
+        rig.params.set_sample_rate(i % 2 == 0 ? 44100.0 : 48000.0);
+    }
+    stop = true;
+    audio.join();
+    rig.params.set_plain(1, -12.0);
+    std::thread([&] { rig.params.snap_smoothers(); }).join();
+    rig.run(64);
+    for (std::size_t i = 0; i < 64; ++i)
+        ASSERT_NEAR(rig.out[0][i], 0.25f * std::pow(10.0f, -12.0f / 20.0f), 1e-6) << i;
 }
 
 TEST(Process, NoHeapOnTheAudioPath) {

@@ -3,6 +3,7 @@
 // Reading the patch the render tool plays: a JSON patch file or a .pch2 file
 // of the legacy instrument.
 
+#include "kelplugin/files.hpp"
 #include "rovivev/patch/patch.hpp"
 #include "rovivev/pch2/pch2.hpp"
 #include "rovivev/result.hpp"
@@ -10,8 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +22,14 @@ struct LoadedPatch {
     std::vector<std::string> warnings; // from the import, before the engine's own
 };
 
+// A path that does not open, or opens and does not read (a folder), answers
+// with the system's words.
 inline rovivev::Result<std::vector<std::uint8_t>, std::string> read_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return rovivev::fail("cannot open '" + path + "'");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+    std::string why;
+    std::optional<std::string> text = kelplugin::read_file(path, &why);
+    if (!text)
+        return rovivev::fail("cannot read '" + path + "': " + why);
+    return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 // A patch file of the legacy instrument, named after the file's stem.

@@ -25,7 +25,8 @@ public:
     float getDefaultValue() const override {
         return static_cast<float>(desc_.normalize(desc_.def));
     }
-    juce::String getName(int max) const override { return name.substring(0, max); }
+    // The short name is the name itself, whatever length the caller asks for.
+    juce::String getName(int) const override { return name; }
     juce::String getLabel() const override {
         return juce::String(desc_.unit.data(), desc_.unit.size());
     }

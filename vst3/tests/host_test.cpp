@@ -2,26 +2,24 @@
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
 #include "kel_testing/wait.hpp"
+#include "param_changes.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#pragma GCC diagnostic pop
+#include "vst3_interfaces.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -122,6 +120,56 @@ struct Host : ::testing::Test {
                 return v;
         }
         return std::nan("");
+    }
+
+    // One block as a host hands it to the plug-in's audio processor, all six
+    // buses stereo, without JUCE's hosting in between.
+    struct DirectBlock {
+        explicit DirectBlock(int frames)
+            : channels(12, std::vector<float>(static_cast<std::size_t>(frames), 0.0f)) {
+            using namespace Steinberg::Vst;
+            for (std::size_t c = 0; c < channels.size(); ++c)
+                ptrs[c] = channels[c].data();
+            for (std::size_t b = 0; b < ins.size() + outs.size(); ++b) {
+                AudioBusBuffers& bus = b < ins.size() ? ins[b] : outs[b - ins.size()];
+                bus.numChannels = 2;
+                bus.channelBuffers32 = ptrs.data() + 2 * b;
+            }
+            data.processMode = kRealtime;
+            data.symbolicSampleSize = kSample32;
+            data.numSamples = frames;
+            data.numInputs = static_cast<Steinberg::int32>(ins.size());
+            data.numOutputs = static_cast<Steinberg::int32>(outs.size());
+            data.inputs = ins.data();
+            data.outputs = outs.data();
+        }
+        void clear() {
+            for (auto& c : channels)
+                std::fill(c.begin(), c.end(), 0.0f);
+        }
+        // The main output's left channel.
+        const std::vector<float>& left() const { return channels[4]; }
+
+        std::vector<std::vector<float>> channels;
+        std::array<float*, 12> ptrs{};
+        std::array<Steinberg::Vst::AudioBusBuffers, 2> ins{};
+        std::array<Steinberg::Vst::AudioBusBuffers, 4> outs{};
+        Steinberg::Vst::ProcessData data;
+    };
+
+    // Plays blocks, a note-on in each, until the plug-in sounds (its first
+    // engine comes from the worker after the module scan).
+    static bool sound_a_note(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer) {
+        juce::MidiBuffer midi;
+        return kel_testing::wait_until(
+            [&] {
+                midi.clear();
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+                buffer.clear();
+                p.processBlock(buffer, midi);
+                return peak(buffer) > 0.01f;
+            },
+            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); });
     }
 
     static float peak(const juce::AudioBuffer<float>& b) {
@@ -301,31 +349,12 @@ TEST_F(Host, NoHeapFromTheFirstBlock) {
     p->prepareToPlay(48000.0, 512);
     Steinberg::FUnknownPtr<IAudioProcessor> audio(component(*p));
     ASSERT_TRUE(audio);
-    std::vector<std::vector<float>> channels(12, std::vector<float>(512, 0.0f));
-    std::array<float*, 12> ptrs{};
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        ptrs[c] = channels[c].data();
-    std::array<AudioBusBuffers, 2> ins{};
-    std::array<AudioBusBuffers, 4> outs{};
-    for (std::size_t b = 0; b < ins.size() + outs.size(); ++b) {
-        AudioBusBuffers& bus = b < ins.size() ? ins[b] : outs[b - ins.size()];
-        bus.numChannels = 2;
-        bus.channelBuffers32 = ptrs.data() + 2 * b;
-    }
-    ProcessData data;
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = 512;
-    data.numInputs = static_cast<Steinberg::int32>(ins.size());
-    data.numOutputs = static_cast<Steinberg::int32>(outs.size());
-    data.inputs = ins.data();
-    data.outputs = outs.data();
+    DirectBlock block(512);
     int blocks = 0;
     auto run_block = [&] {
-        for (auto& c : channels)
-            std::fill(c.begin(), c.end(), 0.0f);
+        block.clear();
         std::size_t calls = kel_testing::heap_calls_during(
-            [&] { EXPECT_EQ(audio->process(data), Steinberg::kResultOk); });
+            [&] { EXPECT_EQ(audio->process(block.data), Steinberg::kResultOk); });
         EXPECT_EQ(calls, 0u) << "block " << blocks;
         ++blocks;
     };
@@ -344,6 +373,92 @@ TEST_F(Host, NoHeapFromTheFirstBlock) {
         run_block();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }
+    p->releaseResources();
+}
+
+// A host prepares the plug-in again (before an offline export, after a change
+// of block size) and renders at once: the engine for the new settings plays
+// from the first block, and each note sounds from the sample it was sent.
+TEST_F(Host, AfterAnotherPrepareNotesSoundFromTheirOwnSample) {
+    // The first sample of the main output louder than a whisper, or -1.
+    auto onset = [](const juce::AudioBuffer<float>& b) {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (std::abs(b.getSample(0, i)) > 1e-3f || std::abs(b.getSample(1, i)) > 1e-3f)
+                return i;
+        return -1;
+    };
+    for (bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        auto p = load();
+        ASSERT_TRUE(p);
+        p->prepareToPlay(48000.0, 256);
+        juce::AudioBuffer<float> buffer(8, 512);
+        buffer.setSize(8, 256);
+        ASSERT_TRUE(sound_a_note(*p, buffer));
+
+        p->releaseResources();
+        p->setNonRealtime(offline);
+        p->prepareToPlay(48000.0, 512);
+        buffer.setSize(8, 512);
+        // Blocks back to back, as an export renders them: nothing waits.
+        juce::MidiBuffer midi;
+        auto block = [&](std::optional<std::pair<bool, int>> note) {
+            midi.clear();
+            if (note)
+                midi.addEvent(note->first ? juce::MidiMessage::noteOn(1, 64, 0.9f)
+                                          : juce::MidiMessage::noteOff(1, 64),
+                              note->second);
+            buffer.clear();
+            p->processBlock(buffer, midi);
+        };
+        // Sound within the reported latency of 31 samples and the shortest of
+        // attacks (the oversampling filter's leading taps pass some of it
+        // before the latency is over), never before the note.
+        auto expect_sound_from = [&](int sent) {
+            const int lag = onset(buffer) - sent;
+            EXPECT_GE(lag, 0) << "note at " << sent;
+            EXPECT_LE(lag, 31 + 48) << "note at " << sent;
+        };
+        block(std::pair{true, 100});
+        expect_sound_from(100);
+        block(std::pair{false, 0});
+        for (int i = 2; i < 300; ++i)
+            block(std::nullopt);
+        ASSERT_EQ(onset(buffer), -1) << "the release has not ended";
+        block(std::pair{true, 200});
+        expect_sound_from(200);
+        p->releaseResources();
+    }
+}
+
+// A parameter change that the host places inside its block takes effect at
+// its own sample: Run going off at sample 200 silences the output from there.
+TEST_F(Host, AParameterChangeInsideABlockTakesEffectAtItsSample) {
+    auto p = load();
+    ASSERT_TRUE(p);
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(8, 512);
+    ASSERT_TRUE(sound_a_note(*p, buffer));
+
+    Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> audio(component(*p));
+    ASSERT_TRUE(audio);
+    DirectBlock block(512);
+    kel_vst3_testing::Changes changes;
+    changes.queues.emplace_back(4, std::vector<std::pair<Steinberg::int32, double>>{{200, 0.0}});
+    block.data.inputParameterChanges = &changes;
+    // Cutting the block allocates nothing either.
+    std::size_t calls = kel_testing::heap_calls_during(
+        [&] { EXPECT_EQ(audio->process(block.data), Steinberg::kResultOk); });
+    EXPECT_EQ(calls, 0u);
+    const std::vector<float>& left = block.left();
+    const float before = *std::max_element(left.begin(), left.begin() + 200, [](float a, float b) {
+        return std::abs(a) < std::abs(b);
+    });
+    EXPECT_GT(std::abs(before), 0.001f);
+    for (std::size_t c = 4; c < 12; ++c)
+        for (std::size_t i = 200; i < 512; ++i)
+            ASSERT_EQ(block.channels[c][i], 0.0f) << "channel " << c << " sample " << i;
+    EXPECT_EQ(saved_plain(*p, 4), 0.0);
     p->releaseResources();
 }
 

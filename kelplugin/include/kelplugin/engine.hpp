@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -103,6 +104,8 @@ public:
     virtual void set_dials(std::size_t variation, std::span<const float> values) = 0;
 
     virtual float rate() const = 0;
+    // The longest span the engine renders without growing its buffers.
+    virtual std::size_t max_frames() const { return std::numeric_limits<std::size_t>::max(); }
     // The MIDI messages the engine sent in the last rendered span.
     virtual std::span<const rovivev::module::Sent> sent() const = 0;
     // The note-offs of the notes the engine's modules sound on the MIDI output,

@@ -101,10 +101,12 @@ public:
     std::size_t fade_length() const { return fade_.len; }
 
 private:
-    // Whether the engine runs at the host's rate or twice it.
-    bool plays_at_host_rate(const Engine& engine) const;
+    // Whether the engine runs at the host's rate or twice it, with blocks as
+    // long as the last reset asked for.
+    bool fits(const Engine& engine) const;
     void adopt(KelParams& params);
-    // Builds the engine on the calling thread (an instance without a worker).
+    // Builds the engine for the kept patch on the calling thread; it replaces
+    // the playing one at once.
     void build_in_place(KelParams& params);
     void to_holding(std::unique_ptr<Engine> engine);
     void render_chunk(KelParams& params, const Block& block, std::size_t p, std::size_t n,
@@ -132,8 +134,6 @@ private:
     MidiOut midi_out_;
     std::unique_ptr<MidiDecoder> midi_in_;
     bool adopted_ = false;
-    // The next engine adopted is the one a reset asked the worker for.
-    bool awaiting_reset_engine_ = false;
     std::pair<std::uint8_t, std::size_t> last_voice_mode_{3, 0};
     std::int64_t last_variation_ = 1;
     std::array<float, macro_count> last_macros_{};

@@ -96,6 +96,8 @@ public:
     void set_plain(std::uint32_t id, double plain);
     std::optional<std::string> format_value(std::uint32_t id, double plain) const;
     std::optional<double> parse_value(std::uint32_t id, std::string_view text) const;
+    // Both are requests the audio side carries out at its next smoother step,
+    // the only place that touches the smoothers: any thread may ask.
     void snap_smoothers();
     void set_sample_rate(double rate);
     std::pair<std::vector<std::uint32_t>, std::vector<double>> collect_values() const;
@@ -107,11 +109,19 @@ public:
     float macro(std::size_t k) const { return static_cast<float>(plain(p_macro1 + k)); }
     void set_plain_at(std::size_t index, double plain);
     // The next smoothed "Output" value in dB (audio thread).
-    double next_output_db() { return output_smoother_.next(plain(p_output)); }
+    double next_output_db() {
+        if (smoother_requests_.load(std::memory_order_relaxed) != 0)
+            take_smoother_requests();
+        return output_smoother_.next(plain(p_output));
+    }
 
 private:
+    void take_smoother_requests();
+
     std::array<std::atomic<double>, param_count> values_;
     Smoother output_smoother_;
+    std::atomic<std::uint8_t> smoother_requests_{0};
+    std::atomic<double> smoother_rate_{44100.0};
     std::shared_ptr<Shared> shared_;
 };
 

@@ -50,8 +50,6 @@ public:
 // Request bits of Shared::requests.
 inline constexpr std::uint8_t request_rebuild = 1;
 inline constexpr std::uint8_t request_rescan = 4;
-// Registers the built-in modules and reads the folders they use, before a build.
-inline constexpr std::uint8_t request_setup = 8;
 
 struct Shared {
     Shared();
@@ -69,8 +67,6 @@ struct Shared {
     struct Pending {
         std::unique_ptr<Engine> engine;
         bool carry_modules = false;
-        // The engine plays the patch's own dials: no saved play state went in.
-        bool own_dials = false;
     };
     struct Published {
         std::uint64_t generation = 0;
@@ -115,7 +111,7 @@ struct Shared {
 
     // Offers a newly built engine to the audio thread; a waiting one that was
     // not adopted yet is dropped (on the caller's thread).
-    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules, bool own_dials = false);
+    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules);
     void show_lights(const Engine& engine);
     std::shared_ptr<const rovivev::Lights> lights() const;
     // Makes the patch the playing one for the editor.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,7 @@ struct FakeEngine final : Engine {
         ++dials_set;
     }
     float rate() const override { return rate_; }
+    std::size_t max_frames() const override { return longest; }
     std::span<const rovivev::module::Sent> sent() const override {
         return {sends.data(), sent_count};
     }
@@ -134,6 +136,7 @@ struct FakeEngine final : Engine {
 
     float rate_;
     float level;
+    std::size_t longest = std::numeric_limits<std::size_t>::max();
     std::atomic<int>* freed = nullptr;
     std::size_t frames = 0;
     std::size_t spans = 0;
@@ -197,6 +200,7 @@ struct FakeKit final : EngineKit {
                 float rate) const override {
         auto e = std::make_unique<FakeEngine>(rate, level);
         e->freed = &freed;
+        e->longest = max_frames;
         last = e.get();
         built.fetch_add(1);
         last_patch_name = patch.name;

@@ -1,0 +1,239 @@
+# JUCE 7.0.5's VST3 wrapper, copied and patched for this plug-in at configure
+# time. Sets `patched_dir` (headers that shadow JUCE's) and `client_copy` (the
+# wrapper's sources to compile). Each patch names the exact text it replaces;
+# a JUCE whose text differs stops the configuration.
+if(NOT JUCE_MODULES_DIR)
+  get_target_property(kel_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+  list(GET kel_juce_core_inc 0 JUCE_MODULES_DIR)
+endif()
+set(wrapper_dir ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
+
+# JUCE 7.0.5's wrapper copies each input bus's channel map (a vector) in every
+# block, which allocates on the audio thread. The wrapper compiles against a
+# copy of that header which takes the map by reference; nothing else differs.
+set(vst3_common format_types/juce_VST3Common.h)
+set(patched_dir ${CMAKE_CURRENT_BINARY_DIR}/juce_patched)
+file(READ ${JUCE_MODULES_DIR}/juce_audio_processors/${vst3_common} common_text)
+string(REPLACE "const auto mapping = map[busIndex];" "const auto& mapping = map[busIndex];"
+  common_text "${common_text}")
+file(WRITE ${patched_dir}/tmp.h "${common_text}")
+file(MAKE_DIRECTORY ${patched_dir}/juce_audio_processors/format_types)
+file(COPY_FILE ${patched_dir}/tmp.h ${patched_dir}/juce_audio_processors/${vst3_common}
+  ONLY_IF_DIFFERENT)
+
+set(client_copy ${patched_dir}/juce_audio_plugin_client)
+file(COPY ${wrapper_dir}/VST3 ${wrapper_dir}/utility
+  ${wrapper_dir}/juce_audio_plugin_client_VST3.cpp ${wrapper_dir}/juce_audio_plugin_client_utils.cpp
+  DESTINATION ${client_copy})
+file(READ ${wrapper_dir}/VST3/juce_VST3_Wrapper.cpp wrapper_text)
+
+# Replaces the one place where `from` stands with `to`; with ALL, every place.
+function(kel_patch_wrapper from to)
+  string(FIND "${wrapper_text}" "${from}" at)
+  string(FIND "${wrapper_text}" "${from}" last REVERSE)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "The VST3 wrapper changed; a patch of it no longer applies: ${from}")
+  endif()
+  if(NOT at EQUAL last AND NOT "ALL" IN_LIST ARGN)
+    message(FATAL_ERROR "A patch of the VST3 wrapper matches more than one place: ${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" patched "${wrapper_text}")
+  set(wrapper_text "${patched}" PARENT_SCOPE)
+endfunction()
+
+# The wrapper never tells the host that a program's name changed; the copy
+# compiled here calls the unit handler's program-list notice when the plug-in
+# reports a program change, so hosts show the playing patch's new name. On Linux
+# the wrapper dispatches on a thread of its own until a host run loop drives it
+# (an open editor); hosts answer that notice at once on the calling thread, so
+# it is sent only while the host's run loop dispatches.
+kel_patch_wrapper(
+  "        if (details.nonParameterStateChanged)\n"
+  "        if (details.programChanged)\n            flags |= programListChangedFlag;\n\n        if (details.nonParameterStateChanged)\n")
+kel_patch_wrapper(
+  "        flags &= ~pluginShouldBeMarkedDirtyFlag;\n"
+  "        flags &= ~pluginShouldBeMarkedDirtyFlag;\n\n        if ((flags & programListChangedFlag) != 0 && audioProcessor != nullptr && hostRunsMessageLoop())\n            if (Steinberg::FUnknownPtr<Vst::IUnitHandler> units { componentHandler })\n                units->notifyProgramListChange (static_cast<Vst::ProgramListID> (audioProcessor->getProgramParamID()), 0);\n\n        flags &= ~programListChangedFlag;\n")
+kel_patch_wrapper(
+  "    static constexpr auto pluginShouldBeMarkedDirtyFlag = 1 << 16;"
+  "    static constexpr auto pluginShouldBeMarkedDirtyFlag = 1 << 16;\n    static constexpr auto programListChangedFlag = 1 << 17;\n\n   #if JUCE_LINUX || JUCE_BSD\n    static bool hostRunsMessageLoop() { return EventHandler::hostDrivesMessages(); }\n   #else\n    static bool hostRunsMessageLoop() { return true; }\n   #endif")
+kel_patch_wrapper(
+  "    void assertHostMessageThread()\n"
+  "    bool attached()\n    {\n        const std::lock_guard<std::mutex> lock { m };\n        return state == HostMessageThreadAttached::yes;\n    }\n\n    void assertHostMessageThread()\n")
+kel_patch_wrapper(
+  "    static void assertHostMessageThread()\n    {\n        hostMessageThreadState.assertHostMessageThread();\n    }\n"
+  "    static void assertHostMessageThread()\n    {\n        hostMessageThreadState.assertHostMessageThread();\n    }\n\n    static bool hostDrivesMessages() { return hostMessageThreadState.attached(); }\n")
+# The host's MIDI controller question is answered from a 16 × 130 table
+# without checking the channel and controller number it names; out-of-range
+# numbers are refused instead of read past the table.
+kel_patch_wrapper(
+  "        resultID = midiControllerToParameter[channel][midiControllerNumber];\n"
+  "        if (channel < 0 || channel >= numMIDIChannels || midiControllerNumber < 0\n            || midiControllerNumber >= Vst::kCountCtrlNumber)\n            return kResultFalse;\n\n        resultID = midiControllerToParameter[channel][midiControllerNumber];\n")
+
+# The parameters the host sees are the plug-in's 26 in the root unit "Root"
+# and the 2080 through which hosts pass MIDI controllers: hidden, ids from
+# 0x2000000 on (channel × 130 + controller), in a unit "MIDI", pitch bend
+# resting in the middle. The wrapper adds no bypass switch of its own.
+kel_patch_wrapper([==[toString128 (info.name, TRANS ("Root Unit"));]==]
+  [==[toString128 (info.name, "Root");]==] ALL)
+kel_patch_wrapper([==[
+        paramMidiControllerOffset = 0x6d636d00, // 'mdm*'
+        paramBypass               = 0x62797073  // 'byps'
+    };
+]==] [==[
+        paramMidiControllerOffset = 0x02000000, // + channel × 130 + controller
+        paramBypass               = 0x62797073  // 'byps'
+    };
+
+    // The unit of the MIDI controller parameters.
+    static constexpr Vst::UnitID midiUnitID = 1;
+]==])
+kel_patch_wrapper([==[
+        return parameterGroups.size() + 1;
+]==] [==[
+        return parameterGroups.size() + 2;
+]==])
+kel_patch_wrapper([==[
+        if (auto* group = parameterGroups[unitIndex - 1])
+]==] [==[
+        if (unitIndex == parameterGroups.size() + 1)
+        {
+            info.id             = midiUnitID;
+            info.parentUnitId   = Vst::kRootUnitId;
+            info.programListId  = Vst::kNoProgramListId;
+
+            toString128 (info.name, "MIDI");
+
+            return kResultTrue;
+        }
+
+        if (auto* group = parameterGroups[unitIndex - 1])
+]==])
+kel_patch_wrapper([==[
+                parameters.addParameter (new Vst::Parameter (toString ("MIDI CC " + String (c) + "|" + String (i)),
+                                         static_cast<Vst::ParamID> (p) + parameterToMidiControllerOffset, nullptr, 0, 0,
+                                         0, Vst::kRootUnitId));
+]==] [==[
+                const auto title = "MIDI Ch " + String (c + 1) + " "
+                                 + (i == Vst::kAfterTouch  ? String ("Pressure")
+                                    : i == Vst::kPitchBend ? String ("Pitch Bend")
+                                                           : "CC " + String (i));
+                Vst::ParameterInfo info {};
+                info.id = static_cast<Vst::ParamID> (p) + parameterToMidiControllerOffset;
+                toString128 (info.title, title);
+                toString128 (info.shortTitle, title);
+                info.defaultNormalizedValue = i == Vst::kPitchBend ? 0.5 : 0.0;
+                info.flags = Vst::ParameterInfo::kIsHidden;
+                info.unitId = JuceAudioProcessor::midiUnitID;
+                parameters.addParameter (info);
+]==])
+kel_patch_wrapper([==[
+        if (bypassParameter == nullptr)
+        {
+            vst3WrapperProvidedBypassParam = true;
+            ownedBypassParameter.reset (new AudioParameterBool ("byps", "Bypass", false));
+            bypassParameter = ownedBypassParameter.get();
+        }
+]==] "")
+kel_patch_wrapper([==[
+        if (! bypassIsRegularParameter)
+            juceParameters.addNonOwning (bypassParameter);
+]==] [==[
+        if (bypassParameter == nullptr)
+            bypassIsRegularParameter = true; // no bypass switch to listen to
+        else if (! bypassIsRegularParameter)
+            juceParameters.addNonOwning (bypassParameter);
+]==])
+
+# Parameter changes are sample-accurate: the block renders in parts that begin
+# where changes fall, each part with its own MIDI events and transport
+# (block_split.hpp). MIDI controller parameters stay MIDI events at their own
+# samples, as the wrapper makes them.
+kel_patch_wrapper([==[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]==] [==[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+#include "block_split.hpp"
+]==])
+kel_patch_wrapper([==[
+                if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
+                {
+                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                        setValueAndNotifyIfChanged (*param, (float) change->value);
+                }
+]==] [==[
+                if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                    parameterSplits.add (*paramQueue, *param, setValueAndNotifyIfChanged);
+]==])
+kel_patch_wrapper([==[
+        midiBuffer.clear();
+
+        if (data.inputParameterChanges != nullptr)
+            processParameterChanges (*data.inputParameterChanges);
+]==] [==[
+        midiBuffer.clear();
+        parameterSplits.clear();
+
+        if (data.inputParameterChanges != nullptr)
+            processParameterChanges (*data.inputParameterChanges);
+]==])
+kel_patch_wrapper([==[
+        if (auto* changes = data.outputParameterChanges)
+]==] [==[
+        // The changes of a call that rendered nothing (a flush without audio).
+        parameterSplits.finish (setValueAndNotifyIfChanged);
+
+        if (auto* changes = data.outputParameterChanges)
+]==])
+kel_patch_wrapper([==[
+                if (pluginInstance->getBypassParameter() == nullptr && comPluginInstance->getBypassParameter()->getValue() >= 0.5f)
+                    pluginInstance->processBlockBypassed (buffer, midiBuffer);
+                else
+                    pluginInstance->processBlock (buffer, midiBuffer);
+]==] [==[
+                if (pluginInstance->getBypassParameter() == nullptr && comPluginInstance->getBypassParameter() != nullptr
+                    && comPluginInstance->getBypassParameter()->getValue() >= 0.5f)
+                    pluginInstance->processBlockBypassed (buffer, midiBuffer);
+                else
+                    renderInParts (buffer);
+]==])
+kel_patch_wrapper([==[
+    //==============================================================================
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+]==] [==[
+    //==============================================================================
+    template <typename FloatType>
+    void renderInParts (AudioBuffer<FloatType>& buffer)
+    {
+        const auto context = processContext;
+        parameterSplits.process (buffer, midiBuffer, setValueAndNotifyIfChanged,
+                                 [this, &context] (AudioBuffer<FloatType>& part, MidiBuffer& midi, int start)
+                                 {
+                                     processContext = kelplugin::vst3::context_at (context, start);
+                                     pluginInstance->processBlock (part, midi);
+                                 });
+        processContext = context;
+    }
+
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+]==])
+kel_patch_wrapper([==[
+        midiBuffer.ensureSize (2048);
+        midiBuffer.clear();
+]==] [==[
+        midiBuffer.ensureSize (2048);
+        midiBuffer.clear();
+        parameterSplits.prepare (2048);
+]==])
+kel_patch_wrapper([==[
+    std::atomic<int> refCount { 1 };
+    AudioProcessor* pluginInstance = nullptr;
+]==] [==[
+    std::atomic<int> refCount { 1 };
+    AudioProcessor* pluginInstance = nullptr;
+    kelplugin::vst3::BlockSplitter parameterSplits;
+]==])
+
+file(WRITE ${patched_dir}/wrapper.tmp "${wrapper_text}")
+file(COPY_FILE ${patched_dir}/wrapper.tmp ${client_copy}/VST3/juce_VST3_Wrapper.cpp ONLY_IF_DIFFERENT)
