@@ -163,8 +163,13 @@ void Graph::plan_items() {
         std::uint64_t outputs = 0, inputs = 0;
         own_part(v, outputs, inputs);
         BlockItem* last = items_.empty() ? nullptr : &items_.back();
-        if (outputs != every && last != nullptr && last->count == 0 && last->first == i &&
-            last->outputs != every) {
+        // A router's outputs go into one item unless one reads another: an
+        // item works its outputs in their own order, not in the reads'.
+        const bool reads_router =
+            std::any_of(p.edges.begin() + p.edge_start[v], p.edges.begin() + p.edge_start[v + 1],
+                        [&](std::uint32_t w) { return p.node_step[w] == i; });
+        if (outputs != every && !reads_router && last != nullptr && last->count == 0 &&
+            last->first == i && last->outputs != every) {
             last->outputs |= outputs;
             last->inputs |= inputs;
         } else {

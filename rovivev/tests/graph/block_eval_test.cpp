@@ -267,6 +267,12 @@ std::vector<Case> cases() {
          dx_patch(3, 7) + "]",
          true,
          {5, 6, 7, 10}},
+        // The router's third output into its second input, which its first
+        // output reads: the third worked before the first within a block.
+        {"a DXRouter's output into its own input",
+         dx_patch(4, 6) + R"(, {"from": 10, "from_port": 2, "to": 10, "to_port": 1}])",
+         true,
+         {7, 10}},
         // Its algorithm moving with an LFO, frame by frame: every operator on the loop.
         {"a DXRouter whose algorithm a cable drives",
          dx_patch(4, 6) +

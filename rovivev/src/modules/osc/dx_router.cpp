@@ -117,21 +117,25 @@ std::uint64_t DXRouter::route_inputs(std::size_t out) const {
 void DXRouter::tick_routes(std::uint64_t outputs, std::span<const float* const> in,
                            std::span<float* const> out, std::size_t first, std::size_t count) {
     const Routing& r = routings[algorithm_];
-    const float amount = feedback_amount_;
+    const std::size_t end = first + count;
     for (std::uint64_t left = outputs & 0x7f; left != 0; left &= left - 1) {
         const int o = std::countr_zero(left);
-        const std::uint8_t mask = o < 6 ? r.mod[o] : r.carriers;
-        const bool fed_back = o == r.fb_out;
         float* to = out[o];
-        for (std::size_t f = first; f < first + count; ++f) {
-            float s = 0.0f;
-            for (int j = 0; j < 6; ++j)
-                if (mask & (1u << j))
-                    s += in[j][f];
-            if (fed_back)
-                s += amount * in[r.fb_in][f];
-            to[f] = legacy::clip(s);
+        // Input after input, in the order tick() adds them.
+        std::fill(to + first, to + end, 0.0f);
+        for (unsigned mask = o < 6 ? r.mod[o] : r.carriers; mask != 0; mask &= mask - 1) {
+            const float* from = in[static_cast<std::size_t>(std::countr_zero(mask))];
+            for (std::size_t f = first; f < end; ++f)
+                to[f] += from[f];
         }
+        if (o == r.fb_out) {
+            const float amount = feedback_amount_;
+            const float* from = in[r.fb_in];
+            for (std::size_t f = first; f < end; ++f)
+                to[f] += amount * from[f];
+        }
+        for (std::size_t f = first; f < end; ++f)
+            to[f] = legacy::clip(to[f]);
     }
 }
 
