@@ -5,9 +5,9 @@
 // NaN and infinities, the library's of the angle), so that a run of them goes
 // in vector lanes. The distance r to the nearest whole turn is exact and is
 // folded about the quarter turns into |x| <= 1/4, where one odd series, to
-// x^21, gives the sine within 3.6 ulps of the exact value (3.52 the most found
-// over 10^8 arguments against long double; 3.58 for the cosine, whose
-// 1/4 - |r| rounds once more).
+// x^21, gives the sine within 3.6 ulps of the exact value (against long
+// double over 10^8 arguments, the most found was 3.44 over whole turns, 3.57
+// near the folds and 3.58 for the cosine, whose 1/4 - |r| rounds once more).
 
 #include "modules/common/lanes.hpp"
 
