@@ -57,4 +57,12 @@ struct Context {
     explicit Context(float sample_rate) : rate(sample_rate), dt(1.0f / sample_rate) {}
 };
 
+// The beat position `frames` frames after the position `from`, at `tempo`
+// beats per minute and `rate` frames per second: the count of frames turned
+// into beats in one go, so that a position hangs neither on how calls cut the
+// frames nor on a step added up, and a whole beat lands on its frame exactly.
+inline double beat_after(double from, std::uint64_t frames, double tempo, float rate) {
+    return from + static_cast<double>(frames) * tempo / (60.0 * static_cast<double>(rate));
+}
+
 } // namespace rovivev

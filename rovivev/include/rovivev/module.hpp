@@ -83,6 +83,32 @@ public:
                              std::span<const VoiceRun> /*runs*/) {
         return false;
     }
+    // True for a router: a module without state, reading nothing of the
+    // context, each of whose outputs follows in the same frame from some of
+    // its inputs only. A graph follows a loop through a router output by
+    // output, and may work its outputs apart with tick_routes().
+    virtual bool routes() const { return false; }
+    // Of a router: bit j set for each input j that output `out` reads, as its
+    // knobs stand.
+    virtual std::uint64_t route_inputs(std::size_t /*out*/) const { return ~std::uint64_t{0}; }
+    // Of a router: frames `first` to `first + count` of the outputs whose bits
+    // are set in `outputs` alone, reading only their inputs; pointers as
+    // tick_frames() takes them, the other outputs' left as they are.
+    virtual void tick_routes(std::uint64_t /*outputs*/, std::span<const float* const> /*in*/,
+                             std::span<float* const> /*out*/, std::size_t /*first*/,
+                             std::size_t /*count*/) {}
+    // Of a module that ticks frames: bit j set for each input j that it can
+    // take after the rest of a run, frame by frame, as a loop of cables feeds
+    // it. begin_frames() works out the run as tick_frames() would but for
+    // those inputs (whose frames are not there yet); end_frame() then
+    // finishes frame f of the run from their values at in[j][f], writing that
+    // frame's outputs. Together, frame after frame, they give what
+    // tick_frames() gives.
+    virtual std::uint64_t late_inputs() const { return 0; }
+    virtual void begin_frames(std::span<const float* const> /*in*/, const Frames& /*frames*/,
+                              const Context& /*ctx*/) {}
+    virtual void end_frame(std::size_t /*f*/, std::span<const float* const> /*in*/,
+                           std::span<float* const> /*out*/) {}
     // A knob moved: its real value (ParamSpec::to_real of the stored value).
     virtual void set_param(std::size_t /*knob*/, float /*value*/) {}
     // A mode changed: its value, already limited to count - 1.

@@ -270,6 +270,9 @@ public:
     std::vector<float> light_scratch;
 
     MovedList moved;
+    // The master clock. Its position `beat` is counted as a whole number of
+    // frames from where it was last set (beat_after()), so that no position
+    // hangs on how calls cut the frames.
     double tempo = 120.0;
     double beat = 0.0;
     bool running = true;
@@ -303,17 +306,24 @@ private:
     // The master clock as one block's graphs see it.
     struct Clock {
         double tempo = 120.0;
-        double beat = 0.0;
+        double from = 0.0;
+        std::uint64_t frames = 0;
         bool running = true;
         bool on_master = false;
 
-        void give_to(Context& c) const {
-            c.tempo = tempo;
-            c.beat = beat;
-            c.running = running;
-            c.clocks_on_master = on_master;
+        void give_to(graph::Graph& g) const {
+            g.ctx.tempo = tempo;
+            g.ctx.running = running;
+            g.ctx.clocks_on_master = on_master;
+            g.set_beat(from, frames);
         }
     };
+    double beat_from_ = 0.0;
+    std::uint64_t beat_frames_ = 0;
+    // The position beat_frames_ frames after beat_from_.
+    double counted_beat() const;
+    // Counts on from `beat` when something other than the count moved it.
+    void follow_beat();
 
     void render_serial(std::size_t n, const Clock& clock);
     void render_parallel(std::size_t n, Workers& workers, const Clock& clock);

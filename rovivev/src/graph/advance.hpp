@@ -50,10 +50,27 @@ inline void Graph::advance_context(std::size_t f, const ChannelBuffers* in, std:
         c.pitch = (c.glide + c.note + c.bend_semitones + c.note_pitch + c.vibrato - 64.0f) / 256.0f;
 }
 
+inline void Graph::frame_context(std::size_t f) {
+    ctx.gate = block_gates_[f];
+    ctx.pitch = block_pitches_[f];
+    ctx.sample_count = block_count_ + f;
+    ctx.beat = block_beats_[f];
+}
+
 inline void Graph::count_sample() {
     ctx.sample_count += 1;
     if (ctx.running)
-        ctx.beat += beat_step_;
+        ctx.beat = beat_after(clock_from_, ++clock_frames_, clock_tempo_, ctx.rate);
+}
+
+inline void Graph::take_clock() {
+    // Anything but the position this graph counted to starts a new count.
+    if (!(ctx.tempo == clock_tempo_ &&
+          ctx.beat == beat_after(clock_from_, clock_frames_, clock_tempo_, ctx.rate))) {
+        clock_from_ = ctx.beat;
+        clock_frames_ = 0;
+        clock_tempo_ = ctx.tempo;
+    }
 }
 
 } // namespace rovivev::graph

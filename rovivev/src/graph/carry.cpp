@@ -20,6 +20,10 @@ void Graph::carry_context_from(const Graph& old) {
     ctx.level = level;
     ctx.sample_count = rescaled_count(old.ctx.sample_count, rate, old.ctx.rate);
     gate_event = old.gate_event;
+    // The beat counts on as it did (from the position reached, at another rate).
+    clock_tempo_ = old.clock_tempo_;
+    clock_from_ = old.clock_from_;
+    clock_frames_ = old.clock_frames_;
 }
 
 namespace {

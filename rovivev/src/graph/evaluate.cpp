@@ -24,6 +24,7 @@ namespace rovivev::graph {
 
 float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_t frames,
                           ChannelBuffers& out) {
+    follow_routes();
     if (by_block_) {
         Graph* self = this;
         float peak = 0.0f;
@@ -31,7 +32,7 @@ float Graph::process_from(const ChannelBuffers* in, std::size_t from, std::size_
         return peak;
     }
     const float decay = std::exp(-4.0f * ctx.dt);
-    beat_step_ = static_cast<double>(ctx.dt) * ctx.tempo / 60.0;
+    take_clock();
     float peak = 0.0f;
     std::uint32_t mask = 0;
     for (std::size_t f = 0; f < frames; ++f)
@@ -48,8 +49,20 @@ void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in
         const std::span<Graph* const> group =
             graphs.subspan(first, std::min(together, graphs.size() - first));
         std::array<float, together> peak{};
+        bool blocks = true;
+        for (Graph* g : group) {
+            g->follow_routes();
+            blocks &= g->by_block_;
+        }
         if (blocks_alike(group)) {
             process_blocks(group, in, from, frames, out, peak);
+            continue;
+        }
+        // Each on its own: each sample still adds the voices in the group's order.
+        if (blocks) {
+            for (std::size_t g = 0; g < group.size(); ++g)
+                process_blocks(group.subspan(g, 1), in, from, frames, out,
+                               std::span<float>(peak).subspan(g, 1));
             continue;
         }
         std::array<float, together> decay{};
@@ -57,8 +70,7 @@ void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in
         std::size_t steps = group[0]->steps.size();
         for (std::size_t g = 0; g < group.size(); ++g) {
             decay[g] = std::exp(-4.0f * group[g]->ctx.dt);
-            group[g]->beat_step_ =
-                static_cast<double>(group[g]->ctx.dt) * group[g]->ctx.tempo / 60.0;
+            group[g]->take_clock();
             steps = std::max(steps, group[g]->steps.size());
         }
         for (std::size_t f = 0; f < frames; ++f) {
@@ -74,6 +86,13 @@ void Graph::process_all(std::span<Graph* const> graphs, const ChannelBuffers* in
         for (std::size_t g = 0; g < group.size(); ++g)
             group[g]->channel_mask = mask[g];
     }
+}
+
+void Graph::set_beat(double from, std::uint64_t frames) {
+    clock_tempo_ = ctx.tempo;
+    clock_from_ = from;
+    clock_frames_ = frames;
+    ctx.beat = beat_after(from, frames, ctx.tempo, ctx.rate);
 }
 
 void Graph::evaluate_sample(std::size_t f, float decay, const ChannelBuffers* in, std::size_t from,
@@ -176,7 +195,7 @@ inline void Graph::end_sample(std::size_t f, float decay, ChannelBuffers& out, f
 // stays small enough to be inlined where it runs.
 void Graph::drive_knobs(std::size_t m, std::uint8_t fixed) {
     module::Module* target = modules[m].get();
-    apply_knob_mods(m, out_values.data(), 1, [&](std::size_t knob, float value) {
+    apply_knob_mods(m, out_values.data(), false, [&](std::size_t knob, float value) {
         set_knob(target, static_cast<Fixed>(fixed), knob, value);
     });
 }

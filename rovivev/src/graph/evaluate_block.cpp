@@ -40,11 +40,6 @@ constexpr std::size_t k = Graph::block_frames;
 
 } // namespace
 
-inline const float* Graph::block_in(std::uint32_t slot) const {
-    const std::uint32_t source = in_source_[slot];
-    return source == no_source ? block_ins_.data() + slot * k : block_outs_.data() + source * k;
-}
-
 // Step i of every graph of the group, for n frames.
 template <class Kind, std::size_t Ins, std::size_t Outs>
 void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t n) {
@@ -60,14 +55,14 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
         Graph& g = *group[v];
         const Step& s = g.steps[i];
         lanes[v] = {&g, &s, static_cast<Kind*>(g.modules[s.module].get()),
-                    g.block_ins_.data() + s.in_begin * k, g.block_outs_.data() + s.out_begin * k};
+                    g.block_ins_.data() + s.in_begin * k, g.block_out(s.out_begin)};
     }
     for (std::size_t f = 0; f < n; ++f) {
         for (std::size_t v = 0; v < group.size(); ++v) {
             const Lane& l = lanes[v];
             if (l.s->has_knob_mods)
                 l.g->apply_knob_mods(
-                    l.s->module, l.g->block_outs_.data() + f, k,
+                    l.s->module, l.g->block_outs_.data() + f, true,
                     [&](std::size_t knob, float value) { l.m->set_param(knob, value); });
             std::array<float, std::max<std::size_t>(Ins, 1)> in{};
             for (std::size_t j = 0; j < Ins; ++j)
@@ -76,7 +71,7 @@ void Graph::run_frames(std::span<Graph* const> group, std::size_t i, std::size_t
             l.m->tick(std::span<const float>(in.data(), Ins), std::span<float>(out.data(), Outs),
                       l.g->ctx);
             for (std::size_t j = 0; j < Outs; ++j)
-                l.outs[j * k + f] = out[j];
+                l.outs[j * out_stride + f] = out[j];
         }
     }
 }
@@ -92,6 +87,7 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
     b.count = group.size();
     b.frames = n;
     b.stride = k;
+    b.out_stride = out_stride;
     std::array<Kind*, lanes::width> m{};
     std::array<Graph*, lanes::width> graphs{};
     std::array<std::size_t, lanes::width> modules{};
@@ -109,12 +105,12 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
         outs[l] = g.block_outs_.data();
         m[l] = static_cast<Kind*>(g.modules[s.module].get());
         b.in[l] = g.block_ins_.data() + s.in_begin * k;
-        b.out[l] = g.block_outs_.data() + s.out_begin * k;
+        b.out[l] = g.block_out(s.out_begin);
     }
     // Each voice's knobs at frame f, as its own tick would find them: worked
     // side by side where the voices' knob cables are alike.
     std::optional<KnobLanes> knob_lanes;
-    const bool alike = mods && knob_lanes.emplace().prepare(graphs, modules, outs, k, group.size());
+    const bool alike = mods && knob_lanes.emplace().prepare(graphs, modules, outs, group.size());
     auto knobs = [&](std::size_t f) {
         if (!mods)
             return false;
@@ -127,7 +123,7 @@ bool Graph::run_lanes(std::span<Graph* const> group, std::size_t i, std::size_t 
             const Step& s = g.steps[i];
             if (s.has_knob_mods)
                 g.apply_knob_mods(
-                    s.module, g.block_outs_.data() + f, k,
+                    s.module, g.block_outs_.data() + f, true,
                     [&](std::size_t knob, float value) { m[l]->set_param(knob, value); });
         }
         return true;
@@ -157,7 +153,7 @@ bool Graph::run_stateless(std::span<Graph* const> group, std::size_t i, std::siz
             const std::array<float, 2> last{ins[n - 1], ins[k + n - 1]};
             m->tick(last, {}, g->ctx);
         } else {
-            m->tick_block(ins, k, g->block_outs_.data() + s.out_begin * k, n);
+            m->tick_block(ins, k, g->block_out(s.out_begin), n);
         }
     }
     return true;
@@ -188,13 +184,6 @@ void Graph::advance_block(std::size_t start, std::size_t n, const ChannelBuffers
     }
 }
 
-inline void Graph::frame_context(std::size_t f) {
-    ctx.gate = block_gates_[f];
-    ctx.pitch = block_pitches_[f];
-    ctx.sample_count = block_count_ + f;
-    ctx.beat = block_beats_[f];
-}
-
 void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t start,
                        std::size_t n) {
     struct Lane {
@@ -217,7 +206,7 @@ void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t
              &s,
              g.modules[s.module].get(),
              g.block_ins_.data() + s.in_begin * k,
-             g.block_outs_.data() + s.out_begin * k,
+             g.block_out(s.out_begin),
              nullptr,
              s.in_end - s.in_begin,
              s.out_end - s.out_begin,
@@ -226,7 +215,7 @@ void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t
         if (rank != no_rank)
             l.channels = g.block_channels_.data() + rank * k * Context::channel_count;
         for (std::size_t j = 0; j < l.n_out; ++j)
-            l.out[j] = start == 0 ? g.out_values[s.out_begin + j] : l.outs[j * k + k - 1];
+            l.out[j] = start == 0 ? g.out_values[s.out_begin + j] : l.outs[j * out_stride + k - 1];
     }
     for (std::size_t f = 0; f < n; ++f) {
         for (std::size_t v = 0; v < group.size(); ++v) {
@@ -234,7 +223,7 @@ void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t
             l.g->frame_context(f);
             if (l.s->has_knob_mods)
                 l.g->apply_knob_mods(
-                    l.s->module, l.g->block_outs_.data() + f, k,
+                    l.s->module, l.g->block_outs_.data() + f, true,
                     [&](std::size_t knob, float value) { l.m->set_param(knob, value); });
             std::array<float, 64> in;
             for (std::size_t j = 0; j < l.n_in; ++j)
@@ -242,7 +231,7 @@ void Graph::run_framed(std::span<Graph* const> group, std::size_t i, std::size_t
             l.m->tick(std::span<const float>(in.data(), l.n_in),
                       std::span<float>(l.out.data(), l.n_out), l.g->ctx);
             for (std::size_t j = 0; j < l.n_out; ++j)
-                l.outs[j * k + f] = l.out[j];
+                l.outs[j * out_stride + f] = l.out[j];
             if (l.channels != nullptr) {
                 float* frame = l.channels + f * Context::channel_count;
                 std::fill_n(frame, Context::channel_count, 0.0f);
@@ -266,7 +255,7 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
         for (std::size_t j = 0; j < n_in; ++j)
             ins[j] = block_in(s.in_begin + static_cast<std::uint32_t>(j)) + begin;
         for (std::size_t j = 0; j < n_out; ++j)
-            outs[j] = block_outs_.data() + (s.out_begin + j) * k + begin;
+            outs[j] = block_out(s.out_begin + static_cast<std::uint32_t>(j)) + begin;
         const std::size_t count = end - begin;
         const module::Frames frames{
             count, {block_gates_.data() + begin, count}, {block_pitches_.data() + begin, count}};
@@ -277,7 +266,7 @@ void Graph::run_module_frames(const Step& s, std::size_t n) {
     };
     if (s.has_knob_mods)
         for (std::size_t f = 0; f < n; ++f)
-            apply_knob_mods(s.module, block_outs_.data() + f, k,
+            apply_knob_mods(s.module, block_outs_.data() + f, true,
                             [&](std::size_t knob, float value) {
                                 // The frames before this one ran with the knob as it was.
                                 run(f);
@@ -303,7 +292,7 @@ bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t
         for (std::size_t j = 0; j < n_in; ++j)
             ins[v][j] = g.block_in(s.in_begin + static_cast<std::uint32_t>(j));
         for (std::size_t j = 0; j < n_out; ++j)
-            outs[v][j] = g.block_outs_.data() + (s.out_begin + j) * k;
+            outs[v][j] = g.block_out(s.out_begin + static_cast<std::uint32_t>(j));
         g.ctx.sample_count = g.block_count_;
         runs[v] = {{ins[v].data(), n_in},
                    {outs[v].data(), n_out},
@@ -313,7 +302,7 @@ bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t
     return m[0]->tick_voices({m.data(), group.size()}, {runs.data(), group.size()});
 }
 
-void Graph::gather_block(const Step& s, std::size_t n) {
+void Graph::gather_block(const Step& s, std::size_t n, std::uint64_t inputs) {
     // The step's inputs: their normals plus what the cables add, frame by frame.
     // The first cable into an input writes normal + its value in the same pass.
     // A copying cable leaves its input's frames where its source wrote them, for
@@ -324,17 +313,20 @@ void Graph::gather_block(const Step& s, std::size_t n) {
     if (pointers && s.copies_only)
         return;
     std::uint64_t fed = 0;
+    const bool all = inputs == ~std::uint64_t{0};
     for (std::uint32_t i = s.gather_begin; i < s.gather_end; ++i) {
         const Gather g = gathers[i];
+        const std::uint32_t own = g.in_slot - s.in_begin;
+        const bool within = g.in_slot >= s.in_begin && g.in_slot < s.in_end;
+        if (!all && (!within || (inputs >> own & 1u) == 0))
+            continue;
         float* to = block_ins_.data() + g.in_slot * k;
-        const float* from = block_outs_.data() + g.out_slot * k;
+        const float* from = read_from(g.out_slot, g.late);
         if (g.copies) {
             if (!pointers)
                 std::memcpy(to, from, n * sizeof(float));
             continue;
         }
-        const std::uint32_t own = g.in_slot - s.in_begin;
-        const bool within = g.in_slot >= s.in_begin && g.in_slot < s.in_end;
         const std::uint64_t bit = within ? std::uint64_t{1} << own : 0;
         if (bit != 0 && (fed & bit) == 0) {
             fed |= bit;
@@ -353,13 +345,13 @@ void Graph::run_keyboard(const Step& s, std::size_t n) {
     // The only kind here that reads the gate, which may change in a block.
     const float gate = ctx.gate;
     auto* m = static_cast<modules::custom::io::Keyboard*>(modules[s.module].get());
-    float* outs = block_outs_.data() + s.out_begin * k;
+    float* outs = block_out(s.out_begin);
     for (std::size_t f = 0; f < n; ++f) {
         ctx.gate = block_gates_[f];
         std::array<float, 3> out{};
         m->tick({}, out, ctx);
         for (std::size_t j = 0; j < out.size(); ++j)
-            outs[j * k + f] = out[j];
+            outs[j * out_stride + f] = out[j];
     }
     ctx.gate = gate;
 }
@@ -429,10 +421,37 @@ void Graph::run_block_step(std::span<Graph* const> group, std::size_t i, std::si
     }
 }
 
+void Graph::run_routes(const BlockItem& item, std::size_t n) {
+    const Step& s = steps[item.first];
+    gather_block(s, n, item.inputs);
+    if (item.outputs == 0)
+        return;
+    std::array<const float*, 64> ins;
+    std::array<float*, 64> outs;
+    for (std::uint32_t j = 0; j < s.run_ins; ++j)
+        ins[j] = block_in(s.in_begin + j);
+    for (std::uint32_t j = 0; j < s.run_outs; ++j)
+        outs[j] = block_out(s.out_begin + j);
+    modules[s.module]->tick_routes(item.outputs, {ins.data(), s.run_ins}, {outs.data(), s.run_outs},
+                                   0, n);
+}
+
+void Graph::run_item(std::span<Graph* const> group, const BlockItem& item, std::size_t start,
+                     std::size_t n) {
+    if (item.count != 0)
+        run_loop(group, item, n);
+    else if (item.outputs == ~std::uint64_t{0})
+        run_block_step(group, item.first, start, n);
+    else
+        for (Graph* g : group)
+            g->run_routes(item, n);
+}
+
 bool Graph::blocks_alike(std::span<Graph* const> group) {
     const Graph& first = *group[0];
     for (const Graph* g : group) {
-        if (!g->by_block_ || g->steps.size() != first.steps.size())
+        if (!g->by_block_ || g->steps.size() != first.steps.size() || g->items_ != first.items_ ||
+            g->loop_members_ != first.loop_members_)
             return false;
         for (std::size_t i = 0; i < first.steps.size(); ++i)
             if (g->steps[i].fixed != first.steps[i].fixed)
@@ -441,25 +460,39 @@ bool Graph::blocks_alike(std::span<Graph* const> group) {
     return true;
 }
 
+void Graph::keep_frame_before(std::size_t start) {
+    // Cables that carry the sample before read it there at the block's first
+    // frame, and loops read their own outputs of the frame before.
+    if (!any_late_ && loop_members_.empty())
+        return;
+    float* frames = block_outs_.data();
+    for (std::size_t slot = 0; slot < out_values.size(); ++slot) {
+        float* before = frames + slot * out_stride;
+        *before = start == 0 ? out_values[slot] : before[k];
+    }
+}
+
 void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* in,
                            std::size_t from, std::size_t frames, ChannelBuffers& out,
                            std::span<float> peaks) {
     std::array<float, together> decay{};
     for (std::size_t v = 0; v < group.size(); ++v) {
         Graph* g = group[v];
-        g->beat_step_ = static_cast<double>(g->ctx.dt) * g->ctx.tempo / 60.0;
+        g->take_clock();
         decay[v] = std::exp(-4.0f * g->ctx.dt);
     }
     std::array<std::uint32_t, together> masks{};
     for (std::size_t start = 0; start < frames; start += k) {
         const std::size_t n = std::min(k, frames - start);
-        for (Graph* g : group)
+        for (Graph* g : group) {
             g->advance_block(start, n, in, from);
+            g->keep_frame_before(start);
+        }
         std::array<double, together> end_beats{};
         for (std::size_t v = 0; v < group.size(); ++v)
             end_beats[v] = group[v]->ctx.beat;
-        for (std::size_t i = 0; i < group[0]->steps.size(); ++i)
-            run_block_step(group, i, start, n);
+        for (const BlockItem& item : group[0]->items_)
+            run_item(group, item, start, n);
         // In the order of the group, as the samples of each frame were added.
         for (std::size_t v = 0; v < group.size(); ++v) {
             Graph& g = *group[v];
@@ -485,7 +518,7 @@ void Graph::process_blocks(std::span<Graph* const> group, const ChannelBuffers* 
         for (std::size_t slot = 0; slot < g.in_values.size(); ++slot)
             g.in_values[slot] = g.block_in(static_cast<std::uint32_t>(slot))[last];
         for (std::size_t slot = 0; slot < g.out_values.size(); ++slot)
-            g.out_values[slot] = g.block_outs_[slot * k + last];
+            g.out_values[slot] = g.block_out(static_cast<std::uint32_t>(slot))[last];
     }
 }
 
@@ -499,7 +532,7 @@ void Graph::meter_block(std::size_t n, float decay) {
         if (meter.port < end - first) {
             const float* values = meter.input
                                       ? block_in(first + static_cast<std::uint32_t>(meter.port))
-                                      : block_outs_.data() + (first + meter.port) * k;
+                                      : block_out(first + static_cast<std::uint32_t>(meter.port));
             for (std::size_t f = 0; f < n; ++f) {
                 const float v = std::fabs(values[f]);
                 level = v > level ? v : level * decay;

@@ -258,6 +258,7 @@ void Graph::prepare() {
                          knob_mod_start[i] != knob_mod_start[i + 1]});
         tag(steps.back());
     }
+    mark_late();
     for (Step& s : steps)
         s.copies_only = note_copies(s.module);
     plan_blocks();
@@ -284,27 +285,10 @@ void Graph::plan_blocks() {
     block_ins_.clear();
     block_outs_.clear();
     block_channels_.clear();
+    items_.clear();
+    loop_members_.clear();
     if (!midi_senders.empty())
         return;
-    // Each output slot's step; a cable or knob source that reads a slot of the
-    // same step or a later one carries the sample before.
-    std::vector<std::size_t> writer(out_values.size(), steps.size());
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        for (std::uint32_t slot = steps[i].out_begin; slot < steps[i].out_end; ++slot)
-            writer[slot] = i;
-    auto backwards = [&](std::uint32_t slot, std::size_t i) {
-        return slot != zero_slot() && (slot >= writer.size() || writer[slot] >= i);
-    };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Step& s = steps[i];
-        for (std::uint32_t k = s.gather_begin; k < s.gather_end; ++k)
-            if (backwards(gathers[k].out_slot, i))
-                return;
-        for (std::uint32_t r = knob_mod_start[s.module]; r < knob_mod_start[s.module + 1]; ++r)
-            for (std::uint32_t k = knob_mods[r].sources_begin; k < knob_mods[r].sources_end; ++k)
-                if (backwards(knob_sources[k].slot, i))
-                    return;
-    }
     block_shape_ = true;
     output_rank_.assign(modules.size(), no_rank);
     for (std::size_t o = 0; o < output_modules.size(); ++o)
@@ -312,7 +296,7 @@ void Graph::plan_blocks() {
     if (!kinds_allow_blocks())
         return;
     block_ins_.assign(block_frames * in_values.size(), 0.0f);
-    block_outs_.assign(block_frames * out_values.size(), 0.0f);
+    block_outs_.assign(out_stride * out_values.size(), 0.0f);
     block_channels_.assign(output_modules.size() * block_frames * Context::channel_count, 0.0f);
     // Nothing writes the frames of an input no cable feeds: they hold its normal for good.
     std::vector<bool> fed(in_values.size(), false);
@@ -322,6 +306,8 @@ void Graph::plan_blocks() {
         if (!fed[slot])
             std::fill_n(block_ins_.begin() + static_cast<std::ptrdiff_t>(slot * block_frames),
                         block_frames, normals[slot]);
+    size_plan();
+    plan_items();
     check_block_kinds();
 }
 
@@ -364,7 +350,9 @@ bool Graph::note_copies(std::size_t m) {
         g.update_copies();
         all &= g.copies;
         if (g.alone)
-            in_source_[g.in_slot] = g.copies ? g.out_slot : no_source;
+            in_source_[g.in_slot] =
+                g.copies ? g.out_slot * static_cast<std::uint32_t>(out_stride) + 1 - g.late
+                         : no_source;
     }
     return all;
 }

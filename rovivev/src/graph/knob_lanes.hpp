@@ -25,13 +25,13 @@ public:
     static constexpr std::size_t width = modules::lanes::width;
 
     // Module `module[l]` of graph `graphs[l]` for each lane, `count` of them
-    // real voices and the rest repeating lane 0; `outs[l]` the graph's output
-    // frames, slot s's at outs[l] + s x stride. False when the voices' records
-    // differ in shape or go beyond the limits above.
+    // real voices and the rest repeating lane 0; `outs[l]` the graph's block
+    // of output frames, a source's frames read from outs[l] + its block_at.
+    // False when the voices' records differ in shape or go beyond the limits
+    // above.
     bool prepare(const std::array<Graph*, width>& graphs,
                  const std::array<std::size_t, width>& module,
-                 const std::array<const float*, width>& outs, std::size_t stride,
-                 std::size_t count) {
+                 const std::array<const float*, width>& outs, std::size_t count) {
         count_ = count;
         const Graph& first = *graphs[0];
         const std::size_t m0 = module[0];
@@ -59,7 +59,7 @@ public:
                 for (std::size_t s = 0; s < sources; ++s) {
                     const KnobSource& src = g.knob_sources[mod.sources_begin + s];
                     rec.factor[s][l] = src.factor;
-                    rec.from[s][l] = outs[l] + src.slot * stride;
+                    rec.from[s][l] = outs[l] + src.block_at;
                 }
             }
         }

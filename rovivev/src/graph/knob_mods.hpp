@@ -54,13 +54,14 @@ inline float driven_value(const KnobMod& mod, float x) {
 }
 
 template <class Set>
-inline void Graph::apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set) {
+inline void Graph::apply_knob_mods(std::size_t m, const float* outs, bool blocks, Set set) {
     const float* base = positions.data() + position_start[m];
     for (std::uint32_t r = knob_mod_start[m]; r < knob_mod_start[m + 1]; ++r) {
         KnobMod& mod = knob_mods[r];
         float sum = 0.0f;
         for (std::uint32_t s = mod.sources_begin; s < mod.sources_end; ++s)
-            sum += knob_sources[s].factor * outs[knob_sources[s].slot * stride];
+            sum += knob_sources[s].factor *
+                   outs[blocks ? knob_sources[s].block_at : knob_sources[s].slot];
         // A signal that is not a number leaves the knob where the patch put it.
         float x = clamp_or(base[mod.knob] + sum, 0.0f, 1.0f, base[mod.knob]);
         if (x == mod.last)

@@ -78,6 +78,9 @@ void Synth::carry_from(Synth& old, bool carry_modules) {
     tempo = old.tempo;
     beat = old.beat;
     running = old.running;
+    // At another rate the count starts again from the position reached.
+    beat_from_ = rate == old.rate ? old.beat_from_ : old.beat;
+    beat_frames_ = rate == old.rate ? old.beat_frames_ : 0;
     note_count = old.note_count;
     frames = graph::rescaled_count(old.frames, rate, old.rate);
 

@@ -337,10 +337,19 @@ bool Synth::set_input_amount(std::uint32_t from, std::uint64_t from_port, std::u
 }
 
 void Synth::set_master_clock(bool run, bool has_beat, double t, double position) {
-    tempo = std::isfinite(t) ? std::clamp(t, 1.0, 999.0) : 120.0;
+    const double next = std::isfinite(t) ? std::clamp(t, 1.0, 999.0) : 120.0;
+    // A new tempo counts on from the position reached; a position given
+    // starts the count there.
+    if (next != tempo) {
+        beat_from_ = beat;
+        beat_frames_ = 0;
+    }
+    tempo = next;
     running = run;
-    if (has_beat && std::isfinite(position))
-        beat = position;
+    if (has_beat && std::isfinite(position)) {
+        beat = beat_from_ = position;
+        beat_frames_ = 0;
+    }
 }
 
 void Synth::follow_states(std::vector<std::uint32_t> ids) {

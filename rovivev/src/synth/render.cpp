@@ -59,7 +59,7 @@ void Synth::render_serial(std::size_t n, const Clock& clock) {
         // Never reached: the list holds every voice. Rendering early keeps the order.
         if (busy_graphs.size() == busy_graphs.capacity())
             render_busy();
-        clock.give_to(v.graph.ctx);
+        clock.give_to(v.graph);
         busy_graphs.push_back(&v.graph);
     }
     render_busy();
@@ -70,7 +70,7 @@ void Synth::render_parallel(std::size_t n, Workers& workers, const Clock& clock)
     for (std::size_t i = 0; i < voices.size(); ++i) {
         if (!voices[i].active || i >= voice_buffers.size())
             continue;
-        clock.give_to(voices[i].graph.ctx);
+        clock.give_to(voices[i].graph);
         busy_voices.push_back(i);
     }
     for (std::size_t s = 0; s < n; s += chunk_frames) {
@@ -116,7 +116,8 @@ void Synth::process_on(std::span<const std::span<const float>> in,
         std::copy_n(in[k].begin(), std::min(n, in[k].size()), inputs.channels[16 + k].begin());
 
     mix.clear(n);
-    const Clock clock{tempo, beat, running, all_clocks_on_master};
+    follow_beat();
+    const Clock clock{tempo, beat_from_, beat_frames_, running, all_clocks_on_master};
 
     const std::size_t in_play = voices_in_play();
     for (std::size_t i = 0; i < in_play; ++i) {
@@ -150,7 +151,7 @@ void Synth::process_on(std::span<const std::span<const float>> in,
 
     fx_out.clear(n);
     if (fx) {
-        clock.give_to(fx->ctx);
+        clock.give_to(*fx);
         fx->process_from(&mix, 0, n, fx_out);
         collect_midi(*fx, 0);
     }
@@ -191,8 +192,21 @@ void Synth::process_on(std::span<const std::span<const float>> in,
 
     frames += n;
     publish_lights();
-    if (running)
-        beat += static_cast<double>(n) * tempo / 60.0 / static_cast<double>(rate);
+    if (running) {
+        beat_frames_ += n;
+        beat = counted_beat();
+    }
+}
+
+double Synth::counted_beat() const {
+    return beat_after(beat_from_, beat_frames_, tempo, rate);
+}
+
+void Synth::follow_beat() {
+    if (!(beat == counted_beat())) {
+        beat_from_ = beat;
+        beat_frames_ = 0;
+    }
 }
 
 } // namespace rovivev

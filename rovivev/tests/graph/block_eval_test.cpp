@@ -9,6 +9,8 @@
 #include "support/patch_parts.hpp"
 #include "synth/default_voice.hpp"
 
+#include "kel_testing/alloc_trap.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +131,8 @@ struct Case {
     const char* name;
     std::string json; // without the closing brace
     bool blocks;      // whether it can run in blocks
+    // The ids of the modules on loops, which run frame by frame in a block.
+    std::vector<std::uint32_t> loop = {};
 };
 
 const std::string starters = R"({"name": "t", "modules": [
@@ -190,6 +194,47 @@ const std::string legacy_fm_cables = R"(], "cables": [
   {"from": 8, "from_port": 0, "to": 10, "to_port": 0},
   {"from": 4, "from_port": 0, "to": 10, "to_port": 1})";
 
+// Six operators through a DXRouter, its main output through a filter into the
+// output; an LFO's vibrato on some operators, the key on others.
+std::string dx_patch(int algorithm, int feedback) {
+    std::string json = R"({"name": "dx", "modules": [
+  {"kind": "Keyboard", "id": 1},
+  {"kind": "Operator", "id": 2, "params": [1, 0, 0, 1, 0, 7, 3, 2, 95, 99, 70, 85, 40, 80, 60, 0, 0, 39, 0, 20, 3, 30, 90, 1, 1]},
+  {"kind": "Operator", "id": 3, "params": [1, 1, 0, 3, 10, 9, 0, 4, 99, 99, 50, 70, 60, 60, 40, 0, 5, 50, 1, 40, 2, 50, 80, 1, 1]},
+  {"kind": "Operator", "id": 4, "params": [0, 0, 1, 2, 30, 7, 7, 7, 80, 90, 90, 50, 99, 99, 99, 0, 0, 39, 3, 10, 0, 10, 99, 1, 1]},
+  {"kind": "Operator", "id": 5, "params": [1, 0, 0, 0, 50, 0, 2, 0, 99, 99, 99, 99, 99, 99, 30, 0, 7, 60, 0, 0, 0, 0, 70, 1, 0]},
+  {"kind": "Operator", "id": 6, "params": [1, 0, 0, 2, 0, 7, 0, 0, 90, 99, 60, 80, 50, 70, 50, 0, 0, 50, 0, 0, 0, 0, 85, 1, 1]},
+  {"kind": "Operator", "id": 7, "params": [1, 0, 0, 1, 5, 8, 1, 3, 97, 99, 75, 90, 45, 85, 65, 0, 0, 39, 0, 0, 0, 0, 95, 1, 1]},
+  {"kind": "LfoA", "id": 9, "params": [90, 1, 0, 0, 0, 1, 4, 1]},
+  {"kind": "DXRouter", "id": 10, "params": [)" +
+                       std::to_string(algorithm) + ", " + std::to_string(feedback) + R"(]},
+  {"kind": "FltClassic", "id": 11, "params": [90, 40, 2, 30, 2, 1]},
+  {"kind": "Out2", "id": 12, "params": [0, 1, 0]}],
+ "cables": [
+  {"from": 10, "from_port": 6, "to": 11, "to_port": 0},
+  {"from": 11, "from_port": 0, "to": 12, "to_port": 0},
+  {"from": 11, "from_port": 0, "to": 12, "to_port": 1})";
+    for (int o = 0; o < 6; ++o) {
+        const std::string op = std::to_string(2 + o), port = std::to_string(o);
+        json += R"(,
+  {"from": 1, "from_port": 1, "to": )" +
+                op + R"(, "to_port": 2},
+  {"from": 1, "from_port": 2, "to": )" +
+                op + R"(, "to_port": 5},
+  {"from": )" + op +
+                R"(, "from_port": 0, "to": 10, "to_port": )" + port + R"(},
+  {"from": 10, "from_port": )" +
+                port + R"(, "to": )" + op + R"(, "to_port": 1})";
+        json += o % 2 == 0 ? R"(,
+  {"from": 9, "from_port": 0, "to": )" +
+                                 op + R"(, "to_port": 6})"
+                           : R"(,
+  {"from": 1, "from_port": 4, "to": )" +
+                                 op + R"(, "to_port": 3})";
+    }
+    return json;
+}
+
 std::vector<Case> cases() {
     std::string voice = testkit::default_voice().to_json();
     voice.pop_back(); // the closing brace
@@ -197,13 +242,43 @@ std::vector<Case> cases() {
         {"the default voice", voice, true},
         {"every starter kind, knob cables and two outputs", starters + "]", true},
         // The ladder's output back into the mixer: a cable against the order.
-        {"a feedback cable", starters + R"(, {"from": 6, "from_port": 0, "to": 7, "to_port": 1}])",
-         false},
+        {"a feedback cable",
+         starters + R"(, {"from": 6, "from_port": 0, "to": 7, "to_port": 1}])",
+         true,
+         {6, 7}},
         // The LFO driving its own rate knob reads its output of the sample before.
         {"a knob cable from the module itself",
          starters +
              R"(, {"from": 4, "from_port": 0, "to": 4, "to_port": 9999, "to_param": 0, "amount": 2}])",
-         false},
+         true,
+         {4}},
+        // The legacy filter back into its mixer's chain input.
+        {"a loop through a filter",
+         legacy_fm_modules + legacy_fm_cables +
+             R"(, {"from": 8, "from_port": 0, "to": 7, "to_port": 2}])",
+         true,
+         {7, 8}},
+        // The sixth operator fed back on itself: the router's other routes
+        // run in blocks, operator by operator.
+        {"a DXRouter with its feedback", dx_patch(4, 6) + "]", true, {7, 10}},
+        // Feedback from the fourth operator into the sixth, which modulates
+        // the fifth, which modulates the fourth.
+        {"a DXRouter whose feedback runs through three operators",
+         dx_patch(3, 7) + "]",
+         true,
+         {5, 6, 7, 10}},
+        // The router's third output into its second input, which its first
+        // output reads: the third worked before the first within a block.
+        {"a DXRouter's output into its own input",
+         dx_patch(4, 6) + R"(, {"from": 10, "from_port": 2, "to": 10, "to_port": 1}])",
+         true,
+         {7, 10}},
+        // Its algorithm moving with an LFO, frame by frame: every operator on the loop.
+        {"a DXRouter whose algorithm a cable drives",
+         dx_patch(4, 6) +
+             R"(, {"from": 9, "from_port": 0, "to": 10, "to_port": 9999, "to_param": 0, "amount": 0.3}])",
+         true,
+         {2, 3, 4, 5, 6, 7, 10}},
         {"a legacy FM voice", legacy_fm_modules + legacy_fm_cables + "]", true},
         // Beside the legacy output: their channel frames are added in module order.
         {"legacy and custom outputs together",
@@ -254,6 +329,10 @@ TEST(BlockEval, GivesTheSamplesOfEvaluationOneSampleAtATime) {
         const std::size_t first = blocked.index_of(2).value();
         const std::size_t to = blocked.index_of(7).value_or(first);
         ASSERT_EQ(plain.index_of(2), first);
+        for (const patch::ModuleInst& m : p.modules) {
+            const bool on_loop = std::find(k.loop.begin(), k.loop.end(), m.id) != k.loop.end();
+            EXPECT_EQ(blocked.on_loop(blocked.index_of(m.id).value()), on_loop) << m.id;
+        }
         const std::vector<float> a = play(blocked, p, first, to, blocked.size());
         const std::vector<float> b = play(plain, plain_patch, first, to, blocked.size());
         EXPECT_EQ(blocked.evaluates_in_blocks(), k.blocks) << "after the rebuild";
@@ -460,6 +539,10 @@ const std::string legacy_lanes_patch = R"({"name": "legacy lanes", "modules": [
   {"from": 15, "from_port": 0, "to": 16, "to_port": 0},
   {"from": 13, "from_port": 0, "to": 16, "to_port": 1}]})";
 
+// The router's loop, voices side by side, each voice's plan following its own
+// algorithm.
+const std::string dx_lanes_patch = dx_patch(4, 6) + "]}";
+
 // A knob moved on one voice before a call of the play below.
 struct Move {
     std::size_t call, voice;
@@ -506,6 +589,17 @@ std::vector<LanesCase> lanes_cases() {
           {2, 0, 14, 2, 2.0f},
           {3, 5, 14, 4, 1.0f},
           {5, 5, 14, 4, 0.0f}}},
+        // One voice's algorithm to a loop of three operators, then to every
+        // operator a carrier, then back; another's without feedback, another's
+        // fed back on the third operator; one voice's operator level.
+        {"a DXRouter's loop",
+         dx_lanes_patch,
+         {{1, 2, 10, 0, 3.0f},
+          {2, 5, 10, 1, 0.0f},
+          {2, 1, 7, 22, 60.0f},
+          {3, 2, 10, 0, 31.0f},
+          {4, 2, 10, 0, 4.0f},
+          {5, 6, 10, 0, 17.0f}}},
     };
 }
 
@@ -592,5 +686,37 @@ TEST(BlockEval, VoicesInLanesGiveTheSamplesOfVoicesOneSampleAtATime) {
         for (float v : a)
             loudest = std::max(loudest, std::isfinite(v) ? std::fabs(v) : 0.0f);
         EXPECT_GT(loudest, 0.05f);
+    }
+}
+
+TEST(BlockEval, LoopsAndANewPlanAllocateNothing) {
+    // Voices side by side, one of them planned anew for another algorithm on
+    // the audio thread; then alone.
+    const patch::Patch p = read(dx_lanes_patch);
+    std::vector<graph::Graph> voices;
+    for (std::size_t v = 0; v < 3; ++v)
+        voices.push_back(build(p));
+    std::vector<graph::Graph*> all;
+    for (graph::Graph& g : voices) {
+        g.gate_event = 1;
+        all.push_back(&g);
+    }
+    graph::ChannelBuffers out(300);
+    graph::Graph::process_all(all, nullptr, 0, 300, out);
+    graph::Graph& g = voices[1];
+    struct Plan {
+        float algorithm;
+        std::vector<std::uint32_t> operators_on_the_loop;
+    } plans[] = {{3.0f, {5, 6, 7}}, {17.0f, {4}}, {4.0f, {7}}};
+    for (const Plan& plan : plans) {
+        g.set_patch_param(g.index_of(10).value(), 0, plan.algorithm);
+        EXPECT_NO_HEAP(graph::Graph::process_all(all, nullptr, 0, 300, out));
+        EXPECT_NO_HEAP(g.process_from(nullptr, 0, 100, out));
+        for (std::uint32_t op = 2; op <= 7; ++op)
+            EXPECT_EQ(g.on_loop(g.index_of(op).value()),
+                      std::find(plan.operators_on_the_loop.begin(),
+                                plan.operators_on_the_loop.end(),
+                                op) != plan.operators_on_the_loop.end())
+                << "algorithm " << plan.algorithm << ", operator " << op;
     }
 }

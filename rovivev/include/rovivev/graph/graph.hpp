@@ -84,6 +84,9 @@ struct KnobSource {
     std::size_t output = 0;
     float factor = 0.0f;
     std::uint32_t slot = 0; // output slot read; the graph's zero slot when out of range
+    // In blocks of frames: where in the block's output frames the frame read
+    // at frame 0 lies (a frame earlier for a source later in the order).
+    std::uint32_t block_at = 0;
 };
 
 // One knob that cables drive.
@@ -109,6 +112,9 @@ struct Gather {
     // input then being the value as it is (a -0 too) rather than 0 + the value.
     bool alone = false;
     bool copies = false;
+    // The source comes at or after its destination in the order: it gives the
+    // sample before.
+    bool late = false;
 
     void update_copies() { copies = alone && gain == 1.0f && offset == 0.0f; }
 };
@@ -213,6 +219,11 @@ public:
     bool set_input_amount(std::size_t from, std::size_t from_port, std::size_t to,
                           std::size_t input, float amount);
 
+    // The master clock's position: `frames` frames, counted while it runs,
+    // after the position `from`, at the context's tempo. A position counted
+    // so hangs on no call's length; evaluation counts on from here.
+    void set_beat(double from, std::uint64_t frames);
+
     // Takes over the playing state of `old`: its context, and every module that
     // is still the same module of the patch: same id, kind, legacy type, file,
     // output count and text (the text may differ for the ids in `follow`).
@@ -224,6 +235,9 @@ public:
     std::size_t size() const { return modules.size(); }
     // True while a whole block of frames runs through one step before the next.
     bool evaluates_in_blocks() const { return by_block_; }
+    // True when module m, evaluated in blocks, is on a loop of cables and so
+    // runs frame by frame within each block.
+    bool on_loop(std::size_t m) const;
     // The index of a module id, or none.
     std::optional<std::size_t> index_of(std::uint32_t id) const;
     std::span<float> outputs_of(std::size_t m);
@@ -292,10 +306,14 @@ private:
     // The context's own movement over one sample, without the modules.
     void advance_context(std::size_t f, const ChannelBuffers* in, std::size_t from);
     void count_sample();
+    // Before a call: counts the beat on from the position set, or from the
+    // context's own when something else set it.
+    void take_clock();
     // Works out the knobs of module m that cables drive and hands each one that
-    // moved to set(knob, value); output slot k is read at outs[k x stride].
+    // moved to set(knob, value); a source is read at outs[its slot], or in
+    // blocks at outs[its block_at] (outs then at the frame's place).
     template <class Set>
-    void apply_knob_mods(std::size_t m, const float* outs, std::size_t stride, Set set);
+    void apply_knob_mods(std::size_t m, const float* outs, bool blocks, Set set);
     // The same, one sample at a time, for the module's own type.
     [[gnu::noinline]] void drive_knobs(std::size_t m, std::uint8_t fixed);
     // Tags the steps of module m for its current type.
@@ -304,13 +322,46 @@ private:
 
     // Evaluation in blocks of frames: each step runs over a whole block before
     // the next one. It gives the same samples as evaluation one sample at a time
-    // when no cable runs backwards in the order, nothing sends MIDI, and every
-    // module is of a kind that reads no more of the context than stays fixed
-    // within a call (rate, dt, note, velocity ...) and, set for each frame, the
-    // gate, the pitch, the sample count and the beat. Each slot holds its block
-    // of frames.
-    // At prepare(): whether the cables allow it, and the block slots.
+    // when nothing sends MIDI and every module is of a kind that reads no more
+    // of the context than stays fixed within a call (rate, dt, note, velocity
+    // ...) and, set for each frame, the gate, the pitch, the sample count and
+    // the beat. Each slot holds its block of frames.
+    //
+    // A cable whose source comes at or after its destination in the order
+    // carries the sample before: in blocks, the frames read start one earlier,
+    // at the frame kept before each output slot's block. Modules whose cables
+    // run in a circle (a loop) run frame by frame, in the order, as one item
+    // of the block; everything else runs a block at a time, in an order where
+    // each item comes after what it reads. A router's outputs count one by
+    // one, so that a loop through it takes in only the outputs on the loop.
+    struct BlockItem {
+        std::uint32_t first = 0; // the step, or the loop's first member
+        std::uint32_t count = 0; // 0 for a step, else the loop's members
+        // Of a router's step: the outputs worked here and the inputs they read.
+        std::uint64_t outputs = ~std::uint64_t{0};
+        std::uint64_t inputs = ~std::uint64_t{0};
+        bool operator==(const BlockItem&) const = default;
+    };
+    struct LoopMember {
+        std::uint32_t step = 0;
+        std::uint64_t outputs = ~std::uint64_t{0};
+        std::uint64_t inputs = ~std::uint64_t{0};
+        bool router = false;
+        // A module whose only inputs from the loop it takes late: the rest of
+        // the block's run before the loop, each frame's end in it.
+        std::uint64_t late = 0;
+        bool operator==(const LoopMember&) const = default;
+    };
+    // At prepare(): the block slots, whether the kinds allow blocks, and the items.
     void plan_blocks();
+    // Which cables carry the sample before: fixed by the order.
+    void mark_late();
+    // The items from the cables and the routers' routes as they stand; sized
+    // at prepare(), so that planning again allocates nothing.
+    void size_plan();
+    void plan_items();
+    // Plans the items again when a router's routes changed.
+    void follow_routes();
     // After the modules' types may have changed: whether the kinds still allow it.
     void check_block_kinds();
     bool kinds_allow_blocks() const;
@@ -321,6 +372,16 @@ private:
                                std::size_t from, std::size_t frames, ChannelBuffers& out,
                                std::span<float> peaks);
     static bool blocks_alike(std::span<Graph* const> group);
+    static void run_item(std::span<Graph* const> group, const BlockItem& item, std::size_t start,
+                         std::size_t n);
+    // A router's outputs of the item over n frames.
+    void run_routes(const BlockItem& item, std::size_t n);
+    // The item's loop, frame by frame; each frame's members in the order,
+    // the group's voices side by side.
+    static void run_loop(std::span<Graph* const> group, const BlockItem& item, std::size_t n);
+    // Before the loop's frames: each member's frames, and the runs of its late members begun.
+    void begin_loop(const BlockItem& item, std::size_t n);
+    void loop_frame(const LoopMember& member, std::size_t f);
     static void run_block_step(std::span<Graph* const> group, std::size_t i, std::size_t start,
                                std::size_t n);
     template <class Kind, std::size_t Ins, std::size_t Outs>
@@ -348,10 +409,24 @@ private:
                        std::size_t from);
     // The context of frame f of the block, as evaluation one sample at a time shows it.
     void frame_context(std::size_t f);
-    void gather_block(const Step& s, std::size_t n);
+    // The cables into the step's inputs whose bits are set in `inputs`.
+    void gather_block(const Step& s, std::size_t n, std::uint64_t inputs = ~std::uint64_t{0});
     // The frames of input slot `slot` in the block: a copying cable's own
     // source, else the slot's block.
-    const float* block_in(std::uint32_t slot) const;
+    const float* block_in(std::uint32_t slot) const {
+        const std::uint32_t source = in_source_[slot];
+        return source == no_source ? block_ins_.data() + slot * block_frames
+                                   : block_outs_.data() + source;
+    }
+    // The block's frames of output slot `slot`; the frame before the block at [-1].
+    float* block_out(std::uint32_t slot) { return block_outs_.data() + slot * out_stride + 1; }
+    const float* block_out(std::uint32_t slot) const {
+        return block_outs_.data() + slot * out_stride + 1;
+    }
+    // The frames a cable reads from output slot `slot`, one earlier when late.
+    const float* read_from(std::uint32_t slot, bool late) const { return block_out(slot) - late; }
+    // Before each block: the frame before it for every output slot.
+    void keep_frame_before(std::size_t start);
     void run_keyboard(const Step& s, std::size_t n);
     // Adds the block's frames of the output modules into `out` from their
     // inputs, when every output module adds its inputs (times a gain) into
@@ -370,15 +445,43 @@ private:
     std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(out_values.size() - 1); }
     std::uint32_t scratch_slot() const { return static_cast<std::uint32_t>(in_values.size() - 1); }
 
-    double beat_step_ = 0.0; // beats per sample in the block being evaluated
+    // The beat: beat_after(clock_from_, clock_frames_, clock_tempo_, rate).
+    double clock_from_ = 0.0;
+    std::uint64_t clock_frames_ = 0;
+    double clock_tempo_ = std::numeric_limits<double>::quiet_NaN();
 
-    bool block_shape_ = false;      // no cable runs backwards, nothing sends MIDI
-    bool by_block_ = false;         // and every kind allows it
-    std::vector<float> block_ins_;  // input slot k's frames from k x block_frames
-    std::vector<float> block_outs_; // the same for the output slots
-    // Per input slot: the output slot a copying cable reads, or no_source.
+    bool block_shape_ = false;     // nothing sends MIDI
+    bool by_block_ = false;        // and every kind allows it
+    std::vector<float> block_ins_; // input slot k's frames from k x block_frames
+    // Output slot k's frames from k x out_stride + 1, the frame before the block before them.
+    static constexpr std::size_t out_stride = block_frames + 1;
+    std::vector<float> block_outs_;
+    // Per input slot: where in block_outs_ the frames that a copying cable
+    // reads start, or no_source.
     static constexpr std::uint32_t no_source = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> in_source_;
+    bool any_late_ = false; // some cable carries the sample before
+    std::vector<BlockItem> items_;
+    std::vector<LoopMember> loop_members_;
+    // Per input and output slot of a loop's member: its frames in the block,
+    // set before each block.
+    std::vector<const float*> loop_ins_;
+    std::vector<float*> loop_outs_;
+    // Per output slot: the inputs a router reads for it, as last planned.
+    std::vector<std::uint64_t> routes_;
+    std::vector<std::uint32_t> routers_; // the steps of routers
+    // Planning: per output slot its step; per step its nodes (one, or one
+    // per output of a router), the nodes' reads, and the work of finding the loops.
+    struct Plan {
+        std::vector<std::uint32_t> writer;
+        std::vector<std::uint32_t> node_start, node_step, edge_start, edges;
+        std::vector<std::uint32_t> index, low, stack, order;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> path;
+        std::vector<std::uint8_t> on_stack;
+        std::vector<std::uint8_t> split;
+        std::vector<std::uint32_t> part; // each node's strongly connected part, once found
+    };
+    Plan plan_;
     std::array<float, block_frames> block_gates_{};
     // Per frame of the block: the context's pitch and beat, and the sample count of frame 0.
     std::array<float, block_frames> block_pitches_{};

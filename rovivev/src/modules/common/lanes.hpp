@@ -134,9 +134,10 @@ template <class T, class Fn> auto each_of(const std::array<T*, width>& m, Fn&& f
 // places, so nothing needs to tell them apart but the library calls, which
 // each() makes only for the voices there are.
 struct Block {
-    std::size_t count = 0;  // voices, 1 .. width
-    std::size_t frames = 0; // frames in the block
-    std::size_t stride = 0;
+    std::size_t count = 0;      // voices, 1 .. width
+    std::size_t frames = 0;     // frames in the block
+    std::size_t stride = 0;     // from one input's frames to the next's
+    std::size_t out_stride = 0; // the same for the outputs
     std::array<const float*, width> in{};
     std::array<float*, width> out{};
 
@@ -145,7 +146,7 @@ struct Block {
         return make<F>([&](std::size_t l) { return in[l][at]; });
     }
     void output(std::size_t j, std::size_t f, F v) const {
-        const std::size_t at = j * stride + f;
+        const std::size_t at = j * out_stride + f;
         for (std::size_t l = 0; l < width; ++l)
             out[l][at] = v[l];
     }

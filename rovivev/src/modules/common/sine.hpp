@@ -5,7 +5,9 @@
 // NaN and infinities, the library's of the angle), so that a run of them goes
 // in vector lanes. The distance r to the nearest whole turn is exact and is
 // folded about the quarter turns into |x| <= 1/4, where one odd series, to
-// x^21, gives the sine within three ulps.
+// x^21, gives the sine within 3.6 ulps of the exact value (against long
+// double over 10^8 arguments, the most found was 3.44 over whole turns, 3.57
+// near the folds and 3.58 for the cosine, whose 1/4 - |r| rounds once more).
 
 #include "modules/common/lanes.hpp"
 
@@ -35,10 +37,9 @@ inline constexpr double turns_reach = 0x1p20;
 
 // (-1)^i (2 pi)^(2i + 1) / (2i + 1)! from i = 10 down to 0.
 inline constexpr std::array<double, 11> turn_sine_terms = {
-    0x1.2877020d52cf0p-10, -0x1.8a404211f9547p-7, 0x1.aaec32af93359p-4,
-    -0x1.6fadb9f155744p-1, 0x1.e8f434d018d63p+1,  -0x1.e3074fde8871fp+3,
-    0x1.50783487ee782p+5,  -0x1.32d2cce62bd86p+6, 0x1.466bc6775aae2p+6,
-    -0x1.4abbce625be53p+5, 0x1.921fb54442d18p+2};
+    0x1.2877020d52cf0p-10, -0x1.8a404211f9547p-7, 0x1.aaec32af93359p-4, -0x1.6fadb9f155744p-1,
+    0x1.e8f434d018d63p+1,  -0x1.e3074fde8871fp+3, 0x1.50783487ee782p+5, -0x1.32d2cce62bd86p+6,
+    0x1.466bc6775aae2p+6,  -0x1.4abbce625be53p+5, 0x1.921fb54442d18p+2};
 
 // u less the nearest whole number of turns: exact, within 1/2.
 template <class T> [[gnu::always_inline]] inline T from_nearest_turn(T u) {

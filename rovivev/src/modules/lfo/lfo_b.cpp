@@ -33,8 +33,10 @@ void LfoB::tick(std::span<const float> in, std::span<float> out, const Context& 
 
     // Offsets that start every wave its cycle at phase 0.
     const double offset = wave < 2 ? 0.25 : 0.5;
+    // A phase input that is not a number reads as 0, as the stored phase does.
+    const float phase_shift = std::isfinite(in[phase_in]) ? in[phase_in] : 0.0f;
     const double psi = core_.phase + offset + phase_knob_ / 128.0 +
-                       2.0 * static_cast<double>(phase_mod_) * in[phase_in];
+                       2.0 * static_cast<double>(phase_mod_) * phase_shift;
     const float v = basic_wave(wave, psi - std::floor(psi));
     out[0] = on_ ? out_stage(out_type_, v) : 0.0f;
     out[1] = sync;

@@ -75,8 +75,10 @@ void LfoShpA::tick(std::span<const float> in, std::span<float> out, const Contex
 
     static constexpr std::array<double, 6> offsets = {0.5, 0.25, 0.25, 0.5, 0.25, 0.5};
     const unsigned wave = std::min<unsigned>(wave_, 5);
+    // A phase input that is not a number reads as 0, as the stored phase does.
+    const float phase_shift = std::isfinite(in[phase_in]) ? in[phase_in] : 0.0f;
     const double psi = frac(core_.phase + offsets[wave] + phase_knob_ / 128.0 +
-                            2.0 * static_cast<double>(phase_mod_) * in[phase_in]);
+                            2.0 * static_cast<double>(phase_mod_) * phase_shift);
     const double j = psi < 0.5 ? 2.0 * psi : 2.0 * psi - 2.0;
     const double shape = 0.97 * common::legacy_clamp(shape_ + 8.0f * shape_mod_ * in[shape_in]);
     const float h = shaped_wave(wave, j, shape);

@@ -3,6 +3,7 @@
 #include "modules/legacy/conventions.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace rovivev::modules::osc::dx_router {
 
@@ -89,12 +90,15 @@ float sum_of(std::uint8_t mask, std::span<const float> in) {
 
 } // namespace
 
+void DXRouter::prepare_feedback() {
+    feedback_amount_ = amount_curve(feedback_tables[routings[algorithm_].fb_table][feedback_]);
+}
+
 void DXRouter::tick(std::span<const float> in, std::span<float> out, const Context&) {
     const Routing& r = routings[algorithm_];
     for (int i = 0; i < 6; ++i)
         out[i] = sum_of(r.mod[i], in);
-    float amount = feedback_tables[r.fb_table][feedback_];
-    out[r.fb_out] += amount_curve(amount) * in[r.fb_in];
+    out[r.fb_out] += feedback_amount_ * in[r.fb_in];
     out[6] = sum_of(r.carriers, in);
     for (int i = 0; i < 7; ++i)
         out[i] = legacy::clip(out[i]);
@@ -102,12 +106,46 @@ void DXRouter::tick(std::span<const float> in, std::span<float> out, const Conte
 
 KEL_FRAMES_BY_TICK(DXRouter, 6, 7)
 
+std::uint64_t DXRouter::route_inputs(std::size_t out) const {
+    const Routing& r = routings[algorithm_];
+    if (out >= 6)
+        return r.carriers;
+    // The fed-back input is read even at no feedback: 0 times what is not a number is not 0.
+    return r.mod[out] | (out == r.fb_out ? 1u << r.fb_in : 0u);
+}
+
+void DXRouter::tick_routes(std::uint64_t outputs, std::span<const float* const> in,
+                           std::span<float* const> out, std::size_t first, std::size_t count) {
+    const Routing& r = routings[algorithm_];
+    const std::size_t end = first + count;
+    for (std::uint64_t left = outputs & 0x7f; left != 0; left &= left - 1) {
+        const int o = std::countr_zero(left);
+        float* to = out[o];
+        // Input after input, in the order tick() adds them.
+        std::fill(to + first, to + end, 0.0f);
+        for (unsigned mask = o < 6 ? r.mod[o] : r.carriers; mask != 0; mask &= mask - 1) {
+            const float* from = in[static_cast<std::size_t>(std::countr_zero(mask))];
+            for (std::size_t f = first; f < end; ++f)
+                to[f] += from[f];
+        }
+        if (o == r.fb_out) {
+            const float amount = feedback_amount_;
+            const float* from = in[r.fb_in];
+            for (std::size_t f = first; f < end; ++f)
+                to[f] += amount * from[f];
+        }
+        for (std::size_t f = first; f < end; ++f)
+            to[f] = legacy::clip(to[f]);
+    }
+}
+
 void DXRouter::set_param(std::size_t knob, float value) {
     unsigned v = numeric::sat_round<unsigned>(value);
     if (knob == 0)
         algorithm_ = static_cast<std::uint8_t>(std::min(v, 31u));
     else if (knob == 1)
         feedback_ = static_cast<std::uint8_t>(std::min(v, 7u));
+    prepare_feedback();
 }
 
 } // namespace rovivev::modules::osc::dx_router

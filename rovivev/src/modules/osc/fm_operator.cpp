@@ -281,77 +281,96 @@ bool steady(const float* v, std::size_t n) {
 
 } // namespace
 
+void Operator::prepare_run(const float* const* in, std::size_t n, const float* gates,
+                           const float* pitches, const Context& ctx, double* amp, double* phases) {
+    // In passes, each as short as can be, so that the long waits of one frame
+    // overlap with the next frames' work: the frequencies, the phase's steps,
+    // the envelope, then the phase alone.
+    constexpr std::size_t max = module::Frames::max;
+    // Zeroed only to tell the compiler that exp2s() reads nothing unwritten.
+    std::array<double, max> f, step{};
+    std::array<bool, max> restart;
+    if (steady(in[6], n) && steady(pitches, n)) {
+        std::fill_n(f.begin(), n, frequency_at(in[6][0], pitches[0]));
+    } else {
+        // Side by side, the pitch moving every frame (a vibrato).
+        if (std::isnan(memo_.base))
+            prepare_frequency();
+        const double base = memo_.base;
+        const bool kbt = kbt_;
+        const float* pitch_in = in[6];
+        for (std::size_t i = 0; i < n; ++i)
+            step[i] = octaves(pitch_in[i], pitches[i], kbt);
+        common::exp2s(step.data(), f.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            f[i] = base * f[i];
+    }
+    const double per_sample = 1.0 / ctx.rate;
+    for (std::size_t i = 0; i < n; ++i)
+        step[i] = phase_step(in[0][i], f[i], per_sample);
+    std::size_t i = 0;
+    // Past its first frame, a run whose gate, key, velocity and amplitude
+    // stay, with the envelope still, has the first frame's gain throughout.
+    const Level first = level_step(in[2][0], in[3][0], in[4][0], in[5][0], gates[0], ctx);
+    amp[0] = first.amp;
+    restart[0] = first.restart;
+    if (stage_ != Stage::running && steady(in[2], n) && steady(in[3], n) && steady(in[4], n) &&
+        steady(in[5], n) && steady(gates, n)) {
+        std::fill_n(amp + 1, n - 1, first.amp);
+        std::fill_n(restart.begin() + 1, n - 1, false);
+        i = n;
+    }
+    for (i = std::max<std::size_t>(i, 1); i < n; ++i) {
+        const Level l = level_step(in[2][i], in[3][i], in[4][i], in[5][i], gates[i], ctx);
+        amp[i] = l.amp;
+        restart[i] = l.restart;
+    }
+    double phase = phase_;
+    for (std::size_t j = 0; j < n; ++j)
+        phases[j] = phase = next_phase(phase, step[j], restart[j]);
+    phase_ = phase;
+}
+
 void Operator::tick_frames(std::span<const float* const> in, std::span<float* const> out,
                            const module::Frames& frames, const Context& ctx) {
-    // The frames in passes, each as short as can be, so that the long waits of
-    // one frame overlap with the next frames' work: the
-    // frequencies, the phase's steps, the envelope, the phase alone, then the
-    // sines side by side and the samples.
     constexpr std::size_t max = module::Frames::max;
-    std::array<double, max> f, step, amp, arg;
-    std::array<bool, max> restart;
+    std::array<double, max> amp, arg, sine;
+    std::array<const float*, 7> at;
     for (std::size_t begin = 0; begin < frames.count; begin += max) {
         const std::size_t n = std::min(frames.count - begin, max);
-        auto at = [&](std::size_t j) { return in[j] + begin; };
-        const float* pitches = frames.pitches.data() + begin;
-        const float* gates = frames.gates.data() + begin;
-        if (steady(at(6), n) && steady(pitches, n)) {
-            std::fill_n(f.begin(), n, frequency_at(at(6)[0], pitches[0]));
-        } else {
-            // Side by side, the pitch moving every frame (a vibrato).
-            if (std::isnan(memo_.base))
-                prepare_frequency();
-            const double base = memo_.base;
-            const bool kbt = kbt_;
-            const float* pitch_in = at(6);
-            for (std::size_t i = 0; i < n; ++i)
-                step[i] = octaves(pitch_in[i], pitches[i], kbt);
-            common::exp2s(step.data(), f.data(), n);
-            for (std::size_t i = 0; i < n; ++i)
-                f[i] = base * f[i];
-        }
-        const double per_sample = 1.0 / ctx.rate;
-        for (std::size_t i = 0; i < n; ++i)
-            step[i] = phase_step(at(0)[i], f[i], per_sample);
-        std::size_t i = 0;
-        // Past its first frame, a run whose gate, key, velocity and amplitude
-        // stay, with the envelope still, has the first frame's gain throughout.
-        const Level first = level_step(at(2)[0], at(3)[0], at(4)[0], at(5)[0], gates[0], ctx);
-        amp[0] = first.amp;
-        restart[0] = first.restart;
-        if (stage_ != Stage::running && steady(at(2), n) && steady(at(3), n) &&
-            steady(at(4), n) && steady(at(5), n) && steady(gates, n)) {
-            std::fill_n(amp.begin() + 1, n - 1, first.amp);
-            std::fill_n(restart.begin() + 1, n - 1, false);
-            i = n;
-        }
-        for (i = std::max<std::size_t>(i, 1); i < n; ++i) {
-            const Level l = level_step(at(2)[i], at(3)[i], at(4)[i], at(5)[i], gates[i], ctx);
-            amp[i] = l.amp;
-            restart[i] = l.restart;
-        }
-        double phase = phase_;
-        for (std::size_t j = 0; j < n; ++j) {
-            phase = next_phase(phase, step[j], restart[j]);
-            arg[j] = turns(phase, at(1)[j]);
-        }
-        phase_ = phase;
-        // The sines side by side (the frequencies are no longer needed: f
-        // holds the sines), then the samples two frames at a time.
-        common::sines_of_turns(arg.data(), f.data(), n);
+        for (std::size_t j = 0; j < at.size(); ++j)
+            at[j] = in[j] + begin;
+        prepare_run(at.data(), n, frames.gates.data() + begin, frames.pitches.data() + begin, ctx,
+                    amp.data(), arg.data());
+        const float* fm = at[1];
+        for (std::size_t j = 0; j < n; ++j)
+            arg[j] = turns(arg[j], fm[j]);
+        // The sines side by side, then the samples two frames at a time.
+        common::sines_of_turns(arg.data(), sine.data(), n);
         float* to = out[0] + begin;
         const std::size_t pairs = n / 2 * 2;
         for (std::size_t j = 0; j < pairs; j += 2) {
-            lanes::D a, sine;
+            lanes::D a, s;
             std::memcpy(&a, amp.data() + j, sizeof a);
-            std::memcpy(&sine, f.data() + j, sizeof sine);
-            const lanes::D v = samples_of(a, sine);
+            std::memcpy(&s, sine.data() + j, sizeof s);
+            const lanes::D v = samples_of(a, s);
             to[j] = static_cast<float>(v[0]);
             to[j + 1] = static_cast<float>(v[1]);
         }
         for (std::size_t j = pairs; j < n; ++j)
-            to[j] = sample_of(amp[j], f[j]);
+            to[j] = sample_of(amp[j], sine[j]);
     }
+}
+
+void Operator::begin_frames(std::span<const float* const> in, const module::Frames& frames,
+                            const Context& ctx) {
+    prepare_run(in.data(), frames.count, frames.gates.data(), frames.pitches.data(), ctx,
+                run_amp_.data(), run_phase_.data());
+}
+
+void Operator::end_frame(std::size_t f, std::span<const float* const> in,
+                         std::span<float* const> out) {
+    out[0][f] = sample_of(run_amp_[f], common::sine_of_turns(turns(run_phase_[f], in[1][f])));
 }
 
 } // namespace rovivev::modules::osc::fm_operator

@@ -17,6 +17,13 @@ public:
     std::size_t n_out() const override { return 1; }
     void tick(std::span<const float> in, std::span<float> out, const Context& ctx) override;
     KEL_TICKS_FRAMES;
+    // Its FM input may come from a loop: the rest of a run first, then the
+    // sine of each frame.
+    std::uint64_t late_inputs() const override { return 1u << 1; }
+    void begin_frames(std::span<const float* const> in, const module::Frames& frames,
+                      const Context& ctx) override;
+    void end_frame(std::size_t f, std::span<const float* const> in,
+                   std::span<float* const> out) override;
     void set_param(std::size_t knob, float value) override;
     void reset() override { gate_was_on_ = false; }
     void set_connected(std::span<const bool> connected) override {
@@ -41,6 +48,10 @@ private:
     double frequency(float pitch_in, float pitch);
     // The part of the frequency that the knobs alone set.
     void prepare_frequency();
+    // Of n frames of a run (at most Frames::max), all but the FM input: each
+    // frame's gain and phase before modulation, the state moved on past them.
+    void prepare_run(const float* const* in, std::size_t n, const float* gates,
+                     const float* pitches, const Context& ctx, double* amp, double* phases);
 
     // Knobs as stored.
     bool kbt_ = true;
@@ -91,6 +102,10 @@ private:
         double base = std::numeric_limits<double>::quiet_NaN();
     };
     Memo memo_;
+
+    // The run begun by begin_frames(): each frame's gain and phase.
+    std::array<double, module::Frames::max> run_amp_{};
+    std::array<double, module::Frames::max> run_phase_{};
 };
 
 // The operator's level curve of a 0..99 value, 0 to 1.

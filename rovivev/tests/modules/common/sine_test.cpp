@@ -1,8 +1,9 @@
 #include "modules/common/sine.hpp"
 
+#include "support/ulps.hpp"
+
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,17 +12,12 @@
 
 using namespace rovivev::modules::common;
 
+using rovivev::testkit::ulps_off;
+
 namespace {
 
-// How many doubles lie between a and b.
-std::uint64_t ulps(double a, double b) {
-    auto key = [](double v) {
-        const auto bits = std::bit_cast<std::int64_t>(v);
-        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
-    };
-    const std::int64_t d = key(a) - key(b);
-    return d < 0 ? static_cast<std::uint64_t>(-d) : static_cast<std::uint64_t>(d);
-}
+// As far as the sine and cosine of turns may be from the exact value.
+constexpr double most_ulps = 3.6;
 
 // The sample an operator makes of the sine at gain `amp`, as a float.
 float sample(double amp, double s) {
@@ -30,40 +26,42 @@ float sample(double amp, double s) {
 
 // sin(2 pi u) in long double, with the same exact folding into a quarter turn,
 // so that no rounding of a large argument stands in the way.
-double sine_of_turns_exactly(double u) {
+long double sine_of_turns_exactly(double u) {
     long double r = static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
     r = r > 0.25L ? 0.5L - r : r < -0.25L ? -0.5L - r : r;
-    return static_cast<double>(std::sin(2.0L * std::numbers::pi_v<long double> * r));
+    return std::sin(2.0L * std::numbers::pi_v<long double> * r);
 }
 
 // cos(2 pi u) in long double, as the sine of the exact quarter turn less the
 // distance to the nearest turn.
-double cosine_of_turns_exactly(double u) {
+long double cosine_of_turns_exactly(double u) {
     const long double r =
         static_cast<long double>(u) - std::nearbyintl(static_cast<long double>(u));
-    return static_cast<double>(
-        std::sin(2.0L * std::numbers::pi_v<long double> * (0.25L - std::fabs(r))));
+    return std::sin(2.0L * std::numbers::pi_v<long double> * (0.25L - std::fabs(r)));
 }
 
 } // namespace
 
-TEST(Sine, OfTurnsWithinThreeUlpsGivingTheSameFloatSamples) {
+TEST(Sine, OfTurnsNearTheExactValueGivingTheSameFloatSamples) {
     // Phases as an operator forms them: its phase plus up to eight turns of
-    // modulation either way.
+    // modulation either way; and as many near the whole and quarter turns.
     std::mt19937_64 random(57);
-    std::uniform_real_distribution<double> turns(-9.0, 9.0);
+    std::uniform_real_distribution<double> turns(-9.0, 9.0), near(-0.004, 0.004);
     const double amps[] = {1.0, 0.25, 0.25 * 0.7071, 1e-3};
-    std::size_t float_misses = 0, ulp_misses = 0;
+    std::size_t float_misses = 0;
+    double worst = 0.0;
     for (int i = 0; i < 1'000'000; ++i) {
         const double u = turns(random);
-        const double ours = sine_of_turns(u), exact = sine_of_turns_exactly(u);
-        if (ulps(ours, exact) > 3)
-            ++ulp_misses;
+        const double ours = sine_of_turns(u);
+        const long double exact = sine_of_turns_exactly(u);
+        worst = std::max(worst, ulps_off(ours, exact));
         for (double amp : amps)
-            if (sample(amp, ours) != sample(amp, exact))
+            if (sample(amp, ours) != sample(amp, static_cast<double>(exact)))
                 ++float_misses;
+        const double folded = 0.25 * static_cast<int>(random() % 8) + near(random);
+        worst = std::max(worst, ulps_off(sine_of_turns(folded), sine_of_turns_exactly(folded)));
     }
-    EXPECT_EQ(ulp_misses, 0u);
+    EXPECT_LE(worst, most_ulps);
     // A float sample may round the other way only right at a float's rounding edge.
     EXPECT_LE(float_misses, 2u);
 }
@@ -77,13 +75,20 @@ TEST(Sine, OfTurnsAtTheFoldsAndBeyondTheReach) {
     const Case exact[] = {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}, {-7.5, 0.0}, {1e6, 0.0}};
     for (const Case& c : exact)
         EXPECT_EQ(sine_of_turns(c.u), c.sine) << c.u;
-    const double near[] = {0.25, -0.25, 0.75, 1e6 + 0.25,
-                           std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0),
-                           std::nextafter(0.5, 0.0),  std::nextafter(-0.5, 0.0),
-                           1e-300,                    7.5000018997755085,
+    const double near[] = {0.25,
+                           -0.25,
+                           0.75,
+                           1e6 + 0.25,
+                           std::nextafter(0.25, 0.0),
+                           std::nextafter(0.25, 1.0),
+                           std::nextafter(0.5, 0.0),
+                           std::nextafter(-0.5, 0.0),
+                           1e-300,
+                           7.5000018997755085,
+                           0.25015876630499595,
                            std::nextafter(turns_reach, 0.0)};
     for (double u : near)
-        EXPECT_LE(ulps(sine_of_turns(u), sine_of_turns_exactly(u)), 3u) << u;
+        EXPECT_LE(ulps_off(sine_of_turns(u), sine_of_turns_exactly(u)), most_ulps) << u;
     // Beyond the reach, the library's sine of the argument in radians.
     for (double u : {std::nextafter(turns_reach, inf), -1e9, 1e300})
         EXPECT_EQ(sine_of_turns(u), std::sin(2.0 * std::numbers::pi * u)) << u;
@@ -91,17 +96,21 @@ TEST(Sine, OfTurnsAtTheFoldsAndBeyondTheReach) {
         EXPECT_TRUE(std::isnan(sine_of_turns(u))) << u;
 }
 
-TEST(Sine, CosineOfTurnsWithinThreeUlps) {
+TEST(Sine, CosineOfTurnsNearTheExactValue) {
     std::mt19937_64 random(60);
-    std::uniform_real_distribution<double> turns(-9.0, 9.0);
-    std::size_t misses = 0;
+    std::uniform_real_distribution<double> turns(-9.0, 9.0), near(-0.004, 0.004);
+    double worst = 0.0;
     for (int i = 0; i < 1'000'000; ++i) {
         const double u = turns(random);
-        if (ulps(cosine_of_turns(u), cosine_of_turns_exactly(u)) > 3)
-            ++misses;
+        const double folded = 0.25 * static_cast<int>(random() % 8) + near(random);
+        for (double v : {u, folded})
+            worst = std::max(worst, ulps_off(cosine_of_turns(v), cosine_of_turns_exactly(v)));
     }
-    EXPECT_EQ(misses, 0u);
-    EXPECT_LE(ulps(cosine_of_turns(0.0), 1.0), 3u);
+    EXPECT_LE(worst, most_ulps);
+    EXPECT_LE(ulps_off(cosine_of_turns(-3.3220446261569836e-07),
+                       cosine_of_turns_exactly(-3.3220446261569836e-07)),
+              most_ulps);
+    EXPECT_LE(ulps_off(cosine_of_turns(0.0), 1.0L), most_ulps);
     EXPECT_EQ(cosine_of_turns(0.25), 0.0);
     EXPECT_EQ(cosine_of_turns(-0.75), 0.0);
     EXPECT_TRUE(std::isnan(cosine_of_turns(std::numeric_limits<double>::quiet_NaN())));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 using ctl_test::Rig;
@@ -241,6 +242,39 @@ TEST(LegacyLfoWaves, LfoShpAShapes) {
         EXPECT_NEAR(h, std::clamp(c.h, -1.0f, 1.0f), 1e-5f)
             << "wave " << c.wave << " J " << c.j << " D " << c.d;
     }
+}
+
+TEST(LegacyLfoWaves, APhaseInputThatIsNoNumberReadsAsZero) {
+    struct Kind {
+        const char* kind;
+        std::size_t phase_in, phase_mod, wave, waves;
+    } kinds[] = {{"LfoShpA", 4, 6, 11, 6}, {"LfoB", 3, 9, 4, 4}};
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (const Kind& k : kinds)
+        for (std::size_t wave = 0; wave < k.waves; ++wave)
+            for (float v : odd) {
+                SCOPED_TRACE(testing::Message() << k.kind << " wave " << wave << ", phase " << v);
+                // The phase input counting fully; twins, one fed 0.
+                Rig a(k.kind), b(k.kind);
+                for (Rig* r : {&a, &b}) {
+                    r->knobs({{k.wave, static_cast<float>(wave)}, {k.phase_mod, 127}, {0, 110}});
+                    r->in[k.phase_in] = 0.1f;
+                    r->run(300);
+                }
+                a.in[k.phase_in] = v;
+                b.in[k.phase_in] = 0.0f;
+                for (int i = 0; i < 3; ++i) {
+                    const float x = a.tick(), y = b.tick();
+                    EXPECT_TRUE(std::isfinite(x));
+                    EXPECT_EQ(x, y);
+                    EXPECT_EQ(a.out[1], b.out[1]);
+                }
+                // And on from the same phase.
+                a.in[k.phase_in] = b.in[k.phase_in] = 0.1f;
+                EXPECT_EQ(a.run(200), b.run(200));
+            }
 }
 
 TEST(LegacyLfoWaves, KnobMoves) {
