@@ -3,6 +3,9 @@
 // window size kept across runs, and the refusals without a display or with a
 // bad command line. The PCMs run unpaced, so each run stops as soon as it has
 // its answer.
+#include "kel_testing/stand_in_dialog.hpp"
+#include "kel_testing/wait.hpp"
+
 #include <gtest/gtest.h>
 // Xlib's macros after the test framework's headers.
 #include <X11/Xatom.h>
@@ -453,6 +456,54 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
         const auto paren = stat.rfind(')');
         return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
     })) << read_file(r.err);
+}
+
+// A file dialog open when the program ends, by SIGTERM or by closing its
+// window, ends with it: the patch browser's "Load a patch" and the settings
+// card's modules folder.
+TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
+    SKIP_WITHOUT_DISPLAY();
+    const fs::path bin = dir / "bin";
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    X x;
+    for (const bool by_signal : {true, false}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "window closed");
+        fs::remove(log);
+        const kel_testing::StandInDialog waiting{dir / (by_signal ? "signal" : "close")};
+        waiting.install(bin, "zenity");
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        const auto [width, height] = x.size(*w);
+        const std::string id = std::to_string(*w);
+        // The load icon sits 19 points left of the patch well's right end; the
+        // modules folder's "Choose…" in the settings card's right column. A
+        // click while the dialog is being asked for does nothing more.
+        const int well = std::min(width - 854, 420);
+        const std::string load = std::to_string((width + 50 + well) / 2 - 19) + " 33";
+        const std::string choose = std::to_string((width + 1040) / 2 - 24 - 42) + " " +
+                                   std::to_string((height - 480) / 2 + 46 + 22 + 14);
+        ASSERT_TRUE(kel_testing::wait_until([&] {
+            if (by_signal)
+                std::system(("xdotool mousemove --window " + id + " " + load + " click 1").c_str());
+            else
+                std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
+                             " 33 click 1 sleep 0.5 mousemove --window " + id + " " + choose +
+                             " click 1")
+                                .c_str());
+            return kel_testing::wait_until([&] { return waiting.dialog().has_value(); }, 2000ms);
+        })) << read_file(log);
+        const pid_t dialog = *waiting.dialog();
+        const pid_t helper = *waiting.helper();
+        if (by_signal)
+            ::kill(r.pid, SIGTERM);
+        else
+            x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_TRUE(kel_testing::wait_until([&] {
+            return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
+        })) << "the dialog outlived the program";
+    }
 }
 
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {

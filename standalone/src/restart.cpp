@@ -1,5 +1,6 @@
 #include "kelplugin/standalone/restart.hpp"
 
+#include "kelplugin/dialogs.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/standalone/state_file.hpp"
 
@@ -40,6 +41,7 @@ void stop_devices() {
 }
 
 void end_process(int status) {
+    dialogs::end_all();
     std::fflush(nullptr);
     std::_Exit(status);
 }

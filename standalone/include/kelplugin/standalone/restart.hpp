@@ -18,7 +18,7 @@ void set_before_exit(std::function<void()> stop);
 void stop_devices();
 
 // Ends the process at once with the status, without running static
-// destructors under threads that still run.
+// destructors under threads that still run. The dialogs it opened close.
 [[noreturn]] void end_process(int status);
 
 // This process's environment with KELVANE_RESTART_WAIT_MS set to "600".
