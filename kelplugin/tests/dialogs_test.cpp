@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using kel_test::ScopedEnv;
 using kel_test::TempDir;
-using namespace std::chrono_literals;
 
 struct StandIn {
     std::string answer;
@@ -72,12 +70,8 @@ struct Desktop {
 
     // Waits for a program started without waiting to have written its record.
     bool recorded() const {
-        for (int i = 0; i < 5000; ++i) {
-            if (read_file(record).value_or("").find("fd=") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return kel_testing::wait_until(
+            [&] { return read_file(record).value_or("").find("fd=") != std::string::npos; });
     }
 };
 

@@ -1,7 +1,6 @@
 #include "editor_fixture.hpp"
 #include "frame/steps.hpp"
-
-#include <thread>
+#include "kel_testing/wait.hpp"
 
 namespace {
 
@@ -29,10 +28,8 @@ class PublishTest : public EditorTest {
 protected:
     void TearDown() override { editor::share_card::ShareCard::set_publisher(nullptr); }
     void wait_for_answer() {
-        for (int i = 0; i < 500 && !window->share_card.result; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            step();
-        }
+        ASSERT_TRUE(kel_testing::wait_until([&] { return window->share_card.result.has_value(); },
+                                            [&] { step(); }));
     }
 };
 
@@ -91,10 +88,8 @@ TEST_F(PublishTest, CancelledSaveDropsThePublishChoice) {
     window->pending_share = kelplugin::library::ShareChoice{};
     window->browser.dialog.start(
         [] { return editor::browser::Dialog{editor::browser::dialog::Cancelled{}}; });
-    for (int i = 0; i < 500 && window->browser.dialog.pending(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        step();
-    }
+    ASSERT_TRUE(kel_testing::wait_until([&] { return !window->browser.dialog.pending(); },
+                                        [&] { step(); }));
     EXPECT_FALSE(window->pending_share);
     EXPECT_FALSE(window->share_job);
 }
@@ -111,10 +106,8 @@ TEST_F(EditorTest, ChoosingTheDefaultFolderStoresNone) {
         window->settings_panel.choosing = kelplugin::editor::settings_panel::Folder::Modules;
         window->settings_panel.folder_task.start(
             [p = c.chosen] { return kelplugin::dialogs::Picked{p}; });
-        for (int i = 0; i < 500 && window->settings_panel.folder_task.pending(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            step();
-        }
+        ASSERT_TRUE(kel_testing::wait_until(
+            [&] { return !window->settings_panel.folder_task.pending(); }, [&] { step(); }));
         EXPECT_EQ(saved().modules_dir.has_value(), c.stored);
     }
 }
