@@ -2,6 +2,7 @@
 // save dialog played by a stand-in program on a private search path.
 
 #include "frame/editor_fixture.hpp"
+#include "kel_testing/wait.hpp"
 #include "kelplugin/dialogs.hpp"
 #include "kelplugin/editor/window.hpp"
 #include "kelplugin/files.hpp"
@@ -11,10 +12,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -59,10 +58,8 @@ protected:
     }
     // Frames until the dialog job's report has been taken.
     void finish() {
-        for (int i = 0; i < 1000 && window->browser.dialog.pending(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            step();
-        }
+        EXPECT_TRUE(kel_testing::wait_until([&] { return !window->browser.dialog.pending(); },
+                                            [&] { step(); }));
         step();
     }
     std::vector<std::string> dialog_args() const {
@@ -185,10 +182,8 @@ TEST_F(SaveFlow, PublishingHandsTheSavedFileToThePublishCard) {
     click(layout().terms_box());
     click(layout().save(true));
     finish();
-    for (int i = 0; i < 500 && !window->share_card.result; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        step();
-    }
+    EXPECT_TRUE(kel_testing::wait_until([&] { return window->share_card.result.has_value(); },
+                                        [&] { step(); }));
     editor::share_card::ShareCard::set_publisher(nullptr);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->path, chosen);
