@@ -2,6 +2,7 @@
 // save dialog played by a stand-in program on a private search path.
 
 #include "frame/editor_fixture.hpp"
+#include "kel_testing/wait.hpp"
 #include "kelplugin/dialogs.hpp"
 #include "kelplugin/editor/window.hpp"
 #include "kelplugin/files.hpp"

@@ -11,7 +11,7 @@ extern char** environ;
 
 namespace kelplugin {
 
-Spawned spawn(const std::vector<std::string>& argv, int output) {
+Spawned spawn(const std::vector<std::string>& argv, int output, bool own_group) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -19,15 +19,26 @@ Spawned spawn(const std::vector<std::string>& argv, int output) {
     posix_spawn_file_actions_t actions;
     if (int e = posix_spawn_file_actions_init(&actions); e != 0)
         return {-1, e};
+    posix_spawnattr_t attributes;
+    if (int e = posix_spawnattr_init(&attributes); e != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return {-1, e};
+    }
     int e = 0;
     if (output >= 0)
         e = posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     // A program started from a host must not hold the host's devices and sockets.
     if (e == 0)
         e = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (e == 0 && own_group) {
+        e = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        if (e == 0)
+            e = posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
     if (e == 0)
-        e = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+        e = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (e != 0)
         return {-1, e};

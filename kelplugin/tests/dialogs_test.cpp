@@ -2,7 +2,9 @@
 #include "kelplugin/dialogs.hpp"
 #include "kelplugin/opener.hpp"
 
+#include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/temp_dir.hpp"
+#include "kel_testing/wait.hpp"
 #include "kelplugin/files.hpp"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -22,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using kel_test::ScopedEnv;
 using kel_test::TempDir;
-using namespace std::chrono_literals;
 
 struct StandIn {
     std::string answer;
@@ -78,14 +80,16 @@ struct DialogCase {
     const char* name;
     std::optional<StandIn> zenity;
     std::optional<StandIn> kdialog;
-    std::function<dialogs::Picked(const fs::path& existing)> call;
+    std::function<dialogs::Picked(dialogs::Owner& owner, const fs::path& existing)> call;
     std::optional<fs::path> want;
     std::vector<std::string> argv; // of the program that ran; {} when none
 };
 
 TEST(Dialogs, TableOfDesktops) {
     const StandIn chose{"/home/u/a.json\n", 0};
-    auto load = [](const fs::path& start) { return dialogs::load_patch_job(start); };
+    auto load = [](dialogs::Owner& o, const fs::path& start) {
+        return dialogs::load_patch_job(o, start);
+    };
     const DialogCase cases[] = {
         {"zenity picks a patch",
          chose,
@@ -125,21 +129,25 @@ TEST(Dialogs, TableOfDesktops) {
         {"kdialog picks a patch",
          std::nullopt,
          StandIn{"/k/b.pch2\n", 0},
-         [](const fs::path&) { return dialogs::load_patch_job(std::nullopt); },
+         [](dialogs::Owner& o, const fs::path&) {
+             return dialogs::load_patch_job(o, std::nullopt);
+         },
          "/k/b.pch2",
          {"kdialog", "--title", "Load a patch", "--getopenfilename", "",
           "Patches (*.pch2 *.json)"}},
         {"kdialog picks a folder of patches",
          std::nullopt,
          StandIn{"/k/dir\n", 0},
-         [](const fs::path& start) { return dialogs::patch_folder_job(start); },
+         [](dialogs::Owner& o, const fs::path& start) {
+             return dialogs::patch_folder_job(o, start);
+         },
          "/k/dir",
          {"kdialog", "--title", "Choose a folder of patches", "--getexistingdirectory", "START"}},
         {"modules folder from an existing start",
          StandIn{"/m\n", 0},
          std::nullopt,
-         [](const fs::path& start) {
-             return dialogs::folder_job("Choose the folder for your modules", start);
+         [](dialogs::Owner& o, const fs::path& start) {
+             return dialogs::folder_job(o, "Choose the folder for your modules", start);
          },
          "/m",
          {"zenity", "--file-selection", "--directory", "--title=Choose the folder for your modules",
@@ -147,8 +155,8 @@ TEST(Dialogs, TableOfDesktops) {
         {"a deleted start folder is left out",
          StandIn{"/s\n", 0},
          std::nullopt,
-         [](const fs::path& start) {
-             return dialogs::folder_job("Choose the folder of your samples", start / "gone");
+         [](dialogs::Owner& o, const fs::path& start) {
+             return dialogs::folder_job(o, "Choose the folder of your samples", start / "gone");
          },
          "/s",
          {"zenity", "--file-selection", "--directory",
@@ -164,7 +172,8 @@ TEST(Dialogs, TableOfDesktops) {
             d.program("kdialog", *c.kdialog);
         fs::path start = d.dir.path();
         // A dialog that could not start is told apart from a cancel.
-        EXPECT_EQ(c.call(start), (dialogs::Picked{c.want, !c.argv.empty()}));
+        dialogs::Owner owner;
+        EXPECT_EQ(c.call(owner, start), (dialogs::Picked{c.want, !c.argv.empty()}));
         std::vector<std::string> argv;
         for (std::string a : c.argv) {
             if (auto p = a.find("START"); p != std::string::npos)
@@ -181,6 +190,42 @@ TEST(Dialogs, TableOfDesktops) {
         for (const std::string& target : d.lines("fd="))
             EXPECT_NE(target, d.marker.string());
     }
+}
+
+// A dialog left open when its owner ends: it and what it started end, and
+// the answer it had printed is dropped; the owner starts no dialog after.
+TEST(Dialogs, EndingTheOwnerEndsItsDialogAndDropsTheAnswer) {
+    Desktop d;
+    const kel_testing::StandInDialog waiting{d.dir.path() / "waiting"};
+    waiting.install(d.bin, "zenity");
+    auto owner = std::make_shared<dialogs::Owner>();
+    struct Answer {
+        std::mutex lock;
+        std::optional<dialogs::Picked> picked;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::thread([owner, answer] {
+        dialogs::Picked picked = dialogs::load_patch_job(*owner, std::nullopt);
+        std::lock_guard guard(answer->lock);
+        answer->picked = std::move(picked);
+    }).detach();
+    ASSERT_TRUE(kel_testing::wait_until([&] { return waiting.dialog().has_value(); }));
+    const pid_t dialog = *waiting.dialog();
+    const pid_t helper = *waiting.helper();
+    EXPECT_FALSE(kel_testing::process_ended(dialog));
+
+    owner->end();
+    EXPECT_TRUE(kel_testing::wait_until(
+        [&] { return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper); }));
+    ASSERT_TRUE(kel_testing::wait_until([&] {
+        std::lock_guard guard(answer->lock);
+        return answer->picked.has_value();
+    }));
+    EXPECT_EQ(*answer->picked, (dialogs::Picked{std::nullopt, true}));
+
+    fs::remove(waiting.record / "dialog");
+    EXPECT_EQ(dialogs::load_patch_job(*owner, std::nullopt), (dialogs::Picked{std::nullopt, true}));
+    EXPECT_FALSE(waiting.dialog()) << "an ended owner started a dialog";
 }
 
 TEST(Opener, OpensWebPagesAndFoldersWithOneArgument) {

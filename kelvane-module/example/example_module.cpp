@@ -2,4 +2,5 @@
 
 #include "kelvane_module/abi.hpp"
 
-KELVANE_MODULE_EXPORT(example::Gain)
+// With its panel and lights: the screen entry points too.
+KELVANE_SCREEN_MODULE_EXPORT(example::Gain)

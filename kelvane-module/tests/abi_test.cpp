@@ -397,5 +397,32 @@ TEST(BuiltIn, FillsTheFourteenSlotsAndLeavesTheScreenSlotsNull) {
     table.free_instance(p);
 }
 
+// What decides between the library's two export macros: a class's own
+// panel, lights or screen.
+struct Plain : Module {
+    explicit Plain(float) {}
+    static Spec spec() { return Spec("native/Plain"); }
+    void tick(std::span<const float>, std::span<float>) {}
+    void set_param(std::uint32_t, float) {}
+    void reset() {}
+};
+struct WithPanel : Plain {
+    using Plain::Plain;
+    static std::optional<panel::Panel> panel() { return panel::Panel(255, 60); }
+};
+struct WithLights : Plain {
+    using Plain::Plain;
+    std::uint32_t lights(std::span<float>) { return 1; }
+};
+struct WithScreen : Plain {
+    using Plain::Plain;
+    std::shared_ptr<panel::Screen> screen() { return nullptr; }
+};
+static_assert(!abi::has_screen_entries<Plain>());
+static_assert(!abi::has_screen_entries<Probe>());
+static_assert(abi::has_screen_entries<WithPanel>());
+static_assert(abi::has_screen_entries<WithLights>());
+static_assert(abi::has_screen_entries<WithScreen>());
+
 } // namespace
 } // namespace kelvane_module

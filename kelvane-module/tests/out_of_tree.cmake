@@ -1,7 +1,9 @@
 # Installs the SDK from the build, builds the example module against it in a
 # project of its own, and plays it through the native host: the render tool,
 # with the module in a data folder's modules folder and developer mode on.
-# -DBUILD -DEXAMPLE -DWORK -DRENDER -DCXX -DFLAGS -DGENERATOR
+# Then the native host reads the module's panel and lights (its test of the
+# example, run on this build of it).
+# -DBUILD -DEXAMPLE -DWORK -DRENDER -DHOST_TESTS -DCXX -DFLAGS -DGENERATOR
 file(REMOVE_RECURSE ${WORK})
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -39,4 +41,11 @@ endif()
 file(READ ${WORK}/gain.wav samples OFFSET 100 HEX)
 if(NOT samples MATCHES "[1-9a-f]")
   message(FATAL_ERROR "the example module played silence")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env KEL_EXAMPLE_MODULE=${WORK}/build/example_gain.so
+  ${HOST_TESTS} --gtest_filter=ExampleModule.TheHostShowsItsPanelAndLights
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
+  message(FATAL_ERROR "the host doesn't show the example's panel and lights (${status}):\n${out}")
 endif()

@@ -3,6 +3,7 @@
 // window size kept across runs, and the refusals without a display or with a
 // bad command line. The PCMs run unpaced, so each run stops as soon as it has
 // its answer.
+#include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
 
 #include <gtest/gtest.h>
@@ -212,12 +213,13 @@ struct Program : ::testing::Test {
             << R"({"standalone":{"output":")" << name << R"(","input":null,"midi":"none"}})";
     }
 
-    Launched start(std::vector<std::string> args = {}) {
+    Launched start(std::vector<std::string> args = {}, const fs::path& file = program) {
         Launched r{-1, dir / "stdout.txt", dir / "stderr.txt"};
         std::vector<std::string> env_text;
         for (const auto& [k, v] : env)
             env_text.push_back(k + "=" + v);
-        std::vector<char*> envp, argv{const_cast<char*>(program)};
+        const std::string path = file.string();
+        std::vector<char*> envp, argv{const_cast<char*>(path.c_str())};
         for (auto& s : env_text)
             envp.push_back(s.data());
         envp.push_back(nullptr);
@@ -229,7 +231,7 @@ struct Program : ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(posix_spawn(&r.pid, program, &fa, nullptr, argv.data(), envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&fa);
         running = r;
         return r;
@@ -257,6 +259,28 @@ struct Program : ::testing::Test {
     }
 
     bool log_has(const std::string& text) { return read_file(log).find(text) != std::string::npos; }
+
+    // Presses Restart in the settings card until the program ends: its exit
+    // status, or -1 when it did not end. The gear opens the card (the card
+    // then takes every click, so a repeated round does no harm); Restart sits
+    // left of its Close button.
+    int press_restart(X& x, Window w) {
+        const auto [width, height] = x.size(w);
+        const int card_right = (width + 1040) / 2 - 24;
+        const int card_bottom = (height + 480) / 2 - 20;
+        const std::string id = std::to_string(w);
+        int status = -1;
+        const auto end = Clock::now() + kel_testing::wait_deadline;
+        while (status < 0 && Clock::now() < end) {
+            std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
+                         " 33 click 1 sleep 0.5 mousemove --window " + id + " " +
+                         std::to_string(card_right - 72 - 8 - 44) + " " +
+                         std::to_string(card_bottom - 14) + " click 1")
+                            .c_str());
+            status = finish(3s);
+        }
+        return status;
+    }
 
     // Another process of this program with this test's data folder: the one
     // a restart started.
@@ -433,23 +457,7 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     Launched r;
     const auto w = open_on(x, "Kel Null Out", r);
     ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
-    // The gear opens the settings card (the card then takes every click, so
-    // a repeated round does no harm); Restart sits left of its Close button.
-    const auto [width, height] = x.size(*w);
-    const int card_right = (width + 1040) / 2 - 24;
-    const int card_bottom = (height + 480) / 2 - 20;
-    const std::string id = std::to_string(*w);
-    int status = -1;
-    const auto end = Clock::now() + kel_testing::wait_deadline;
-    while (status < 0 && Clock::now() < end) {
-        std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
-                     " 33 click 1 sleep 0.5 mousemove --window " + id + " " +
-                     std::to_string(card_right - 72 - 8 - 44) + " " +
-                     std::to_string(card_bottom - 14) + " click 1")
-                        .c_str());
-        status = finish(3s);
-    }
-    EXPECT_EQ(status, 0) << read_file(r.err);
+    EXPECT_EQ(press_restart(x, *w), 0) << read_file(r.err);
     EXPECT_TRUE(fs::exists(data / "standalone.json"));
 
     // The new process inherited the old one's streams, which are files here,
@@ -470,6 +478,80 @@ TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
         const auto paren = stat.rfind(')');
         return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
     })) << read_file(r.err);
+}
+
+// The program's file was removed (or replaced) since it started: a restart
+// cannot start it, so it saves the state, says why and ends with status 0.
+TEST_F(Program, ARestartThatCannotStartItsFileSavesAndEnds) {
+    SKIP_WITHOUT_DISPLAY();
+    // A name of its own for the program, removed once it runs.
+    const fs::path file = dir / "kelvane_rizivav";
+    std::error_code linked;
+    fs::create_hard_link(program, file, linked);
+    if (linked)
+        fs::copy_file(program, file);
+    use_output("Kel Null Out");
+    X x;
+    const Launched r = start({}, file);
+    const auto w = x.wait_for(r.pid);
+    ASSERT_TRUE(w) << read_file(r.err);
+    ASSERT_TRUE(kel_testing::wait_until([&] { return log_has("Started with"); })) << read_file(log);
+    fs::remove(file);
+    EXPECT_EQ(press_restart(x, *w), 0) << read_file(r.err) << read_file(log);
+    EXPECT_TRUE(log_has("Warning: Couldn't restart " + file.string() +
+                        " (deleted): No such file or directory; the state is saved and the "
+                        "program ends"))
+        << read_file(log);
+    EXPECT_TRUE(fs::exists(data / "standalone.json"));
+    EXPECT_FALSE(restarted(r.pid));
+}
+
+// A file dialog open when the program ends, by SIGTERM or by closing its
+// window, ends with it: the patch browser's "Load a patch" and the settings
+// card's modules folder.
+TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
+    SKIP_WITHOUT_DISPLAY();
+    const fs::path bin = dir / "bin";
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    X x;
+    for (const bool by_signal : {true, false}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "window closed");
+        fs::remove(log);
+        const kel_testing::StandInDialog waiting{dir / (by_signal ? "signal" : "close")};
+        waiting.install(bin, "zenity");
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        const auto [width, height] = x.size(*w);
+        const std::string id = std::to_string(*w);
+        // The load icon sits 19 points left of the patch well's right end; the
+        // modules folder's "Choose…" in the settings card's right column. A
+        // click while the dialog is being asked for does nothing more.
+        const int well = std::min(width - 854, 420);
+        const std::string load = std::to_string((width + 50 + well) / 2 - 19) + " 33";
+        const std::string choose = std::to_string((width + 1040) / 2 - 24 - 42) + " " +
+                                   std::to_string((height - 480) / 2 + 46 + 22 + 14);
+        ASSERT_TRUE(kel_testing::wait_until([&] {
+            if (by_signal)
+                std::system(("xdotool mousemove --window " + id + " " + load + " click 1").c_str());
+            else
+                std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
+                             " 33 click 1 sleep 0.5 mousemove --window " + id + " " + choose +
+                             " click 1")
+                                .c_str());
+            return kel_testing::wait_until([&] { return waiting.dialog().has_value(); }, 2000ms);
+        })) << read_file(log);
+        const pid_t dialog = *waiting.dialog();
+        const pid_t helper = *waiting.helper();
+        if (by_signal)
+            ::kill(r.pid, SIGTERM);
+        else
+            x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_TRUE(kel_testing::wait_until([&] {
+            return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
+        })) << "the dialog outlived the program";
+    }
 }
 
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {

@@ -105,12 +105,16 @@ void main(int argc, char** argv, Platform& platform) {
         end_process(1);
     }
     stop_devices();
-    save_state(*params);
-    if (end.kind == WindowEnd::fault) {
-        log_line("The window stopped by a fault: " + end.reason);
-        end_process(1);
-    }
-    end_process(0);
+    end_process(shut_down(end, *params));
+}
+
+int shut_down(const WindowEnd& end, const KelParams& params) {
+    save_state(params);
+    // A fault of the window ends the program as closing it does.
+    if (end.kind == WindowEnd::fault)
+        log_line("The window stopped by a fault: " + end.reason +
+                 "; the state is saved and the program ends");
+    return 0;
 }
 
 } // namespace kelplugin::standalone

@@ -1,5 +1,6 @@
 #include "kelplugin/standalone/restart.hpp"
 
+#include "kelplugin/dialogs.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/standalone/state_file.hpp"
 
@@ -40,6 +41,7 @@ void stop_devices() {
 }
 
 void end_process(int status) {
+    dialogs::end_all();
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -54,12 +56,21 @@ std::vector<std::string> restart_environment(char** environment) {
     return out;
 }
 
-void restart(const KelParams& params) {
-    save_state(params);
+rovivev::Result<std::filesystem::path, std::string> own_file() {
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        log_line("Warning: Couldn't restart: the program's own file isn't found: " + ec.message());
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return rovivev::fail(ec.message());
+    return self;
+}
+
+void start_again(const KelParams& params,
+                 const rovivev::Result<std::filesystem::path, std::string>& program) {
+    save_state(params);
+    constexpr std::string_view ends = "; the state is saved and the program ends";
+    if (!program) {
+        log_line("Warning: Couldn't restart: the program's own file isn't found (" +
+                 program.error() + ")" + std::string(ends));
         return;
     }
     std::vector<std::string> env = restart_environment(environ);
@@ -67,16 +78,19 @@ void restart(const KelParams& params) {
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string path = self.string();
+    std::string path = program.value().string();
     char* argv[] = {path.data(), nullptr};
     pid_t pid = 0;
     // The new process waits before it opens the devices, so they are let go
     // of just after it has started.
     const int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data());
-    if (error != 0) {
-        log_line("Warning: Couldn't restart " + path + ": " + std::strerror(error));
-        return;
-    }
+    if (error != 0)
+        log_line("Warning: Couldn't restart " + path + ": " + std::strerror(error) +
+                 std::string(ends));
+}
+
+void restart(const KelParams& params) {
+    start_again(params, own_file());
     stop_devices();
     end_process(0);
 }

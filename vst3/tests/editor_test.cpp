@@ -1,6 +1,7 @@
 // The plug-in's editor as a host opens it: inside the JUCE host's window on
 // the test's X display, captured, typed into and resized.
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
@@ -715,4 +716,38 @@ TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
     EXPECT_LT(peak_of_a_note(), 1e-4f) << "the edited patch plays";
     EXPECT_EQ(kept_patch(), quiet);
     editor.reset();
+}
+
+// A file dialog the editor opened ends when the host closes the editor, both
+// alone and on the way to unloading the plug-in.
+TEST_F(EditorHost, ADialogEndsWhenTheEditorCloses) {
+    const kel_testing::StandInPath desk;
+    for (const bool unload : {false, true}) {
+        SCOPED_TRACE(unload ? "plug-in unloaded" : "editor closed");
+        const kel_testing::StandInDialog waiting{desk.dir.path() / (unload ? "unload" : "close")};
+        waiting.install(desk.bin, "zenity");
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        ASSERT_TRUE(editor);
+        settle(1500);
+        // The load icon sits 19 points left of the patch well's right end, 798
+        // at this width. A click while the dialog is being asked for does
+        // nothing more.
+        ASSERT_TRUE(until(
+            [&] {
+                std::system("xdotool mousemove 779 33 click 1");
+                return until([&] { return waiting.dialog().has_value(); }, 2000);
+            },
+            60000));
+        const pid_t dialog = *waiting.dialog();
+        const pid_t helper = *waiting.helper();
+        EXPECT_FALSE(kel_testing::process_ended(dialog));
+        editor.reset();
+        if (unload) {
+            plugin->releaseResources();
+            plugin.reset();
+        }
+        EXPECT_TRUE(kel_testing::wait_until([&] {
+            return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
+        })) << "the dialog outlived the editor";
+    }
 }

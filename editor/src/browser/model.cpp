@@ -52,15 +52,17 @@ template <class To> Dialog answered(dialogs::Picked picked) {
 void Browser::pick_file() {
     if (dialog.pending())
         return;
-    dialog.start(
-        [start = folder] { return answered<dialog::Opened>(dialogs::load_patch_job(start)); });
+    dialog.start([owner = dialog_owner.share(), start = folder] {
+        return answered<dialog::Opened>(dialogs::load_patch_job(*owner, start));
+    });
 }
 
 void Browser::choose_folder() {
     if (dialog.pending())
         return;
-    dialog.start(
-        [start = folder] { return answered<dialog::Folder>(dialogs::patch_folder_job(start)); });
+    dialog.start([owner = dialog_owner.share(), start = folder] {
+        return answered<dialog::Folder>(dialogs::patch_folder_job(*owner, start));
+    });
 }
 
 bool Browser::poll(Editor& editor, std::optional<Message>& status) {
@@ -142,10 +144,10 @@ bool Browser::holds(const fs::path& path) const {
     return folder && library::inside(path, *folder);
 }
 
-Dialog Browser::save_file(const std::string& suggested, rovivev::patch::Patch patch,
-                          const std::optional<fs::path>& start) {
+Dialog Browser::save_file(dialogs::Owner& owner, const std::string& suggested,
+                          rovivev::patch::Patch patch, const std::optional<fs::path>& start) {
     const dialogs::Picked picked =
-        dialogs::pick_save("Save the patch", suggested, start, {{"Patches", {"json"}}});
+        dialogs::pick_save(owner, "Save the patch", suggested, start, {{"Patches", {"json"}}});
     if (!picked.shown)
         return dialog::NoDialog{};
     const auto& path = picked.path;

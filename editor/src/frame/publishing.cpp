@@ -95,10 +95,10 @@ void save_card(gui::Ui& ui, Shared& shared, Window& w, bool escape) {
         published = shared.published.value.patch;
     }
     rovivev::patch::Patch copy = published ? *published : rovivev::patch::Patch{};
-    w.browser.dialog.start(
-        [name = save.name + ".json", patch = std::move(copy), start = w.browser.folder] {
-            return browser::Browser::save_file(name, patch, start);
-        });
+    w.browser.dialog.start([owner = w.browser.dialog_owner.share(), name = save.name + ".json",
+                            patch = std::move(copy), start = w.browser.folder] {
+        return browser::Browser::save_file(*owner, name, patch, start);
+    });
 }
 
 void share_card(gui::Ui& ui, Window& w, bool escape) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,21 +39,31 @@ std::variant<std::string, std::string> read_text(const fs::path& path) {
 
 } // namespace
 
-std::vector<LibraryFile> read_library(const std::optional<fs::path>& folder) {
+std::vector<LibraryFile> read_library(const std::optional<fs::path>& folder, ReadEntry read_entry) {
     std::vector<LibraryFile> files;
     if (!folder)
         return files;
-    std::error_code ec;
-    fs::directory_iterator it(*folder, ec);
-    if (ec)
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder->c_str()), &::closedir);
+    if (!dir)
         return files;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        const fs::path& path = it->path();
-        if (!json_extension(path.filename()))
+    // A failing entry is passed over; a folder that fails over and over again
+    // (the system then answers the same failure each time) ends the listing.
+    constexpr int max_failures_in_a_row = 16;
+    int failures = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = read_entry(dir.get());
+        if (entry == nullptr) {
+            if (errno == 0 || ++failures >= max_failures_in_a_row)
+                break;
             continue;
-        LibraryFile file{text::lossy_utf8(path.filename().string()), std::string()};
+        }
+        failures = 0;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !json_extension(fs::path(name)))
+            continue;
+        const fs::path path = *folder / name;
+        LibraryFile file{text::lossy_utf8(name), std::string()};
         auto read = read_text(path);
         if (read.index() == 1) {
             file.outcome = std::move(std::get<1>(read));

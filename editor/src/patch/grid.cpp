@@ -62,11 +62,13 @@ int end_row_of(float y) {
 } // namespace
 
 std::uint8_t free_block(const Patch& patch, const Patch& clip, Area area, Cell place) {
+    // Only modules that have a place occupy the grid.
     std::vector<Span> taken;
     for (const Placed& p : layout(patch, area)) {
         const ModuleInst* m = patch.find(p.id);
-        const int row = m != nullptr ? m->row() : row_of(p.rect.top);
-        taken.push_back({p.rect.left, p.rect.right, std::min(row_of(p.rect.top), row),
+        if (m == nullptr || !m->pos)
+            continue;
+        taken.push_back({p.rect.left, p.rect.right, std::min(row_of(p.rect.top), int{m->row()}),
                          end_row_of(p.rect.bottom)});
     }
 

@@ -282,8 +282,9 @@ void SettingsPanel::folder(gui::Ui& ui, settings::Settings& settings, Folder whi
         std::error_code ec;
         std::optional<fs::path> start =
             shown && fs::is_directory(*shown, ec) ? shown : std::nullopt;
-        folder_task.start(
-            [title = std::string(t.title), start] { return dialogs::folder_job(title, start); });
+        folder_task.start([owner = dialog_owner.share(), title = std::string(t.title), start] {
+            return dialogs::folder_job(*owner, title, start);
+        });
     }
     if (shown && widgets::button(ui, {{x + 104, y + 36}, {x + 200, y + 60}}, "Show folder",
                                  ButtonKind::Plain, false, t.show)

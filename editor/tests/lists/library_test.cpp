@@ -105,3 +105,44 @@ TEST(ReadLibrary, EmptyAndMissingFoldersGiveNothing) {
     EXPECT_TRUE(read_library(dir.path / "missing").empty());
     EXPECT_TRUE(read_library(std::nullopt).empty());
 }
+
+namespace {
+
+// The system's readdir, but failing on chosen calls (counted from 1).
+struct FailingReads {
+    static inline int calls = 0;
+    static inline int fail_from = 0; // 0: never
+    static inline int fail_to = 0;
+    static dirent* read(DIR* dir) {
+        ++calls;
+        if (fail_from != 0 && calls >= fail_from && calls <= fail_to) {
+            errno = EIO;
+            return nullptr;
+        }
+        return ::readdir(dir);
+    }
+};
+
+} // namespace
+
+TEST(ReadLibrary, AnEntryThatFailsIsSkippedAndTheListingGoesOn) {
+    Folder dir;
+    dir.write("a.json", definition("A"));
+    dir.write("b.json", definition("B"));
+    dir.write("c.json", definition("C"));
+    struct Case {
+        const char* name;
+        int fail_from, fail_to;
+        std::size_t listed;
+    } cases[] = {
+        {"one failure in the middle", 2, 2, 3},
+        {"a few in a row", 1, 5, 3},
+        {"a folder that keeps failing ends the listing", 1, 1 << 30, 0},
+    };
+    for (const Case& c : cases) {
+        FailingReads::calls = 0;
+        FailingReads::fail_from = c.fail_from;
+        FailingReads::fail_to = c.fail_to;
+        EXPECT_EQ(read_library(dir.path, &FailingReads::read).size(), c.listed) << c.name;
+    }
+}

@@ -97,6 +97,21 @@ TEST(FreeBlock, StackedModulesFormOneTallCell) {
     EXPECT_EQ(free_block(target, column, Area::voice, {17, 0}), 0);
 }
 
+TEST(FreeBlock, ModulesWithoutAPlaceTakeNoRoom) {
+    Fixture f;
+    Patch area;
+    area.add_module(f.spec("kel/LFO"), Area::voice, 17, 0, "Beside");
+    const auto loose = area.add_module(f.spec("kel/LFO"), Area::voice, 0, 0, "Loose");
+    area.find(loose)->pos.reset();
+    Patch source;
+    const auto a = source.add_module(f.spec("kel/LFO"), Area::voice, 0, 0, "A");
+    const Patch block = source.extract(std::vector<std::uint32_t>{a});
+    // The unplaced module is laid out at the top left, where the block goes.
+    ASSERT_FALSE(layout(area, Area::voice).empty());
+    EXPECT_EQ(free_block(area, block, Area::voice, {0, 0}), 0);
+    EXPECT_GT(free_block(area, block, Area::voice, {17, 0}), 0) << "the placed one still counts";
+}
+
 TEST(MoveGroup, MovesTogether) {
     Fixture f;
     Patch p = f.patch();

@@ -13,10 +13,13 @@
 // - a draw list stays the instance's until its next draw, and draws of one
 //   instance run one at a time.
 //
-// A module library exports the entry points with KELVANE_MODULE_EXPORT(Class)
-// at global scope; a built-in module defines them in its own namespace with
-// KELVANE_MODULE_ENTRY_POINTS(Class), which adds kelvane_built_in(), or with
-// KELVANE_SCREEN_MODULE_ENTRY_POINTS(Class) when it has a panel and a screen.
+// A module library exports the entry points at global scope with
+// KELVANE_MODULE_EXPORT(Class), or with KELVANE_SCREEN_MODULE_EXPORT(Class)
+// when the class has its own panel, lights or screen (the plain macro refuses
+// such a class, which would otherwise lose them without a word). A built-in
+// module defines them in its own namespace with KELVANE_MODULE_ENTRY_POINTS(Class),
+// which adds kelvane_built_in(), or with KELVANE_SCREEN_MODULE_ENTRY_POINTS(Class)
+// when it has a panel and a screen.
 
 #include "kelvane_module.h"
 #include "kelvane_module/module.hpp"
@@ -35,10 +38,30 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kelvane_module::abi {
+
+// Whether the class gives its own panel, lights or screen, which only the
+// screen entry points (panel, art, lights, draw, pointer, screen_knobs) carry.
+template <ModuleClass M> constexpr bool has_screen_entries() {
+    bool own = false;
+    if constexpr (requires {
+                      { &M::panel } -> std::same_as<decltype(&Module::panel)>;
+                  })
+        own = &M::panel != &Module::panel;
+    else
+        own = true;
+    own = own || !requires {
+        { &M::lights } -> std::same_as<decltype(&Module::lights)>;
+    };
+    own = own || !requires {
+        { &M::screen } -> std::same_as<decltype(&Module::screen)>;
+    };
+    return own;
+}
 
 // The ABI version; the one body behind every built-in's abi slot.
 std::uint32_t kelvane_module_abi() noexcept;
@@ -412,9 +435,44 @@ template <ModuleClass M> struct Entries {
         return kelvane_entries::fill_with_screen(table);                                           \
     }
 
-// The fourteen exported C symbols of a module library built from `Class`
-// (use once, at global scope, in one source file of the library).
+// The C symbols of a module library built from `Class` (use one of the two
+// macros once, at global scope, in one source file of the library): the
+// fourteen entry points abi to menu_choose ...
 #define KELVANE_MODULE_EXPORT(Class)                                                               \
+    static_assert(!::kelvane_module::abi::has_screen_entries<Class>(),                             \
+                  "this module has its own panel, lights or screen: export it with "               \
+                  "KELVANE_SCREEN_MODULE_EXPORT, or they never reach the host");                   \
+    KELVANE_MODULE_COMMON_EXPORT(Class)
+
+// ... or those and the six screen entry points, for a class with its own
+// panel, lights or screen.
+#define KELVANE_SCREEN_MODULE_EXPORT(Class)                                                        \
+    KELVANE_MODULE_COMMON_EXPORT(Class)                                                            \
+    extern "C" {                                                                                   \
+    const char* kelvane_module_panel(void* instance) {                                             \
+        return ::kelvane_module::abi::Entries<Class>::panel(instance);                             \
+    }                                                                                              \
+    const uint8_t* kelvane_module_art(uint32_t* length) {                                          \
+        return ::kelvane_module::abi::Entries<Class>::art(length);                                 \
+    }                                                                                              \
+    uint32_t kelvane_module_lights(void* instance, float* values, uint32_t capacity) {             \
+        return ::kelvane_module::abi::Entries<Class>::lights(instance, values, capacity);          \
+    }                                                                                              \
+    const float* kelvane_module_draw(void* instance, uint32_t* word_count) {                       \
+        return ::kelvane_module::abi::Entries<Class>::draw(instance, word_count);                  \
+    }                                                                                              \
+    uint32_t kelvane_module_pointer(void* instance, uint32_t kind, uint32_t first,                 \
+                                    uint32_t second, float a, float b, float c, float d) {         \
+        return ::kelvane_module::abi::Entries<Class>::pointer(instance, kind, first, second, a, b, \
+                                                              c, d);                               \
+    }                                                                                              \
+    uint32_t kelvane_module_screen_knobs(void* instance) {                                         \
+        return ::kelvane_module::abi::Entries<Class>::screen_knobs(instance);                      \
+    }                                                                                              \
+    }
+
+// The fourteen entry points every module library has, abi to menu_choose.
+#define KELVANE_MODULE_COMMON_EXPORT(Class)                                                        \
     extern "C" {                                                                                   \
     uint32_t kelvane_module_abi(void) {                                                            \
         return ::kelvane_module::abi::kelvane_module_abi();                                        \

@@ -4,6 +4,7 @@
 // background scan, and the community library's bank; the file-dialog jobs
 // that load, choose a folder or save.
 
+#include "kelplugin/dialogs.hpp"
 #include "kelplugin/editor/library_bank.hpp"
 #include "kelplugin/editor/panels_misc.hpp"
 #include "kelplugin/params.hpp"
@@ -117,6 +118,8 @@ struct Browser {
     float top = 60; // where the browser card begins
     kelvane_ui::background::PendingTask<Walk> walk;
     kelvane_ui::background::PendingTask<Dialog> dialog;
+    // The dialogs the card opens close when it goes.
+    dialogs::Owned dialog_owner;
     library_bank::LibraryBank bank;
     // The playing patch, as the frame last saw it: its name and file.
     std::string playing_name;
@@ -153,7 +156,8 @@ struct Browser {
 
     // Asks for a file (suggested name, start folder) and writes the patch's
     // JSON there whole, the patch named after the file.
-    static Dialog save_file(const std::string& suggested, rovivev::patch::Patch patch,
+    static Dialog save_file(dialogs::Owner& owner, const std::string& suggested,
+                            rovivev::patch::Patch patch,
                             const std::optional<std::filesystem::path>& start);
 };
 

@@ -55,6 +55,8 @@ std::optional<int> selector(kelvane_ui::gui::Ui& ui, kelvane_ui::gui::Rect rect,
 
 struct SettingsPanel {
     kelvane_ui::background::PendingTask<dialogs::Picked> folder_task;
+    // The folder dialog closes when the card goes.
+    dialogs::Owned dialog_owner;
     std::optional<std::pair<std::vector<themes::Offer>, std::vector<std::string>>> offers;
     std::optional<std::string> status;
     bool status_is_error = false;

@@ -5,6 +5,8 @@
 
 #include "rovivev/composite/composite.hpp"
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,10 +24,16 @@ struct LibraryFile {
 // Files over this size are not read.
 inline constexpr std::uintmax_t max_definition_bytes = std::uintmax_t{16} << 20;
 
+// How the next entry of an open folder is read: the system's readdir, or a
+// stand-in in tests. Null with errno set is an entry that could not be read.
+using ReadEntry = dirent* (*)(DIR*);
+
 // The files of the modules folder whose extension is "json" in any case,
 // ordered by lower-cased name; empty without a folder or when it cannot be
-// listed. Only regular files are read, never waiting on one.
-std::vector<LibraryFile> read_library(const std::optional<std::filesystem::path>& folder);
+// listed. An entry that cannot be read while listing is skipped and the
+// listing goes on. Only regular files are read, never waiting on one.
+std::vector<LibraryFile> read_library(const std::optional<std::filesystem::path>& folder,
+                                      ReadEntry read_entry = &::readdir);
 // The same for the modules folder of the settings.
 std::vector<LibraryFile> read_library();
 
