@@ -7,6 +7,7 @@
 
 #include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
+#include "kelvane_ui/theme/active.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -122,11 +123,11 @@ std::vector<Literal> literals(const std::string& src) {
             ++i;
             continue;
         }
-        const bool raw = c == 'R' && i + 1 < src.size() && src[i + 1] == '"' &&
-                         (i == 0 || !(std::isalnum(static_cast<unsigned char>(src[i - 1])) ||
-                                      src[i - 1] == '_') ||
-                          src[i - 1] == '8' || src[i - 1] == 'u' || src[i - 1] == 'U' ||
-                          src[i - 1] == 'L');
+        const bool raw =
+            c == 'R' && i + 1 < src.size() && src[i + 1] == '"' &&
+            (i == 0 ||
+             !(std::isalnum(static_cast<unsigned char>(src[i - 1])) || src[i - 1] == '_') ||
+             src[i - 1] == '8' || src[i - 1] == 'u' || src[i - 1] == 'U' || src[i - 1] == 'L');
         if (raw) {
             const std::size_t open = src.find('(', i + 2);
             const std::string close = ")" + src.substr(i + 2, open - i - 2) + "\"";
@@ -140,8 +141,8 @@ std::vector<Literal> literals(const std::string& src) {
             // An apostrophe inside a number separates its digits.
             if (c == '\'' && i > 0 && std::isalnum(static_cast<unsigned char>(src[i - 1]))) {
                 std::size_t w = i;
-                while (w > 0 && (std::isalnum(static_cast<unsigned char>(src[w - 1])) ||
-                                 src[w - 1] == '_'))
+                while (w > 0 &&
+                       (std::isalnum(static_cast<unsigned char>(src[w - 1])) || src[w - 1] == '_'))
                     --w;
                 const std::string word = src.substr(w, i - w);
                 if (word != "u8" && word != "u" && word != "U" && word != "L") {
@@ -189,9 +190,9 @@ bool drawn(UChar32 c) {
 TEST(ShownCharacters, EveryCharacterOfTheCodesTextsHasAGlyph) {
     const fs::path root = KEL_SOURCE_ROOT;
     const std::vector<fs::path> code = {
-        "editor",     "kelvane_ui/src", "kelplugin", "library",   "standalone", "rovivev",
-        "native_host", "faust_host",    "built_in",  "keyboards", "veridu/src", "gui_host/src",
-        "vst3/src",
+        "editor",     "kelvane_ui/src", "kelplugin",  "library",  "standalone",
+        "rovivev",    "native_host",    "faust_host", "built_in", "keyboards",
+        "veridu/src", "gui_host/src",   "vst3/src",
     };
     // Where each character was first met.
     std::map<char32_t, std::string> met;
@@ -203,8 +204,9 @@ TEST(ShownCharacters, EveryCharacterOfTheCodesTextsHasAGlyph) {
                 UChar32 c;
                 U8_NEXT(s, i, len, c);
                 if (c >= 0 && drawn(c))
-                    met.try_emplace(static_cast<char32_t>(c), file.lexically_relative(root).string() +
-                                                                  ":" + std::to_string(l.line));
+                    met.try_emplace(static_cast<char32_t>(c),
+                                    file.lexically_relative(root).string() + ":" +
+                                        std::to_string(l.line));
             }
         }
     };
@@ -214,7 +216,8 @@ TEST(ShownCharacters, EveryCharacterOfTheCodesTextsHasAGlyph) {
             const fs::path& p = entry.path();
             const std::string rel = p.lexically_relative(root).generic_string();
             if (!entry.is_regular_file() || rel.find("/tests/") != std::string::npos ||
-                rel.find("_tests/") != std::string::npos || rel.find("/testing/") != std::string::npos)
+                rel.find("_tests/") != std::string::npos ||
+                rel.find("/testing/") != std::string::npos)
                 continue;
             const std::string ext = p.extension().string();
             if (ext != ".cpp" && ext != ".hpp" && ext != ".h")
@@ -264,7 +267,8 @@ TEST(ShownCharacters, EveryCharacterOfTheCodesTextsHasAGlyph) {
     const auto same_rows = [&](std::size_t a, std::size_t b) {
         const auto height = static_cast<std::size_t>(row);
         return std::equal(picture.rgb.begin() + static_cast<std::ptrdiff_t>(a * height * stride),
-                          picture.rgb.begin() + static_cast<std::ptrdiff_t>((a + 1) * height * stride),
+                          picture.rgb.begin() +
+                              static_cast<std::ptrdiff_t>((a + 1) * height * stride),
                           picture.rgb.begin() + static_cast<std::ptrdiff_t>(b * height * stride));
     };
     for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -273,8 +277,8 @@ TEST(ShownCharacters, EveryCharacterOfTheCodesTextsHasAGlyph) {
             continue;
         EXPECT_FALSE(same_rows(i + 2, 0) || same_rows(i + 2, 1))
             << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(c) << " \""
-            << rows[i + 2].substr(1, rows[i + 2].size() - 2) << "\" (first in "
-            << met.at(c) << ") has no glyph";
+            << rows[i + 2].substr(1, rows[i + 2].size() - 2) << "\" (first in " << met.at(c)
+            << ") has no glyph";
     }
 }
 
