@@ -94,20 +94,21 @@ TEST_F(PublishingPicture, IsDrawnInTheWindowsLookWithItsBackground) {
     }
     std::optional<std::vector<std::uint8_t>> picture;
     std::atomic<bool> asked = false;
-    editor::share_card::ShareCard::set_publisher(
-        [&](const auto&, const kelplugin::library::ShareJob& job, auto&) -> editor::share_card::Answer {
-            picture = job.picture;
-            asked = true;
-            return kelplugin::library::SharedItem{};
-        });
+    editor::share_card::ShareCard::set_publisher([&](const auto&,
+                                                     const kelplugin::library::ShareJob& job,
+                                                     auto&) -> editor::share_card::Answer {
+        picture = job.picture;
+        asked = true;
+        return kelplugin::library::SharedItem{};
+    });
     window->share_job = kelplugin::library::ShareJob{};
     ASSERT_TRUE(kel_testing::wait_until([&] { return asked.load(); }, [&] { step(); }));
     editor::share_card::ShareCard::set_publisher(nullptr);
     ASSERT_TRUE(picture);
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> rgb(
-        stbi_load_from_memory(picture->data(), static_cast<int>(picture->size()), &w, &h,
-                              &channels, 3),
+        stbi_load_from_memory(picture->data(), static_cast<int>(picture->size()), &w, &h, &channels,
+                              3),
         stbi_image_free);
     ASSERT_TRUE(rgb);
     ASSERT_EQ(w, 1600);

@@ -34,8 +34,7 @@ struct Ink {
     std::optional<gui::Rect> bounds(gui::Rect within) const {
         std::optional<gui::Rect> r;
         for (int y = static_cast<int>(within.top()); y < static_cast<int>(within.bottom()); ++y)
-            for (int x = static_cast<int>(within.left()); x < static_cast<int>(within.right());
-                 ++x)
+            for (int x = static_cast<int>(within.left()); x < static_cast<int>(within.right()); ++x)
                 if (at(x, y)) {
                     const gui::Rect px{{static_cast<float>(x), static_cast<float>(y)},
                                        {static_cast<float>(x + 1), static_cast<float>(y + 1)}};
@@ -52,8 +51,8 @@ struct Ink {
         bool in = false;
         for (int y = static_cast<int>(within.top()); y < static_cast<int>(within.bottom()); ++y) {
             bool any = false;
-            for (int x = static_cast<int>(within.left()); x < static_cast<int>(within.right()) && !any;
-                 ++x)
+            for (int x = static_cast<int>(within.left());
+                 x < static_cast<int>(within.right()) && !any; ++x)
                 any = at(x, y);
             if (any && !in)
                 out.push_back({y, y + 1});

@@ -162,7 +162,8 @@ TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.fields);
-        write(R"({"fields":{)" + part.fields + R"(},"params":{"tempo":{"i32":91}},"version":"1.2.0"})");
+        write(R"({"fields":{)" + part.fields +
+              R"(},"params":{"tempo":{"i32":91}},"version":"1.2.0"})");
         KelParams q;
         const auto notice = restore(q, dir);
         EXPECT_EQ(*q.get_plain(5), 91.0);

@@ -87,8 +87,7 @@ std::variant<std::string, std::string> read_whole(const std::filesystem::path& p
 
 Result read_png(std::span<const std::uint8_t> bytes) {
     PngInput input{bytes};
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, png_failed, png_warned);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, png_failed, png_warned);
     if (png == nullptr)
         return std::string("a PNG picture that doesn't read (no decoder)");
     png_infop info = png_create_info_struct(png);

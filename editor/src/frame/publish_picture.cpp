@@ -13,9 +13,9 @@ namespace kelplugin::editor {
 namespace gui = kelvane_ui::gui;
 namespace snapshot = kelvane_ui::snapshot;
 
-std::optional<std::vector<std::uint8_t>>
-publishing_picture(KelParams& params, Shared& shared, const settings::Layout& layout,
-                   const kelvane_ui::theme::Theme& look) {
+std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, Shared& shared,
+                                                            const settings::Layout& layout,
+                                                            const kelvane_ui::theme::Theme& look) {
     kelvane_ui::theme::WindowLook here;
     const kelvane_ui::theme::WindowLook::Scope scope(here);
     kelvane_ui::theme::apply_here(look);
@@ -23,8 +23,8 @@ publishing_picture(KelParams& params, Shared& shared, const settings::Layout& la
     if (look.background && !look.background->image.empty()) {
         // Read now, so that the first pass has it; the frames of a window
         // read it on a thread and show it when it comes.
-        view.backdrop.read_now(backdrop::key_of(look.background->image,
-                                                backdrop::options_of(*look.background)));
+        view.backdrop.read_now(
+            backdrop::key_of(look.background->image, backdrop::options_of(*look.background)));
     }
     PatchLayout areas{layout.voice_share, layout.areas, true};
     follow(view, shared);

@@ -42,8 +42,7 @@ void publish(gui::Context&, KelParams&, Shared& shared, Window& w) {
     // takes the window's look as it is now.
     card.task.start([folder = w.settings.user_patch_dir, job = std::move(job),
                      progress = card.progress, params = w.params, shared = w.shared,
-                     layout = w.settings.layout,
-                     look = kelvane_ui::theme::current()]() mutable {
+                     layout = w.settings.layout, look = kelvane_ui::theme::current()]() mutable {
         if (params && shared)
             job.picture = publishing_picture(*params, *shared, layout, look);
         return share_card::ShareCard::start(folder, job, *progress);

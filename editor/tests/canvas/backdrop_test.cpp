@@ -98,7 +98,8 @@ TEST_F(AreaBackdrop, ALargePictureShrunkToTheAreaIsAnEvenGrey) {
     const fs::path png = dir / "checks.png";
     stbi_write_png(png.c_str(), w, h, 1, px.data(), w);
     look_with(png, 1);
-    ASSERT_TRUE(kel_testing::wait_until([&] { return v.backdrop.texture.valid(); }, [&] { frame(); }));
+    ASSERT_TRUE(
+        kel_testing::wait_until([&] { return v.backdrop.texture.valid(); }, [&] { frame(); }));
     const snapshot::Picture pic = frame();
     // Above and below the empty area's hint in its middle.
     int lightest = 0, darkest = 255;

@@ -32,7 +32,8 @@ protected:
         return p;
     }
     role_ink::Ink ink(Role role) {
-        return role_ink::of(role, [&] { return picture(); }, &window->look);
+        return role_ink::of(
+            role, [&] { return picture(); }, &window->look);
     }
     // The content rectangle of a card as the editor places it on the screen.
     static gui::Rect card_inner(std::string_view id, gui::Vec2 size, std::string_view title) {
@@ -55,8 +56,8 @@ TEST_F(Shown, TheDeveloperSwitchIsLabelledAtEleven) {
     const gui::Rect inner = card_inner("settings", {560, 458}, "Settings");
     const role_ink::Ink text = ink(Role::text);
     // Right of the box, in the row of the switch.
-    const auto label =
-        text.bounds({{inner.left() + 104 + 22, inner.top() + 84}, {inner.right(), inner.top() + 108}});
+    const auto label = text.bounds(
+        {{inner.left() + 104 + 22, inner.top() + 84}, {inner.right(), inner.top() + 108}});
     ASSERT_TRUE(label);
     const float wanted = width_of("Developer mode: load my own unsigned compiled modules", 11);
     EXPECT_NEAR(label->width(), wanted, 4) << "drawn at size " << 11 * label->width() / wanted;

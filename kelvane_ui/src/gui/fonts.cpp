@@ -109,8 +109,8 @@ void install_atlas(Context::Impl& im, const GlyphAtlas& drawn, ColorImage image,
     }
     atlas->TexWidth = static_cast<int>(drawn.width);
     atlas->TexHeight = static_cast<int>(drawn.height);
-    atlas->TexUvScale = ImVec2(1.0f / static_cast<float>(drawn.width),
-                               1.0f / static_cast<float>(drawn.height));
+    atlas->TexUvScale =
+        ImVec2(1.0f / static_cast<float>(drawn.width), 1.0f / static_cast<float>(drawn.height));
     // The marks are drawn into the library's own picture and copied out.
     atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(drawn.width * drawn.height));
     std::memset(atlas->TexPixelsAlpha8, 0, drawn.width * drawn.height);
@@ -129,8 +129,8 @@ void install_atlas(Context::Impl& im, const GlyphAtlas& drawn, ColorImage image,
     auto copy_out = [&](std::array<int, 2> at, std::array<int, 2> size) {
         for (int y = at[1]; y < at[1] + size[1]; ++y)
             for (int x = at[0]; x < at[0] + size[0]; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * drawn.width +
-                                      static_cast<std::size_t>(x);
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * drawn.width + static_cast<std::size_t>(x);
                 image.pixels[i][3] = atlas->TexPixelsAlpha8[i];
             }
     };

@@ -144,7 +144,8 @@ std::shared_ptr<GlyphAtlas> draw_atlas(const FontDefinitions& defs, float ppp) {
             font.line = font.pixels * font.height_per_em;
             // The first face fills the line; the others share its em.
             const float first_scale = stbtt_ScaleForPixelHeight(&first.info, font.line);
-            font.ascent = std::floor(static_cast<float>(ascent) * first_scale + (ascent > 0 ? 1 : -1));
+            font.ascent =
+                std::floor(static_cast<float>(ascent) * first_scale + (ascent > 0 ? 1 : -1));
             font.descent =
                 std::floor(static_cast<float>(descent) * first_scale + (descent > 0 ? 1 : -1));
             const std::size_t index = atlas->fonts.size();
@@ -202,8 +203,8 @@ std::shared_ptr<GlyphAtlas> draw_atlas(const FontDefinitions& defs, float ppp) {
             continue;
         float sub_x = 0, sub_y = 0;
         stbtt_MakeGlyphBitmapSubpixelPrefilter(
-            &p.face->info, alpha.data() + p.x + static_cast<std::size_t>(p.y) * atlas->width,
-            p.w, p.h, width, p.scale * oversample, p.scale, 0, 0, oversample, 1, &sub_x, &sub_y,
+            &p.face->info, alpha.data() + p.x + static_cast<std::size_t>(p.y) * atlas->width, p.w,
+            p.h, width, p.scale * oversample, p.scale, 0, 0, oversample, 1, &sub_x, &sub_y,
             p.glyph);
         // The library's own face sits one pixel lower per 13 of its size.
         const float top =

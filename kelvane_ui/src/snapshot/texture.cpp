@@ -85,7 +85,8 @@ std::vector<Texture::Level> mipmaps_of(const std::vector<Texel>& pixels, std::si
                         ++n;
                     }
                 for (int c = 0; c < 4; ++c)
-                    next.pixels[y * next.width + x][c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+                    next.pixels[y * next.width + x][c] =
+                        static_cast<std::uint8_t>((sum[c] + n / 2) / n);
             }
         levels.push_back(std::move(next));
         above = &levels.back().pixels;

@@ -71,8 +71,7 @@ TEST(Glyphs, SymbolsOfTheEditorsTextsDrawTheirOwnGlyphs) {
 
 // A Chinese character: no face has one.
 TEST(Glyphs, ACharacterNoFaceHasDrawsTheStandIn) {
-    const snapshot::Picture picture =
-        drawn({"4\u4E2D5", "4\uFFFD5"}, FontFamily::proportional);
+    const snapshot::Picture picture = drawn({"4\u4E2D5", "4\uFFFD5"}, FontFamily::proportional);
     EXPECT_EQ(differing(picture, 0, 1), 0u);
 }
 

@@ -128,7 +128,6 @@ TEST(Styles, Precedence) {
     add_sheet(".a{fill:red} .b{fill:blue}", two);
     EXPECT_EQ(styled(two, {{"class", "b a"}}).fill, Paint(Rgba{1, 0, 0, 1}));
     EXPECT_EQ(styled(two, {{"class", "a\u00a0b"}}).fill, Paint(Rgba{0, 0, 1, 1}));
-
 }
 
 // Every class word, every selector that names it and every rule count, however

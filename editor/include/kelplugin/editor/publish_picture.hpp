@@ -28,9 +28,9 @@ inline constexpr int most_redraws = 60;
 // frames (at most 60 times more), as PNG (RGB). None when encoding fails or
 // the PNG is too large to publish. Any thread: the look is made the calling
 // thread's for the picture, and the background picture is read at once.
-std::optional<std::vector<std::uint8_t>>
-publishing_picture(KelParams& params, Shared& shared, const settings::Layout& layout,
-                   const kelvane_ui::theme::Theme& look);
+std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, Shared& shared,
+                                                            const settings::Layout& layout,
+                                                            const kelvane_ui::theme::Theme& look);
 
 // The last picture of a snapshot run once and again while it asks for
 // another frame, at most `most_redraws` times more.

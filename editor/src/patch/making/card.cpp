@@ -126,8 +126,9 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
                  });
         y += 24;
     }
-    y += lines(p, {l, y}, "What shows outside, under a name of your own where you type one. "
-                          "The jacks cables reach and the knobs morphs move always show.",
+    y += lines(p, {l, y},
+               "What shows outside, under a name of your own where you type one. "
+               "The jacks cables reach and the knobs morphs move always show.",
                r - l, Role::muted) +
          6;
 
