@@ -8,6 +8,8 @@
 #include "kelplugin/library/index.hpp"
 #include "save_layout.hpp"
 
+#include "kel_testing/wait.hpp"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -185,11 +187,11 @@ TEST_F(SaveFlow, PublishingHandsTheSavedFileToThePublishCard) {
     click(layout().terms_box());
     click(layout().save(true));
     finish();
-    for (int i = 0; i < 500 && !window->share_card.result; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        step();
-    }
+    const bool answered =
+        kel_testing::wait_until([&] { return window->share_card.result.has_value(); },
+                                [&] { step(); });
     editor::share_card::ShareCard::set_publisher(nullptr);
+    ASSERT_TRUE(answered);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->path, chosen);
     EXPECT_EQ(seen->choice.licence, "CC-BY-4.0");
