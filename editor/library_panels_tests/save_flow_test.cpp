@@ -9,6 +9,8 @@
 #include "kelplugin/library/index.hpp"
 #include "save_layout.hpp"
 
+#include "kel_testing/wait.hpp"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -183,8 +185,9 @@ TEST_F(SaveFlow, PublishingHandsTheSavedFileToThePublishCard) {
     click(layout().save(true));
     finish();
     // The publisher's answer comes from the share task's thread once the picture is drawn.
-    EXPECT_TRUE(frames_until([&] { return window->share_card.result.has_value(); }));
+    const bool answered = frames_until([&] { return window->share_card.result.has_value(); });
     editor::share_card::ShareCard::set_publisher(nullptr);
+    ASSERT_TRUE(answered);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->path, chosen);
     EXPECT_EQ(seen->choice.licence, "CC-BY-4.0");

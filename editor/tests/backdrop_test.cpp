@@ -83,14 +83,23 @@ std::vector<std::uint8_t> png_of(std::uint8_t color_type, std::uint8_t depth) {
     return out;
 }
 
-// Only the header of an 8-bit RGBA PNG of that size: enough to be refused.
-std::vector<std::uint8_t> png_header(std::uint32_t w, std::uint32_t h) {
+// A grey 8-bit PNG of that size, one shade, packed quickly.
+std::vector<std::uint8_t> grey_png(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<std::uint8_t> header;
     be32(header, w);
     be32(header, h);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
+    header.insert(header.end(), {8, 0, 0, 0, 0});
     chunk(out, "IHDR", header);
+    std::vector<std::uint8_t> raw(std::size_t{h} * (w + 1), 100);
+    for (std::size_t y = 0; y < h; ++y)
+        raw[y * (w + 1)] = 0;
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(size);
+    compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 1);
+    packed.resize(size);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
     return out;
 }
 
@@ -116,6 +125,9 @@ TEST(Backdrop, FilesGiveTheirPictureOrTheirError) {
     Files f;
     std::vector<std::uint8_t> jpeg_pixels(16 * 8 * 3, 90);
     stbi_write_jpg((f.dir / "a.jpg").c_str(), 16, 8, 3, jpeg_pixels.data(), 90);
+    // A photo from a camera: 6016 × 3384 takes more than 64 MiB as RGBA.
+    std::vector<std::uint8_t> photo(std::size_t{6016} * 3384, 90);
+    stbi_write_jpg((f.dir / "photo.jpg").c_str(), 6016, 3384, 1, photo.data(), 50);
     ASSERT_EQ(::mkfifo((f.dir / "fifo").c_str(), 0600), 0);
     fs::create_directories(f.dir / "folder");
     struct Case {
@@ -133,14 +145,16 @@ TEST(Backdrop, FilesGiveTheirPictureOrTheirError) {
          "not a PNG or JPEG picture"},
         {"two bytes", f.bytes("two", {0x89, 'P'}), "not a PNG or JPEG picture"},
         {"9000 wide", f.png("wide.png", 9000, 1, 1), "9000 \u00d7 1 pixels: at most 8192 a side"},
+        {"9000 high", f.bytes("high.png", grey_png(2, 9000)),
+         "2 \u00d7 9000 pixels: at most 8192 a side"},
         {"8192 wide", f.png("edge.png", 8192, 100, 1), "8192x100"},
-        // 64 MiB of pixels at most, decided from the header.
-        {"8192 square", f.bytes("square.png", png_header(8192, 8192)),
-         "a PNG picture that doesn't read (8192 \u00d7 8192 pixels take more than 64 MiB)"},
-        {"one row over", f.bytes("over.png", png_header(4096, 4097)),
-         "a PNG picture that doesn't read (4096 \u00d7 4097 pixels take more than 64 MiB)"},
-        {"8192 square JPEG", f.bytes("square.jpg", jpeg_header(8192, 8192)),
-         "a JPEG picture that doesn't read (8192 \u00d7 8192 pixels take more than 64 MiB)"},
+        // Large pictures decode: only the sides are bounded, and the PNG
+        // decoder's own working memory.
+        {"a large JPEG", f.dir / "photo.jpg", "6016x3384"},
+        {"a large PNG", f.bytes("photo.png", grey_png(6016, 3384)), "6016x3384"},
+        {"9000 wide JPEG", f.bytes("wide.jpg", jpeg_header(9000, 8)),
+         "a JPEG picture that doesn't read (9000 \u00d7 8 pixels: at most 8192 a side)"},
+        {"a JPEG cut short", f.bytes("short.jpg", jpeg_header(8192, 8192)), ""},
         {"a broken PNG", f.bytes("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3}), ""},
         {"a FIFO", f.dir / "fifo", "not a regular file"},
         {"a folder", f.dir / "folder", "Is a directory"},
@@ -150,7 +164,9 @@ TEST(Backdrop, FilesGiveTheirPictureOrTheirError) {
         SCOPED_TRACE(c.name);
         const std::string got = text_of(read_picture(c.path));
         if (c.expected.empty())
-            EXPECT_TRUE(got.starts_with("a PNG picture that doesn't read (")) << got;
+            EXPECT_TRUE(got.starts_with("a PNG picture that doesn't read (") ||
+                        got.starts_with("a JPEG picture that doesn't read ("))
+                << got;
         else
             EXPECT_EQ(got, c.expected);
     }
@@ -270,6 +286,7 @@ TEST(Backdrop, TextureOptionsFollowTheSettings) {
         EXPECT_EQ(o.magnification, c.magnification);
         EXPECT_EQ(o.minification, TextureFilter::linear);
         EXPECT_EQ(o.wrap, c.wrap);
+        EXPECT_TRUE(o.mipmaps);
     }
 }
 

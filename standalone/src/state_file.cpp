@@ -49,8 +49,8 @@ std::optional<std::string> write_all(const fs::path& path, const std::string& te
     return std::nullopt;
 }
 
-// Copies the damaged file aside; the notice for the window.
-std::string keep_aside(const fs::path& path) {
+// Copies the damaged file aside; where it went, or none when it couldn't be.
+std::optional<fs::path> keep_aside(const fs::path& path) {
     fs::path aside = path;
     aside += kept_aside_suffix;
     std::error_code error;
@@ -58,11 +58,41 @@ std::string keep_aside(const fs::path& path) {
     if (error) {
         log_line("Warning: Couldn't keep the unreadable saved state as " + aside.string() + ": " +
                  error.message());
-        return "The last session couldn't be read, so it starts afresh.";
+        return std::nullopt;
     }
     log_line("The unreadable saved state is kept as " + aside.string());
-    return "The last session couldn't be read, so it starts afresh. It is kept as " +
-           aside.string() + ".";
+    return aside;
+}
+
+std::string kept_as(const std::optional<fs::path>& aside) {
+    return aside ? " The file is kept as " + aside->string() + "." : "";
+}
+
+// What a field of the file holds, in the window's words.
+std::string field_words(const std::string& field) {
+    if (field == "play")
+        return "variation dials";
+    if (field == "editor-state")
+        return "window size";
+    return field;
+}
+
+std::string unread_notice(const std::optional<fs::path>& aside) {
+    return "The last session couldn't be read, so it starts afresh." + kept_as(aside);
+}
+
+// Names what was left out when the rest of the file was restored.
+std::string dropped_notice(const std::vector<std::string>& fields,
+                           const std::optional<fs::path>& aside) {
+    std::string named;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            named += i + 1 == fields.size() ? " and " : ", ";
+        named += field_words(fields[i]);
+    }
+    return "The last session's " + named + " couldn't be read and " +
+           (fields.size() == 1 ? "was" : "were") + " left out; the rest is restored." +
+           kept_as(aside);
 }
 
 } // namespace
@@ -112,15 +142,18 @@ std::optional<std::string> restore(KelParams& params, const std::optional<fs::pa
         from_earlier_state({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (!state) {
         log_line("Warning: Couldn't read the app's saved state");
-        return keep_aside(path);
+        return unread_notice(keep_aside(path));
     }
     // What did read is applied; the whole file is kept, as the next save
     // writes the defaults in place of what was dropped.
     std::optional<std::string> notice;
-    for (const auto& [field, why] : state->dropped)
+    std::vector<std::string> dropped;
+    for (const auto& [field, why] : state->dropped) {
         log_line("Warning: The app's saved \"" + field + "\" didn't read and is left out: " + why);
-    if (!state->dropped.empty())
-        notice = keep_aside(path);
+        dropped.push_back(field);
+    }
+    if (!dropped.empty())
+        notice = dropped_notice(dropped, keep_aside(path));
     for (const auto& [id, value] : state->params)
         params.set_plain(id, value);
     params.snap_smoothers();

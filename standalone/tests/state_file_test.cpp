@@ -151,11 +151,27 @@ TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
         kept << in.rdbuf();
         EXPECT_EQ(kept.str(), text);
     }
-    // What did read still applies.
-    KelParams q;
-    write(cases[1]);
-    restore(q, dir);
-    EXPECT_EQ(*q.get_plain(5), 91.0);
+    // What did read still applies, and the notice names what was left out.
+    const struct {
+        std::string fields;
+        const char* named;
+    } parts[] = {
+        {R"("patch":"{\"path\":")", "The last session's patch couldn't be read and was left out"},
+        {R"("editor-state":"{\"size\":[1]}","patch":"{\"path\":")",
+         "The last session's patch and window size couldn't be read and were left out"},
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.fields);
+        write(R"({"fields":{)" + part.fields +
+              R"(},"params":{"tempo":{"i32":91}},"version":"1.2.0"})");
+        KelParams q;
+        const auto notice = restore(q, dir);
+        EXPECT_EQ(*q.get_plain(5), 91.0);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find(part.named), std::string::npos) << *notice;
+        EXPECT_NE(notice->find("the rest is restored"), std::string::npos) << *notice;
+        EXPECT_EQ(notice->find("afresh"), std::string::npos) << *notice;
+    }
     // A sound file gives no notice.
     save_state(source, dir);
     KelParams r;

@@ -34,6 +34,16 @@ std::shared_ptr<Slot> read_off(const std::filesystem::path& path) {
     return slot;
 }
 
+void Backdrop::read_now(const Key& wanted) {
+    auto slot = std::make_shared<Slot>();
+    try {
+        slot->result = read_picture(wanted.path);
+    } catch (const std::exception& e) {
+        slot->result = std::string(e.what());
+    }
+    pending.emplace(wanted, std::move(slot));
+}
+
 Key Backdrop::key_at(const std::filesystem::path& path, kelvane_ui::gui::TextureOptions options,
                      double now) {
     if (looked_path != path || !(now - looked_at < 1.0)) {

@@ -15,6 +15,8 @@ gui::TextureOptions options_of(const theme::Background& b) {
     o.magnification = b.smooth ? gui::TextureFilter::linear : gui::TextureFilter::nearest;
     o.minification = gui::TextureFilter::linear;
     o.wrap = b.repeat_x || b.repeat_y ? gui::TextureWrap::repeat : gui::TextureWrap::clamp;
+    // A large picture shrunk to the area would shimmer as the view moves.
+    o.mipmaps = true;
     return o;
 }
 

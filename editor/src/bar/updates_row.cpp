@@ -72,7 +72,7 @@ void updates_row(gui::Ui& ui, gui::Rect inner, settings::Settings& settings, flo
     gui::Ui row = ui.child({{x + 80, y + 20}, {right, y + 40}});
     const gui::Response box =
         row.checkbox({{x + 80, y + 20}, {right, y + 40}}, gui::Id("about-auto-check"), ticked,
-                     "Automatically look for updates");
+                     "Automatically look for updates", true, font, theme::color(Role::text));
     box.on_hover_text("When the window opens, at most once a day, Kelvane asks " +
                       std::string(servers::site) +
                       " for its newest version, sending its own version and platform, and your "

@@ -32,30 +32,14 @@ gui::Rect text_at(const gui::Painter& p, gui::Vec2 pos, std::string_view text, f
 
 float wrapped(const gui::Painter& painter, gui::Vec2 pos, std::string_view text, float size,
               kelvane_ui::Color32 colour, float width) {
+    if (text.empty())
+        return 0;
     const gui::FontId font = gui::FontId::proportional(size);
     float y = pos.y;
-    std::string line;
-    auto flush = [&] {
+    for (const std::string& line : widgets::wrap(painter.ctx(), text, font, width)) {
         const gui::Rect r = painter.text({pos.x, y}, gui::Align2::left_top(), line, font, colour);
         y += std::max(r.height(), size);
-        line.clear();
-    };
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view word = text.substr(start, end - start);
-        std::string next = line.empty() ? std::string(word) : line + " " + std::string(word);
-        if (!line.empty() && painter.ctx().text_size(next, font).x > width) {
-            flush();
-            next = std::string(word);
-        }
-        line = std::move(next);
-        start = end + 1;
     }
-    if (!line.empty())
-        flush();
     return y - pos.y;
 }
 
@@ -167,14 +151,13 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     const float y0 = inner.top();
     const gui::Painter p = area.painter();
 
-    // The developer switch's label is too long for the indent in the narrower
-    // column of the standalone card: there it starts at the column's edge.
-    const auto modules = [&](float x0, float x1, float indent) {
+    const auto modules = [&](float x0, float x1) {
         widgets::group_title(p, "Modules", {x0, y0});
         panel.folder(area, s, settings_panel::Folder::Modules, x0, x1, y0 + 22);
-        gui::Response dev = area.checkbox({{x0 + indent, y0 + 86}, {x1, y0 + 106}},
-                                          gui::Id("settings-developer"), s.unsigned_modules,
-                                          "Developer mode: load my own unsigned compiled modules");
+        gui::Response dev = area.checkbox(
+            {{x0 + 104, y0 + 86}, {x1, y0 + 106}}, gui::Id("settings-developer"),
+            s.unsigned_modules, "Developer mode: load my own unsigned compiled modules", true,
+            gui::FontId::proportional(11), theme::color(Role::text));
         dev.on_hover_text(
             "For module developers (the Kelvane Rivirav SDK): loads the unsigned native modules "
             "in the folder's compiled/. They run in your DAW like a plugin does: only turn this on "
@@ -205,12 +188,12 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
         panel.audio.show(area, s, x0, x0 + width, y0 + 22);
         divider(x0, x0 + width, 22 + audio::panel_height + 12);
         look(x0, x0 + width, y0 + 22 + audio::panel_height + 24);
-        modules(right, inner.right(), 0);
+        modules(right, inner.right());
         divider(right, inner.right(), 124);
         samples(right, inner.right());
         panel.audio.bottom_row(area, x0, close);
     } else {
-        modules(inner.left(), inner.right(), 104);
+        modules(inner.left(), inner.right());
         divider(rect.left(), rect.right(), 124);
         samples(inner.left(), inner.right());
         divider(rect.left(), rect.right(), 254);

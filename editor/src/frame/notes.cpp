@@ -64,10 +64,13 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
         const gui::Rect edit{r.min, {r.right(), r.top() + rows * row + 8}};
         // Whether the editor had the keys in the frame before.
         const bool had = in.ctx().memory().get_temp<bool>(notes_id).value_or(false);
-        const gui::Response resp = in.text_edit(edit, notes_id, w.notes.buffer,
-                                                {.hint = "Notes about this patch: click to write",
-                                                 .multiline = true,
-                                                 .font = gui::FontId::proportional(12)});
+        const gui::Response resp =
+            in.text_edit(edit, notes_id, w.notes.buffer,
+                         {.hint = "Notes about this patch: click to write",
+                          .multiline = true,
+                          .font = gui::FontId::proportional(12),
+                          .hint_font = gui::FontId::proportional(11),
+                          .hint_color = kelvane_ui::theme::color(Role::faint)});
         if (resp.changed) {
             w.notes.dirty = true;
             w.notes.edited_at = in.input().time;

@@ -1,8 +1,10 @@
 #include "kelplugin/editor/publish_picture.hpp"
 
+#include "kelplugin/editor/backdrop.hpp"
 #include "kelplugin/editor/patch_link.hpp"
 #include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
+#include "kelvane_ui/theme/active.hpp"
 
 #include <cmath>
 
@@ -12,8 +14,18 @@ namespace gui = kelvane_ui::gui;
 namespace snapshot = kelvane_ui::snapshot;
 
 std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, Shared& shared,
-                                                            const settings::Layout& layout) {
+                                                            const settings::Layout& layout,
+                                                            const kelvane_ui::theme::Theme& look) {
+    kelvane_ui::theme::WindowLook here;
+    const kelvane_ui::theme::WindowLook::Scope scope(here);
+    kelvane_ui::theme::apply_here(look);
     patch::PatchView view;
+    if (look.background && !look.background->image.empty()) {
+        // Read now, so that the first pass has it; the frames of a window
+        // read it on a thread and show it when it comes.
+        view.backdrop.read_now(
+            backdrop::key_of(look.background->image, backdrop::options_of(*look.background)));
+    }
     PatchLayout areas{layout.voice_share, layout.areas, true};
     follow(view, shared);
     snapshot::Snapshot snap(1280, 720, 1.25f);

@@ -38,12 +38,13 @@ void publish(gui::Context&, KelParams&, Shared& shared, Window& w) {
         card.progress->text = "Publishing “" + card.title + "”…";
     }
     // The picture takes a while to draw: it is drawn on the task's thread, so
-    // the host's message thread, which runs the frames, never waits for it.
+    // the host's message thread, which runs the frames, never waits for it. It
+    // takes the window's look as it is now.
     card.task.start([folder = w.settings.user_patch_dir, job = std::move(job),
                      progress = card.progress, params = w.params, shared = w.shared,
-                     layout = w.settings.layout]() mutable {
+                     layout = w.settings.layout, look = kelvane_ui::theme::current()]() mutable {
         if (params && shared)
-            job.picture = publishing_picture(*params, *shared, layout);
+            job.picture = publishing_picture(*params, *shared, layout, look);
         return share_card::ShareCard::start(folder, job, *progress);
     });
 }

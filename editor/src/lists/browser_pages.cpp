@@ -17,27 +17,6 @@ using kelvane_ui::theme::Role;
 
 constexpr float row_height = 22.0f;
 
-// The words of a text broken into lines no wider than `width` at `size`.
-std::vector<std::string> wrapped(std::string_view text, float size, float width) {
-    std::vector<std::string> lines(1);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view word = text.substr(at, end - at);
-        std::string& last = lines.back();
-        const std::string joined =
-            last.empty() ? std::string(word) : last + " " + std::string(word);
-        if (!last.empty() && kelvane_ui::widgets::text_width(joined, size) > width)
-            lines.emplace_back(word);
-        else
-            last = joined;
-        at = end + 1;
-    }
-    return lines;
-}
-
 // A page in a scroll area whose height is what the page used last frame.
 template <class Draw> void scrolled(gui::Ui& ui, gui::Rect rect, gui::Id id, Draw draw) {
     gui::Memory& memory = ui.ctx().memory();
@@ -85,9 +64,10 @@ void Page::heading(std::string_view text, kelvane_ui::Color32 c) {
 }
 
 void Page::line(std::string_view text, kelvane_ui::Color32 c) {
-    for (const std::string& l : wrapped(text, 10, width_)) {
+    const gui::FontId font = gui::FontId::proportional(10);
+    for (const std::string& l : kelvane_ui::widgets::wrap(ui_.ctx(), text, font, width_)) {
         const gui::Rect r = take(14);
-        ui_.painter().text(r.min, gui::Align2::left_top(), l, gui::FontId::proportional(10), c);
+        ui_.painter().text(r.min, gui::Align2::left_top(), l, font, c);
     }
 }
 

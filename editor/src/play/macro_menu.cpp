@@ -6,6 +6,7 @@
 #include "kelvane_ui/theme/active.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelplugin::editor::patch {
 
@@ -45,6 +46,14 @@ std::uint64_t menu_variation(double variation_param, const rovivev::patch::Patch
     return vi;
 }
 
+namespace {
+
+std::string reach_of(const patch::MacroTarget& row) {
+    return row.from + " → " + row.to;
+}
+
+} // namespace
+
 std::string typed_name(std::string_view text, std::uint8_t k) {
     if (kelplugin::text::trim(text) == "Macro " + std::to_string(k + 1))
         return {};
@@ -55,9 +64,28 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
                 const std::optional<rovivev::patch::Patch>& patch, double variation_param,
                 std::optional<MenuResult>& chosen) {
     auto& memory = menu.ctx().memory();
+    const gui::FontId font = gui::FontId::proportional(13);
+    const auto width = [&](std::string_view text) { return menu.ctx().text_size(text, font).x; };
+    std::vector<patch::MacroTarget> rows;
+    const std::uint64_t vi = patch ? menu_variation(variation_param, *patch) : 0;
+    if (patch)
+        rows = patch::macro_targets(*patch, vi, k);
+    constexpr float range_width = 120;
+    constexpr float remove_width = 24;
+    constexpr float spacing = 8;
+    // At least 300 wide, and wide enough for a target's row on one line while
+    // that stays a menu's width; longer rows wrap.
+    float widest = 300;
+    for (const patch::MacroTarget& row : rows)
+        widest = std::max(widest, std::ceil(width(row.name) + range_width + width(reach_of(row)) +
+                                            remove_width + 3 * spacing) +
+                                      1);
+    menu.menu_min_width(std::min(widest, 560.0f));
     const gui::Id name_id = gui::Id("macro-name").with(k);
+    menu.align_to_fields();
     menu.label("Name", theme::color(Role::label), 13);
     std::string buffer = memory.get_temp<std::string>(name_id).value_or(shown);
+    menu.continue_row(200);
     const gui::Response field = menu.menu_text_edit(name_id, buffer, "", 200, false);
     if (field.changed)
         memory.insert_temp(name_id, buffer);
@@ -68,18 +96,17 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
     }
     menu.separator();
 
-    std::vector<patch::MacroTarget> rows;
-    const std::uint64_t vi = patch ? menu_variation(variation_param, *patch) : 0;
-    if (patch)
-        rows = patch::macro_targets(*patch, vi, k);
     if (rows.empty())
         menu.label("It moves nothing yet.", theme::color(Role::muted), 13);
+    // One row per target, wrapping where the menu ends.
     for (const patch::MacroTarget& row : rows) {
+        menu.align_to_fields();
         menu.label(row.name, theme::color(Role::text), 13);
         const gui::Id range_id = gui::Id("macro-range").with(k).with(row.module).with(row.knob);
         float range = memory.get_temp<float>(range_id).value_or(row.range);
+        menu.continue_row(range_width);
         const gui::Response slider =
-            menu.drag_value(range_id, range, -row.span, row.span, row.span / 200.0f, 120.0f);
+            menu.drag_value(range_id, range, -row.span, row.span, row.span / 200.0f, range_width);
         slider.on_hover_text("How far the macro's full turn takes it");
         if (slider.changed)
             memory.insert_temp(range_id, range);
@@ -88,9 +115,12 @@ void macro_menu(gui::Ui& menu, std::uint8_t k, const std::string& shown,
                 chosen = patch::Action(patch::Action::MorphRange{k, row.module, row.knob, range});
             memory.remove<float>(range_id);
         }
-        menu.label(row.from + " → " + row.to, theme::color(Role::muted), 13);
-        const gui::Response remove = menu.menu_choice(
-            gui::Id("macro-remove").with(row.module).with(row.knob), "×", false, false);
+        const std::string reach = reach_of(row);
+        menu.continue_row(width(reach));
+        menu.label(reach, theme::color(Role::muted), 13);
+        menu.continue_row(remove_width);
+        const gui::Response remove =
+            menu.small_button(gui::Id("macro-remove").with(row.module).with(row.knob), "×");
         remove.on_hover_text("Take it off the macro");
         if (remove.clicked)
             chosen = patch::Action(patch::Action::RemoveMorph{k, row.module, row.knob});

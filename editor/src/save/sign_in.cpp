@@ -6,6 +6,8 @@
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
+#include <chrono>
+
 namespace kelplugin::editor::steps {
 
 namespace theme = kelvane_ui::theme;
@@ -31,6 +33,9 @@ void sign_in_card(gui::Ui& ui, Window& w, bool escape) {
             w.status = Message{"Signed in as " + *state.email, false};
         return;
     }
+    // The sign-in thread never wakes the window: while it works the card looks
+    // again every 100 ms, so the code and the outcome show without input.
+    ui.ctx().request_repaint_after(std::chrono::milliseconds(100));
     gui::Ui area = card_area(ui, ui.max_rect());
     const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "sign-in", {420, 190});
     const gui::Rect inner = widgets::card(area, rect, "Sign in");

@@ -8,10 +8,13 @@
 #include "kelvane_ui/snapshot/snapshot.hpp"
 #include "kelvane_ui/theme/active.hpp"
 
+#include "kel_testing/wait.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -78,6 +81,32 @@ TEST_F(AreaBackdrop, APictureLiesOverTheFillWithTheLooksOpacity) {
         EXPECT_NEAR(got[1], plain[1] / 2, 3);
         EXPECT_NEAR(got[2], plain[2] / 2, 3);
     }
+}
+
+// A picture over eight times the area's size, a checkerboard of single pixels:
+// shrunk into the area it is an even grey, without the black and white
+// specks that move when the view moves.
+TEST_F(AreaBackdrop, ALargePictureShrunkToTheAreaIsAnEvenGrey) {
+    constexpr int w = 1700, h = 850;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[static_cast<std::size_t>(y * w + x)] = (x + y) % 2 ? 255 : 0;
+    const fs::path png = dir / "checks.png";
+    stbi_write_png(png.c_str(), w, h, 1, px.data(), w);
+    look_with(png, 1);
+    ASSERT_TRUE(
+        kel_testing::wait_until([&] { return v.backdrop.texture.valid(); }, [&] { frame(); }));
+    const snapshot::Picture pic = frame();
+    // Above and below the empty area's hint in its middle.
+    int lightest = 0, darkest = 255;
+    for (int y : {10, 14, 18, 22, 26, 30, 70, 74, 78, 82, 86, 90})
+        for (int x = 20; x < 180; x += 3) {
+            lightest = std::max<int>(lightest, at(pic, x, y)[0]);
+            darkest = std::min<int>(darkest, at(pic, x, y)[0]);
+        }
+    EXPECT_NEAR(lightest, 128, 12);
+    EXPECT_NEAR(darkest, 128, 12);
 }
 
 TEST_F(AreaBackdrop, AMissingFileIsLoggedOnce) {

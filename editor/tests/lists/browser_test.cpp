@@ -1,10 +1,14 @@
 #include "kelplugin/editor/patch/add_menus.hpp"
 #include "kelplugin/editor/patch/browser_pages.hpp"
+#include "kelvane_ui/gui/visuals.hpp"
 #include "lists/lists_fixture.hpp"
+#include "role_ink.hpp"
 
 #include "kelvane_ui/testing/frame_driver.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kelplugin::editor::patch;
 using kelvane_ui::testing::FrameDriver;
@@ -138,4 +142,45 @@ TEST(FolderNotes, LinesAndColours) {
     const auto failed = native_note_lines(native, true);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].first, "acme/d.so: no entry point");
+}
+
+// A note line wider than the page breaks at spaces and, in a long path or word,
+// inside it: nothing drawn beyond the page's right edge, all of it drawn.
+TEST(BrowserPages, NoteLinesWrapAtThePagesWidth) {
+    namespace gui = kelvane_ui::gui;
+    const gui::Rect content{{10, 10}, {210, 190}};
+    const std::string long_path =
+        "/home/someone/Music/Kelvane/Modules/a-folder-named-at-length/compiled/native";
+    for (const std::string& text :
+         {long_path, "A note: " + long_path + " and then more words after the path"}) {
+        SCOPED_TRACE(text);
+        const auto draw = [&] {
+            kelvane_ui::snapshot::Snapshot snap(400, 200, 1);
+            kelvane_ui::theme::install(snap.context());
+            return snap.run({}, [&](gui::Ui& ui) {
+                Page page(ui, content);
+                page.line(text, kelvane_ui::theme::color(Role::muted));
+            });
+        };
+        const role_ink::Ink ink = role_ink::of(Role::muted, draw);
+        const auto drawn = ink.bounds({{0, 0}, {400, 200}});
+        ASSERT_TRUE(drawn);
+        EXPECT_LE(drawn->right(), content.right() + 1);
+        EXPECT_GE(ink.bands({{0, 0}, {400, 200}}).size(), 2u);
+        // The whole text is drawn: the lines hold as much ink as one line of
+        // it drawn on a page wide enough.
+        const role_ink::Ink one = role_ink::of(Role::muted, [&] {
+            kelvane_ui::snapshot::Snapshot snap(1200, 40, 1);
+            kelvane_ui::theme::install(snap.context());
+            return snap.run({}, [&](gui::Ui& ui) {
+                Page page(ui, {{0, 0}, {1200, 40}});
+                page.line(text, kelvane_ui::theme::color(Role::muted));
+            });
+        });
+        const auto count = [](const role_ink::Ink& i) {
+            return std::count(i.mask.begin(), i.mask.end(), true);
+        };
+        EXPECT_NEAR(static_cast<double>(count(ink)), static_cast<double>(count(one)),
+                    0.1 * static_cast<double>(count(one)));
+    }
 }

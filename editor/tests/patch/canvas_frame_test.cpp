@@ -3,6 +3,9 @@
 
 #include "view_fixture.hpp"
 
+#include "../role_ink.hpp"
+#include "kelvane_ui/gui/visuals.hpp"
+
 #include "kelplugin/editor/patch/canvas_frame.hpp"
 #include "kelvane_ui/gui/context.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
@@ -190,6 +193,38 @@ TEST_F(CanvasFrame, StartOfMaking) {
     v.start_making(std::vector<std::uint32_t>{1});
     EXPECT_TRUE(item({Endpoint::Kind::Knob, 1, 1}).shown);
     EXPECT_FALSE(item({Endpoint::Kind::Knob, 1, 1}).note);
+}
+
+// The card as drawn: every tick box labelled at 10.5 in `secondary`, and a
+// problem longer than the card broken into lines inside it, a long word too.
+TEST_F(CanvasFrame, MakeCardTextsAsDrawn) {
+    v.start_making(std::vector<std::uint32_t>{1, 2});
+    ASSERT_TRUE(v.making);
+    v.body = {{0, 0}, {1000, 600}};
+    const gui::Rect shown{{1000 - popup_inset - make_card_width, popup_inset},
+                          {1000 - popup_inset, 600 - popup_inset}};
+    std::vector<Action> actions;
+    const auto draw = [&] {
+        kelvane_ui::snapshot::Snapshot snap(1000, 600, 1);
+        kelvane_ui::theme::install(snap.context());
+        kelvane_ui::snapshot::Picture p;
+        for (int pass = 0; pass < 3; ++pass)
+            p = snap.run({}, [&](gui::Ui& ui) { v.make_card(ui, 0, actions); });
+        return p;
+    };
+    const role_ink::Ink secondary = role_ink::of(kelvane_ui::theme::Role::secondary, draw);
+    const auto rows = secondary.bands(shown);
+    ASSERT_GE(rows.size(), 4u);
+    for (const auto& [top, bottom] : rows)
+        EXPECT_LE(bottom - top, 12) << "a tick label " << bottom - top << " pixels high";
+
+    v.making->problem = "Two of its inputs are named Frequency-modulation-of-the-oscillator-in-"
+                        "the-voice-area. Give each a name of its own.";
+    const role_ink::Ink error = role_ink::of(kelvane_ui::theme::Role::error, draw);
+    const auto problem = error.bounds(shown);
+    ASSERT_TRUE(problem);
+    EXPECT_LE(problem->right(), shown.right() - 8);
+    EXPECT_GE(error.bands(shown).size(), 3u);
 }
 
 // "Module" is in the patch and "Module 2" in the modules folder. The first

@@ -9,6 +9,7 @@
 
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -45,27 +46,6 @@ State item_state(bool open = false) {
     return State::inactive;
 }
 
-// The font nearest the size pushed for the scope.
-class FontScope {
-public:
-    FontScope(Context& ctx, FontId font) {
-        const BakedFont* f = ContextAccess::impl(ctx).nearest(font.family, font.size);
-        if (f != nullptr && f->font != nullptr) {
-            ImGui::PushFont(f->font);
-            pushed_ = true;
-        }
-    }
-    ~FontScope() {
-        if (pushed_)
-            ImGui::PopFont();
-    }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-private:
-    bool pushed_ = false;
-};
-
 Response library_response(Context& ctx, Layer layer, Id id, Rect rect) {
     Response r{.ctx = &ctx, .id = id, .rect = rect, .layer = layer, .sense = Sense::click_only()};
     r.hovered = ImGui::IsItemHovered();
@@ -79,6 +59,23 @@ bool usable(Rect r) {
     return r.is_finite() && !r.is_empty();
 }
 
+void multiline_hint(Context::Impl& im, ImGuiID field_id, const std::string& hint,
+                    const Ui::TextEditOptions& options) {
+    char name[512];
+    std::snprintf(name, sizeof name, "%s/##text_%08X", ImGui::GetCurrentWindow()->Name, field_id);
+    ImGuiWindow* field = ImGui::FindWindowByName(name);
+    const BakedFont* f = im.nearest(options.hint_font.family, options.hint_font.size);
+    if (field == nullptr || f == nullptr || f->font == nullptr)
+        return;
+    const ImVec2 at(field->Pos.x + 6, field->Pos.y + 4);
+    const ImU32 colour = options.hint_color ? to_imgui(*options.hint_color)
+                                            : ImGui::GetColorU32(ImGuiCol_TextDisabled);
+    const ImVec4 clip(field->InnerClipRect.Min.x, field->InnerClipRect.Min.y,
+                      field->InnerClipRect.Max.x, field->InnerClipRect.Max.y);
+    field->DrawList->AddText(f->font, f->library_size(options.hint_font.size), at, colour,
+                             hint.data(), hint.data() + hint.size(), 0.0f, &clip);
+}
+
 } // namespace
 
 Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options) {
@@ -87,7 +84,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
         return r;
     block(rect);
     WindowScope ws(window_);
-    FontScope fs(*ctx_, options.font);
+    FontScope fs(ContextAccess::impl(*ctx_), options.font);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, to_imgui_vec4(theme::color(Role::well)));
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, to_imgui_vec4(theme::color(Role::well)));
@@ -102,15 +99,14 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     if (options.focus)
         ImGui::SetKeyboardFocusHere();
     if (options.multiline) {
+        const ImGuiID field_id = ImGui::GetID("##text");
         r.changed =
             ImGui::InputTextMultiline("##text", &text, ImVec2(rect.width(), rect.height()), flags);
         // The library's many-line field has no hint of its own: it is drawn
-        // where the text would start, as the one-line field draws it.
-        if (text.empty() && !hint.empty()) {
-            const ImVec2 at(ImGui::GetItemRectMin().x + 6, ImGui::GetItemRectMin().y + 4);
-            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled),
-                                                hint.c_str());
-        }
+        // where the text would start, into the field's own window, which lies
+        // over this one with its opaque fill.
+        if (text.empty() && !hint.empty())
+            multiline_hint(ContextAccess::impl(*ctx_), field_id, hint, options);
     } else {
         ImGui::SetNextItemWidth(rect.width());
         r.changed = ImGui::InputTextWithHint("##text", hint.c_str(), &text, flags);
@@ -128,23 +124,33 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     return r;
 }
 
-Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label, bool enabled) {
+Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label, bool enabled,
+                      FontId font, std::optional<Color32> color) {
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
     if (!adds_now() || !usable(rect))
         return r;
     block(rect);
     WindowScope ws(window_);
+    FontScope fs(ContextAccess::impl(*ctx_), font);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
+    const float pad_y =
+        std::clamp((rect.height() - ImGui::GetFontSize()) / 2, 0.0f, GImGui->Style.FramePadding.y);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(GImGui->Style.FramePadding.x, pad_y));
+    if (color)
+        ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_vec4(*color));
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     std::string text = displayable(label) + "##check";
     ImGui::BeginDisabled(!enabled);
     bool changed = ImGui::Checkbox(text.c_str(), &value);
     ImGui::EndDisabled();
+    const float box = ImGui::GetFrameHeight();
+    if (color)
+        ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
     r = library_response(*ctx_, layer_, id, rect);
     r.changed = changed;
     State state = enabled ? item_state() : State::inactive;
     ImGui::PopID();
-    float box = ImGui::GetFrameHeight();
     Vec2 min = from_imgui(ImGui::GetItemRectMin());
     painter().rect_stroke(Rect::from_min_size(min, {box, box}), GImGui->Style.FrameRounding,
                           {1, outline_of(state)});

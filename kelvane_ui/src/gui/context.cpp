@@ -1,3 +1,4 @@
+#include "gui/glyph_atlas.hpp"
 #include "gui/impl.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
@@ -9,7 +10,8 @@
 
 namespace kelvane_ui::gui {
 
-void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, TextureStore& store);
+void install_atlas(Context::Impl& im, const GlyphAtlas& drawn, ColorImage image, float ppp,
+                   TextureStore& store);
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen);
 
 namespace {
@@ -214,6 +216,15 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
         std::cerr << "Warning: a GUI frame was started inside a frame of the same context\n";
         return out;
     }
+    const float ppp = sane(raw.pixels_per_point, 0.25f, 8.0f, 1.0f);
+    // Fonts are drawn before the library's lock is taken, so that frames of
+    // other contexts go on meanwhile; only handing them over holds it.
+    std::shared_ptr<const GlyphAtlas> fonts;
+    ColorImage atlas_image;
+    if (im.fonts_dirty || ppp != im.baked_ppp) {
+        fonts = glyph_atlas(font_defs_, ppp);
+        atlas_image = fonts->image;
+    }
     ImGuiScope scope(im.imgui);
     ImGuiIO& io = ImGui::GetIO();
 
@@ -223,12 +234,11 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
         now = im.input.time;
     float dt = im.frames == 0 ? 1.0f / 60 : static_cast<float>(now - im.input.time);
     io.DeltaTime = sane(dt, 1e-5f, 1.0f, 1.0f / 60);
-    float ppp = sane(raw.pixels_per_point, 0.25f, 8.0f, 1.0f);
     Vec2 screen{sane(raw.screen_size.x, 0, 1e5f, 0), sane(raw.screen_size.y, 0, 1e5f, 0)};
     io.DisplaySize = to_imgui(screen);
     io.DisplayFramebufferScale = ImVec2(ppp, ppp);
-    if (im.fonts_dirty || ppp != im.baked_ppp)
-        bake_fonts(im, font_defs_, ppp, *textures_);
+    if (fonts)
+        install_atlas(im, *fonts, std::move(atlas_image), ppp, *textures_);
 
     im.input.screen_rect = {{0, 0}, screen};
     im.input.pixels_per_point = ppp;
@@ -325,13 +335,21 @@ Ui Context::layer_ui(Layer layer) {
     return Ui(*this, layer, screen_rect(), screen_rect(), impl_->windows[index_of(layer)]);
 }
 
+void Context::bake_outside_frames() {
+    Impl& im = *impl_;
+    if (im.in_frame || !(im.fonts_dirty || im.baked_ppp == 0))
+        return;
+    const float ppp = im.baked_ppp > 0 ? im.baked_ppp : im.input.pixels_per_point;
+    const std::shared_ptr<const GlyphAtlas> fonts = glyph_atlas(font_defs_, ppp);
+    ColorImage image = fonts->image;
+    ImGuiScope scope(im.imgui);
+    install_atlas(im, *fonts, std::move(image), ppp, *textures_);
+}
+
 Vec2 Context::text_size(std::string_view text, FontId font) {
     Impl& im = *impl_;
+    bake_outside_frames();
     ImGuiScope scope(im.imgui);
-    if (!im.in_frame && (im.fonts_dirty || im.baked_ppp == 0)) {
-        bake_fonts(im, font_defs_, im.baked_ppp > 0 ? im.baked_ppp : im.input.pixels_per_point,
-                   *textures_);
-    }
     const BakedFont* f = im.nearest(font.family, font.size);
     if (f == nullptr || f->font == nullptr || !(font.size > 0) || !std::isfinite(font.size))
         return {0, 0};

@@ -1,55 +1,37 @@
+#include "gui/glyph_atlas.hpp"
 #include "gui/impl.hpp"
 
-#include <stb/stb_truetype.h>
-
 #include <cmath>
-#include <iostream>
+#include <cstring>
+
+namespace kelvane_ui::embedded {
+extern const unsigned char dejavu_sans[];
+extern const std::size_t dejavu_sans_size;
+} // namespace kelvane_ui::embedded
 
 namespace kelvane_ui::gui {
 
 namespace {
 
 constexpr std::uint16_t ranges[] = {
-    0x0020, 0x00FF, // Basic Latin and Latin-1 Supplement
-    0x0100, 0x017F, // Latin Extended-A
+    0x0020, 0x017F, // Basic Latin, Latin-1 Supplement and Latin Extended-A
     0x2000, 0x206F, // General Punctuation
+    0x20A0, 0x20BF, // Currency Symbols
+    0x2190, 0x2199, // arrows
+    0x2212, 0x2212, // minus sign
+    0x2605, 0x2606, // black and white star
+    0xFFFD, 0xFFFD, // replacement character, drawn for any character the faces lack
     0,
 };
-
-// Point sizes baked per family; text at other sizes scales the nearest.
-constexpr float proportional_sizes[] = {9, 11, 14, 18, 24, 32};
-constexpr float monospace_sizes[] = {10, 14, 20};
-
-bool is_loadable(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 12)
-        return false;
-    int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
-    if (offset < 0)
-        return false;
-    stbtt_fontinfo info;
-    return stbtt_InitFont(&info, bytes.data(), offset) != 0;
-}
-
-// The face's line height (ascent to descent) per em.
-float height_per_em(const FontData& face) {
-    if (face.builtin)
-        return 1;
-    stbtt_fontinfo info;
-    if (stbtt_InitFont(&info, face.bytes.data(),
-                       stbtt_GetFontOffsetForIndex(face.bytes.data(), 0)) == 0)
-        return 1;
-    int ascent = 0;
-    int descent = 0;
-    int gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    float per_em = stbtt_ScaleForMappingEmToPixels(&info, 1) * static_cast<float>(ascent - descent);
-    return per_em > 0.1f && per_em < 10 ? per_em : 1;
-}
 
 } // namespace
 
 const std::uint16_t* baked_glyph_ranges() {
     return ranges;
+}
+
+std::span<const std::uint8_t> dejavu_sans() {
+    return {embedded::dejavu_sans, embedded::dejavu_sans_size};
 }
 
 FontData FontData::from_owned(std::vector<std::uint8_t> bytes) {
@@ -60,8 +42,9 @@ FontData FontData::from_owned(std::vector<std::uint8_t> bytes) {
 FontDefinitions FontDefinitions::library_defaults() {
     FontDefinitions defs;
     defs.font_data.emplace(library_face_name, FontData::library_default());
-    defs.families[FontFamily::proportional] = {library_face_name};
-    defs.families[FontFamily::monospace] = {library_face_name};
+    defs.font_data.emplace(symbols_face_name, FontData::from_static(dejavu_sans()));
+    defs.families[FontFamily::proportional] = {library_face_name, symbols_face_name};
+    defs.families[FontFamily::monospace] = {library_face_name, symbols_face_name};
     return defs;
 }
 
@@ -78,71 +61,82 @@ const BakedFont* Context::Impl::nearest(FontFamily family, float points) const {
     return best;
 }
 
-// Bakes every family at its sizes for the pixels per point and hands the atlas
-// to the texture store as texture 0.
-void bake_fonts(Context::Impl& im, const FontDefinitions& defs, float ppp, TextureStore& store) {
+FontScope::FontScope(Context::Impl& im, FontId font) {
+    const BakedFont* f = im.nearest(font.family, font.size);
+    if (f == nullptr || f->font == nullptr || !(font.size > 0) || !std::isfinite(font.size))
+        return;
+    // The library sizes the font when it is pushed, by its scale.
+    const float kept = f->font->Scale;
+    f->font->Scale = font.size * im.baked_ppp / f->pixels;
+    ImGui::PushFont(f->font);
+    f->font->Scale = kept;
+    pushed_ = true;
+}
+
+FontScope::~FontScope() {
+    if (pushed_)
+        ImGui::PopFont();
+}
+
+// Hands an atlas drawn beforehand to the library, under its lock: the fonts
+// and their glyphs, the library's own marks in the room the atlas left for
+// them, and the picture (a copy of the atlas's, made before the lock) as
+// texture 0.
+void install_atlas(Context::Impl& im, const GlyphAtlas& drawn, ColorImage image, float ppp,
+                   TextureStore& store) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
     for (auto& b : im.baked)
         b.clear();
-
-    auto add_family = [&](FontFamily family, std::span<const float> sizes) {
-        std::vector<const FontData*> faces;
-        if (auto it = defs.families.find(family); it != defs.families.end()) {
-            for (const auto& name : it->second) {
-                auto data = defs.font_data.find(name);
-                if (data == defs.font_data.end())
-                    continue;
-                if (!data->second.builtin && !is_loadable(data->second.bytes)) {
-                    std::cerr << "Warning: font face \"" << name
-                              << "\" is not a usable TrueType font\n";
-                    continue;
-                }
-                faces.push_back(&data->second);
-            }
-        }
-        static const FontData fallback = FontData::library_default();
-        if (faces.empty())
-            faces.push_back(&fallback);
-        const float ratio = height_per_em(*faces.front());
-        for (float points : sizes) {
-            float pixels = std::max(1.0f, std::round(points * ppp));
-            float line = pixels * ratio;
-            ImFont* font = nullptr;
-            for (std::size_t i = 0; i < faces.size(); ++i) {
-                ImFontConfig cfg;
-                cfg.MergeMode = i > 0;
-                cfg.SizePixels = line;
-                cfg.GlyphRanges = ranges;
-                cfg.OversampleH = 2;
-                cfg.OversampleV = 1;
-                ImFont* added = nullptr;
-                if (faces[i]->builtin) {
-                    added = atlas->AddFontDefault(&cfg);
-                } else {
-                    cfg.FontDataOwnedByAtlas = false;
-                    auto bytes = faces[i]->bytes;
-                    added = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()),
-                                                        static_cast<int>(bytes.size()), line, &cfg,
-                                                        ranges);
-                }
-                if (i == 0)
-                    font = added;
-            }
-            im.baked[static_cast<std::size_t>(family)].push_back({pixels, ratio, font});
-        }
-    };
-    add_family(FontFamily::proportional, proportional_sizes);
-    add_family(FontFamily::monospace, monospace_sizes);
-
-    unsigned char* pixels = nullptr;
-    int w = 0;
-    int h = 0;
-    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-    ColorImage image(static_cast<std::size_t>(w), static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        image.pixels[i] = {pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
+    atlas->Flags |= ImFontAtlasFlags_NoMouseCursors;
+    atlas->ConfigData.reserve(static_cast<int>(drawn.fonts.size()));
+    for (const AtlasFont& f : drawn.fonts) {
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;
+        config.SizePixels = f.line;
+        config.DstFont = IM_NEW(ImFont);
+        atlas->Fonts.push_back(config.DstFont);
+        atlas->ConfigData.push_back(config);
     }
+    ImFontAtlasBuildInit(atlas);
+    ImFontAtlasCustomRect* white = atlas->GetCustomRectByIndex(atlas->PackIdMouseCursors);
+    white->X = static_cast<unsigned short>(drawn.white[0]);
+    white->Y = static_cast<unsigned short>(drawn.white[1]);
+    if (atlas->PackIdLines >= 0) {
+        ImFontAtlasCustomRect* lines = atlas->GetCustomRectByIndex(atlas->PackIdLines);
+        lines->X = static_cast<unsigned short>(drawn.lines[0]);
+        lines->Y = static_cast<unsigned short>(drawn.lines[1]);
+    }
+    atlas->TexWidth = static_cast<int>(drawn.width);
+    atlas->TexHeight = static_cast<int>(drawn.height);
+    atlas->TexUvScale =
+        ImVec2(1.0f / static_cast<float>(drawn.width), 1.0f / static_cast<float>(drawn.height));
+    // The marks are drawn into the library's own picture and copied out.
+    atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(drawn.width * drawn.height));
+    std::memset(atlas->TexPixelsAlpha8, 0, drawn.width * drawn.height);
+    for (std::size_t i = 0; i < drawn.fonts.size(); ++i) {
+        const AtlasFont& f = drawn.fonts[i];
+        ImFontConfig* config = &atlas->ConfigData[static_cast<int>(i)];
+        ImFont* font = config->DstFont;
+        ImFontAtlasBuildSetupFont(atlas, font, config, f.ascent, f.descent);
+        for (const AtlasGlyph& g : f.glyphs)
+            font->AddGlyph(config, static_cast<ImWchar>(g.codepoint), g.x0, g.y0, g.x1, g.y1, g.u0,
+                           g.v0, g.u1, g.v1, g.advance);
+        im.baked[static_cast<std::size_t>(f.family)].push_back({f.pixels, f.height_per_em, font});
+    }
+    ImFontAtlasBuildFinish(atlas);
+    atlas->TexReady = true;
+    auto copy_out = [&](std::array<int, 2> at, std::array<int, 2> size) {
+        for (int y = at[1]; y < at[1] + size[1]; ++y)
+            for (int x = at[0]; x < at[0] + size[0]; ++x) {
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * drawn.width + static_cast<std::size_t>(x);
+                image.pixels[i][3] = atlas->TexPixelsAlpha8[i];
+            }
+    };
+    copy_out(drawn.white, white_size);
+    if (atlas->PackIdLines >= 0)
+        copy_out(drawn.lines, lines_size());
     atlas->ClearTexData();
     atlas->SetTexID(
         reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(TextureId::font_atlas().value)));

@@ -2,7 +2,9 @@
 
 #include "gui/impl.hpp"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
@@ -32,6 +34,13 @@ GLint wrap_of(TextureWrap w) {
 
 GLint filter_of(TextureFilter f) {
     return f == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR;
+}
+
+GLint minification_of(const TextureOptions& o) {
+    if (!o.mipmaps)
+        return filter_of(o.minification);
+    return o.minification == TextureFilter::nearest ? GL_NEAREST_MIPMAP_LINEAR
+                                                    : GL_LINEAR_MIPMAP_LINEAR;
 }
 
 } // namespace
@@ -92,6 +101,8 @@ void GlPainter::set_textures(const TexturesDelta& delta) {
             const auto [x, y] = *change.pos;
             glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), w, h,
                             GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+            if (change.options.mipmaps)
+                glGenerateMipmap(GL_TEXTURE_2D);
         } else {
             if (it == textures_.end()) {
                 GLuint name = 0;
@@ -101,11 +112,13 @@ void GlPainter::set_textures(const TexturesDelta& delta) {
             glBindTexture(GL_TEXTURE_2D, it->second);
             const TextureOptions& o = change.options;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_of(o.magnification));
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_of(o.minification));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minification_of(o));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap_of(o.wrap));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap_of(o.wrap));
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          image.pixels.data());
+            if (o.mipmaps)
+                glGenerateMipmap(GL_TEXTURE_2D);
         }
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
     }

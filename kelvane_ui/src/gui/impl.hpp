@@ -93,6 +93,19 @@ struct Context::Impl {
     const BakedFont* nearest(FontFamily family, float points) const;
 };
 
+// The library's current font for the scope: the baked font nearest the size,
+// scaled to it exactly.
+class FontScope {
+public:
+    FontScope(Context::Impl& im, FontId font);
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    bool pushed_ = false;
+};
+
 // The adapter's own access to a context's insides.
 struct ContextAccess {
     static Context::Impl& impl(Context& c) { return *c.impl_; }
@@ -110,8 +123,10 @@ inline Vec2 from_imgui(ImVec2 v) {
     return {v.x, v.y};
 }
 
-// U+2212 (minus sign) drawn as "-": no baked face has it.
-std::string displayable(std::string_view text);
+// The text as the library takes it: a copy ending in a zero.
+inline std::string displayable(std::string_view text) {
+    return std::string(text);
+}
 
 // Makes `window` the library's current window for the scope when it is not.
 class WindowScope {

@@ -72,6 +72,46 @@ Response Ui::menu_text_edit(Id id, std::string& text, std::string_view hint, flo
     return r;
 }
 
+void Ui::continue_row(float width) {
+    if (!adds_now())
+        return;
+    WindowScope ws(window_);
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const float after = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    if (after + width <= w->WorkRect.Max.x)
+        ImGui::SameLine();
+}
+
+void Ui::align_to_fields() {
+    if (!adds_now())
+        return;
+    WindowScope ws(window_);
+    ImGui::AlignTextToFramePadding();
+}
+
+void Ui::menu_min_width(float width) {
+    if (!adds_now() || !(width > 0))
+        return;
+    WindowScope ws(window_);
+    // Content as wide as that, without an item (and its spacing) below.
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    w->DC.CursorMaxPos.x = std::max(w->DC.CursorMaxPos.x, w->DC.CursorStartPos.x + width);
+}
+
+Response Ui::small_button(Id id, std::string_view label) {
+    Response r{.ctx = ctx_, .id = id, .layer = layer_, .sense = Sense::click_only()};
+    if (!adds_now())
+        return r;
+    WindowScope ws(window_);
+    ImGui::PushID(static_cast<int>(id.imgui_id()));
+    std::string text = displayable(label);
+    r.clicked = ImGui::SmallButton(text.c_str());
+    r.hovered = ImGui::IsItemHovered();
+    r.rect = {from_imgui(ImGui::GetItemRectMin()), from_imgui(ImGui::GetItemRectMax())};
+    ImGui::PopID();
+    return r;
+}
+
 void Ui::mark_next_row() {
     if (!adds_now())
         return;
@@ -90,16 +130,11 @@ void Ui::label(std::string_view text, Color32 color, float size) {
     if (!adds_now())
         return;
     WindowScope ws(window_);
-    const BakedFont* f = ContextAccess::impl(*ctx_).nearest(FontFamily::proportional, size);
-    const bool pushed = f != nullptr && f->font != nullptr;
-    if (pushed)
-        ImGui::PushFont(f->font);
+    FontScope font(ContextAccess::impl(*ctx_), FontId::proportional(size));
     ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_vec4(color));
     std::string shown = displayable(text);
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopStyleColor();
-    if (pushed)
-        ImGui::PopFont();
 }
 
 Response Ui::menu_slider(Id id, float& value, float min, float max, bool clamp) {

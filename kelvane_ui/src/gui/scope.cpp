@@ -42,21 +42,6 @@ ImVec4 to_imgui_vec4(Color32 c) {
     return {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f};
 }
 
-std::string displayable(std::string_view text) {
-    static constexpr std::string_view minus = "\xE2\x88\x92";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, minus.size(), minus) == 0) {
-            out += '-';
-            i += minus.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
 const char* layer_window_name(Layer layer) {
     switch (layer) {
     case Layer::background:

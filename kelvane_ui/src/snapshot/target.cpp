@@ -67,6 +67,21 @@ void Target::triangle(const std::array<gui::Vertex, 3>& vertices, const ClipRect
     }
     const double tw = static_cast<double>(texture.width);
     const double th = static_cast<double>(texture.height);
+    // How many texels one pixel spans, constant over the triangle: the level
+    // of detail of a mipmapped texture drawn smaller than it is.
+    double level = 0;
+    if (!texture.mipmaps.empty()) {
+        const double s1 = (v[1]->uv.x - v[0]->uv.x) * tw, s2 = (v[2]->uv.x - v[0]->uv.x) * tw;
+        const double t1 = (v[1]->uv.y - v[0]->uv.y) * th, t2 = (v[2]->uv.y - v[0]->uv.y) * th;
+        const double x1 = p[1].x - p[0].x, x2 = p[2].x - p[0].x;
+        const double y1 = p[1].y - p[0].y, y2 = p[2].y - p[0].y;
+        const double det = x1 * y2 - x2 * y1;
+        const double ds_dx = (s1 * y2 - s2 * y1) / det, ds_dy = (s2 * x1 - s1 * x2) / det;
+        const double dt_dx = (t1 * y2 - t2 * y1) / det, dt_dy = (t2 * x1 - t1 * x2) / det;
+        const double span = std::max(std::hypot(ds_dx, dt_dx), std::hypot(ds_dy, dt_dy));
+        if (span > 1 && std::isfinite(span))
+            level = std::log2(span);
+    }
 
     for (auto row = static_cast<std::size_t>(lo_y); row < static_cast<std::size_t>(hi_y); ++row) {
         const double cy = static_cast<double>(row) + 0.5;
@@ -83,7 +98,7 @@ void Target::triangle(const std::array<gui::Vertex, 3>& vertices, const ClipRect
             const double w2 = e01 / area;
             const double u = w0 * v[0]->uv.x + w1 * v[1]->uv.x + w2 * v[2]->uv.x;
             const double t = w0 * v[0]->uv.y + w1 * v[1]->uv.y + w2 * v[2]->uv.y;
-            const Rgba texel = texture.sample(u * tw - 0.5, t * th - 0.5);
+            const Rgba texel = texture.sample(u * tw - 0.5, t * th - 0.5, level);
             Rgba src;
             for (int c = 0; c < 4; ++c) {
                 src[c] = texel[c] * static_cast<float>(w0 * colour[0][c] + w1 * colour[1][c] +

@@ -117,6 +117,70 @@ Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
     return {fit(ui, text, gui::FontId::proportional(s), max_width), s};
 }
 
+namespace {
+
+// The longest start of a word that fits, broken after a slash, backslash or
+// hyphen when one lies in it; at least one character.
+std::size_t fitting_start(gui::Context& ctx, std::string_view word, gui::FontId font,
+                          float max_width) {
+    const auto starts = char_starts(word);
+    std::size_t lo = 1;                 // characters known to go on the line
+    std::size_t hi = starts.size() - 1; // characters known not to fit
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (ctx.text_size(word.substr(0, starts[mid]), font).x <= max_width)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const std::string_view part = word.substr(0, starts[lo]);
+    const std::size_t mark = part.find_last_of("/\\-");
+    if (mark != std::string_view::npos && mark > 0)
+        return mark + 1;
+    return part.size();
+}
+
+} // namespace
+
+std::vector<std::string> wrap(gui::Context& ctx, std::string_view text, gui::FontId font,
+                              float max_width) {
+    std::vector<std::string> lines;
+    auto fits = [&](std::string_view t) { return ctx.text_size(t, font).x <= max_width; };
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view paragraph = text.substr(at, end - at);
+        std::string line;
+        std::size_t w = 0;
+        while (w <= paragraph.size()) {
+            const std::size_t space = std::min(paragraph.find(' ', w), paragraph.size());
+            std::string_view word = paragraph.substr(w, space - w);
+            w = space + 1;
+            const std::string joined =
+                line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty()) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            while (!word.empty() && !fits(word)) {
+                const std::size_t cut = fitting_start(ctx, word, font, max_width);
+                lines.emplace_back(word.substr(0, cut));
+                word.remove_prefix(cut);
+            }
+            line = std::string(word);
+        }
+        lines.push_back(std::move(line));
+        if (end == text.size())
+            break;
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::string elide_start(std::string_view text, std::size_t n) {
     auto starts = char_starts(text);
     const std::size_t count = starts.size() - 1;

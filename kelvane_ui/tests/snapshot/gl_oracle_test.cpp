@@ -151,4 +151,57 @@ TEST(SnapshotOracle, AgreesWithTheOpenGl3Painter) {
     }
 }
 
+// A checkerboard of single pixels drawn at about an eighth of its size: with
+// mipmaps an even grey in both painters; without, each pixel samples a few
+// texels and shows black and white specks.
+TEST(SnapshotOracle, MipmappedTexturesShrinkToTheirMean) {
+    test::GlDisplay display;
+    if (!display.available())
+        GTEST_SKIP() << display.why_not();
+    auto painter = gui::GlPainter::create("#version 130");
+    ASSERT_TRUE(painter);
+    gui::ColorImage checks(256, 256);
+    for (std::size_t y = 0; y < 256; ++y)
+        for (std::size_t x = 0; x < 256; ++x) {
+            const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+            checks.at(x, y) = {v, v, v, 255};
+        }
+    for (bool mipmaps : {true, false}) {
+        SCOPED_TRACE(mipmaps);
+        snapshot::Snapshot snap(32, 32, 1);
+        theme::install(snap.context());
+        gui::TextureOptions options;
+        options.mipmaps = mipmaps;
+        gui::TextureHandle picture = snap.context().load_texture("checks", checks, options);
+        gui::RawInput raw;
+        raw.screen_size = {32, 32};
+        gui::FullOutput out = snap.context().run(raw, [&](gui::Context& c) {
+            c.layer_painter(gui::Layer::middle)
+                .image(picture.id(), {{0, 0}, {30, 30}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255});
+        });
+        const gui::ColorImage mine = snap.paint(out);
+        Fbo fbo(32, 32);
+        painter->set_textures(out.textures);
+        painter->paint(out.meshes, 1, {32, 32});
+        painter->free_textures(out.textures);
+        const gui::ColorImage theirs = fbo.read();
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        for (const gui::ColorImage* image : {&mine, &theirs}) {
+            int lightest = 0, darkest = 255;
+            for (std::size_t y = 2; y < 28; ++y)
+                for (std::size_t x = 2; x < 28; ++x) {
+                    lightest = std::max<int>(lightest, image->at(x, y)[0]);
+                    darkest = std::min<int>(darkest, image->at(x, y)[0]);
+                }
+            const char* who = image == &mine ? "snapshot" : "OpenGL";
+            if (mipmaps) {
+                EXPECT_NEAR(lightest, 128, 8) << who;
+                EXPECT_NEAR(darkest, 128, 8) << who;
+            } else {
+                EXPECT_GT(lightest - darkest, 100) << who;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -183,7 +183,7 @@ TEST(SnapshotTexture, PatchesAndWholeImages) {
     for (std::size_t y = 0; y < 5; ++y) {
         for (std::size_t x = 0; x < 4; ++x) {
             const bool changed = y == 3 && (x == 2 || x == 3);
-            EXPECT_EQ(tex.pixels[y * 4 + x][0], changed ? 1.0f : 10 / 255.0f) << x << "," << y;
+            EXPECT_EQ(tex.pixels[y * 4 + x][0], changed ? 255 : 10) << x << "," << y;
         }
     }
     EXPECT_EQ(tex.wrap, gui::TextureWrap::repeat) << "a patch keeps the wrap mode";
@@ -192,8 +192,8 @@ TEST(SnapshotTexture, PatchesAndWholeImages) {
     patch.image = gui::ColorImage(3, 3, {0, 0, 0, 0});
     patch.pos = std::array<std::size_t, 2>{3, 4};
     tex.apply(patch);
-    EXPECT_EQ(tex.pixels[4 * 4 + 3], Rgba{});
-    EXPECT_EQ(tex.pixels[3 * 4 + 3][0], 1.0f);
+    EXPECT_EQ(tex.pixels[4 * 4 + 3], (Rgba8{0, 0, 0, 0}));
+    EXPECT_EQ(tex.pixels[3 * 4 + 3][0], 255);
     patch.pos = std::array<std::size_t, 2>{9, 9};
     tex.apply(patch);
     EXPECT_EQ(tex.pixels.size(), 20u);
@@ -205,7 +205,7 @@ TEST(SnapshotTexture, PatchesAndWholeImages) {
     EXPECT_EQ(tex.width, 1u);
     EXPECT_EQ(tex.height, 2u);
     EXPECT_EQ(tex.wrap, gui::TextureWrap::mirrored);
-    expect_rgba(tex.pixels[1], {0.2f, 0.4f, 0.6f, 1});
+    EXPECT_EQ(tex.pixels[1], (Rgba8{51, 102, 153, 255}));
 }
 
 TEST(SnapshotPaint, TexturesClipAndSize) {

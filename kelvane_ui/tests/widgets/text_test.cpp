@@ -106,18 +106,6 @@ TEST(Capitals, FullUpperCasing) {
     EXPECT_EQ(to_upper("voice \xC3\xA9t\xC3\xA9"), "VOICE \xC3\x89T\xC3\x89");
 }
 
-TEST(Text, MinusSignDrawsAsHyphen) {
-    Installed f;
-    f.driver.step({}, [&](gui::Context& ctx) {
-        const auto font = gui::FontId::proportional(12);
-        EXPECT_EQ(ctx.text_size("\xE2\x88\x92"
-                                "5 dB",
-                                font)
-                      .x,
-                  ctx.text_size("-5 dB", font).x);
-    });
-}
-
 // Text at any size: measuring scales with the size, whichever baked size draws it.
 TEST(Text, AnySizeScales) {
     Installed f;

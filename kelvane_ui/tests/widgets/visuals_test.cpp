@@ -24,15 +24,15 @@ TEST(Install, ProportionalFamilyStartsWithTheEmbeddedFace) {
     install(d.ctx());
     const auto& defs = d.ctx().fonts();
     const auto& proportional = defs.families.at(gui::FontFamily::proportional);
-    ASSERT_EQ(proportional.size(), 2u);
+    const std::vector<std::string> defaults{gui::library_face_name, gui::symbols_face_name};
+    ASSERT_EQ(proportional.size(), 3u);
     EXPECT_EQ(proportional[0], "noto-sans-light");
-    EXPECT_EQ(proportional[1], gui::library_face_name);
-    EXPECT_EQ(defs.families.at(gui::FontFamily::monospace),
-              std::vector<std::string>{gui::library_face_name});
+    EXPECT_EQ(std::vector<std::string>(proportional.begin() + 1, proportional.end()), defaults);
+    EXPECT_EQ(defs.families.at(gui::FontFamily::monospace), defaults);
     EXPECT_EQ(defs.font_data.at("noto-sans-light").bytes.size(), 500520u);
     // Installing again keeps one entry.
     install(d.ctx());
-    EXPECT_EQ(d.ctx().fonts().families.at(gui::FontFamily::proportional).size(), 2u);
+    EXPECT_EQ(d.ctx().fonts().families.at(gui::FontFamily::proportional).size(), 3u);
 }
 
 // The base style follows the look's darkness; the table's roles overwrite it.

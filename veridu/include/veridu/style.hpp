@@ -25,10 +25,23 @@ struct Reference {
 using Paint = std::variant<NoPaint, Rgba, Reference>;
 
 using Declarations = std::vector<std::pair<std::string, std::string>>;
+
+// The body of one rule, shared by its selectors.
+struct RuleBody {
+    Declarations declarations;
+    // Applying it twice in a row comes to applying it once: it declares no
+    // opacity, transform or font size, which build on their own value.
+    bool settles = true;
+};
+// A rule body given `times` times in a row under one key (a rule whose
+// selectors name the key more than once).
+struct RuleRun {
+    std::shared_ptr<const RuleBody> body;
+    std::size_t times = 1;
+};
 // Selector key (a class name, or "#" and an id) to the bodies of its rules in
-// sheet order. The selectors of one rule share its body, so a rule of many
-// selectors and many declarations is kept once.
-using Rules = std::unordered_map<std::string, std::vector<std::shared_ptr<const Declarations>>>;
+// sheet order, each as often as the rule's selectors give the key.
+using Rules = std::unordered_map<std::string, std::vector<RuleRun>>;
 
 enum class LineJoin { Miter, Round, Bevel };
 enum class LineCap { Butt, Round, Square };
@@ -62,9 +75,12 @@ void collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients
 void add_sheet(std::string_view sheet, Rules& rules);
 // Declarations of a rule body or a "style" attribute.
 Declarations body_declarations(std::string_view body);
-// The element's declaration list: attributes, class rules, id rules, inline
-// style. A rule that matches by several of the element's classes counts once.
+// The element's declaration list: attributes, the rules of each class in the
+// order written (a class given twice counts twice), id rules, inline style.
+// A body that settles is kept at its last place only, which draws the same;
+// of the others at most `most_building` are kept, the last ones.
 Declarations properties(const std::vector<Attribute>& attributes, const Rules& rules);
+inline constexpr std::size_t most_building = 4096;
 // The value of the last declaration of that name, or null.
 const std::string* declared(const Declarations& list, std::string_view name);
 // The declaration list without its "transform" declarations (for the root).

@@ -73,23 +73,25 @@ Declarations body_declarations(std::string_view body) {
 
 void add_sheet(std::string_view sheet, Rules& rules) {
     std::string text = without_comments(sheet);
-    // Rules written alike share one body, so a sheet of one rule repeated
-    // matches an element once.
-    std::unordered_map<std::string_view, std::shared_ptr<const Declarations>> alike;
     split(text, '}', [&](std::string_view piece) {
         std::size_t brace = piece.find('{');
         if (brace == std::string_view::npos)
             return;
-        auto& body = alike[piece.substr(brace + 1)];
-        if (!body)
-            body = std::make_shared<const Declarations>(body_declarations(piece.substr(brace + 1)));
+        auto body = std::make_shared<RuleBody>();
+        body->declarations = body_declarations(piece.substr(brace + 1));
+        for (const auto& [name, value] : body->declarations)
+            if (name == "opacity" || name == "transform" || name == "font-size")
+                body->settles = false;
+        const std::shared_ptr<const RuleBody> shared = std::move(body);
         split(piece.substr(0, brace), ',', [&](std::string_view selector) {
             std::string key = key_of(selector);
             if (key.empty())
                 return;
             auto& list = rules[key];
-            if (list.empty() || list.back() != body)
-                list.push_back(body);
+            if (!list.empty() && list.back().body == shared)
+                ++list.back().times;
+            else
+                list.push_back({shared, 1});
         });
     });
 }
@@ -124,28 +126,52 @@ Declarations properties(const std::vector<Attribute>& attributes, const Rules& r
             out.emplace_back(name, value);
         }
     }
-    // Each matching rule once, in the last place one of its selectors gives it;
-    // a class word given twice is looked up once. So the list is never longer
-    // than the sheet, however many classes share a rule.
-    std::vector<const Declarations*> bodies;
-    std::unordered_set<const Declarations*> kept;
-    auto add = [&](const std::string& key) {
-        if (auto found = rules.find(key); found != rules.end())
-            for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
-                if (kept.insert(it->get()).second)
-                    bodies.push_back(it->get());
+    // The matching rule bodies, gathered from the last back to the first: a
+    // body that settles only where it comes last, since what it sets there is
+    // all that remains of it; the others as often as they come, up to the
+    // bound. A class seen before adds only bodies that build on themselves,
+    // so a class given many times costs no more than those.
+    std::vector<const RuleBody*> bodies;
+    std::unordered_set<const RuleBody*> placed;
+    std::size_t building = 0;
+    auto add_building = [&](const RuleRun& run) {
+        for (std::size_t n = 0; n < run.times && building < most_building; ++n, ++building)
+            bodies.push_back(run.body.get());
+    };
+    // The runs that build on themselves, for a list met again.
+    auto gather = [&](const std::vector<RuleRun>& runs) {
+        std::vector<const RuleRun*> builds;
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            if (it->body->settles) {
+                if (placed.insert(it->body.get()).second)
+                    bodies.push_back(it->body.get());
+                continue;
+            }
+            builds.push_back(&*it);
+            add_building(*it);
+        }
+        return builds;
     };
     if (id)
-        add("#" + *id);
+        if (auto found = rules.find("#" + *id); found != rules.end())
+            gather(found->second);
     if (classes) {
-        std::vector<std::string_view> words = words_of(*classes);
-        std::unordered_set<std::string_view> met;
-        for (auto it = words.rbegin(); it != words.rend(); ++it)
-            if (met.insert(*it).second)
-                add(std::string(*it));
+        const std::vector<std::string_view> words = words_of(*classes);
+        std::unordered_map<std::string_view, std::vector<const RuleRun*>> met;
+        for (auto it = words.rbegin(); it != words.rend(); ++it) {
+            if (auto again = met.find(*it); again != met.end()) {
+                if (building < most_building)
+                    for (const RuleRun* run : again->second)
+                        add_building(*run);
+                continue;
+            }
+            auto found = rules.find(std::string(*it));
+            met.emplace(*it, found == rules.end() ? std::vector<const RuleRun*>{}
+                                                  : gather(found->second));
+        }
     }
     for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
-        out.insert(out.end(), (*it)->begin(), (*it)->end());
+        out.insert(out.end(), (*it)->declarations.begin(), (*it)->declarations.end());
     if (style) {
         Declarations inline_style = body_declarations(*style);
         out.insert(out.end(), inline_style.begin(), inline_style.end());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veridu {
 namespace {
@@ -127,14 +128,69 @@ TEST(Styles, Precedence) {
     add_sheet(".a{fill:red} .b{fill:blue}", two);
     EXPECT_EQ(styled(two, {{"class", "b a"}}).fill, Paint(Rgba{1, 0, 0, 1}));
     EXPECT_EQ(styled(two, {{"class", "a\u00a0b"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+}
 
-    // A rule applies once however many of the element's classes it names, and
-    // rules written alike are one rule; the last place counts.
-    Rules shared;
-    add_sheet(".a, .b, #c {opacity:0.5} .d{fill:red} .e{fill:blue} .d{fill:red}", shared);
-    EXPECT_EQ(styled(shared, {{"class", "a b a"}, {"id", "c"}}).opacity, 0.5f);
-    EXPECT_EQ(styled(shared, {{"class", "d e"}}).fill, Paint(Rgba{0, 0, 1, 1}));
-    EXPECT_EQ(styled(shared, {{"class", "e d"}}).fill, Paint(Rgba{1, 0, 0, 1}));
+// Every class word, every selector that names it and every rule count, however
+// the rules are spaced: opacities multiply once per match.
+TEST(Styles, RepeatedClassesAndRulesCountEachTime) {
+    const struct {
+        const char* sheet;
+        std::vector<Attribute> attributes;
+        float opacity;
+    } cases[] = {
+        {".a{opacity:.5} .b{opacity:.5}", {{"class", "a b"}}, 0.25f},
+        {".a{opacity:.5} .b{opacity: .5}", {{"class", "a b"}}, 0.25f},
+        {".a{opacity:.5}\n.b { opacity : .5 ; }", {{"class", "a b"}}, 0.25f},
+        {".a{opacity:.5} .a{opacity:.5}", {{"class", "a"}}, 0.25f},
+        {".a, .a {opacity:.5}", {{"class", "a"}}, 0.25f},
+        {".x .a, .a {opacity:.5}", {{"class", "a"}}, 0.25f},
+        {".a{opacity:.5}", {{"class", "a a"}}, 0.25f},
+        {".a, .b, #c {opacity:0.5}", {{"class", "a b a"}, {"id", "c"}}, 0.0625f},
+        {".a{opacity:.5}", {{"class", "b"}}, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        Rules rules;
+        add_sheet(c.sheet, rules);
+        EXPECT_FLOAT_EQ(styled(rules, c.attributes).opacity, c.opacity);
+    }
+}
+
+// Where a rule comes again, its last place decides what it sets, as when
+// every match is applied in turn.
+TEST(Styles, TheLastPlaceOfARuleDecides) {
+    Rules rules;
+    add_sheet(".d{fill:red} .e{fill:blue} .d{fill:red} .f{x:1; stroke-width:2em} "
+              ".g{font-size:50%} .h{x:2}",
+              rules);
+    EXPECT_EQ(styled(rules, {{"class", "d e"}}).fill, Paint(Rgba{0, 0, 1, 1}));
+    EXPECT_EQ(styled(rules, {{"class", "e d"}}).fill, Paint(Rgba{1, 0, 0, 1}));
+    EXPECT_EQ(styled(rules, {{"class", "d e d"}}).fill, Paint(Rgba{1, 0, 0, 1}));
+    EXPECT_EQ(*declared(properties({{"class", "f h f"}}, rules), "x"), "1");
+    EXPECT_EQ(*declared(properties({{"class", "h f h"}}, rules), "x"), "2");
+    // The stroke width follows the font size where the rule comes last.
+    const Style s = styled(rules, {{"class", "f g f g"}});
+    EXPECT_FLOAT_EQ(s.font_size, 4);
+    EXPECT_FLOAT_EQ(s.stroke_width, 16);
+}
+
+// Art that names one class many times under many selectors is read in time
+// and space of its own size: rules that settle count at their last place, and
+// those that build on themselves at most `most_building` times.
+TEST(Styles, ManyRepeatsStayBounded) {
+    std::string selectors;
+    for (int i = 0; i < 20000; ++i)
+        selectors += i == 0 ? ".a" : ",.a";
+    std::string words;
+    for (int i = 0; i < 20000; ++i)
+        words += "a ";
+    Rules rules;
+    add_sheet(selectors + "{fill:red} .a{opacity:0.999} .b{fill:blue}", rules);
+    const Declarations list = properties({{"class", words + "b"}}, rules);
+    EXPECT_LE(list.size(), most_building + 2);
+    const Style s = Style::with({}, list, 100);
+    EXPECT_EQ(s.fill, Paint(Rgba{0, 0, 1, 1}));
+    EXPECT_NEAR(s.opacity, std::pow(0.999f, static_cast<float>(most_building)), 1e-3);
 }
 
 TEST(Styles, Selectors) {

@@ -59,8 +59,8 @@ std::optional<Placement> place(const kelvane_ui::theme::Background& b,
                                kelvane_ui::gui::Vec2 scroll, float zoom,
                                kelvane_ui::gui::Rect canvas);
 
-// Pictures larger than this on a side are refused, and so are those whose
-// pixels would take more than max_picture_bytes.
+// Pictures larger than this on a side are refused; the PNG decoder's own
+// working memory is held to max_picture_bytes.
 inline constexpr int max_side = static_cast<int>(max_picture_side);
 // Files larger than this are not read.
 inline constexpr std::uintmax_t max_file_bytes = std::uintmax_t{256} << 20;
@@ -96,6 +96,10 @@ struct Backdrop {
     // once a second of input time.
     Key key_at(const std::filesystem::path& path, kelvane_ui::gui::TextureOptions options,
                double now);
+
+    // Reads and decodes the picture on the calling thread as the pending read
+    // of `key`, for a frame that must show it at once.
+    void read_now(const Key& key);
 
     // Once per frame: starts a read when the wanted picture differs from the
     // shown, the pending and the failed one, looks into the slot (asking for

@@ -8,6 +8,7 @@
 #include "kelplugin/settings.hpp"
 #include "kelplugin/state.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
+#include "kelvane_ui/theme/theme.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +23,14 @@ inline constexpr std::size_t largest_picture = 1 << 20;
 // The most passes run again while the GUI keeps asking for another frame.
 inline constexpr int most_redraws = 60;
 
-// A fresh patch view of the published patch, 1280 × 720 at scale 1.25, run
-// until the GUI stops asking for frames (at most 60 times more), as PNG (RGB).
-// None when encoding fails or the PNG is too large to publish.
+// A fresh patch view of the published patch, 1280 × 720 at scale 1.25, in
+// the look (with its background picture), run until the GUI stops asking for
+// frames (at most 60 times more), as PNG (RGB). None when encoding fails or
+// the PNG is too large to publish. Any thread: the look is made the calling
+// thread's for the picture, and the background picture is read at once.
 std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, Shared& shared,
-                                                            const settings::Layout& layout);
+                                                            const settings::Layout& layout,
+                                                            const kelvane_ui::theme::Theme& look);
 
 // The last picture of a snapshot run once and again while it asks for
 // another frame, at most `most_redraws` times more.

@@ -92,13 +92,22 @@ gui::FontId font(float size) {
     return gui::FontId::proportional(size);
 }
 
+// The text at size 10.5 broken into lines of the width from `at`; its height.
+float lines(const gui::Painter& p, gui::Vec2 at, std::string_view text, float width, Role role) {
+    float y = at.y;
+    for (const std::string& line : kelvane_ui::widgets::wrap(p.ctx(), text, font(10.5f), width))
+        y += p.text({at.x, y}, gui::Align2::left_top(), line, font(10.5f), color(role)).height();
+    return y - at.y;
+}
+
 // The dialog's body; true when "Make module" was clicked.
 bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::Patch& patch,
                  std::uint64_t variation) {
     const gui::Painter p = ui.painter();
     float y = area.top();
     const float l = area.left(), r = area.right();
-    ui.checkbox({{l, y}, {r, y + 20}}, gui::Id("make-save"), m.save_module, "Save module")
+    ui.checkbox({{l, y}, {r, y + 20}}, gui::Id("make-save"), m.save_module, "Save module", true,
+                font(10.5f), color(Role::text))
         .on_hover_text("Keep it in your modules folder, under its name and category, to add to "
                        "other patches. Unticked, the modules become one in this patch only.");
     y += 24;
@@ -117,11 +126,11 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
                  });
         y += 24;
     }
-    const std::string hint = "What shows outside, under a name of your own where you type one. "
-                             "The jacks cables reach and the knobs morphs move always show.";
-    p.text({l, y}, gui::Align2::left_top(), kelvane_ui::widgets::fit(ui, hint, font(10.5f), r - l),
-           font(10.5f), color(Role::muted));
-    y += 20;
+    y += lines(p, {l, y},
+               "What shows outside, under a name of your own where you type one. "
+               "The jacks cables reach and the knobs morphs move always show.",
+               r - l, Role::muted) +
+         6;
 
     const std::string_view category =
         m.save_module ? groups[std::min(m.category, groups.size() - 1)].key : "custom";
@@ -137,7 +146,10 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
         last_module = item.key.module;
         content += row_height + 4;
     }
-    const float bottom_space = 52 + (m.problem ? 18 : 0);
+    // The problem's lines are measured where they go, under the list.
+    const float problem_height =
+        m.problem ? lines(p.with_clip_rect({}), {l, 0}, *m.problem, r - l, Role::error) + 4 : 0;
+    const float bottom_space = 52 + problem_height;
     const float list_height = std::max(area.bottom() - y - bottom_space, 40.0f);
     const gui::Rect list{{l, y}, {r, y + list_height}};
     const bool to_top = std::exchange(m.scroll_to_top, false);
@@ -167,9 +179,10 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
             const float tick_right = item.shown ? ir - name_width - 6 : ir;
             const bool before = item.shown;
             // A noted item must show: its box is greyed and can't be clicked.
-            in.checkbox(
-                {{il, iy}, {tick_right, iy + row_height}}, gui::Id("make-tick").with(i), item.shown,
-                kelvane_ui::widgets::fit(in, text, font(10.5f), tick_right - il - 24), !item.note);
+            in.checkbox({{il, iy}, {tick_right, iy + row_height}}, gui::Id("make-tick").with(i),
+                        item.shown,
+                        kelvane_ui::widgets::fit(in, text, font(10.5f), tick_right - il - 24),
+                        !item.note, font(10.5f), color(Role::secondary));
             // Items that something outside reaches always show.
             if (item.note)
                 item.shown = true;
@@ -194,10 +207,8 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
     };
     ui.scroll_area(list, gui::Id("make-items"), content, rows, to_top);
     y += list_height + 4;
-    if (m.problem) {
-        p.text({l, y}, gui::Align2::left_top(), *m.problem, font(10.5f), color(Role::error));
-        y += 18;
-    }
+    if (m.problem)
+        y += lines(p, {l, y}, *m.problem, r - l, Role::error) + 4;
     const gui::Rect go{{l, y}, {l + 120, y + 24}};
     return kelvane_ui::widgets::button(ui, go, "Make module", 2, false, gui::Id("make-go")).clicked;
 }

@@ -137,6 +137,8 @@ public:
     struct Impl;
 
 private:
+    // Outside a frame, bakes the fonts when they changed or were never baked.
+    void bake_outside_frames();
     friend class Ui;
     friend class Painter;
     friend struct Response;

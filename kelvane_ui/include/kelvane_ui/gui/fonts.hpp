@@ -39,17 +39,30 @@ struct FontData {
 
 // The name of the GUI library's built-in face in the default definitions.
 inline constexpr const char* library_face_name = "proggy-clean";
+// The embedded face behind it, for the symbols the other faces lack (DejaVu
+// Sans 2.37, from the Debian package fonts-dejavu-core; Bitstream Vera
+// licence, DejaVu changes in the public domain).
+inline constexpr const char* symbols_face_name = "dejavu-sans";
+std::span<const std::uint8_t> dejavu_sans();
 
 struct FontDefinitions {
     std::map<std::string, FontData> font_data;
     std::map<FontFamily, std::vector<std::string>> families;
 
-    // The library's defaults: its built-in face for both families.
+    // The defaults: the library's built-in face, then the symbols face, for
+    // both families.
     static FontDefinitions library_defaults();
 };
 
-// The characters baked into every face: Latin-1, Latin Extended-A and General
-// Punctuation. Pairs of first and last code point, ending with 0.
+// Draws the definitions' glyphs at `pixels_per_point` into the atlas that
+// contexts share, without the GUI library's lock. A context does this itself
+// before it takes the lock for a frame whose fonts changed, and then only
+// hands the atlas over; a caller may do it ahead of a context's first frame.
+void draw_fonts(const FontDefinitions& defs, float pixels_per_point);
+
+// The characters baked into every family: Latin-1, Latin Extended-A, General
+// Punctuation, currency signs, arrows, the minus sign, stars and the
+// replacement character. Pairs of first and last code point, ending with 0.
 const std::uint16_t* baked_glyph_ranges();
 
 } // namespace kelvane_ui::gui

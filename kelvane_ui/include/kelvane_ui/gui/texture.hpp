@@ -34,6 +34,8 @@ struct TextureOptions {
     TextureFilter magnification = TextureFilter::linear;
     TextureFilter minification = TextureFilter::linear;
     TextureWrap wrap = TextureWrap::clamp;
+    // Smaller copies of the picture, mixed linearly, for drawing it smaller.
+    bool mipmaps = false;
     constexpr bool operator==(const TextureOptions&) const = default;
 };
 

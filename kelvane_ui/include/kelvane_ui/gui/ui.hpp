@@ -15,6 +15,7 @@
 #include "kelvane_ui/gui/response.hpp"
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ public:
         bool password = false;
         bool multiline = false;
         FontId font = FontId::proportional(13);
+        // The many-line field's hint; the one-line field draws its hint in the
+        // field's font and the library's dimmed text colour.
+        FontId hint_font = FontId::proportional(13);
+        std::optional<Color32> hint_color;
         bool focus = false; // take the keyboard focus
         bool select_all = false; // select the whole text when the field takes the focus
     };
@@ -61,8 +66,12 @@ public:
     Response text_edit(Rect rect, Id id, std::string& text) {
         return text_edit(rect, id, text, {});
     }
-    // A disabled box is drawn dimmed and can't be clicked.
-    Response checkbox(Rect rect, Id id, bool& value, std::string_view label, bool enabled = true);
+    // A disabled box is drawn dimmed and can't be clicked. The label is drawn
+    // in the font and colour given (the look's text colour when none is); the
+    // box is as high as the label's line, or the rectangle when that is lower.
+    Response checkbox(Rect rect, Id id, bool& value, std::string_view label, bool enabled = true,
+                      FontId font = FontId::proportional(14),
+                      std::optional<Color32> color = std::nullopt);
     // A combo box showing `shown`; while open, `add` fills its list.
     Response combo(Rect rect, Id id, std::string_view shown, const std::function<void(Ui&)>& add);
     // A scrolling area: `add` gets a region whose rectangle is the content's
@@ -89,6 +98,16 @@ public:
     // focus. changed, has_focus and lost_focus are set.
     Response menu_text_edit(Id id, std::string& text, std::string_view hint, float width,
                             bool focus);
+    // Menu rows that wrap: call before an item that continues the row, with
+    // its width; it stays on the line of the item before when it fits before
+    // the menu's right edge, else it begins the next line.
+    void continue_row(float width);
+    // Lowers the menu's next line of text to the text of the fields beside it.
+    void align_to_fields();
+    // Makes the menu at least this wide.
+    void menu_min_width(float width);
+    // A small framed button as wide as its label; clicked and hovered are set.
+    Response small_button(Id id, std::string_view label);
     // Paints the selection fill, corner radius 2, behind the menu's next row.
     void mark_next_row();
     void label(std::string_view text);

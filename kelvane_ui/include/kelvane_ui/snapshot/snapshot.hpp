@@ -22,12 +22,23 @@ namespace kelvane_ui::snapshot {
 
 using Rgba = std::array<float, 4>;
 
-// One texture of the GUI in floating point: each byte ÷ 255.
+// One texture of the GUI: 8-bit RGBA texels, read as each byte ÷ 255.
 struct Texture {
-    std::vector<Rgba> pixels; // width × height, rows from the top
+    using Texel = std::array<std::uint8_t, 4>;
+    // A smaller copy, half the size of the one before (rounded down, at least
+    // 1), each texel the mean of those it stands for.
+    struct Level {
+        std::vector<Texel> pixels;
+        std::size_t width = 0;
+        std::size_t height = 0;
+    };
+
+    std::vector<Texel> pixels; // width × height, rows from the top
     std::size_t width = 0;
     std::size_t height = 0;
     gui::TextureWrap wrap = gui::TextureWrap::clamp;
+    // Down to 1 × 1, for a texture whose options ask for mipmaps.
+    std::vector<Level> mipmaps;
 
     static Texture from_delta(const gui::ImageDelta& delta);
     // A whole image replaces the texture; a patch is copied in at its place
@@ -35,6 +46,9 @@ struct Texture {
     void apply(const gui::ImageDelta& delta);
     // The bilinear sample at texel position (s, t), each index wrapped.
     Rgba sample(double s, double t) const;
+    // The same at a level of detail: 0 the texture itself, 1 its first
+    // smaller copy; between two levels their samples are mixed.
+    Rgba sample(double s, double t, double level) const;
 };
 
 // Whole pixels: first column and row, end column and row (excluded).

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvane_ui::widgets {
 
@@ -46,6 +47,13 @@ struct Fitted {
 // only when the smallest size still does not.
 Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
                float smallest_fraction);
+
+// The text broken into lines no wider than max_width: at spaces, and inside a
+// word too long for a line (a path, say) after a slash, a backslash or a
+// hyphen where one fits, else between two characters. A line feed starts a
+// new line. Always at least one line.
+std::vector<std::string> wrap(gui::Context& ctx, std::string_view text, gui::FontId font,
+                              float max_width);
 
 // "…" and the last n characters, when the text is longer than n characters.
 std::string elide_start(std::string_view text, std::size_t n);

@@ -26,7 +26,7 @@ void save_state(const KelParams& params,
 // and the kept state for the worker. Failures are logged; a missing file is not.
 // A file that does not read, wholly or in one of its fields, is first copied
 // to "standalone.json.bad", which no save overwrites; the notice for the
-// window then says so.
+// window then says so, and names the fields left out when the rest was kept.
 std::optional<std::string>
 restore(KelParams& params, const std::optional<std::filesystem::path>& folder = std::nullopt);
 

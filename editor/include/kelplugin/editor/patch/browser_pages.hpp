@@ -56,7 +56,7 @@ public:
     // The browser's row: 22 high, label at 8, an optional note on the right.
     bool row(std::string_view label, bool selected, std::string_view note, gui::Id id);
     void heading(std::string_view text, kelvane_ui::Color32 color);
-    // A line of text in size 10.
+    // Text in size 10 broken into lines at the page's width.
     void line(std::string_view text, kelvane_ui::Color32 color);
     // A rectangle of the page's width taken from the top.
     gui::Rect take(float height);
