@@ -79,6 +79,18 @@ bool usable(Rect r) {
     return r.is_finite() && !r.is_empty();
 }
 
+// The region's clip rectangle around one of the library's widgets: it draws
+// and takes the pointer only inside it, wherever its rectangle reaches.
+class ClipScope {
+public:
+    explicit ClipScope(Rect clip) {
+        ImGui::PushClipRect(to_imgui(clip.min), to_imgui(clip.max), true);
+    }
+    ~ClipScope() { ImGui::PopClipRect(); }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+};
+
 } // namespace
 
 Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options) {
@@ -87,6 +99,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
         return r;
     block(rect);
     WindowScope ws(window_);
+    ClipScope cs(clip_);
     FontScope fs(*ctx_, options.font);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, to_imgui_vec4(theme::color(Role::well)));
@@ -134,6 +147,7 @@ Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label, boo
         return r;
     block(rect);
     WindowScope ws(window_);
+    ClipScope cs(clip_);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     std::string text = displayable(label) + "##check";
@@ -157,6 +171,7 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
         return r;
     block(rect);
     WindowScope ws(window_);
+    ClipScope cs(clip_);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     float pad_y = std::max(0.0f, (rect.height() - ImGui::GetFontSize()) / 2);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, pad_y));
@@ -359,11 +374,6 @@ bool Response::popup_at(Id popup, bool toggle, float min_width, Vec2 at, bool ab
                                            ImGuiWindowFlags_NoTitleBar |
                                            ImGuiWindowFlags_NoSavedSettings))
         return false;
-    if (ctx->input().key_pressed(Key::Escape)) {
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        return false;
-    }
     const Vec2 cursor = from_imgui(ImGui::GetCursorScreenPos());
     Ui inner(*ctx, Layer::tooltip, {cursor, cursor}, Rect::everything(), ImGui::GetCurrentWindow());
     if (add)

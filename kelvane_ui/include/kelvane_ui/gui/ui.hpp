@@ -48,13 +48,14 @@ public:
     bool is_rect_visible(Rect rect) const { return !rect.intersect(clip_).is_empty(); }
 
     // The GUI library's widgets, themed, at exact rectangles (height is the
-    // widget's own). changed reports an edit or a toggle.
+    // widget's own), cut to the region's clip rectangle: outside it they are
+    // not drawn and take no pointer. changed reports an edit or a toggle.
     struct TextEditOptions {
         std::string_view hint;
         bool password = false;
         bool multiline = false;
         FontId font = FontId::proportional(13);
-        bool focus = false; // take the keyboard focus
+        bool focus = false;      // take the keyboard focus
         bool select_all = false; // select the whole text when the field takes the focus
     };
     Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
