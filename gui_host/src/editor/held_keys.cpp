@@ -5,12 +5,13 @@
 namespace gui_host::editor {
 
 bool HeldKeys::press(int code, kelvane_ui::gui::Key key) {
-    auto it =
-        std::find_if(held_.begin(), held_.end(), [&](const auto& h) { return h.first == code; });
-    if (it != held_.end()) {
-        it->second = key;
+    // A held key repeats under whatever modifiers: with Shift the shell
+    // reports 'A' (65) for the key that went down as 'a' (97). The code it
+    // went down with stays, so its release is still seen.
+    auto it = std::find_if(held_.begin(), held_.end(),
+                           [&](const auto& h) { return h.first == code || h.second == key; });
+    if (it != held_.end())
         return true;
-    }
     held_.emplace_back(code, key);
     return false;
 }

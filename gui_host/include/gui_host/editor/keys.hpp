@@ -26,8 +26,9 @@ using KeyValue = std::variant<Character, Named>;
 std::optional<kelvane_ui::gui::Key> convert_key(const KeyValue& key);
 
 // The shell reports neither repeats nor releases of single keys: this tracks
-// the held keys by the shell's key code. A press of a key already down is a
-// repeat; a key that the shell no longer reports down is released.
+// the held keys by the GUI key and the shell's key code it went down with. A
+// press of a key already down, under any modifiers, is a repeat; a key that
+// the shell no longer reports down is released.
 class HeldKeys {
 public:
     // Records a press; true when it repeats a key still held.
