@@ -169,6 +169,18 @@ struct Keys : ::testing::Test {
         d.modifiers = modifiers_of(mods);
         frame(key_down_events(held, juce::KeyPress(code, mods, text)));
     }
+    // The shell's key repeat when the framework takes it for a release and a
+    // press: both come before the next frame.
+    void repeat(int code, const juce::ModifierKeys& mods, juce::juce_wchar text) {
+        down[key_of(code)] = false;
+        held.release_up([&](int c) { return down[key_of(c)]; });
+        down[key_of(code)] = true;
+        auto events = key_down_events(held, juce::KeyPress(code, mods, text));
+        for (gui::Event& e : key_up_events(held, modifiers_of(mods)))
+            events.push_back(std::move(e));
+        d.modifiers = modifiers_of(mods);
+        frame(std::move(events));
+    }
     void modifiers(const juce::ModifierKeys& mods) {
         d.modifiers = modifiers_of(mods);
         frame({});
@@ -177,8 +189,10 @@ struct Keys : ::testing::Test {
     void release(int code, const juce::ModifierKeys& mods) {
         down[key_of(code)] = false;
         d.modifiers = modifiers_of(mods);
-        frame(key_up_events(
-            held, [&](int c) { return down[key_of(c)]; }, modifiers_of(mods)));
+        held.release_up([&](int c) { return down[key_of(c)]; });
+        // Handed on a frame after it was seen.
+        frame(key_up_events(held, modifiers_of(mods)));
+        frame(key_up_events(held, modifiers_of(mods)));
     }
     std::vector<keyboards::Event> sent() {
         std::vector<keyboards::Event> out;
@@ -190,7 +204,8 @@ struct Keys : ::testing::Test {
 };
 
 // X repeats a held key while Shift goes down and up: the shell reports 'A'
-// (65) for the key that went down as 'a' (97), and Ctrl held at the release
+// (65) for the key that went down as 'a' (97), the framework sometimes
+// passes a repeat on as a release and a press, and Ctrl held at the release
 // comes with it. None of it touches the note.
 TEST_F(Keys, ModifiersWhileANoteIsHeldChangeNothingAboutIt) {
     using M = juce::ModifierKeys;
@@ -209,9 +224,10 @@ TEST_F(Keys, ModifiersWhileANoteIsHeldChangeNothingAboutIt) {
         EXPECT_EQ(on[0].kind, keyboards::Event::note_on);
         EXPECT_EQ(on[0].key, 60);
 
+        repeat('a', M(), 'a');
         modifiers(M(M::shiftModifier));
         press('A', M(M::shiftModifier), 'A');
-        press('A', M(M::shiftModifier), 'A');
+        repeat('A', M(M::shiftModifier), 'A');
         modifiers(c.at_release);
         press('a', c.at_release, c.at_release.isCtrlDown() ? 1 : 'a');
         EXPECT_TRUE(sent().empty()) << "repeats and modifiers play nothing and stop nothing";

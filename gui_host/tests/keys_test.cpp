@@ -113,22 +113,37 @@ TEST(HeldKeys, RepeatsAndReleases) {
     HeldKeys held;
     std::map<int, bool> down;
     auto is_down = [&](int code) { return down[code]; };
+    auto up = [&] {
+        held.release_up(is_down);
+        return held.take_released(true);
+    };
 
-    down[65] = true;
-    EXPECT_FALSE(held.press(65, Key::A));
-    EXPECT_TRUE(held.press(65, Key::A)) << "a press of a key still held repeats";
+    down[97] = true;
+    EXPECT_FALSE(held.press(97, Key::A));
+    EXPECT_TRUE(held.press(97, Key::A)) << "a press of a key still held repeats";
+    EXPECT_TRUE(held.press(65, Key::A)) << "also as the shell reports it under Shift";
     down[66] = true;
     EXPECT_FALSE(held.press(66, Key::B));
-    EXPECT_TRUE(held.release_up(is_down).empty()) << "nothing went up";
+    EXPECT_TRUE(up().empty()) << "nothing went up";
 
-    down[65] = false;
-    EXPECT_EQ(held.release_up(is_down), std::vector<Key>{Key::A});
-    EXPECT_TRUE(held.release_up(is_down).empty()) << "a release is reported once";
-    EXPECT_FALSE(held.press(65, Key::A)) << "pressed again after its release";
+    // A release is handed on a frame after it was seen; the key repeat's
+    // release and press, which come together, stay a repeat.
+    down[97] = false;
+    held.release_up(is_down);
+    EXPECT_TRUE(held.take_released().empty());
+    down[97] = true;
+    EXPECT_TRUE(held.press(97, Key::A));
+    EXPECT_TRUE(held.take_released().empty());
+    down[97] = false;
+    held.release_up(is_down);
+    EXPECT_TRUE(held.take_released().empty());
+    EXPECT_EQ(held.take_released(), std::vector<Key>{Key::A});
 
-    down[65] = false;
+    EXPECT_TRUE(up().empty()) << "a release is reported once";
+    EXPECT_FALSE(held.press(97, Key::A)) << "pressed again after its release";
+    down[97] = false;
     down[66] = false;
-    EXPECT_EQ(held.release_up(is_down), (std::vector<Key>{Key::B, Key::A}));
+    EXPECT_EQ(up(), (std::vector<Key>{Key::B, Key::A}));
     EXPECT_TRUE(held.empty());
 }
 

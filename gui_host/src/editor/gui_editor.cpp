@@ -209,10 +209,7 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
 
 bool GuiEditor::keyStateChanged(bool) {
     return guarded([&] {
-        for (gui::Event& ev : key_up_events(
-                 held_, [](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); },
-                 handler_->modifiers()))
-            push(std::move(ev));
+        held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); });
         return false;
     });
 }
@@ -281,8 +278,8 @@ void GuiEditor::follow_focus() {
     guarded([&] {
         const bool focused = hasKeyboardFocus(true);
         if (!focused) {
-            for (gui::Event& ev : key_up_events(
-                     held_, [](int) { return false; }, handler_->modifiers()))
+            held_.release_up([](int) { return false; });
+            for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), true))
                 push(std::move(ev));
         }
         handler_->set_focused(focused);
@@ -293,6 +290,13 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
+    // Releases wait a frame, so that the key repeat's release and press,
+    // which come together, stay a repeat.
+    guarded([&] {
+        for (gui::Event& ev : key_up_events(held_, handler_->modifiers()))
+            push(std::move(ev));
+        return true;
+    });
     handler_->tick();
 }
 

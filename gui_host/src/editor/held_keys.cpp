@@ -4,30 +4,56 @@
 
 namespace gui_host::editor {
 
+namespace {
+
+// With Shift the shell reports 'A' (65) for the key that went down as 'a'
+// (97): a key is known by its code or by its GUI key.
+bool same_key(const HeldKeys::Entry& e, int code, kelvane_ui::gui::Key key) {
+    return e.first == code || e.second == key;
+}
+
+} // namespace
+
 bool HeldKeys::press(int code, kelvane_ui::gui::Key key) {
-    // A held key repeats under whatever modifiers: with Shift the shell
-    // reports 'A' (65) for the key that went down as 'a' (97). The code it
-    // went down with stays, so its release is still seen.
-    auto it = std::find_if(held_.begin(), held_.end(),
-                           [&](const auto& h) { return h.first == code || h.second == key; });
-    if (it != held_.end())
+    // The code a key went down with stays, so its release is still seen.
+    if (std::any_of(held_.begin(), held_.end(),
+                    [&](const Entry& e) { return same_key(e, code, key); }))
         return true;
+    // Let go and down again before the release was handed on: the shell's key
+    // repeat, which can come as a release and a press together.
+    auto it = std::find_if(released_.begin(), released_.end(),
+                           [&](const Released& r) { return same_key(r.entry, code, key); });
+    if (it != released_.end()) {
+        held_.push_back(it->entry);
+        released_.erase(it);
+        return true;
+    }
     held_.emplace_back(code, key);
     return false;
 }
 
-std::vector<kelvane_ui::gui::Key> HeldKeys::release_up(const std::function<bool(int)>& is_down) {
-    std::vector<kelvane_ui::gui::Key> released;
-    std::vector<std::pair<int, kelvane_ui::gui::Key>> still;
-    for (const auto& h : held_) {
-        if (is_down(h.first)) {
+void HeldKeys::release_up(const std::function<bool(int)>& is_down) {
+    std::vector<Entry> still;
+    for (const Entry& h : held_) {
+        if (is_down(h.first))
             still.push_back(h);
-        } else {
-            released.push_back(h.second);
-        }
+        else
+            released_.push_back({h, false});
     }
     held_ = std::move(still);
-    return released;
+}
+
+std::vector<kelvane_ui::gui::Key> HeldKeys::take_released(bool at_once) {
+    std::vector<kelvane_ui::gui::Key> out;
+    std::vector<Released> waiting;
+    for (Released& r : released_) {
+        if (at_once || r.waited)
+            out.push_back(r.entry.second);
+        else
+            waiting.push_back({r.entry, true});
+    }
+    released_ = std::move(waiting);
+    return out;
 }
 
 } // namespace gui_host::editor

@@ -64,10 +64,9 @@ std::vector<gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& pr
     return key_press_events(press, repeat, modifiers_of(press.getModifiers()));
 }
 
-std::vector<gui::Event> key_up_events(HeldKeys& held, const std::function<bool(int)>& is_down,
-                                      gui::Modifiers mods) {
+std::vector<gui::Event> key_up_events(HeldKeys& held, gui::Modifiers mods, bool at_once) {
     std::vector<gui::Event> out;
-    for (gui::Key k : held.release_up(is_down))
+    for (gui::Key k : held.take_released(at_once))
         out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
     return out;
 }

@@ -34,10 +34,9 @@ std::vector<kelvane_ui::gui::Event> key_press_events(const juce::KeyPress& press
 // A key press as the window gets it, with the modifiers it carries; `held`
 // tells a repeat from a new press.
 std::vector<kelvane_ui::gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press);
-// The releases of the held keys that `is_down` no longer reports down, under
-// the modifiers held now.
-std::vector<kelvane_ui::gui::Event> key_up_events(HeldKeys& held,
-                                                  const std::function<bool(int code)>& is_down,
-                                                  kelvane_ui::gui::Modifiers mods);
+// Once per frame: the releases of the keys let go (HeldKeys::take_released),
+// under the modifiers held now.
+std::vector<kelvane_ui::gui::Event> key_up_events(HeldKeys& held, kelvane_ui::gui::Modifiers mods,
+                                                  bool at_once = false);
 
 } // namespace gui_host::editor
