@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -142,6 +145,8 @@ struct Keys : ::testing::Test {
     FrameDriver d{{1200, 600}};
     std::shared_ptr<kelplugin::editor::Window> window;
     HeldKeys held;
+    // The window's clock: a frame every 16 ms.
+    HeldKeys::Clock::time_point now{};
     // What the shell reports held, by the key on the keyboard: 'a' and 'A'
     // are one key.
     std::map<int, bool> down;
@@ -162,22 +167,22 @@ struct Keys : ::testing::Test {
             gui::Ui root = ctx.layer_ui(gui::Layer::middle);
             window->ui(root, host);
         });
+        now += std::chrono::milliseconds(16);
     }
     // A press of the key (or its repeat) as the shell reports it.
     void press(int code, const juce::ModifierKeys& mods, juce::juce_wchar text) {
         down[key_of(code)] = true;
         d.modifiers = modifiers_of(mods);
-        frame(key_down_events(held, juce::KeyPress(code, mods, text)));
+        frame(key_down_events(held, juce::KeyPress(code, mods, text), now));
     }
-    // The shell's key repeat when the framework takes it for a release and a
-    // press: both come before the next frame.
+    // The shell's key repeat (X starts it once a key is held 660 ms) when the
+    // framework passes it on as a release and a press together.
     void repeat(int code, const juce::ModifierKeys& mods, juce::juce_wchar text) {
+        now += std::chrono::milliseconds(660);
         down[key_of(code)] = false;
-        held.release_up([&](int c) { return down[key_of(c)]; });
+        held.release_up([&](int c) { return down[key_of(c)]; }, now);
         down[key_of(code)] = true;
-        auto events = key_down_events(held, juce::KeyPress(code, mods, text));
-        for (gui::Event& e : key_up_events(held, modifiers_of(mods)))
-            events.push_back(std::move(e));
+        auto events = key_down_events(held, juce::KeyPress(code, mods, text), now);
         d.modifiers = modifiers_of(mods);
         frame(std::move(events));
     }
@@ -189,10 +194,10 @@ struct Keys : ::testing::Test {
     void release(int code, const juce::ModifierKeys& mods) {
         down[key_of(code)] = false;
         d.modifiers = modifiers_of(mods);
-        held.release_up([&](int c) { return down[key_of(c)]; });
-        // Handed on a frame after it was seen.
-        frame(key_up_events(held, modifiers_of(mods)));
-        frame(key_up_events(held, modifiers_of(mods)));
+        held.release_up([&](int c) { return down[key_of(c)]; }, now);
+        // Handed on once the key repeat's gap has passed: at the next frame.
+        frame(key_up_events(held, modifiers_of(mods), now));
+        frame(key_up_events(held, modifiers_of(mods), now));
     }
     std::vector<keyboards::Event> sent() {
         std::vector<keyboards::Event> out;
@@ -243,6 +248,71 @@ TEST_F(Keys, ModifiersWhileANoteIsHeldChangeNothingAboutIt) {
         EXPECT_TRUE(held.empty());
         modifiers(M());
     }
+}
+
+// Keys typed faster than the frames come all reach a text field, each as a
+// press of its own: a loaded machine paints a frame every 100 ms while a
+// BackSpace goes down every 40 ms and up 30 ms later, every other release
+// reaches the window only together with the next press, and one never does
+// (the framework took it and the next press for the key repeat).
+TEST(TypedKeys, EveryBackSpaceReachesATextField) {
+    using namespace std::chrono_literals;
+    FrameDriver d;
+    HeldKeys held;
+    std::string text = "abcdefghijkl";
+    const auto ui = [&](gui::Context& ctx) {
+        gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+        ui.text_edit({{10, 10}, {300, 30}}, gui::Id("edit"), text);
+    };
+    d.run(1, ui);
+    d.step({FrameDriver::move({100, 20})}, ui);
+    d.step(FrameDriver::click({100, 20}), ui);
+    d.step({FrameDriver::key(gui::Key::End), FrameDriver::key(gui::Key::End, false)}, ui);
+    ASSERT_TRUE(d.ctx().wants_keyboard_input());
+
+    bool down = false;
+    const auto is_down = [&](int) { return down; };
+    const HeldKeys::Clock::time_point start{};
+    HeldKeys::Clock::time_point now = start;
+    std::vector<gui::Event> pushed; // by the window since the last frame
+    const auto let_go = [&] {
+        down = false;
+        held.release_up(is_down, now);
+    };
+    const auto frame = [&] {
+        for (gui::Event& e : key_up_events(held, {}, now))
+            pushed.push_back(std::move(e));
+        d.step(std::exchange(pushed, {}), ui);
+    };
+    bool late = false; // a release held back until the next press
+    for (auto t = 0ms; t <= 400ms; t += 5ms) {
+        now = start + t;
+        const auto i = t / 40ms;
+        if (t % 40ms == 0ms) {
+            if (std::exchange(late, false)) {
+                let_go();
+                now += 100us;
+            }
+            if (i < 9) {
+                down = true;
+                for (gui::Event& e :
+                     key_down_events(held, juce::KeyPress(juce::KeyPress::backspaceKey), now))
+                    pushed.push_back(std::move(e));
+            }
+        } else if (t % 40ms == 30ms && i != 4) {
+            if (i % 2 == 0)
+                let_go();
+            else
+                late = true;
+        }
+        if (t % 100ms == 0ms)
+            frame();
+    }
+    for (int i = 0; i < 40 && (d.ctx().has_queued_input() || !held.empty()); ++i) {
+        now += 100ms;
+        frame();
+    }
+    EXPECT_EQ(text, "abc");
 }
 
 } // namespace

@@ -201,7 +201,7 @@ void GuiEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheel
 bool GuiEditor::keyPressed(const juce::KeyPress& press) {
     return guarded([&] {
         handler_->set_modifiers(modifiers_of(press.getModifiers()));
-        for (gui::Event& ev : key_down_events(held_, press))
+        for (gui::Event& ev : key_down_events(held_, press, HeldKeys::Clock::now()))
             push(std::move(ev));
         return true;
     });
@@ -209,7 +209,8 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
 
 bool GuiEditor::keyStateChanged(bool) {
     return guarded([&] {
-        held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); });
+        held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); },
+                         HeldKeys::Clock::now());
         return false;
     });
 }
@@ -278,8 +279,9 @@ void GuiEditor::follow_focus() {
     guarded([&] {
         const bool focused = hasKeyboardFocus(true);
         if (!focused) {
-            held_.release_up([](int) { return false; });
-            for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), true))
+            const auto now = HeldKeys::Clock::now();
+            held_.release_up([](int) { return false; }, now);
+            for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), now, true))
                 push(std::move(ev));
         }
         handler_->set_focused(focused);
@@ -290,10 +292,9 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
-    // Releases wait a frame, so that the key repeat's release and press,
-    // which come together, stay a repeat.
+    // The releases that waited out the key repeat's gap.
     guarded([&] {
-        for (gui::Event& ev : key_up_events(held_, handler_->modifiers()))
+        for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), HeldKeys::Clock::now()))
             push(std::move(ev));
         return true;
     });

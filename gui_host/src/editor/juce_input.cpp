@@ -57,16 +57,26 @@ std::vector<gui::Event> key_press_events(const juce::KeyPress& press, bool repea
     return out;
 }
 
-std::vector<gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press) {
+std::vector<gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press,
+                                        HeldKeys::Clock::time_point now) {
+    const gui::Modifiers mods = modifiers_of(press.getModifiers());
+    std::vector<gui::Event> out;
     bool repeat = false;
-    if (auto key = convert_key(press))
-        repeat = held.press(press.getKeyCode(), *key);
-    return key_press_events(press, repeat, modifiers_of(press.getModifiers()));
+    if (auto key = convert_key(press)) {
+        HeldKeys::Press p = held.press(press.getKeyCode(), *key, now);
+        for (gui::Key k : p.released)
+            out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
+        repeat = p.repeat;
+    }
+    for (gui::Event& e : key_press_events(press, repeat, mods))
+        out.push_back(std::move(e));
+    return out;
 }
 
-std::vector<gui::Event> key_up_events(HeldKeys& held, gui::Modifiers mods, bool at_once) {
+std::vector<gui::Event> key_up_events(HeldKeys& held, gui::Modifiers mods,
+                                      HeldKeys::Clock::time_point now, bool at_once) {
     std::vector<gui::Event> out;
-    for (gui::Key k : held.take_released(at_once))
+    for (gui::Key k : held.take_released(now, at_once))
         out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
     return out;
 }

@@ -31,12 +31,15 @@ kelvane_ui::gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel,
 std::vector<kelvane_ui::gui::Event> key_press_events(const juce::KeyPress& press, bool repeat,
                                                      kelvane_ui::gui::Modifiers mods);
 
-// A key press as the window gets it, with the modifiers it carries; `held`
-// tells a repeat from a new press.
-std::vector<kelvane_ui::gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press);
-// Once per frame: the releases of the keys let go (HeldKeys::take_released),
+// A key press as the window gets it at `now`, with the modifiers it carries:
+// the releases due before it, then the press; `held` tells a repeat from a
+// new press.
+std::vector<kelvane_ui::gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press,
+                                                    HeldKeys::Clock::time_point now);
+// The releases of the keys let go that are due by `now` (all with `at_once`),
 // under the modifiers held now.
 std::vector<kelvane_ui::gui::Event> key_up_events(HeldKeys& held, kelvane_ui::gui::Modifiers mods,
+                                                  HeldKeys::Clock::time_point now,
                                                   bool at_once = false);
 
 } // namespace gui_host::editor
