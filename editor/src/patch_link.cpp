@@ -38,9 +38,8 @@ void tick(patch::PatchView& view, KelParams& params, Shared& shared) {
     view.tick(params, shared);
 }
 
-bool prompt_open(const patch::PatchView&) {
-    // The make-module prompt comes with the toolbar.
-    return false;
+bool prompt_open(const patch::PatchView& view) {
+    return view.making.has_value();
 }
 
 } // namespace kelplugin::editor

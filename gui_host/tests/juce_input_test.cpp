@@ -24,12 +24,12 @@ TEST(JuceInput, WheelNotchIsOneLineOfTwentyPoints) {
         juce::MouseWheelDetails in;
         gui::Vec2 want;
     } cases[] = {
-        {wheel(0, -notch, false), {0, 20}}, // turned towards the user: towards the end
-        {wheel(0, notch, false), {0, -20}}, // away from the user
-        {wheel(notch, 0, false), {-20, 0}}, // sideways
-        {wheel(0, -2 * notch, false), {0, 40}},
+        {wheel(0, notch, false), {0, 20}},   // away from the user: up
+        {wheel(0, -notch, false), {0, -20}}, // towards the user: down
+        {wheel(notch, 0, false), {20, 0}},   // pushed to the left
+        {wheel(0, -2 * notch, false), {0, -40}},
         // A touch pad's 10-pixel move, as the framework scales it.
-        {wheel(0, -10 * 0.5f / 256.0f, true), {0, 10}},
+        {wheel(0, 10 * 0.5f / 256.0f, true), {0, 10}},
     };
     for (const auto& c : cases) {
         const gui::event::Wheel w = wheel_event(c.in, {false, true, false});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -110,25 +111,72 @@ TEST(ConvertKey, FrameworkKeyPresses) {
 }
 
 TEST(HeldKeys, RepeatsAndReleases) {
+    using namespace std::chrono_literals;
+    using Keys = std::vector<Key>;
     HeldKeys held;
     std::map<int, bool> down;
+    HeldKeys::Clock::time_point now{};
     auto is_down = [&](int code) { return down[code]; };
+    auto press = [&](int code, Key key) {
+        down[code] = true;
+        return held.press(code, key, now);
+    };
+    auto let_go = [&](int code) {
+        down[code] = false;
+        held.release_up(is_down, now);
+    };
 
-    down[65] = true;
-    EXPECT_FALSE(held.press(65, Key::A));
-    EXPECT_TRUE(held.press(65, Key::A)) << "a press of a key still held repeats";
-    down[66] = true;
-    EXPECT_FALSE(held.press(66, Key::B));
-    EXPECT_TRUE(held.release_up(is_down).empty()) << "nothing went up";
+    EXPECT_FALSE(press(97, Key::A).repeat);
+    EXPECT_FALSE(press(66, Key::B).repeat);
+    held.release_up(is_down, now);
+    EXPECT_TRUE(held.take_released(now, true).empty()) << "nothing went up";
+    now += 20ms;
+    HeldKeys::Press p = press(97, Key::A);
+    EXPECT_FALSE(p.repeat) << "too soon to repeat: a release lost on the way";
+    EXPECT_EQ(p.released, Keys{Key::A});
 
-    down[65] = false;
-    EXPECT_EQ(held.release_up(is_down), std::vector<Key>{Key::A});
-    EXPECT_TRUE(held.release_up(is_down).empty()) << "a release is reported once";
-    EXPECT_FALSE(held.press(65, Key::A)) << "pressed again after its release";
+    // Held until the shell repeats it: presses alone, also as the shell
+    // reports them under Shift, or a release and a press together.
+    now += 660ms;
+    EXPECT_TRUE(press(97, Key::A).repeat);
+    EXPECT_TRUE(press(65, Key::A).repeat);
+    for (int i = 0; i < 2; ++i) {
+        let_go(97);
+        EXPECT_TRUE(held.take_released(now).empty());
+        now += 100us;
+        const HeldKeys::Press p = press(97, Key::A);
+        EXPECT_TRUE(p.repeat);
+        EXPECT_TRUE(p.released.empty());
+        now += 40ms;
+    }
+    // Let go: handed on once the gap has passed, and once.
+    let_go(97);
+    EXPECT_TRUE(held.take_released(now + HeldKeys::repeat_gap).empty());
+    EXPECT_EQ(held.take_released(now + HeldKeys::repeat_gap + 1ms), Keys{Key::A});
+    EXPECT_TRUE(held.take_released(now + 1s, true).empty());
 
-    down[65] = false;
+    // Tapped, and struck again with the release and the press bunched up (a
+    // busy window): a new press, after the release.
+    now += 1s;
+    EXPECT_FALSE(press(97, Key::A).repeat);
+    now += 30ms;
+    let_go(97);
+    now += 100us;
+    p = press(97, Key::A);
+    EXPECT_FALSE(p.repeat);
+    EXPECT_EQ(p.released, Keys{Key::A});
+    // A release that is due goes before the press of another key.
+    now += 30ms;
+    let_go(97);
+    now += 40ms;
+    p = press(67, Key::C);
+    EXPECT_FALSE(p.repeat);
+    EXPECT_EQ(p.released, Keys{Key::A});
+
     down[66] = false;
-    EXPECT_EQ(held.release_up(is_down), (std::vector<Key>{Key::B, Key::A}));
+    down[67] = false;
+    held.release_up(is_down, now);
+    EXPECT_EQ(held.take_released(now, true), (Keys{Key::B, Key::C}));
     EXPECT_TRUE(held.empty());
 }
 

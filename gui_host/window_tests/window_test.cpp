@@ -166,7 +166,7 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(until([&] { return !seen<gui::event::Wheel>().empty(); }));
     const auto wheels = seen<gui::event::Wheel>();
     ASSERT_EQ(wheels.size(), 1u);
-    EXPECT_EQ(wheels[0].delta.y, 20.0f) << "one notch towards the user";
+    EXPECT_EQ(wheels[0].delta.y, -20.0f) << "one notch towards the user: down";
     EXPECT_EQ(wheels[0].unit, gui::WheelUnit::point);
 }
 

@@ -47,18 +47,20 @@ void rename_field(Frame& f, gui::Ui& ui, bool& hover) {
     const float z = f.zoom;
     const TitleText t = title_text(*m, panel->rect, z);
     const gui::Vec2 min = t.origin - gui::Vec2{3.0f * z, z};
+    // Cut to the part of the panel in view.
+    gui::Ui on_panel = ui.child(panel->rect);
     const gui::Rect rect = gui::Rect{
         min,
         {std::min(min.x + 9.6f * t.size + 8.0f * z, panel->rect.max.x - 16.0f * z),
          min.y + t.size +
-             5.0f * z}}.intersect(ui.clip_rect());
+             5.0f * z}}.intersect(on_panel.clip_rect());
     const bool fresh = rename->fresh;
     gui::Ui::TextEditOptions options;
     options.font = gui::FontId::proportional(t.size);
     options.focus = fresh;
     options.select_all = true;
-    const gui::Response r =
-        ui.text_edit(rect, gui::Id("rename").with(std::uint64_t{m->id}), rename->text, options);
+    const gui::Response r = on_panel.text_edit(rect, gui::Id("rename").with(std::uint64_t{m->id}),
+                                               rename->text, options);
     hover |= r.hovered;
     if (fresh) {
         rename->fresh = false;

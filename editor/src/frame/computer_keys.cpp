@@ -45,18 +45,17 @@ void computer_keys(gui::Context& ctx, Shared& shared, Window& w) {
     if (ctx.wants_keyboard_input()) {
         release_all(k, out);
     } else if (input.focused) {
-        if (input.modifiers.shift != k.shift) {
-            k.shift = input.modifiers.shift;
-            release_all(k, out);
-        }
+        // A modifier pressed or let go while a note sounds changes nothing
+        // about it: the key's release ends it, whatever is held with it.
         for (const gui::Event& e : input.events) {
             const auto* ke = std::get_if<gui::event::KeyEvent>(&e);
-            if (ke == nullptr || ke->repeat || ke->modifiers.ctrl || ke->modifiers.alt)
+            if (ke == nullptr || ke->repeat)
                 continue;
+            const bool plays = !ke->modifiers.ctrl && !ke->modifiers.alt;
             if (auto s = semitone_of(ke->key)) {
                 auto held = std::find_if(k.held.begin(), k.held.end(),
                                          [&](const keys::Held& h) { return h.semitone == *s; });
-                if (ke->pressed && held == k.held.end()) {
+                if (ke->pressed && plays && held == k.held.end()) {
                     const int note = std::min(k.octave * 12 + 12 + *s, 127);
                     const keys::Held h{*s, static_cast<std::uint8_t>(note)};
                     k.held.push_back(h);
@@ -65,9 +64,9 @@ void computer_keys(gui::Context& ctx, Shared& shared, Window& w) {
                     out.push_back(note_event(false, *held));
                     k.held.erase(held);
                 }
-            } else if (ke->pressed && ke->key == Key::X) {
+            } else if (ke->pressed && plays && ke->key == Key::X) {
                 k.octave = std::min(k.octave + 1, 8);
-            } else if (ke->pressed && ke->key == Key::Z) {
+            } else if (ke->pressed && plays && ke->key == Key::Z) {
                 k.octave = std::max(k.octave - 1, 0);
             }
         }

@@ -78,7 +78,8 @@ PanelLayout lay_out_panels(const settings::Settings& s, bool show_patch, float y
 void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestures,
           Window& window) {
     gui::Context& ctx = ui.ctx();
-    const bool prompt = prompt_open(window.patch_view);
+    // The make-module card shows only over the patch view.
+    const bool prompt = window.show_patch && prompt_open(window.patch_view);
     const bool typing = ctx.wants_keyboard_input() || prompt;
     if (!typing)
         steps::take_space(ctx, params, gestures, window);

@@ -1,6 +1,7 @@
 #include "frame/steps.hpp"
 
 #include "kelplugin/dialogs.hpp"
+#include "kelplugin/editor/patch/knob.hpp"
 #include "kelplugin/patch_files.hpp"
 
 #include <algorithm>
@@ -11,8 +12,6 @@ namespace kelplugin::editor::steps {
 namespace fs = std::filesystem;
 
 namespace {
-
-const gui::Id learning_key("kelvane-learning");
 
 void load(KelParams& params, Shared& shared, host::Gestures& gestures, Window& window,
           const fs::path& path) {
@@ -116,10 +115,7 @@ void read_engine(gui::Context& ctx, KelParams& params, Shared& shared, host::Ges
             view.learning.reset();
         }
     }
-    if (view.learning)
-        ctx.memory().insert_temp(learning_key, *view.learning);
-    else
-        ctx.memory().remove<rovivev::patch::ParamRef>(learning_key);
+    patch::set_learn_target(ctx, view.learning);
 
     // Macro dials moved by the engine.
     DialMove d;

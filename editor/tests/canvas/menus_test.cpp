@@ -116,6 +116,23 @@ TEST_F(Menus, ModuleMenu) {
                                               "make 3", "delete 3", "remove cables 1 2 3 4"}));
 }
 
+// Escape closes the canvas's menu, and the click after it selects as any
+// click does; a right-click on another module while a menu is open opens
+// that module's menu at once.
+TEST_F(Menus, EscapeAndRightClicksElsewhere) {
+    right_click(title_of(3));
+    step({FrameDriver::key(gui::Key::Escape), FrameDriver::key(gui::Key::Escape, false)});
+    step({FrameDriver::move(title_of(2))});
+    step(FrameDriver::click(title_of(2)));
+    EXPECT_EQ(v.selection, std::vector<std::uint32_t>{2});
+
+    right_click(title_of(3));
+    right_click(title_of(2));
+    step(FrameDriver::click(title_of(2) + gui::Vec2{30, 6}));
+    ASSERT_TRUE(v.canvas_state.rename) << "the first row of the second menu";
+    EXPECT_EQ(v.canvas_state.rename->module, 2u);
+}
+
 TEST_F(Menus, CutThenPasteOnTheSpot) {
     selection = {1, 2, 3};
     std::vector<std::string> rows = probe(title_of(3), 70);

@@ -54,11 +54,17 @@ struct Editors : ::testing::Test {
     const gui::Rect area{{0, 0}, {900, 400}};
     const gui::Vec2 origin{10, 10};
     std::optional<gui::Rect> clip; // the canvas clip, the area when none
+    bool canvas_under = false;     // the area takes the pointer under the panels
 
     Editors() { v.patch = three_panels(); }
 
     void frame(gui::Context& ctx) {
         gui::Ui ui = ctx.layer_ui(gui::Layer::middle).child(clip.value_or(area));
+        if (canvas_under) {
+            gui::Sense sense = gui::Sense::click_and_drag();
+            sense.under = true;
+            ui.interact(area, gui::Id("patch-canvas"), sense);
+        }
         std::vector<KnobTurn> edits;
         Frame f{v,       *v.patch, Area::voice, area, origin, v.zoom, ctx.input(),
                 actions, edits,    {},          {},   {},     {},     {}};
@@ -326,6 +332,24 @@ TEST_F(Formula, PanelScrolledHalfOutKeepsItsFieldInView) {
     step({FrameDriver::key(gui::Key::End), FrameDriver::key(gui::Key::End, false)});
     step({FrameDriver::text("1")});
     EXPECT_EQ(pending(), "x1 * k11");
+}
+
+// Only the bottom strip of the panel shows at the area's top edge: the field
+// lies below that strip, over whatever is drawn there, and takes nothing.
+TEST_F(Formula, PanelScrolledAlmostOutTakesNoInputBelowItsStrip) {
+    const gui::Rect p = panel(expr);
+    clip = gui::Rect{{area.min.x, p.max.y - 10}, area.max};
+    canvas_under = true;
+    step();
+    const gui::Vec2 below{p.max.x - 12, clip->min.y + 27};
+    step({FrameDriver::move(below)});
+    step(FrameDriver::click(below));
+    step({FrameDriver::text("1")});
+    step(FrameDriver::click({880, 380}));
+    step();
+    EXPECT_FALSE(pending());
+    EXPECT_TRUE(texts_set().empty());
+    EXPECT_FALSE(d.ctx().wants_keyboard_input());
 }
 
 } // namespace

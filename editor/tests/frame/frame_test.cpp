@@ -2,9 +2,11 @@
 #include "editor_fixture.hpp"
 #include "frame/steps.hpp"
 #include "kelplugin/editor/frame.hpp"
+#include "kelplugin/editor/patch/canvas_frame.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "kelplugin/themes.hpp"
 #include "kelvane_ui/theme/active.hpp"
+#include "kelvane_ui/widgets/widgets.hpp"
 
 #include <sys/stat.h>
 
@@ -106,6 +108,59 @@ TEST_F(EditorTest, SpaceTypedIntoTheNotesLeavesRunAlone) {
     step({FrameDriver::key(Key::Space), FrameDriver::text(" "),
           FrameDriver::key(Key::Space, false)});
     EXPECT_EQ(params->on(kelplugin::p_run), before);
+}
+
+// While the make-module card is open, Space, Tab and Ctrl with a digit are
+// not the frame's: they go to the card's fields when one has the keys.
+TEST_F(EditorTest, TheMakeModuleCardKeepsSpaceTabAndCtrlDigits) {
+    make();
+    window->show_patch = true;
+    step();
+    auto& view = window->patch_view;
+    ASSERT_TRUE(view.patch);
+    const std::vector<std::uint32_t> ids{view.patch->modules.front().id};
+    view.start_making(ids);
+    ASSERT_TRUE(view.making);
+    view.making->save_module = true;
+    step();
+    {
+        std::lock_guard guard(shared.info.lock);
+        shared.info.value.variations = 3;
+    }
+    const auto keys_change_nothing = [&] {
+        const bool run = params->on(kelplugin::p_run);
+        host.calls.clear();
+        step({FrameDriver::key(Key::Space), FrameDriver::text(" "),
+              FrameDriver::key(Key::Space, false)});
+        step({FrameDriver::key(Key::Tab), FrameDriver::key(Key::Tab, false)});
+        step({FrameDriver::key(Key::Num2, true, ctrl), FrameDriver::key(Key::Num2, false, ctrl)});
+        EXPECT_EQ(params->on(kelplugin::p_run), run);
+        EXPECT_TRUE(window->show_patch);
+        EXPECT_TRUE(host.calls.empty());
+        ASSERT_TRUE(view.making);
+    };
+    {
+        SCOPED_TRACE("the card open");
+        keys_change_nothing();
+    }
+    // The name field: the card's section, then the "Save module" row.
+    const kelvane_ui::gui::Rect body = view.body;
+    const float left = body.right() - editor::patch::popup_inset - editor::patch::make_card_width;
+    const float l = left + 12;
+    const float r = body.right() - editor::patch::popup_inset - 12;
+    const float top =
+        body.top() + editor::patch::popup_inset + kelvane_ui::widgets::section_head() + 4 + 24;
+    const kelvane_ui::gui::Vec2 field{l + 64 + ((r - l) - 76) / 2, top + 10};
+    step({FrameDriver::move(field)});
+    step(FrameDriver::click(field));
+    step({FrameDriver::key(Key::End), FrameDriver::key(Key::End, false)});
+    ASSERT_TRUE(driver.ctx().wants_keyboard_input());
+    const std::string name = view.making->name;
+    {
+        SCOPED_TRACE("its name field with the keys");
+        keys_change_nothing();
+    }
+    EXPECT_EQ(view.making->name, name + " ");
 }
 
 TEST_F(EditorTest, CtrlDigitPicksOnlyExistingVariations) {

@@ -122,20 +122,34 @@ TEST_F(KeysTest, OctaveStaysWithinItsLimits) {
     EXPECT_EQ(window->keys.octave, 0);
 }
 
-TEST_F(KeysTest, ShiftRepeatsAndCtrlBehave) {
+// Repeats play nothing; Shift coming and going while keys are held changes
+// nothing; a key let go with Ctrl or Alt held still ends its note; Ctrl or
+// Alt with a key plays nothing.
+TEST_F(KeysTest, RepeatsAndModifiers) {
+    constexpr Modifiers shift{false, false, true};
+    constexpr Modifiers ctrl{false, true, false};
+    constexpr Modifiers alt{true, false, false};
     press(Key::A);
     press(Key::S);
-    sent();
-    kelvane_ui::gui::event::KeyEvent repeat{Key::A, std::nullopt, true, true, {}};
+    EXPECT_EQ(sent().size(), 2u);
+    kelvane_ui::gui::event::KeyEvent repeat{Key::A, std::nullopt, true, true, shift};
+    driver.modifiers = shift;
     step({repeat});
-    EXPECT_TRUE(sent().empty());
-    driver.modifiers.shift = true;
+    driver.modifiers = {};
     step();
-    auto released = sent();
-    EXPECT_EQ(released.size(), 2u);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(window->keys.held.size(), 2u);
+
+    release(Key::A, ctrl);
+    release(Key::S, alt);
+    auto off = sent();
+    ASSERT_EQ(off.size(), 2u);
+    EXPECT_EQ(off[0].key, 60);
+    EXPECT_EQ(off[1].key, 62);
     EXPECT_TRUE(window->keys.held.empty());
-    driver.modifiers.shift = false;
-    press(Key::D, {false, true, false});
+
+    press(Key::D, ctrl);
+    press(Key::D, alt);
     EXPECT_TRUE(sent().empty());
 }
 

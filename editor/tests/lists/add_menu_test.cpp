@@ -256,3 +256,84 @@ TEST(AddMenu, VoiceAndEffectsMenusDifferOnlyInTheArea) {
     EXPECT_EQ(a.area, Area::voice);
     EXPECT_EQ(b.area, Area::fx);
 }
+
+namespace {
+
+// The rightmost and lowest points drawn in the last frame: only the menu and
+// its sub-menus draw anything in the harness.
+gui::Vec2 drawn_extent(const FrameDriver& d) {
+    gui::Vec2 far{0, 0};
+    for (const auto& m : d.meshes())
+        for (const auto& v : m.vertices)
+            far = {std::max(far.x, v.pos.x), std::max(far.y, v.pos.y)};
+    return far;
+}
+
+// The menu's rows lie where its fonts put them: a group row is found by
+// hovering down the menu until a sub-menu shows right of it.
+struct Rows {
+    Harness& h;
+    gui::Vec2 menu; // the menu's extent with no sub-menu open
+    float group = 0;
+    float browser = 0;
+
+    explicit Rows(Harness& harness) : h(harness) {
+        h.open_menu();
+        menu = drawn_extent(h.d);
+        for (float y = 30; y < menu.y && group == 0; y += 3) {
+            h.frame({FrameDriver::move({60, y})});
+            h.frame({});
+            if (sub_shown())
+                group = y;
+        }
+        // "Module browser…", the menu's last row: the lowest point a click
+        // on opens the browser.
+        for (float y = menu.y - 3; y > menu.y - 40 && browser == 0; y -= 2) {
+            h.browser = false;
+            h.open_menu();
+            h.frame({FrameDriver::move({60, y})});
+            h.frame(FrameDriver::click({60, y}));
+            h.frame({});
+            if (h.browser)
+                browser = y;
+            else
+                h.press(Key::Escape);
+        }
+        h.browser = false;
+    }
+    bool sub_shown() const { return drawn_extent(h.d).x > menu.x + 10; }
+};
+
+} // namespace
+
+TEST(AddMenu, EscapeClosesAnOpenGroupThenTheMenu) {
+    Harness h;
+    Rows rows(h);
+    ASSERT_GT(rows.group, 0) << "no group opened on hovering";
+    h.open_menu();
+    h.frame({FrameDriver::move({60, rows.group})});
+    h.frame({});
+    ASSERT_TRUE(rows.sub_shown());
+    h.press(Key::Escape);
+    h.frame({});
+    EXPECT_FALSE(rows.sub_shown());
+    EXPECT_TRUE(h.open);
+    h.press(Key::Escape);
+    EXPECT_FALSE(h.open);
+}
+
+TEST(AddMenu, ModuleBrowserTakesTheFirstClickAfterAGroupWasOpen) {
+    Harness h;
+    Rows rows(h);
+    ASSERT_GT(rows.group, 0);
+    ASSERT_GT(rows.browser, 0);
+    h.open_menu();
+    h.frame({FrameDriver::move({60, rows.group})});
+    h.frame({});
+    ASSERT_TRUE(rows.sub_shown());
+    h.frame({FrameDriver::move({60, rows.browser})});
+    h.frame(FrameDriver::click({60, rows.browser}));
+    h.frame({});
+    EXPECT_TRUE(h.browser);
+    EXPECT_FALSE(h.open);
+}

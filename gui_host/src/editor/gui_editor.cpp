@@ -1,7 +1,6 @@
 #include "gui_host/editor/gui_editor.hpp"
 
 #include "gui_host/editor/juce_input.hpp"
-#include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/theme/dark.hpp"
 
 #include "kelplugin/log.hpp"
@@ -201,12 +200,8 @@ void GuiEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheel
 
 bool GuiEditor::keyPressed(const juce::KeyPress& press) {
     return guarded([&] {
-        const gui::Modifiers mods = modifiers_of(press.getModifiers());
-        handler_->set_modifiers(mods);
-        bool repeat = false;
-        if (auto key = convert_key(press))
-            repeat = held_.press(press.getKeyCode(), *key);
-        for (gui::Event& ev : key_press_events(press, repeat, mods))
+        handler_->set_modifiers(modifiers_of(press.getModifiers()));
+        for (gui::Event& ev : key_down_events(held_, press, HeldKeys::Clock::now()))
             push(std::move(ev));
         return true;
     });
@@ -214,10 +209,8 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
 
 bool GuiEditor::keyStateChanged(bool) {
     return guarded([&] {
-        const gui::Modifiers mods = handler_->modifiers();
-        for (gui::Key k :
-             held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); }))
-            push(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
+        held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); },
+                         HeldKeys::Clock::now());
         return false;
     });
 }
@@ -286,9 +279,10 @@ void GuiEditor::follow_focus() {
     guarded([&] {
         const bool focused = hasKeyboardFocus(true);
         if (!focused) {
-            const gui::Modifiers mods = handler_->modifiers();
-            for (gui::Key k : held_.release_up([](int) { return false; }))
-                push(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
+            const auto now = HeldKeys::Clock::now();
+            held_.release_up([](int) { return false; }, now);
+            for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), now, true))
+                push(std::move(ev));
         }
         handler_->set_focused(focused);
         return true;
@@ -298,6 +292,12 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
+    // The releases that waited out the key repeat's gap.
+    guarded([&] {
+        for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), HeldKeys::Clock::now()))
+            push(std::move(ev));
+        return true;
+    });
     handler_->tick();
 }
 

@@ -41,8 +41,9 @@ gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifie
         x = -x;
         y = -y;
     }
-    // The framework's deltas are positive for the wheel turned away from the user.
-    return {{-x, -y}, gui::WheelUnit::point, mods};
+    // The framework's deltas, like the GUI's, are positive for the wheel turned
+    // away from the user (or pushed to the left).
+    return {{x, y}, gui::WheelUnit::point, mods};
 }
 
 std::vector<gui::Event> key_press_events(const juce::KeyPress& press, bool repeat,
@@ -53,6 +54,30 @@ std::vector<gui::Event> key_press_events(const juce::KeyPress& press, bool repea
         out.push_back(gui::event::Text{juce::String::charToString(c).toStdString()});
     if (auto key = convert_key(press))
         out.push_back(gui::event::KeyEvent{*key, std::nullopt, true, repeat, mods});
+    return out;
+}
+
+std::vector<gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press,
+                                        HeldKeys::Clock::time_point now) {
+    const gui::Modifiers mods = modifiers_of(press.getModifiers());
+    std::vector<gui::Event> out;
+    bool repeat = false;
+    if (auto key = convert_key(press)) {
+        HeldKeys::Press p = held.press(press.getKeyCode(), *key, now);
+        for (gui::Key k : p.released)
+            out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
+        repeat = p.repeat;
+    }
+    for (gui::Event& e : key_press_events(press, repeat, mods))
+        out.push_back(std::move(e));
+    return out;
+}
+
+std::vector<gui::Event> key_up_events(HeldKeys& held, gui::Modifiers mods,
+                                      HeldKeys::Clock::time_point now, bool at_once) {
+    std::vector<gui::Event> out;
+    for (gui::Key k : held.take_released(now, at_once))
+        out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
     return out;
 }
 

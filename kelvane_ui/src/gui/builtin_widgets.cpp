@@ -76,6 +76,18 @@ void multiline_hint(Context::Impl& im, ImGuiID field_id, const std::string& hint
                              hint.data(), hint.data() + hint.size(), 0.0f, &clip);
 }
 
+// The region's clip rectangle around one of the library's widgets: it draws
+// and takes the pointer only inside it, wherever its rectangle reaches.
+class ClipScope {
+public:
+    explicit ClipScope(Rect clip) {
+        ImGui::PushClipRect(to_imgui(clip.min), to_imgui(clip.max), true);
+    }
+    ~ClipScope() { ImGui::PopClipRect(); }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+};
+
 } // namespace
 
 Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options) {
@@ -84,6 +96,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
         return r;
     block(rect);
     WindowScope ws(window_);
+    ClipScope cs(clip_);
     FontScope fs(ContextAccess::impl(*ctx_), options.font);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, to_imgui_vec4(theme::color(Role::well)));
@@ -131,6 +144,7 @@ Response Ui::checkbox(Rect rect, Id id, bool& value, std::string_view label, boo
         return r;
     block(rect);
     WindowScope ws(window_);
+    ClipScope cs(clip_);
     FontScope fs(ContextAccess::impl(*ctx_), font);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     const float pad_y =
@@ -163,6 +177,7 @@ Response Ui::combo(Rect rect, Id id, std::string_view shown, const std::function
         return r;
     block(rect);
     WindowScope ws(window_);
+    ClipScope cs(clip_);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     float pad_y = std::max(0.0f, (rect.height() - ImGui::GetFontSize()) / 2);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, pad_y));
@@ -365,11 +380,6 @@ bool Response::popup_at(Id popup, bool toggle, float min_width, Vec2 at, bool ab
                                            ImGuiWindowFlags_NoTitleBar |
                                            ImGuiWindowFlags_NoSavedSettings))
         return false;
-    if (ctx->input().key_pressed(Key::Escape)) {
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        return false;
-    }
     const Vec2 cursor = from_imgui(ImGui::GetCursorScreenPos());
     Ui inner(*ctx, Layer::tooltip, {cursor, cursor}, Rect::everything(), ImGui::GetCurrentWindow());
     if (add)

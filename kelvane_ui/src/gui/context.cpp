@@ -13,6 +13,8 @@ namespace kelvane_ui::gui {
 void install_atlas(Context::Impl& im, const GlyphAtlas& drawn, ColorImage image, float ppp,
                    TextureStore& store);
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen);
+bool close_popups_for_input(Context::Impl& im);
+void hide_escape(Context::Impl& im);
 
 namespace {
 
@@ -244,6 +246,7 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     im.input.pixels_per_point = ppp;
     feed_input(im, raw, now, screen);
     im.input.stable_dt = io.DeltaTime;
+    const bool escape_taken = close_popups_for_input(im);
 
     im.pointer_layer = layer_under(im);
     route_pointer(im);
@@ -254,6 +257,8 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
         h.clear();
 
     ImGui::NewFrame();
+    if (escape_taken)
+        hide_escape(im);
     begin_layers(im, screen);
     im.in_frame = true;
     try {

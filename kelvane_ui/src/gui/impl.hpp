@@ -72,6 +72,9 @@ struct Context::Impl {
     Vec2 last_click_pos;
     bool double_press = false; // this frame's primary press is the second of a pair
     std::optional<Press> press;
+    // Where the pointer stood when Escape closed a menu: the menus left open
+    // take no pointer until it moves.
+    std::optional<Vec2> menus_held_at;
 
     // Layers: the library's window of each, and the rectangles that take the
     // pointer on each (this frame's, and the last frame's that decide hover).

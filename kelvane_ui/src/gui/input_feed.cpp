@@ -1,5 +1,6 @@
 #include "gui/impl.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvane_ui::gui {
@@ -75,16 +76,32 @@ std::string without_controls(std::string_view text) {
 
 } // namespace
 
-// Takes this frame's share of the queued events (up to, not past, a second
-// change of the pointer buttons) and hands it to the library.
+// Takes this frame's share of the queued events and hands it to the library.
+// The library sees buttons and keys as held or not once a frame, so a share
+// ends before a second change of the pointer buttons, and before a press of a
+// key that the library must first see let go (it was down in the last frame,
+// or went down and up in this share): two quick presses are two frames apart.
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     ImGuiIO& io = ImGui::GetIO();
     for (const Event& e : raw.events)
         im.queued.push_back(e);
 
+    const std::array<bool, static_cast<std::size_t>(Key::count)> seen = im.input.keys_down;
     for (Key k : im.release_next)
         im.input.keys_down[static_cast<std::size_t>(k)] = false;
     im.release_next.clear();
+    const auto must_wait = [&](const Event& e) {
+        const auto* k = std::get_if<event::KeyEvent>(&e);
+        if (k == nullptr || !k->pressed || k->repeat)
+            return false;
+        const auto i = static_cast<std::size_t>(k->key);
+        if (i == 0 || i >= seen.size())
+            return false;
+        if (im.input.keys_down[i])
+            return std::find(im.release_next.begin(), im.release_next.end(), k->key) !=
+                   im.release_next.end();
+        return seen[i];
+    };
 
     auto& p = im.input.pointer;
     p.pressed = {};
@@ -108,6 +125,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
                 break;
             button_changed = true;
         }
+        if (must_wait(e))
+            break;
         im.input.events.push_back(e);
         im.queued.pop_front();
         const Event& ev = im.input.events.back();
@@ -178,8 +197,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     io.MousePos = im.pointer_pos ? to_imgui(*im.pointer_pos) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (int b = 0; b < pointer_button_count; ++b)
         io.MouseDown[b] = p.down[b];
-    io.MouseWheel = -wheel_points.y / points_per_line;
-    io.MouseWheelH = -wheel_points.x / points_per_line;
+    io.MouseWheel = wheel_points.y / points_per_line;
+    io.MouseWheelH = wheel_points.x / points_per_line;
     io.KeyCtrl = im.input.modifiers.ctrl || ctrl_tap;
     io.KeyShift = im.input.modifiers.shift;
     io.KeyAlt = im.input.modifiers.alt;

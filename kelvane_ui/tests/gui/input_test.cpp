@@ -157,5 +157,42 @@ TEST(Input, WheelTouchAndClock) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Each press of a key reaches a text field, however the presses fall on the
+// frames: the window hands each frame what came since the last, here one
+// press and release a frame (keys typed as fast as the frames come), or two
+// presses within one frame's input.
+TEST(QueuedInput, EveryPressOfAKeyReachesATextField) {
+    for (const int per_frame : {1, 2}) {
+        SCOPED_TRACE(per_frame);
+        Context ctx;
+        std::string text = "abcdefghijkl";
+        double time = 0;
+        const auto frame = [&](std::vector<Event> events) {
+            RawInput in;
+            in.time = time += 1.0 / 60;
+            in.events = std::move(events);
+            ctx.run(in, [&](Context& c) {
+                Ui ui = c.layer_ui(Layer::middle);
+                ui.text_edit({{10, 10}, {300, 30}}, Id("edit"), text);
+            });
+        };
+        frame({});
+        frame({FrameDriver::move({100, 20}), FrameDriver::press({100, 20})});
+        frame({FrameDriver::release({100, 20})});
+        frame({FrameDriver::key(Key::End), FrameDriver::key(Key::End, false)});
+        for (int i = 0; i < 4; ++i) {
+            std::vector<Event> events;
+            for (int k = 0; k < per_frame; ++k) {
+                events.push_back(FrameDriver::key(Key::Backspace, true));
+                events.push_back(FrameDriver::key(Key::Backspace, false));
+            }
+            frame(std::move(events));
+        }
+        for (int i = 0; i < 40 && ctx.has_queued_input(); ++i)
+            frame({});
+        EXPECT_EQ(text, std::string("abcdefghijkl").substr(0, 12 - 4 * per_frame));
+    }
+}
+
 } // namespace
 } // namespace kelvane_ui::gui

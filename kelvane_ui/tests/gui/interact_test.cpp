@@ -300,5 +300,48 @@ TEST(BuiltIn, TextEditTakesTypedTextAndCopies) {
     EXPECT_EQ(d.copied().back(), "abc");
 }
 
+// The library's widgets inside a region clipped to their top: a click on the
+// hidden part reaches none of them, one on the shown part does.
+TEST(BuiltIn, WidgetsTakeNoPointerOutsideTheirClip) {
+    enum class Kind { text, check, combo };
+    for (const Kind kind : {Kind::text, Kind::check, Kind::combo}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FrameDriver d;
+        const Rect rect{{10, 10}, {200, 50}};
+        std::string text = "ab";
+        bool ticked = false;
+        bool took = false;
+        auto ui = [&](Context& ctx) {
+            Ui layer = ctx.layer_ui(Layer::middle);
+            // Something under it that takes the pointer, as a canvas does.
+            Sense under = Sense::click_only();
+            under.under = true;
+            layer.interact({{0, 0}, {400, 100}}, Id("under"), under);
+            Ui cut = layer.child({{0, 0}, {400, 18}});
+            switch (kind) {
+            case Kind::text:
+                took = cut.text_edit(rect, Id("edit"), text).has_focus || took;
+                break;
+            case Kind::check:
+                took = cut.checkbox(rect, Id("check"), ticked, "Tick").changed || took;
+                break;
+            case Kind::combo:
+                cut.combo(rect, Id("combo"), "One", [&](Ui&) { took = true; });
+                break;
+            }
+        };
+        d.run(1, ui);
+        d.step({FrameDriver::move({20, 26})}, ui);
+        d.step(FrameDriver::click({20, 26}), ui);
+        d.run(1, ui);
+        EXPECT_FALSE(took) << "the hidden part";
+        EXPECT_FALSE(d.ctx().wants_keyboard_input());
+        d.step({FrameDriver::move({20, 14})}, ui);
+        d.step(FrameDriver::click({20, 14}), ui);
+        d.run(1, ui);
+        EXPECT_TRUE(took) << "the shown part";
+    }
+}
+
 } // namespace
 } // namespace kelvane_ui::gui

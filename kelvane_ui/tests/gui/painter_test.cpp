@@ -215,7 +215,7 @@ TEST(ScrollArea, ContentScrollsWithTheWheel) {
     d.run(2, ui);
     EXPECT_EQ(seen.min.y, 10);
     EXPECT_EQ(seen.height(), 1000);
-    d.step({FrameDriver::move({50, 50}), FrameDriver::wheel({0, 3}, WheelUnit::line)}, ui);
+    d.step({FrameDriver::move({50, 50}), FrameDriver::wheel({0, -3}, WheelUnit::line)}, ui);
     d.run(1, ui);
     EXPECT_LT(seen.min.y, 10);
 }
@@ -234,7 +234,7 @@ TEST(ScrollArea, ToTopShowsTheTopInTheSameFrame) {
     };
     d.run(2, ui);
     for (int i = 0; i < 3; ++i)
-        d.step({FrameDriver::move({50, 50}), FrameDriver::wheel({0, 3}, WheelUnit::line)}, ui);
+        d.step({FrameDriver::move({50, 50}), FrameDriver::wheel({0, -3}, WheelUnit::line)}, ui);
     d.run(1, ui);
     ASSERT_LT(seen.min.y, 10);
     to_top = true;

@@ -37,7 +37,6 @@ struct Keys {
     bool enabled = false;
     std::vector<Held> held;
     std::int32_t octave = 4;
-    bool shift = false;
     bool had_focus = true;
 };
 

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,7 @@ std::optional<kelvane_ui::gui::PointerButton> button_of(const juce::ModifierKeys
 
 // One wheel notch (a delta of 50/256) is one line of 20 points; precise
 // deltas (touch pads) come out as the platform's own pixel deltas. Positive y
-// scrolls towards the end of the content (the wheel turned towards the user).
+// is the wheel turned away from the user: up, towards the start of the content.
 kelvane_ui::gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel,
                                           kelvane_ui::gui::Modifiers mods);
 
@@ -29,5 +30,16 @@ kelvane_ui::gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel,
 // control characters), then the key when it has a GUI counterpart.
 std::vector<kelvane_ui::gui::Event> key_press_events(const juce::KeyPress& press, bool repeat,
                                                      kelvane_ui::gui::Modifiers mods);
+
+// A key press as the window gets it at `now`, with the modifiers it carries:
+// the releases due before it, then the press; `held` tells a repeat from a
+// new press.
+std::vector<kelvane_ui::gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press,
+                                                    HeldKeys::Clock::time_point now);
+// The releases of the keys let go that are due by `now` (all with `at_once`),
+// under the modifiers held now.
+std::vector<kelvane_ui::gui::Event> key_up_events(HeldKeys& held, kelvane_ui::gui::Modifiers mods,
+                                                  HeldKeys::Clock::time_point now,
+                                                  bool at_once = false);
 
 } // namespace gui_host::editor

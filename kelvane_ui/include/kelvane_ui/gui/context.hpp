@@ -58,10 +58,14 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    // One frame. Pointer input is queued: at most one button change reaches a
-    // frame, so a press and its release that arrive together make a click over
-    // two frames (the rest waits, and a repaint is asked for at once). A fault
-    // thrown by the UI function is logged and the frame still ends cleanly.
+    // One frame. Input is queued: at most one button change reaches a frame,
+    // so a press and its release that arrive together make a click over two
+    // frames, and two presses of one key come a frame apart (the rest waits,
+    // and a repaint is asked for at once). Open popups and menus: Escape
+    // closes the innermost one and no widget sees that Escape; a press inside
+    // one closes those opened above it; a right-click outside them all closes
+    // them and reaches what lies under it. A fault thrown by the UI function is
+    // logged and the frame still ends cleanly.
     FullOutput run(const RawInput& input, const std::function<void(Context&)>& ui);
     // Whether queued input is still waiting for a frame.
     bool has_queued_input() const;

@@ -150,7 +150,10 @@ struct Paste {
 struct Copy {};
 struct Cut {};
 struct Wheel {
-    Vec2 delta; // positive y scrolls content down (the wheel turned towards the user)
+    // Positive y: the wheel turned away from the user, so the view moves up
+    // (towards the start of the content), a value rises, the zoom grows;
+    // positive x: pushed to the left.
+    Vec2 delta;
     WheelUnit unit = WheelUnit::point;
     Modifiers modifiers;
 };

@@ -71,7 +71,7 @@ struct Response {
     const Response& on_hover_text(std::string_view text) const;
     const Response& on_hover_ui(const std::function<void(Ui&)>& add) const;
     // Opens a menu at the pointer on a secondary click and shows it while open;
-    // true while it is open.
+    // true while it is open. It closes at a click outside it or on Escape.
     bool context_menu(const std::function<void(Ui&)>& add) const;
     // A popup under the rectangle, at least `min_width` wide, under its own id:
     // `toggle` opens it, or closes it when open (also when the press of that

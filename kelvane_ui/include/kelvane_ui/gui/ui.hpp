@@ -49,7 +49,8 @@ public:
     bool is_rect_visible(Rect rect) const { return !rect.intersect(clip_).is_empty(); }
 
     // The GUI library's widgets, themed, at exact rectangles (height is the
-    // widget's own). changed reports an edit or a toggle.
+    // widget's own), cut to the region's clip rectangle: outside it they are
+    // not drawn and take no pointer. changed reports an edit or a toggle.
     struct TextEditOptions {
         std::string_view hint;
         bool password = false;
