@@ -9,6 +9,7 @@
 #include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
+#include "kelvane_ui/theme/active.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,8 @@ void BM_PublishingPicture(benchmark::State& state) {
     Editor e;
     for (auto _ : state)
         benchmark::DoNotOptimize(kelplugin::editor::publishing_picture(
-            *e.params, *e.params->shared(), e.window->settings.layout));
+            *e.params, *e.params->shared(), e.window->settings.layout,
+            kelvane_ui::theme::current()));
 }
 BENCHMARK(BM_PublishingPicture)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include "kelplugin/params.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
+#include "kelvane_ui/theme/active.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -74,7 +75,8 @@ void publishing_picture(benchmark::State& state) {
     (void)kelplugin::load_factory(*params, shared, host, 1);
     const kelplugin::settings::Layout layout;
     for (auto _ : state)
-        benchmark::DoNotOptimize(kelplugin::editor::publishing_picture(*params, shared, layout));
+        benchmark::DoNotOptimize(kelplugin::editor::publishing_picture(
+            *params, shared, layout, kelvane_ui::theme::current()));
 }
 BENCHMARK(publishing_picture)->Unit(benchmark::kMillisecond);
 

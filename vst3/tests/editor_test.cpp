@@ -732,12 +732,13 @@ TEST_F(EditorHost, ADialogEndsWhenTheEditorCloses) {
         // The load icon sits 19 points left of the patch well's right end, 798
         // at this width. A click while the dialog is being asked for does
         // nothing more.
-        ASSERT_TRUE(until(
-            [&] {
-                std::system("xdotool mousemove 779 33 click 1");
-                return until([&] { return waiting.dialog().has_value(); }, 2000);
-            },
-            60000));
+        ASSERT_TRUE(until([&] {
+            std::system("xdotool mousemove 779 33 click 1");
+            return kel_testing::wait_until(
+                [&] { return waiting.dialog().has_value(); },
+                [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(10); },
+                std::chrono::milliseconds(2000));
+        }));
         const pid_t dialog = *waiting.dialog();
         const pid_t helper = *waiting.helper();
         EXPECT_FALSE(kel_testing::process_ended(dialog));
