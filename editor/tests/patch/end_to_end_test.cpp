@@ -4,13 +4,17 @@
 
 #include "latch_kit.hpp"
 
+#include "kel_testing/temp_dir.hpp"
 #include "kelplugin/editor/patch/view.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/modules.hpp"
+#include "kelplugin/patch_files.hpp"
 #include "rovivev/lights.hpp"
 #include "rovivev/manifest.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace kelplugin::editor::patch;
 
@@ -38,6 +42,16 @@ struct Instance {
         plugin->process(params, b);
     }
     kelplugin::Shared& shared() { return *params.shared(); }
+};
+
+// The host's side of the gestures a patch load makes: the values land at once.
+struct Gestures final : kelplugin::host::Gestures {
+    kelplugin::KelParams& params;
+    explicit Gestures(kelplugin::KelParams& p) : params(p) {}
+    void begin(std::uint32_t) override {}
+    void set(std::uint32_t id, double v) override { params.set_normalized(id, v); }
+    void end(std::uint32_t) override {}
+    bool standalone() const override { return true; }
 };
 
 } // namespace
@@ -83,4 +97,58 @@ TEST(EndToEnd, AnAddedModulePlaysAfterTheRebuild) {
     std::optional<float> shown = lights->output(id, 0);
     ASSERT_TRUE(shown);
     EXPECT_FLOAT_EQ(*shown, 0.5f);
+}
+
+// A patch file may leave out a module's values; the module plays its defaults
+// for them. Loaded from a file as the "Load a patch" dialog's answer is, such a
+// knob or switch, turned in the editor, plays in the next block: knob turns go
+// to the playing engine without a rebuild.
+TEST(EndToEnd, AKnobTheFileLeftOutPlaysWhenTurned) {
+    struct Case {
+        const char* module;   // the file's module entry, id 1
+        std::uint64_t knob;   // the knob it leaves out
+        float value;          // turned to
+        bool (*plays)(float); // the output after the turn
+    };
+    const Case cases[] = {
+        // A constant with no stored value at all.
+        {R"({"kind": "custom/Constant", "id": 1, "area": "fx"})", 0, 0.5f,
+         [](float out) { return out == 0.5f; }},
+        // A switched constant that stores its value but not its switch, off by
+        // default: switched on, it gives its value.
+        {R"({"kind": "ConstSwT", "id": 1, "area": "fx", "params": [127]})", 1, 1.0f,
+         [](float out) { return out > 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        kel_test::TempDir dir;
+        const std::filesystem::path file = dir.path() / "left out.json";
+        std::ofstream(file) << R"({"name": "Left out", "modules": [)" << c.module
+                            << R"(], "cables": []})";
+
+        Instance in;
+        Gestures gestures(in.params);
+        in.block();
+        auto loaded = kelplugin::load_patch(in.params, in.shared(), gestures, file);
+        ASSERT_TRUE(loaded) << loaded.error();
+        in.block();
+        PatchView v;
+        v.tick(in.params, in.shared());
+        ASSERT_TRUE(v.patch);
+        ASSERT_EQ(v.patch->name, "Left out");
+        std::shared_ptr<const rovivev::Lights> lights = in.shared().lights();
+        ASSERT_NE(lights, nullptr);
+        ASSERT_TRUE(lights->output(1, 0));
+        const float before = *lights->output(1, 0);
+
+        v.turn_knobs(std::vector<KnobTurn>{{c.knob, 1, c.value}}, in.shared());
+        v.end_knob_gesture(in.shared());
+        in.block();
+        v.tick(in.params, in.shared());
+        EXPECT_FALSE(v.rebuild_wanted);
+        ASSERT_EQ(in.shared().lights(), lights);
+        const float after = *lights->output(1, 0);
+        EXPECT_TRUE(c.plays(after)) << "before " << before << ", after " << after;
+        EXPECT_FALSE(c.plays(before));
+    }
 }

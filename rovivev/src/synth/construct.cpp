@@ -113,7 +113,17 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
                     [](const patch::ModuleInst& m) { return m.area == Area::fx; }))
         s.fx.emplace(graph::build_area(p, Area::fx, s.warnings, rate));
 
-    // 4. Parameter slots.
+    // 4. Parameter slots. A value the patch leaves out plays as its kind's
+    // default (so the graphs were built); stored here as well, every knob has
+    // a slot to take a live edit and a variation's value.
+    for (patch::ModuleInst& m : s.patch.modules) {
+        auto where = s.place(m.id);
+        if (!where)
+            continue;
+        const spec::Spec& spec = *graph_of(s, where->area).specs[where->index];
+        for (std::size_t k = m.params.size(); k < spec.params.size(); ++k)
+            m.params.push_back(spec.params[k].default_);
+    }
     for (const patch::ModuleInst& m : p.modules) {
         auto where = s.place(m.id);
         if (!where)

@@ -62,12 +62,13 @@ TEST(SynthBuild, OnlyPlacedModulesGetSlotsLightsAndKnobs) {
     EXPECT_EQ(s.place(3)->area, Area::fx);
     EXPECT_FALSE(s.place(2));
 
-    // Only the knobs with a stored value have slots.
-    for (std::uint64_t knob = 0; knob < 5; ++knob)
-        EXPECT_EQ(s.slots.count(ParamKey{1, knob}), knob < 3 ? 1u : 0u) << knob;
+    // Every knob of a placed kind has a slot, the ones the patch leaves out
+    // (3 and 4 of the first) too: an edit or a controller can reach them.
+    for (std::uint64_t knob = 0; knob < 6; ++knob)
+        EXPECT_EQ(s.slots.count(ParamKey{1, knob}), knob < 5 ? 1u : 0u) << knob;
     EXPECT_EQ(s.slots.count(ParamKey{2, 0}), 0u);
     EXPECT_EQ(s.slots.count(ParamKey{3, 0}), 1u);
-    EXPECT_EQ(s.slot_targets.size(), 4u);
+    EXPECT_EQ(s.slot_targets.size(), 6u);
 
     const Lights& l = *s.lights_handle();
     EXPECT_FALSE(l.find(2, 0));
