@@ -40,6 +40,7 @@ Clock Clock::steady() {
 }
 
 std::shared_ptr<Account> Account::make(Setup setup) {
+    (void)http::start(); // a failure shows when a request is made
     if (!setup.host_name)
         setup.host_name = system_host_name;
     std::shared_ptr<Account> a(new Account(std::move(setup)));

@@ -86,12 +86,18 @@ bool is_bearer_token(std::string_view token) {
     return i == token.size();
 }
 
-rovivev::Result<Client, std::string> Client::make(std::string_view agent, Timeouts timeouts) {
+std::optional<std::string> start() {
     static std::once_flag once;
     static CURLcode started = CURLE_FAILED_INIT;
     std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (started != CURLE_OK)
-        return rovivev::fail(std::string(curl_easy_strerror(started)));
+        return std::string(curl_easy_strerror(started));
+    return std::nullopt;
+}
+
+rovivev::Result<Client, std::string> Client::make(std::string_view agent, Timeouts timeouts) {
+    if (auto problem = start())
+        return rovivev::fail(std::move(*problem));
     return Client(std::string(agent), timeouts);
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelplugin/files.hpp"
 #include "kelplugin/folders.hpp"
+#include "kelplugin/http.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/opener.hpp"
 #include "kelplugin/servers.hpp"
@@ -33,6 +34,7 @@ std::optional<std::string> account_token() {
 }
 
 std::shared_ptr<Updates> Updates::make(Setup setup) {
+    (void)http::start(); // a failure shows when a request is made
     return std::shared_ptr<Updates>(new Updates(std::move(setup)));
 }
 

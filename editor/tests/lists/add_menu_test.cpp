@@ -322,18 +322,32 @@ TEST(AddMenu, EscapeClosesAnOpenGroupThenTheMenu) {
     EXPECT_FALSE(h.open);
 }
 
+// The pointer goes from an open group to the entry in one move, or down and
+// to the right in steps, the last move reaching the window with the click.
 TEST(AddMenu, ModuleBrowserTakesTheFirstClickAfterAGroupWasOpen) {
-    Harness h;
-    Rows rows(h);
-    ASSERT_GT(rows.group, 0);
-    ASSERT_GT(rows.browser, 0);
-    h.open_menu();
-    h.frame({FrameDriver::move({60, rows.group})});
-    h.frame({});
-    ASSERT_TRUE(rows.sub_shown());
-    h.frame({FrameDriver::move({60, rows.browser})});
-    h.frame(FrameDriver::click({60, rows.browser}));
-    h.frame({});
-    EXPECT_TRUE(h.browser);
-    EXPECT_FALSE(h.open);
+    for (const bool in_steps : {false, true}) {
+        SCOPED_TRACE(in_steps ? "in steps" : "in one move");
+        Harness h;
+        Rows rows(h);
+        ASSERT_GT(rows.group, 0);
+        ASSERT_GT(rows.browser, 0);
+        h.open_menu();
+        h.frame({FrameDriver::move({60, rows.group})});
+        h.frame({});
+        ASSERT_TRUE(rows.sub_shown());
+        const gui::Vec2 from{60, rows.group};
+        const gui::Vec2 to{in_steps ? 100.0f : 60.0f, rows.browser};
+        std::vector<gui::Event> click = FrameDriver::click(to);
+        if (in_steps) {
+            for (int i = 1; i < 8; ++i)
+                h.frame({FrameDriver::move(from + (to - from) * (static_cast<float>(i) / 8))});
+            click.insert(click.begin(), FrameDriver::move(to));
+        } else {
+            h.frame({FrameDriver::move(to)});
+        }
+        h.frame(std::move(click));
+        h.frame({});
+        EXPECT_TRUE(h.browser);
+        EXPECT_FALSE(h.open);
+    }
 }

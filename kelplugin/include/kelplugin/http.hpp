@@ -53,6 +53,11 @@ struct Failure {
     std::string message;
 };
 
+// Sets up the HTTP library once per process; the error when it can't be.
+// Called on the thread that makes the services, before their worker threads
+// run: a first set-up on a worker could meet the process's exit halfway.
+std::optional<std::string> start();
+
 class Client {
 public:
     // The error when the HTTP library cannot be set up.

@@ -17,6 +17,17 @@ bool is_navigation_key(Key k) {
            k == Key::ArrowUp || k == Key::Escape;
 }
 
+// Where a press, or the first finger's touch, puts the pointer down.
+std::optional<Vec2> press_position(const Context::Impl& im, const Event& e) {
+    std::optional<Vec2> at;
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e); b && b->pressed)
+        at = b->pos;
+    if (const auto* t = std::get_if<event::Touch>(&e);
+        t && t->phase == TouchPhase::start && !im.touch_id)
+        at = t->pos;
+    return at && at->is_finite() ? at : std::nullopt;
+}
+
 bool changes_buttons(const Event& e) {
     if (std::holds_alternative<event::PointerButtonEvent>(e))
         return true;
@@ -81,6 +92,9 @@ std::string without_controls(std::string_view text) {
 // ends before a second change of the pointer buttons, and before a press of a
 // key that the library must first see let go (it was down in the last frame,
 // or went down and up in this share): two quick presses are two frames apart.
+// What lies under the pointer is known from the frame before, so a press at
+// another place than the last frame's waits a frame, with the pointer moved
+// there: a move and a click between two frames click what lies there.
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     ImGuiIO& io = ImGui::GetIO();
     for (const Event& e : raw.events)
@@ -127,6 +141,11 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         }
         if (must_wait(e))
             break;
+        if (const std::optional<Vec2> at = press_position(im, e); at && at != before) {
+            im.pointer_pos = *at;
+            im.input.events.emplace_back(std::in_place_type<event::PointerMoved>, *at);
+            break;
+        }
         im.input.events.push_back(e);
         im.queued.pop_front();
         const Event& ev = im.input.events.back();

@@ -30,6 +30,18 @@ std::optional<int> popup_under(const ImGuiContext& g, Vec2 pos) {
     return std::nullopt;
 }
 
+// Closes the popups above `level` and gives the keyboard focus to the one at
+// it. The library would hand the focus back to the closed sub-menu (the
+// popup's last child), whose parent then takes no pointer for a frame: the
+// press that closed the sub-menu would be lost.
+void close_popups_above(ImGuiContext& g, int level) {
+    ImGui::ClosePopupToLevel(level + 1, true);
+    if (ImGuiWindow* w = g.OpenPopupStack[level].Window; w != nullptr && w->WasActive) {
+        w->NavLastChildNavWindow = nullptr;
+        ImGui::FocusWindow(w);
+    }
+}
+
 } // namespace
 
 // Escape closes the innermost popup and is taken from the frame (true then).
@@ -47,7 +59,10 @@ bool close_popups_for_input(Context::Impl& im) {
         im.menus_held_at.reset();
     const bool escape = g.OpenPopupStack.Size > 0 && escape_pressed(im.input);
     if (escape) {
-        ImGui::ClosePopupToLevel(g.OpenPopupStack.Size - 1, true);
+        if (g.OpenPopupStack.Size > 1)
+            close_popups_above(g, g.OpenPopupStack.Size - 2);
+        else
+            ImGui::ClosePopupToLevel(0, true);
         im.menus_held_at = p.pos;
     }
     if (im.menus_held_at)
@@ -62,7 +77,7 @@ bool close_popups_for_input(Context::Impl& im) {
         return false;
     if (const std::optional<int> under = popup_under(g, *p.pos)) {
         if (*under + 1 < g.OpenPopupStack.Size)
-            ImGui::ClosePopupToLevel(*under + 1, true);
+            close_popups_above(g, *under);
     } else if (!primary) {
         ImGui::ClosePopupToLevel(0, true);
     }

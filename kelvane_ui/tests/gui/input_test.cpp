@@ -54,7 +54,7 @@ TEST(QueuedInput, QuickClickRegistersOnce) {
         clicks += r.clicked ? 1 : 0;
         pressed_frames += r.pressed ? 1 : 0;
     };
-    d.run(1, ui);
+    d.step({FrameDriver::move({20, 20})}, ui);
     EXPECT_EQ(d.step(FrameDriver::click({20, 20}), ui), 2);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(pressed_frames, 1);
@@ -69,8 +69,9 @@ TEST(QueuedInput, OneButtonChangePerFrameAndRepaintAsked) {
         const auto& p = ctx.input().pointer;
         seen.emplace_back(p.went_down(PointerButton::primary), p.went_up(PointerButton::primary));
     };
+    d.step({FrameDriver::move({5, 5})}, [](Context&) {});
     RawInput raw;
-    raw.time = 0;
+    raw.time = 1;
     raw.events = {FrameDriver::press({5, 5}), FrameDriver::release({5, 5}),
                   FrameDriver::press({5, 5}), FrameDriver::release({5, 5})};
     auto out = d.ctx().run(raw, ui);
@@ -82,6 +83,43 @@ TEST(QueuedInput, OneButtonChangePerFrameAndRepaintAsked) {
     EXPECT_EQ(seen[1], std::make_pair(false, true));
     EXPECT_EQ(seen[2], std::make_pair(true, false));
     EXPECT_EQ(seen[3], std::make_pair(false, true));
+}
+
+// A move and a click that reach the window between two frames (the pointer
+// jumps, or the frames come slowly) click what lies at the new place, also a
+// background that takes the pointer only when nothing above it had it, while
+// the pointer still hovered a button elsewhere in the last frame.
+TEST(QueuedInput, AClickThatComesWithAMoveReachesWhatLiesThere) {
+    struct Case {
+        const char* name;
+        bool background;
+        PointerButton button;
+    };
+    const Case cases[] = {
+        {"button, primary", false, PointerButton::primary},
+        {"background, primary", true, PointerButton::primary},
+        {"background, secondary", true, PointerButton::secondary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDriver d;
+        int clicks = 0;
+        auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            Sense back = Sense::click_only();
+            back.under = c.background;
+            const Response target = ui.interact({{100, 100}, {400, 300}}, Id("target"), back);
+            ui.interact({{10, 10}, {60, 40}}, Id("other"), Sense::click_only());
+            clicks += (target.clicked || target.secondary_clicked) ? 1 : 0;
+        };
+        d.step({FrameDriver::move({20, 20})}, ui);
+        d.run(2, ui);
+        d.step({FrameDriver::move({150, 150}), FrameDriver::press({200, 200}, c.button),
+                FrameDriver::release({200, 200}, c.button)},
+               ui);
+        d.run(2, ui);
+        EXPECT_EQ(clicks, 1);
+    }
 }
 
 TEST(QueuedInput, KeyTappedWithinOneFrameIsSeenDown) {

@@ -103,5 +103,55 @@ TEST_F(Menus, ARightClickElsewhereOpensTheMenuThere) {
     EXPECT_TRUE(right_open);
 }
 
+// A column of groups, each with its sub-menu, over a separator and an entry:
+// the pointer passes down the groups, each opening its sub-menu, onto the
+// entry, and the first click there picks it, however the last move and the
+// click fall on the frames.
+TEST(MenusUnderASubMenu, AnEntryBelowAColumnOfGroupsTakesTheFirstClick) {
+    for (const bool move_with_click : {false, true}) {
+        SCOPED_TRACE(move_with_click ? "last move with the click" : "last move on its own");
+        FrameDriver d;
+        bool open = false;
+        int picked = 0;
+        Rect entry;
+        const auto frame = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            const Response area =
+                ui.interact({{0, 0}, {300, 300}}, Id("area"), Sense::click_only());
+            open = area.context_menu([&](Ui& menu) {
+                for (int g = 0; g < 4; ++g)
+                    menu.submenu("Group " + std::to_string(g), [&](Ui& sub) {
+                        for (int e = 0; e < 6; ++e)
+                            sub.menu_choice(Id("e").with(std::uint64_t(e)), "Entry", false);
+                    });
+                menu.separator();
+                const Response r = menu.menu_choice(Id("browser"), "Browser", false);
+                entry = r.rect;
+                if (r.clicked) {
+                    ++picked;
+                    menu.close_menu();
+                }
+            });
+        };
+        const auto step = [&](std::vector<Event> events) { d.step(std::move(events), frame); };
+        step({FrameDriver::move({20, 20})});
+        step(FrameDriver::click({20, 20}, PointerButton::secondary));
+        step({});
+        ASSERT_TRUE(open);
+        const Vec2 at = entry.center();
+        for (float y = 24; y < entry.min.y - 4; y += 4)
+            step({FrameDriver::move({at.x, y})});
+        std::vector<Event> click = FrameDriver::click(at);
+        if (move_with_click)
+            click.insert(click.begin(), FrameDriver::move(at));
+        else
+            step({FrameDriver::move(at)});
+        step(std::move(click));
+        step({});
+        EXPECT_EQ(picked, 1);
+        EXPECT_FALSE(open);
+    }
+}
+
 } // namespace
 } // namespace kelvane_ui::gui
