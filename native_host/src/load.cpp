@@ -1,11 +1,10 @@
 #include "native_host/load.hpp"
 
 #include "kelvane_module/text.hpp"
+#include "rovivev/read_regular.hpp"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace native_host {
@@ -15,15 +14,12 @@ namespace fs = std::filesystem;
 namespace {
 
 rovivev::Result<std::vector<std::uint8_t>, std::string> read_file(const fs::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return rovivev::fail(std::system_category().message(errno != 0 ? errno : ENOENT));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad())
-        return rovivev::fail(std::system_category().message(errno != 0 ? errno : EIO));
-    return bytes;
+    // A folder or a FIFO where a file belongs is an error, never a throw or a wait.
+    auto read = rovivev::read_regular(path, std::numeric_limits<std::uintmax_t>::max(), "");
+    if (read.index() == 1)
+        return rovivev::fail(std::get<1>(std::move(read)));
+    const std::string& text = std::get<0>(read);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 } // namespace

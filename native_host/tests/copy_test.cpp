@@ -115,6 +115,16 @@ TEST(Loading, SignaturesAndDeveloperMode) {
         EXPECT_EQ(bad.error(), "its signature doesn't read");
     }
     EXPECT_FALSE(load(dir / "missing.so", keys, true));
+
+    // A folder where a library or its signature belongs reads as missing.
+    fs::create_directories(dir / "folder.so");
+    EXPECT_FALSE(load(dir / "folder.so", keys, true));
+    fs::remove(dir / "mod.sig");
+    fs::create_directories(dir / "mod.sig");
+    EXPECT_FALSE(load(lib, keys, false));
+    auto beside_a_folder = load(lib, keys, true);
+    ASSERT_TRUE(beside_a_folder);
+    EXPECT_FALSE((*beside_a_folder)->is_signed());
 }
 
 void set_age(const fs::path& path, std::int64_t seconds) {

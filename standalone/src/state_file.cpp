@@ -4,14 +4,15 @@
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/state.hpp"
+#include "rovivev/read_regular.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <system_error>
 
 namespace kelplugin::standalone {
@@ -132,12 +133,11 @@ std::optional<std::string> restore(KelParams& params, const std::optional<fs::pa
     if (!dir)
         return std::nullopt;
     const fs::path path = *dir / state_file_name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder in the file's place reads as no saved state, never as a throw.
+    auto read = rovivev::read_regular(path, std::numeric_limits<std::uintmax_t>::max(), "");
+    if (read.index() == 1)
         return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    const std::string& text = std::get<0>(read);
     const auto state =
         from_earlier_state({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (!state) {

@@ -119,10 +119,13 @@ TEST_F(StateFile, LowGainReadsAsTheFloorAndOtherFilesChangeNothing) {
         std::lock_guard guard(q.shared()->loaded.lock);
         EXPECT_FALSE(q.shared()->loaded.value) << text;
     }
-    // No file: nothing happens.
+    // No file, or a folder in its place: nothing happens.
     fs::remove_all(dir);
     KelParams r;
     restore(r, dir);
+    EXPECT_EQ(r.shared()->window[0].load(), 0u);
+    fs::create_directories(dir / "standalone.json");
+    EXPECT_FALSE(restore(r, dir));
     EXPECT_EQ(r.shared()->window[0].load(), 0u);
 }
 
