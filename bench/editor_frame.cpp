@@ -4,6 +4,7 @@
 #include "kel_testing/temp_dir.hpp"
 #include "kelplugin/editor/create.hpp"
 #include "kelplugin/editor/detached_host.hpp"
+#include "kelplugin/editor/patch_link.hpp"
 #include "kelplugin/editor/publish_picture.hpp"
 #include "kelplugin/updates.hpp"
 #include "kelvane_ui/gui/visuals.hpp"
@@ -13,7 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -64,6 +69,56 @@ void BM_PublishingPicture(benchmark::State& state) {
             kelvane_ui::theme::current()));
 }
 BENCHMARK(BM_PublishingPicture)->Unit(benchmark::kMillisecond);
+
+// The window's frames of the patch view while the publishing picture (the
+// same view) is drawn on another thread, as the share task does: the longest
+// frame is the hitch a user sees, beside the longest frame alone. The first
+// picture of the process also bakes the snapshot's fonts.
+void BM_PatchViewFrameWhilePublishing(benchmark::State& state) {
+    Editor e;
+    kelplugin::editor::patch::PatchView view;
+    kelplugin::editor::PatchLayout areas{e.window->settings.layout.voice_share,
+                                         e.window->settings.layout.areas, true};
+    kelplugin::editor::follow(view, *e.params->shared());
+    kelvane_ui::testing::FrameDriver driver({1280, 720});
+    auto ui = [&](gui::Context& ctx) {
+        gui::Ui root = ctx.layer_ui(gui::Layer::middle);
+        kelplugin::editor::show_patch_view(view, areas, root, root.max_rect(), *e.params,
+                                           *e.params->shared());
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto timed_frame = [&] {
+        const auto start = Clock::now();
+        driver.step({}, ui);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    driver.run(3, ui);
+    double alone = 0;
+    for (int i = 0; i < 200; ++i)
+        alone = std::max(alone, timed_frame());
+    double first = -1;
+    double longest = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread task([&] {
+            benchmark::DoNotOptimize(kelplugin::editor::publishing_picture(
+                *e.params, *e.params->shared(), e.window->settings.layout,
+                kelvane_ui::theme::current()));
+            done = true;
+        });
+        double this_longest = 0;
+        while (!done)
+            this_longest = std::max(this_longest, timed_frame());
+        task.join();
+        if (first < 0)
+            first = this_longest;
+        longest = std::max(longest, this_longest);
+    }
+    state.counters["longest_frame_alone_ms"] = alone;
+    state.counters["first_longest_frame_ms"] = first;
+    state.counters["longest_frame_ms"] = longest;
+}
+BENCHMARK(BM_PatchViewFrameWhilePublishing)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Screenshot1500x750(benchmark::State& state) {
     Editor e;

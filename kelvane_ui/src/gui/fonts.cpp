@@ -1,6 +1,7 @@
 #include "gui/glyph_atlas.hpp"
 #include "gui/impl.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,25 @@ constexpr std::uint16_t ranges[] = {
     0xFFFD, 0xFFFD, // replacement character, drawn for any character the faces lack
     0,
 };
+
+// The replacement character is the fonts' fallback. Under its own code point
+// it would stretch the library's lookup table of every font to U+FFFD (64 Ki
+// entries each, built while the library is locked); it is filed under DEL,
+// which no face draws, and made the fallback by hand.
+constexpr char32_t replacement = 0xFFFD;
+constexpr ImWchar replacement_slot = 0x7F;
+
+void make_fallback(ImFont& font) {
+    const ImFontGlyph* glyph = font.FindGlyphNoFallback(replacement_slot);
+    if (glyph == nullptr)
+        return;
+    font.FallbackChar = replacement_slot;
+    font.FallbackGlyph = glyph;
+    font.FallbackAdvanceX = glyph->AdvanceX;
+    for (int i = 0; i < font.IndexLookup.Size; ++i)
+        if (font.IndexLookup[i] == static_cast<ImWchar>(-1))
+            font.IndexAdvanceX[i] = glyph->AdvanceX;
+}
 
 } // namespace
 
@@ -111,20 +131,31 @@ void install_atlas(Context::Impl& im, const GlyphAtlas& drawn, ColorImage image,
     atlas->TexHeight = static_cast<int>(drawn.height);
     atlas->TexUvScale =
         ImVec2(1.0f / static_cast<float>(drawn.width), 1.0f / static_cast<float>(drawn.height));
-    // The marks are drawn into the library's own picture and copied out.
-    atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(drawn.width * drawn.height));
-    std::memset(atlas->TexPixelsAlpha8, 0, drawn.width * drawn.height);
+    // The marks are drawn into the library's own picture and copied out; they
+    // lie in its top rows, so only those rows are made (this runs under the
+    // library's lock).
+    const std::size_t rows = std::min<std::size_t>(
+        drawn.height, static_cast<std::size_t>(std::max(drawn.white[1] + white_size[1],
+                                                        drawn.lines[1] + lines_size()[1])));
+    atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(drawn.width * rows));
+    std::memset(atlas->TexPixelsAlpha8, 0, drawn.width * rows);
     for (std::size_t i = 0; i < drawn.fonts.size(); ++i) {
         const AtlasFont& f = drawn.fonts[i];
         ImFontConfig* config = &atlas->ConfigData[static_cast<int>(i)];
         ImFont* font = config->DstFont;
         ImFontAtlasBuildSetupFont(atlas, font, config, f.ascent, f.descent);
-        for (const AtlasGlyph& g : f.glyphs)
-            font->AddGlyph(config, static_cast<ImWchar>(g.codepoint), g.x0, g.y0, g.x1, g.y1, g.u0,
-                           g.v0, g.u1, g.v1, g.advance);
+        for (const AtlasGlyph& g : f.glyphs) {
+            if (g.codepoint == replacement_slot)
+                continue;
+            const ImWchar code =
+                g.codepoint == replacement ? replacement_slot : static_cast<ImWchar>(g.codepoint);
+            font->AddGlyph(config, code, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance);
+        }
         im.baked[static_cast<std::size_t>(f.family)].push_back({f.pixels, f.height_per_em, font});
     }
     ImFontAtlasBuildFinish(atlas);
+    for (ImFont* font : atlas->Fonts)
+        make_fallback(*font);
     atlas->TexReady = true;
     auto copy_out = [&](std::array<int, 2> at, std::array<int, 2> size) {
         for (int y = at[1]; y < at[1] + size[1]; ++y)

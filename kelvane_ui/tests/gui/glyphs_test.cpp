@@ -69,10 +69,18 @@ TEST(Glyphs, SymbolsOfTheEditorsTextsDrawTheirOwnGlyphs) {
     }
 }
 
-// A Chinese character: no face has one.
+// A Chinese character (no face has one) draws as the replacement character,
+// which is not a question mark; so does DEL, where that glyph is filed.
 TEST(Glyphs, ACharacterNoFaceHasDrawsTheStandIn) {
-    const snapshot::Picture picture = drawn({"4\u4E2D5", "4\uFFFD5"}, FontFamily::proportional);
-    EXPECT_EQ(differing(picture, 0, 1), 0u);
+    for (FontFamily family : {FontFamily::proportional, FontFamily::monospace}) {
+        const snapshot::Picture picture = drawn({"4\u4E2D5", "4\uFFFD5", "4?5",
+                                                 "4\x7F"
+                                                 "5"},
+                                                family);
+        EXPECT_EQ(differing(picture, 0, 1), 0u);
+        EXPECT_GT(differing(picture, 0, 2), 10u);
+        EXPECT_EQ(differing(picture, 0, 3), 0u);
+    }
 }
 
 // While a frame of one context holds the library (its UI function waits),
