@@ -1,8 +1,8 @@
 // The real program under the test's X display, on ALSA PCMs from a test
 // configuration: start-up, sound from a computer key, the watchdog, the
 // window size kept across runs, every way it ends (closed, signals, a lost
-// display) with its dialogs, and the refusals without a display or with a bad
-// command line. The PCMs run unpaced, so each run stops as soon as it has
+// display) with its dialogs, the saved session while a script compiles at
+// start-up, and the refusals without a display or with a bad command line. The PCMs run unpaced, so each run stops as soon as it has
 // its answer.
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -301,6 +302,66 @@ struct Program : ::testing::Test {
             std::system(click.c_str());
             return wait_until([&] { return waiting.dialog().has_value(); }, 2000ms);
         });
+    }
+
+    // The stand-in libfaust in place of the real one, and a script in the
+    // modules folder: each compile first counts itself, then waits until the
+    // file `gate` exists. False when the stand-in wasn't built.
+    fs::path gate = dir / "gate";
+    fs::path script = data / "modules" / "Slow.dsp";
+    bool slow_scripts() {
+#ifdef KEL_FAUST_STUB
+        fs::create_directories(dir / "faust" / "bin");
+        fs::create_directories(dir / "faust" / "lib");
+        fs::create_symlink(KEL_FAUST_STUB, dir / "faust" / "lib" / "libfaust.so");
+        env["FAUST"] = (dir / "faust" / "bin" / "faust").string();
+        env["FAUST_STUB_GATE"] = gate.string();
+        fs::create_directories(script.parent_path());
+        std::ofstream(script) << "process = _;\n";
+        return true;
+#else
+        return false;
+#endif
+    }
+    // How many compiles have begun.
+    int compiles() {
+        const std::string text = read_file(gate.string() + ".compiles");
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+    // Once the start-up scan has compiled the script: a change of it compiles
+    // it again, which happens only after the pass of the worker that scanned
+    // and applied the saved state.
+    bool scanned_and_applied() {
+        if (!wait_until([&] { return compiles() >= 1; }))
+            return false;
+        const int before = compiles();
+        std::ofstream(script) << "process = *(0.5);\n";
+        return wait_until([&] { return compiles() > before; });
+    }
+
+    // "standalone.json" holding a session whose kept patch is `name`.json
+    // with an empty patch, and its dials.
+    void save_session(const std::string& name) {
+        const std::string text = R"({"modules":[],"cables":[]})";
+        std::string bytes;
+        for (const char c : text)
+            bytes += (bytes.empty() ? "" : ",") + std::to_string(static_cast<int>(c));
+        std::ofstream(data / "standalone.json")
+            << R"({"fields":{"patch":"{\"path\":\")" << (dir / (name + ".json")).string()
+            << R"(\",\"bytes\":[)" << bytes
+            << R"(]}","play":"{\"patch\":7,\"variation\":2,\"dials\":[[0.25]]}"},)"
+            << R"("params":{},"version":"1.2.0"})";
+    }
+    // The path of the kept patch in "standalone.json", with the play state's
+    // dials when they came through.
+    std::string saved_patch() {
+        const std::string state = read_file(data / "standalone.json");
+        const std::string key = R"(\"path\":\")";
+        const auto at = state.find(key);
+        if (at == std::string::npos)
+            return "none in " + state;
+        const auto end = state.find('\\', at + key.size());
+        return state.substr(at + key.size(), end - at - key.size());
     }
 
     // Another process of this program with this test's data folder: the one
@@ -687,6 +748,100 @@ TEST_F(Program, LosingTheDisplaySavesEndsTheDialogAndEndsWithZero) {
         })) << "the dialog outlived the program";
         env["DISPLAY"] = std::getenv("DISPLAY");
     }
+}
+
+// The start-up scan compiles a slow script while the saved session waits to
+// be applied: closing the program then saves the session as it came, and the
+// next start, whose scan ends, has it and keeps it.
+TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!slow_scripts())
+        GTEST_SKIP() << "no stand-in libfaust";
+    save_session("Session");
+    const std::string session = (dir / "Session.json").string();
+    X x;
+    for (const bool scan_ends : {false, true}) {
+        SCOPED_TRACE(scan_ends ? "the scan ends" : "the scan still runs");
+        fs::remove(gate.string() + ".compiles");
+        if (scan_ends)
+            std::ofstream(gate) << "open\n";
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        if (scan_ends)
+            ASSERT_TRUE(scanned_and_applied());
+        else
+            ASSERT_TRUE(wait_until([&] { return compiles() >= 1; }));
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_EQ(saved_patch(), session);
+        // Once applied, the dials are the engine's.
+        if (!scan_ends) {
+            EXPECT_NE(read_file(data / "standalone.json")
+                          .find(R"("play":"{\"patch\":7,\"variation\":2,\"dials\":[[0.25,)"),
+                      std::string::npos)
+                << read_file(data / "standalone.json");
+        }
+    }
+}
+
+// A patch the user loads while the start-up scan compiles a slow script, and
+// the saved session waits: it plays at once and stays once the scan has
+// ended, and the session is not applied over it.
+TEST_F(Program, APatchLoadedWhileAScriptCompilesStays) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!slow_scripts())
+        GTEST_SKIP() << "no stand-in libfaust";
+    save_session("Session");
+    // The chosen patch sounds by itself: a saw in the effects area.
+    const fs::path chosen = dir / "Chosen.json";
+    std::ofstream(chosen) << R"({"name":"Chosen","modules":[)"
+                             R"({"kind":"kel/VCO","id":1,"area":"fx","params":[0,0,0,1,0.5,0]},)"
+                             R"({"kind":"kel/Out","id":2,"area":"fx","params":[0,1,0]}],)"
+                             R"("cables":[{"from":1,"from_port":2,"to":2,"to_port":0},)"
+                             R"({"from":1,"from_port":2,"to":2,"to_port":1}]})";
+    // The load dialog answers with it at once.
+    const fs::path bin = dir / "bin";
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << chosen.string() << "'\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel File Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(wait_until([&] { return compiles() >= 1; }));
+    // Loaded while the scan waits: it plays.
+    const int width = x.size(*w).first;
+    const std::string load = "xdotool mousemove --window " + std::to_string(*w) + " " +
+                             std::to_string((width + 50 + std::min(width - 854, 420)) / 2 - 19) +
+                             " 33 click 1";
+    // Only new samples are read.
+    std::uintmax_t seen = 0;
+    auto sounds = [&] {
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(seen));
+        char buf[1 << 16];
+        while (in.read(buf, sizeof buf).gcount() > 0) {
+            const auto n = static_cast<std::size_t>(in.gcount());
+            seen += n;
+            if (std::string_view(buf, n).find_first_not_of('\0') != std::string_view::npos)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        std::system(load.c_str());
+        return wait_until(sounds, 3s);
+    })) << read_file(log);
+    EXPECT_EQ(compiles(), 1) << "the scan ended before the load";
+
+    std::ofstream(gate) << "open\n";
+    ASSERT_TRUE(scanned_and_applied());
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_EQ(saved_patch(), chosen.string());
 }
 
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {

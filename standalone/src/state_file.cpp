@@ -99,7 +99,7 @@ std::string dropped_notice(const std::vector<std::string>& fields,
 } // namespace
 
 std::string state_of(const KelParams& params) {
-    const std::vector<std::uint8_t> kept = params.shared()->kept_bytes();
+    const std::vector<std::uint8_t> kept = params.shared()->bytes_to_save();
     return to_earlier_state(params, kept);
 }
 

@@ -129,6 +129,24 @@ TEST_F(StateFile, LowGainReadsAsTheFloorAndOtherFilesChangeNothing) {
     EXPECT_EQ(r.shared()->window[0].load(), 0u);
 }
 
+// A session restored but not yet applied when the program ends (the worker
+// still scans the modules folder) is saved as it came, never as no patch.
+TEST_F(StateFile, ASessionNotYetAppliedIsSavedAsItCame) {
+    const std::string patch =
+        R"({\"path\":\"/p/Session.json\",\"bytes\":[123,125],\"edited\":true})";
+    const std::string play = R"({\"patch\":7,\"variation\":1,\"dials\":[[0.5]]})";
+    write(R"({"fields":{"patch":")" + patch + R"(","play":")" + play +
+          R"("},"params":{},"version":"1.2.0"})");
+    KelParams p;
+    EXPECT_FALSE(restore(p, dir));
+    save_state(p, dir);
+    const std::string saved = read();
+    EXPECT_NE(saved.find(R"("patch":")" + patch + R"(")"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("play":"{\"patch\":7,\"variation\":1,\"dials\":[[0.5,)"),
+              std::string::npos)
+        << saved;
+}
+
 // A file cut short, or one whose patch doesn't read, is kept aside before the
 // next save writes over it, and the window is told where.
 TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
