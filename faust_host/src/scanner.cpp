@@ -5,6 +5,7 @@
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "rovivev/modules/faust/text.hpp"
 #include "rovivev/read_regular.hpp"
+#include "ruvazidiv/interface.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -238,7 +239,13 @@ bool Host::refresh(const fs::path& folder) {
 // Reads one new or changed file and starts its compile when one is needed;
 // true when the registry changed.
 bool Host::State::scan_file(Source& source, const fs::path& folder) {
+    // Only a name the name rules let through is ever given to the compiler or
+    // becomes a kind.
     const std::string stem = as_text(source.path.stem());
+    if (auto problem = ruvazidiv::name_part_problem(stem)) {
+        source.status = "its file name won't do as a module's name: " + *problem;
+        return false;
+    }
     auto read = read_text(source.path);
     if (!read) {
         source.status = read.error();
@@ -251,6 +258,10 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
     const auto declared = declared_name(text);
     const std::string name = declared && !declared->empty() ? *declared : stem;
     const std::string declared_kind = "faust/" + name;
+    if (auto problem = ruvazidiv::module_kind_problem(declared_kind)) {
+        source.status = *problem;
+        return false;
+    }
     if (compiled_from(declared_kind) == hash) {
         const bool removed = drop_kind(source);
         source.name = declared_kind;
@@ -351,6 +362,10 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
     }
     std::shared_ptr<script::Script> kind_made = std::move(made.value());
     const std::string kind(kind_made->spec().kind);
+    if (auto problem = ruvazidiv::module_kind_problem(kind)) {
+        source.status = *problem;
+        return kind_made;
+    }
     source.name = kind;
     if (compiled_from(kind) == job.hash) {
         drop_kind(source);

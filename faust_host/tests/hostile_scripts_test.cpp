@@ -91,6 +91,13 @@ const Trick tricks[] = {
          return std::vector<fs::path>{secret};
      },
      "LeakLib.dsp: leaky.lib: " + outside_folders},
+    {"a control character in the file's name", "My\tFilter.dsp",
+     [](const TempFolder& m, const TempFolder&) {
+         m.write("My\tFilter.dsp", "process = _;\n");
+         return std::vector<fs::path>{};
+     },
+     "My\tFilter.dsp: its file name won't do as a module's name: it has one of / \\ : * ? \" < > "
+     "|"},
     {"a delay the compiler never finishes", "Delay.dsp",
      [](const TempFolder& m, const TempFolder&) {
          m.write("Delay.dsp", "process = _ @ (1<<30);\n");
@@ -113,6 +120,24 @@ const Trick tricks[] = {
          return std::vector<fs::path>{};
      },
      "Deep.dsp: " + std::string(faust_host::too_deep)},
+    {"a declared name that climbs out", "Climb.dsp",
+     [](const TempFolder& m, const TempFolder&) {
+         m.write("Climb.dsp", "declare name \"../../../../tmp/x\";\nprocess = _;\n");
+         return std::vector<fs::path>{};
+     },
+     "Climb.dsp: its name in \"faust/../../../../tmp/x\": it has one of / \\ : * ? \" < > |"},
+    {"a declared name with quotes and brackets", "Quote.dsp",
+     [](const TempFolder& m, const TempFolder&) {
+         m.write("Quote.dsp", "declare name \"q\\\"uo<b>te\";\nprocess = _;\n");
+         return std::vector<fs::path>{};
+     },
+     "Quote.dsp: its name in \"faust/q\\\\\": it has one of / \\ : * ? \" < > |"},
+    {"a name only the compiler reads", "Sneaky.dsp",
+     [](const TempFolder& m, const TempFolder&) {
+         m.write("Sneaky.dsp", "process = _; declare name \"a<b\";\n");
+         return std::vector<fs::path>{};
+     },
+     "Sneaky.dsp: its name in \"faust/a<b\": it has one of / \\ : * ? \" < > |"},
     {"a soundfile behind a documentation block", "Sound1.dsp",
      [](const TempFolder& m, const TempFolder&) {
          m.write("Sound1.dsp", "<mdoc>\"</mdoc>\n" + plays_sound + "// \"\n");
