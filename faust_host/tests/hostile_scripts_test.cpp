@@ -120,6 +120,14 @@ const Trick tricks[] = {
          return std::vector<fs::path>{};
      },
      "Deep.dsp: " + std::string(faust_host::too_deep)},
+    {"a library only FAUST_LIB_PATH leads to", "LibPath.dsp",
+     [](const TempFolder& m, const TempFolder& o) {
+         const fs::path only = o.write("onlythere.lib", "x = 1;\n");
+         ::setenv("FAUST_LIB_PATH", o.path().c_str(), 1);
+         m.write("LibPath.dsp", "import(\"onlythere.lib\");\nprocess = x;\n");
+         return std::vector<fs::path>{only};
+     },
+     "LibPath.dsp: ERROR : unable to open file onlythere.lib"},
     {"a declared name that climbs out", "Climb.dsp",
      [](const TempFolder& m, const TempFolder&) {
          m.write("Climb.dsp", "declare name \"../../../../tmp/x\";\nprocess = _;\n");
@@ -254,7 +262,8 @@ TEST(HostileScripts, EachIsRefusedWithoutCrashHangOrOutsideRead) {
             aimed.insert(p);
 
     // The compile processes start with nothing from this process's
-    // environment but the library that logs what they open.
+    // environment (FAUST_LIB_PATH among it) but the library that logs what
+    // they open.
     const fs::path log = logs.path() / "opened.txt";
     compiler::Options how = compiler::standard();
     EXPECT_TRUE(how.environment.empty());
@@ -270,6 +279,7 @@ TEST(HostileScripts, EachIsRefusedWithoutCrashHangOrOutsideRead) {
     host.refresh(modules.path());
     const bool ended = kel_testing::wait_until([&] { return !host.compiling(); });
     fs::current_path(current);
+    ::unsetenv("FAUST_LIB_PATH");
     ASSERT_TRUE(ended) << "a compile outlived its deadline";
 
     std::map<std::string, std::string> notes;
