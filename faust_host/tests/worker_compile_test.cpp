@@ -78,6 +78,8 @@ TEST(WorkerWithScripts, APatchPlaysWhileItsScriptCompilesAndClosingNeverWaits) {
         play_block(*plugin, params);
         return plugin->playing() != nullptr;
     }));
+    // The compile waits at its gate meanwhile.
+    ASSERT_TRUE(kel_testing::wait_until([&] { return fs::exists(gate.string() + ".compiles"); }));
     EXPECT_TRUE(host->compiling());
     {
         std::lock_guard lock(params.shared()->info.lock);

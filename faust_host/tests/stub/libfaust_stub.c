@@ -112,13 +112,21 @@ interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name
                                                                 const char* source, int argc,
                                                                 const char* argv[], char* error) {
     const int mode = mode_in(source, "stub mode ");
-    /* "gate=PATH": the compile waits until that file is there. */
+    /* "gate=PATH": the compile adds a line to PATH.compiles, so that a test
+     * can count the compiles begun, then waits until PATH is there. (Taken
+     * from the source, as the compile program's environment is empty.) */
     const char* gate = source ? strstr(source, "gate=") : NULL;
     if (gate) {
         char path[4096];
         size_t n = strcspn(gate + 5, " \t\r\n");
-        n = n < sizeof path - 1 ? n : sizeof path - 1;
+        n = n < sizeof path - 20 ? n : sizeof path - 20;
         memcpy(path, gate + 5, n);
+        strcpy(path + n, ".compiles");
+        FILE* compiles = fopen(path, "a");
+        if (compiles) {
+            fputs("compile\n", compiles);
+            fclose(compiles);
+        }
         path[n] = 0;
         while (access(path, F_OK) != 0)
             usleep(10000);
