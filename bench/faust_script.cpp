@@ -1,8 +1,10 @@
 // Faust script modules: one tick through the interpreter beside the
 // compiled-in MoogLP, a zitaRev-sized script on every one of 8 held voices
 // (seconds of audio per second as the counter "realtime"), a rescan of an
-// unchanged folder of scripts, and the checks of a script's imports before it
-// is compiled beside the whole compile of that script.
+// unchanged folder of scripts (which starts no compile), and the checks of a
+// script's imports before it is compiled beside the whole first compile of
+// that script and of the smallest one, each in the compile program's process
+// of its own (its processor time as the counter "compile_cpu_ms").
 
 #include "synth_bench.hpp"
 
@@ -16,6 +18,8 @@
 #include "rovivev/synth.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,7 +47,7 @@ void tick_script(benchmark::State& state, const std::string& source) {
     }
     auto program = faust()->compile("Bench", source, "/nonexistent");
     if (!program) {
-        state.SkipWithError(program.error().c_str());
+        state.SkipWithError(program.error().text.c_str());
         return;
     }
     auto script = faust_host::script::Script::make(faust(), std::move(*program), "Bench");
@@ -102,7 +106,7 @@ void ScriptPerVoice8(benchmark::State& state) {
     }
     auto program = faust()->compile("BenchZita", source, "/nonexistent");
     if (!program) {
-        state.SkipWithError(program.error().c_str());
+        state.SkipWithError(program.error().text.c_str());
         return;
     }
     auto script = faust_host::script::Script::make(faust(), std::move(*program), "BenchZita");
@@ -142,8 +146,14 @@ void RescanUnchanged(benchmark::State& state) {
     for (int i = 0; i < 50; ++i)
         std::ofstream(folder / ("s" + std::to_string(i) + ".dsp")) << "process = *(" << i << ");\n";
     faust_host::refresh(folder);
-    for (auto _ : state)
+    faust_host::wait_for_compiles();
+    for (auto _ : state) {
         benchmark::DoNotOptimize(faust_host::refresh(folder));
+        if (faust_host::host().compiling()) {
+            state.SkipWithError("a rescan of unchanged scripts started a compile");
+            break;
+        }
+    }
     faust_host::refresh(folder / "gone");
     fs::remove_all(folder);
 }
@@ -169,22 +179,43 @@ void ImportChecks(benchmark::State& state) {
 }
 BENCHMARK(ImportChecks)->Unit(benchmark::kMillisecond);
 
-// The whole compile of the same script, checks included.
-void CompileFiltered(benchmark::State& state) {
+// Processor time of the compile processes that ended, in milliseconds.
+double children_cpu_ms() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The whole first compile of a script: the compile program started, the
+// checks and the compiler run there, the factory read back and made a kind.
+void first_compile(benchmark::State& state, const std::string& source) {
     if (!faust()) {
         state.SkipWithError("libfaust isn't installed");
         return;
     }
+    const double before = children_cpu_ms();
     for (auto _ : state) {
-        auto program = faust()->compile("Bench", filtered, "/nonexistent");
+        auto program = faust()->compile("Bench", source, "/nonexistent");
         if (!program) {
-            state.SkipWithError(program.error().c_str());
+            state.SkipWithError(program.error().text.c_str());
             return;
         }
         auto script = faust_host::script::Script::make(faust(), std::move(*program), "Bench");
         benchmark::DoNotOptimize(script);
     }
+    state.counters["compile_cpu_ms"] =
+        benchmark::Counter(children_cpu_ms() - before, benchmark::Counter::kAvgIterations);
+}
+
+void CompileFiltered(benchmark::State& state) {
+    first_compile(state, filtered);
 }
 BENCHMARK(CompileFiltered)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CompileSmallest(benchmark::State& state) {
+    first_compile(state, "process = _;");
+}
+BENCHMARK(CompileSmallest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "render/smf.hpp"
 #include "render/wav_out.hpp"
 
+#include "faust_host/scanner.hpp"
 #include "kelplugin/modules.hpp"
 #include "module_hosts.hpp"
 
@@ -181,9 +182,15 @@ int run(int argc, char** argv) {
         return 0;
     }
     // The modules folder is scanned as the products scan it: the built-in
-    // native modules, Faust scripts and compiled modules all play here.
+    // native modules, Faust scripts and compiled modules all play here. The
+    // render plays once, so it waits for the scripts' compiles (each ends by
+    // its deadline) and looks again, as the products do when they finish.
     kelplugin::vst3::install_module_hosts();
     kelplugin::refresh_scripts();
+    if (faust_host::host().compiling()) {
+        faust_host::wait_for_compiles();
+        kelplugin::refresh_scripts();
+    }
 
     auto loaded =
         kel_render::load_patch(o.patch ? *o.patch : KEL_FACTORY_PATCHES "/default_voice.json");

@@ -1,33 +1,15 @@
 #include "faust_host/compiler_report.hpp"
 #include "faust_host/libfaust.hpp"
-#include "faust_host/source_checks.hpp"
-
-#include "rovivev/modules/faust/text.hpp"
-#include "rovivev/read_regular.hpp"
 
 #include <faust/gui/UI.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace faust_host::libfaust {
 
 namespace fs = std::filesystem;
-namespace text = rovivev::modules::faust::text;
-
-namespace {
-
-// The refusal when the compiler left no account of the files it read.
-constexpr const char* unreported = "Faust didn't say which files it read";
-
-// More than any description of a program the interpreter can run.
-constexpr std::uintmax_t max_description = 256u << 20;
-
-} // namespace
 
 std::string text_of(const char* s) {
     if (!s)
@@ -168,43 +150,6 @@ struct SoundfileCounter final : ::UI {
     void addSoundfile(const char*, const char*, Soundfile**) override { ++soundfiles; }
 };
 
-// A private folder for the compiler's description of the program, removed
-// with its contents.
-class ReportFolder {
-public:
-    ReportFolder() {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "kelvane-faust-XXXXXX").string();
-        if (!ec && ::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~ReportFolder() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    ReportFolder(const ReportFolder&) = delete;
-    ReportFolder& operator=(const ReportFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    // The report in the one description the compiler wrote, if any.
-    std::optional<CompilerReport> report() const {
-        std::error_code ec;
-        for (fs::directory_iterator it(path_, ec); !ec && it != fs::directory_iterator();
-             it.increment(ec))
-            if (it->path().extension() == ".json") {
-                auto read = rovivev::read_regular(it->path(), max_description, "");
-                if (auto* text = std::get_if<0>(&read))
-                    return compiler_report(*text);
-            }
-        return std::nullopt;
-    }
-
-private:
-    fs::path path_;
-};
-
 } // namespace
 
 UIGlue Collector::ui_glue() {
@@ -230,39 +175,40 @@ MetaGlue Collector::meta_glue(Meta& meta) {
     return MetaGlue{&meta, meta_declare};
 }
 
-rovivev::Result<Program, std::string>
-Faust::compile(const std::string& name, const std::string& source, const fs::path& folder) const {
-    const std::string dirs[2] = {text_of(folder.c_str()), text_of(include_.c_str())};
+rovivev::Result<Program, compiler::Problem>
+Faust::compile(const std::string& name, const std::string& source, const fs::path& folder,
+               const compiler::Options& how, const std::atomic<bool>& cancelled) const {
+    const auto refuse = [](const char* why) { return rovivev::fail(compiler::Problem{why}); };
     for (const fs::path* p : {&folder, &include_})
         if (p->native().find('\0') != std::string::npos)
-            return rovivev::fail(std::string("a folder name has a NUL in it"));
+            return refuse("a folder name has a NUL in it");
     if (name.find('\0') != std::string::npos)
-        return rovivev::fail(std::string("the name has a NUL in it"));
+        return refuse("the name has a NUL in it");
     if (source.find('\0') != std::string::npos)
-        return rovivev::fail(std::string("the source has a NUL in it"));
-    // The compiler never opens a file that wasn't checked first.
-    const Search search = Search::for_compile(folder, include_);
-    if (auto reached = check_imports(source, search); !reached)
-        return rovivev::fail(reached.error());
-    // It also describes the program, with the files it read, in a private
-    // folder, as a second check that nothing outside the folders was read.
-    const ReportFolder described;
-    if (described.path().empty())
-        return rovivev::fail(std::string(unreported));
-    const std::string report_dir = described.path().string();
-    const char* argv[7] = {"-I", dirs[0].c_str(),   "-I", dirs[1].c_str(), "-json",
-                           "-O", report_dir.c_str()};
-    std::array<char, 4096> error{};
+        return refuse("the source has a NUL in it");
+    auto reply = compiler::run({path_, include_, folder, name, source}, how, cancelled);
+    if (!reply)
+        return rovivev::fail(reply.error());
+    if (cancelled.load())
+        return compiler::cancelled_compile();
+    auto program = program_of(*reply);
+    if (!program)
+        return rovivev::fail(compiler::Problem{program.error()});
+    return std::move(program.value());
+}
 
+rovivev::Result<Program, compiler::Problem>
+Faust::compile(const std::string& name, const std::string& source, const fs::path& folder) const {
+    const std::atomic<bool> never{false};
+    return compile(name, source, folder, compiler::standard(), never);
+}
+
+rovivev::Result<Program, std::string> Faust::program_of(const compiler::Reply& reply) const {
+    std::array<char, 4096> error{};
     std::lock_guard lock(LOCK);
-    interpreter_dsp_factory* factory =
-        fn_.create_factory(name.c_str(), source.c_str(), 7, argv, error.data());
-    if (!factory) {
-        // The library may leave the buffer without a NUL.
-        const std::string said(error.data(), strnlen(error.data(), error.size()));
-        const std::string message = std::string(text::trim(text_of(said.c_str())));
-        return rovivev::fail(message.empty() ? std::string("Faust couldn't compile it") : message);
-    }
+    interpreter_dsp_factory* factory = fn_.read_bitcode(reply.bitcode.c_str(), error.data());
+    if (!factory)
+        return rovivev::fail(std::string("Faust couldn't read back what it compiled"));
     interpreter_dsp* dsp = fn_.create_instance(factory);
     if (!dsp) {
         fn_.delete_factory(factory);
@@ -285,19 +231,9 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
     program.inputs = static_cast<std::size_t>(std::max(fn_.num_inputs(dsp), 0));
     program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
     fn_.delete_instance(dsp);
-
-    const std::optional<CompilerReport> report = described.report();
-    std::optional<std::string> refused;
-    if (!report)
-        refused = unreported;
-    else if (!std::all_of(report->files.begin(), report->files.end(),
-                          [&](const std::string& f) { return search.allows(f); }))
-        refused = std::string(outside_folders);
-    if (refused) {
-        fn_.delete_factory(factory);
-        return rovivev::fail(std::move(*refused));
-    }
-    program.soundfiles = std::max({collector.soundfiles, counter.soundfiles, report->soundfiles});
+    const std::optional<CompilerReport> report = compiler_report(reply.description);
+    program.soundfiles = std::max(
+        {collector.soundfiles, counter.soundfiles, report ? report->soundfiles : std::size_t{0}});
     program.factory = factory;
     return program;
 }

@@ -128,7 +128,12 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::load(const Environme
     if (!found)
         return rovivev::fail(std::string(
             "Faust isn't installed (looked for libfaust through FAUST, PATH and ~/tools/faust-*)"));
-    const std::string path = found->library.string();
+    return open(found->library, found->root / "share" / "faust");
+}
+
+rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::open(const fs::path& library,
+                                                                 const fs::path& include) {
+    const std::string path = library.string();
     // Bind everything now, so that a broken library fails here and not at
     // its first call.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -137,7 +142,7 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::load(const Environme
 
     std::shared_ptr<Faust> faust(new Faust());
     faust->handle_ = handle;
-    faust->path_ = found->library;
+    faust->path_ = library;
     std::optional<std::string> missing;
     auto bind = [&](auto& slot, const char* name) {
         if (missing)
@@ -165,6 +170,9 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::load(const Environme
     bind(fn.build_ui, "buildUserInterfaceCInterpreterDSPInstance");
     bind(fn.metadata, "metadataCInterpreterDSPInstance");
     bind(fn.compute, "computeCInterpreterDSPInstance");
+    bind(fn.write_bitcode, "writeCInterpreterDSPFactoryToBitcode");
+    bind(fn.read_bitcode, "readCInterpreterDSPFactoryFromBitcode");
+    bind(fn.free_memory, "freeCMemory");
     if (missing)
         return rovivev::fail(std::move(*missing)); // closes the library with `faust`
     // interpreter_dsp::buildUserInterface(UI*)
@@ -172,7 +180,7 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::load(const Environme
         dlsym(handle, "_ZN15interpreter_dsp18buildUserInterfaceEP2UI"));
 
     faust->version_ = text_of(fn.version());
-    faust->include_ = found->root / "share" / "faust";
+    faust->include_ = include;
     std::lock_guard lock(LOCK);
     fn.start_mt();
     return faust;

@@ -26,8 +26,9 @@ std::optional<std::string_view> first(const Meta& meta, std::string_view key) {
 }
 
 // Every spec made for a script, reused when a script compiles to the same one.
+// Never destroyed, like the specs: a compile may finish while the process ends.
 std::mutex SPECS_LOCK;
-std::vector<const spec::Spec*> SPECS;
+std::vector<const spec::Spec*>& SPECS = *new std::vector<const spec::Spec*>;
 
 bool same_port(const spec::PortSpec& a, const spec::PortSpec& b) {
     const auto same_retired = [](const std::optional<spec::Retired>& x,

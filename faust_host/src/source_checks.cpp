@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -83,7 +82,9 @@ template <class Take> bool lex(std::string_view s, Take&& take) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
             ++i;
         } else if (c == '/' && at("//")) {
-            const std::size_t end = s.find('\n', i);
+            // A line comment ends at any line end the lexer knows: a line
+            // feed or a carriage return alone ends it too.
+            const std::size_t end = s.find_first_of("\r\n", i);
             i = end == std::string_view::npos ? s.size() : end + 1;
         } else if (c == '/' && at("/*")) {
             const std::size_t end = s.find("*/", i + 2);
@@ -265,47 +266,67 @@ rovivev::Result<std::vector<fs::path>, std::string> check_imports(std::string_vi
                                                                   const Search& search) {
     std::vector<fs::path> reached;
     std::set<fs::path> seen;
-    // Checks one text and everything it reaches; gives the first problem.
-    std::function<std::optional<std::string>(std::string_view)> walk =
-        [&](std::string_view text) -> std::optional<std::string> {
-        auto names = files_named(text);
-        if (!names)
-            return names.error();
-        for (const std::string& name : *names) {
-            // The compiler opens the name in each folder in turn and reads the
-            // first that opens.
-            std::optional<std::pair<fs::path, std::string>> found;
-            for (const fs::path& folder : search.order) {
-                const fs::path p = folder / name;
-                std::error_code ec;
-                const fs::file_status st = fs::status(p, ec);
-                if (ec || !fs::exists(st))
-                    continue;
-                if (!fs::is_regular_file(st))
-                    return name + " isn't a regular file";
-                if (!search.allows(p))
-                    return std::string(outside_folders);
-                auto read =
-                    rovivev::read_regular(p, std::numeric_limits<std::uintmax_t>::max(), "");
-                if (auto* text = std::get_if<0>(&read)) {
-                    found.emplace(p, std::move(*text));
-                    break;
-                }
-                // Replaced by something else since it was looked at.
-                if (fs::exists(fs::status(p, ec)) && !fs::is_regular_file(p, ec))
-                    return name + " isn't a regular file";
-                // What this reader can't open, the compiler can't either.
-            }
-            if (!found || !seen.insert(resolved(found->first)).second)
-                continue;
-            reached.push_back(found->first);
-            if (auto problem = walk(found->second))
-                return name + ": " + *problem;
-        }
-        return std::nullopt;
+    // The files being read, outermost first, with the names each of them
+    // gives and how far through those the walk is. Kept on the heap, so that
+    // a long chain of imports costs no stack.
+    struct Open {
+        std::string name; // as the file that imports it gives it; empty for the source
+        std::vector<std::string> names;
+        std::size_t next = 0;
     };
-    if (auto problem = walk(source))
-        return rovivev::fail(std::move(*problem));
+    std::vector<Open> open;
+    // A problem met while reading the innermost file, with the chain of
+    // files that led there.
+    const auto inside = [&](std::string problem) {
+        for (auto it = open.rbegin(); it != open.rend() && !it->name.empty(); ++it)
+            problem = it->name + ": " + problem;
+        return rovivev::fail(std::move(problem));
+    };
+    auto names = files_named(source);
+    if (!names)
+        return rovivev::fail(names.error());
+    open.push_back({std::string(), std::move(*names)});
+    while (!open.empty()) {
+        Open& file = open.back();
+        if (file.next == file.names.size()) {
+            open.pop_back();
+            continue;
+        }
+        const std::string name = file.names[file.next++];
+        // The compiler opens the name in each folder in turn and reads the
+        // first that opens.
+        std::optional<std::pair<fs::path, std::string>> found;
+        for (const fs::path& folder : search.order) {
+            const fs::path p = folder / name;
+            std::error_code ec;
+            const fs::file_status st = fs::status(p, ec);
+            if (ec || !fs::exists(st))
+                continue;
+            if (!fs::is_regular_file(st))
+                return inside(name + " isn't a regular file");
+            if (!search.allows(p))
+                return inside(std::string(outside_folders));
+            auto read = rovivev::read_regular(p, std::numeric_limits<std::uintmax_t>::max(), "");
+            if (auto* text = std::get_if<0>(&read)) {
+                found.emplace(p, std::move(*text));
+                break;
+            }
+            // Replaced by something else since it was looked at.
+            if (fs::exists(fs::status(p, ec)) && !fs::is_regular_file(p, ec))
+                return inside(name + " isn't a regular file");
+            // What this reader can't open, the compiler can't either.
+        }
+        if (!found || !seen.insert(resolved(found->first)).second)
+            continue;
+        reached.push_back(found->first);
+        if (open.size() > deepest_imports)
+            return rovivev::fail(std::string(too_deep));
+        auto more = files_named(found->second);
+        open.push_back({name, {}});
+        if (!more)
+            return inside(more.error());
+        open.back().names = std::move(*more);
+    }
     return reached;
 }
 

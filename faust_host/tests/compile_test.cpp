@@ -32,7 +32,7 @@ with {
 };
 )";
     auto r = real_faust()->compile("Probe", source, t.path());
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << r.error().text;
     Program& p = *r;
     EXPECT_NE(p.factory, nullptr);
     EXPECT_EQ(p.inputs, 2u);
@@ -83,12 +83,12 @@ TEST(Compile, Failures) {
     for (const auto& [name, source, message] : cases) {
         auto r = real_faust()->compile(name, source, t.path());
         ASSERT_FALSE(r) << message;
-        EXPECT_EQ(r.error(), message);
+        EXPECT_EQ(r.error().text, message);
     }
     auto bad = real_faust()->compile("Osc", "process = foo;", t.path());
     ASSERT_FALSE(bad);
-    EXPECT_NE(bad.error().find("foo"), std::string::npos) << bad.error();
-    EXPECT_TRUE(bad.error().starts_with("Osc")) << bad.error();
+    EXPECT_NE(bad.error().text.find("foo"), std::string::npos) << bad.error().text;
+    EXPECT_TRUE(bad.error().text.starts_with("Osc")) << bad.error().text;
 }
 
 TEST(Compile, ImportsFromTheFolderAndSoundfiles) {
@@ -97,7 +97,7 @@ TEST(Compile, ImportsFromTheFolderAndSoundfiles) {
     t.write("mine.lib", "twice = *(2);\n");
     auto r =
         real_faust()->compile("Uses", "m = library(\"mine.lib\");\nprocess = m.twice;", t.path());
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << r.error().text;
     drop(*r);
     // Words of the checks inside labels and declarations are only text.
     auto labelled = real_faust()->compile(
@@ -107,13 +107,13 @@ TEST(Compile, ImportsFromTheFolderAndSoundfiles) {
         " : *(hslider(\"soundfile (gain)\", 1, 0, 1, 0.1));\n"
         "import(\"stdfaust.lib\");",
         t.path());
-    ASSERT_TRUE(labelled) << labelled.error();
+    ASSERT_TRUE(labelled) << labelled.error().text;
     EXPECT_EQ(labelled->soundfiles, 0u);
     drop(*labelled);
     auto s = real_faust()->compile(
         "Snd", "// soundfile(\"not this one\", 1)\nprocess = 0, 0 : soundfile(\"s\", 1) : !, !, _;",
         t.path());
-    ASSERT_TRUE(s) << s.error();
+    ASSERT_TRUE(s) << s.error().text;
     EXPECT_EQ(s->soundfiles, 1u);
     EXPECT_EQ(s->inputs, 0u);
     drop(*s);

@@ -22,7 +22,7 @@ TEST(MoogOracle, BuiltInMatchesTheFaustLibraries) {
                                "process = ve.moog_vcf(hslider(\"Res\", 0.5, 0, 1, 0.001), "
                                "hslider(\"Freq\", 1000, 20, 20000, 1));\n";
     auto program = real_faust()->compile("MoogOracle", source, "/nonexistent");
-    ASSERT_TRUE(program) << program.error();
+    ASSERT_TRUE(program) << program.error().text;
     auto script = faust_host::script::Script::make(real_faust(), std::move(*program), "MoogOracle");
     ASSERT_TRUE(script) << script.error();
     // Controls come sorted by label: Freq, then Res, as the built-in kind's knobs.

@@ -26,6 +26,7 @@ TEST(PluginRescan, ScriptsInTheDataFolderBecomeKinds) {
     };
     hosts.faust_hashes = [] { return faust_host::script_hashes(); };
     kelplugin::refresh_scripts();
+    faust_host::wait_for_compiles();
 
     EXPECT_TRUE(rovivev::external::get("faust/Rescanned"));
     const auto hashes = faust_host::script_hashes();

@@ -5,6 +5,7 @@
 
 #include "rovivev/modules/faust/source_hash.hpp"
 
+#include "kel_testing/children.hpp"
 #include "kel_testing/wait.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,14 @@ struct Scanner {
 
     ~Scanner() { host.refresh(empty.path()); } // takes its kinds out of the registry
 
+    // A scan and the compiles it started; true when the registry changed.
+    bool scan(const fs::path& folder) {
+        const std::uint64_t before = rovivev::external::generation();
+        const bool changed = host.refresh(folder);
+        host.wait_for_compiles();
+        return changed || rovivev::external::generation() != before;
+    }
+
     std::string note(std::string_view file) const {
         for (const Note& n : host.notes())
             if (n.file == file)
@@ -74,7 +83,7 @@ TEST(Scanner, ClashesAndRemovals) {
     Scanner s;
     t.write("b.dsp", gain("ScanChorus", 3));
     t.write("a.dsp", gain("ScanChorus", 2));
-    EXPECT_TRUE(s.host.refresh(t.path()));
+    EXPECT_TRUE(s.scan(t.path()));
     EXPECT_EQ(s.note("a.dsp"), "a.dsp: ScanChorus");
     EXPECT_EQ(s.note("b.dsp"), "b.dsp: another file already makes faust/ScanChorus");
     EXPECT_FLOAT_EQ(play("faust/ScanChorus", 1.0f), 2.0f);
@@ -84,7 +93,7 @@ TEST(Scanner, ClashesAndRemovals) {
     EXPECT_EQ(s.host.sources().front().second, t.path() / "a.dsp");
 
     fs::remove(t.path() / "a.dsp");
-    EXPECT_TRUE(s.host.refresh(t.path()));
+    EXPECT_TRUE(s.scan(t.path()));
     EXPECT_FALSE(rovivev::external::get("faust/ScanChorus"));
     EXPECT_EQ(s.note("b.dsp"), "b.dsp: another file already makes faust/ScanChorus");
     EXPECT_EQ(s.note("a.dsp"), "(no note)");
@@ -99,7 +108,7 @@ TEST(Scanner, WhichFilesCount) {
     fs::create_directories(t.path() / "y.dsp");
     t.write("sub/z.dsp", gain("ScanSub", 1));
     fs::create_symlink(elsewhere.write("real.dsp", gain("ScanLinked", 1)), t.path() / "link.dsp");
-    s.host.refresh(t.path());
+    s.scan(t.path());
     std::vector<std::string> files;
     for (const Note& n : s.host.notes())
         files.push_back(n.file);
@@ -113,18 +122,18 @@ TEST(Scanner, ChangesAndFailures) {
     TempFolder t;
     Scanner s;
     const fs::path f = t.write("Osc.dsp", gain("ScanA", 2));
-    EXPECT_TRUE(s.host.refresh(t.path()));
-    EXPECT_FALSE(s.host.refresh(t.path())); // nothing changed, nothing compiled
+    EXPECT_TRUE(s.scan(t.path()));
+    EXPECT_FALSE(s.scan(t.path())); // nothing changed, nothing compiled
 
     touch(f);
-    EXPECT_TRUE(s.host.refresh(t.path())); // compiled and registered again
+    EXPECT_TRUE(s.scan(t.path())); // compiled and registered again
 
     // An engine built before keeps the earlier version through a failed save.
     auto before = rovivev::registry::instantiate("faust/ScanA", rovivev::Context(48000.0f));
     ASSERT_TRUE(before);
     t.write("Osc.dsp", "declare name \"ScanA\";\nprocess = *(undefined_gain);\n");
     touch(f);
-    EXPECT_FALSE(s.host.refresh(t.path()));
+    EXPECT_FALSE(s.scan(t.path()));
     EXPECT_TRUE(s.note("Osc.dsp").starts_with("Osc.dsp: line 2: ")) << s.note("Osc.dsp");
     EXPECT_FLOAT_EQ(play("faust/ScanA", 1.0f), 2.0f);
     std::array<float, 1> in{1.0f}, out{};
@@ -133,12 +142,12 @@ TEST(Scanner, ChangesAndFailures) {
 
     t.write("Osc.dsp", gain("ScanB", 5));
     touch(f);
-    EXPECT_TRUE(s.host.refresh(t.path()));
+    EXPECT_TRUE(s.scan(t.path()));
     EXPECT_FALSE(rovivev::external::get("faust/ScanA"));
     EXPECT_FLOAT_EQ(play("faust/ScanB", 1.0f), 5.0f);
 
     t.write("bad.dsp", "process = _;\n\xff\xfe");
-    s.host.refresh(t.path());
+    s.scan(t.path());
     EXPECT_EQ(s.note("bad.dsp"), "bad.dsp: the file isn't valid UTF-8 text");
 }
 
@@ -150,7 +159,7 @@ TEST(Scanner, CompiledInSourcesAreLeftToTheBuiltInKind) {
     s.built_in["faust/Comb"] = rovivev::modules::faust::source_hash(comb);
     t.write("c.dsp", "declare name \"Comb\";\r\nprocess = _;  \n\n");
     t.write("d.dsp", "declare name \"Comb\";\nprocess = *(0.5);");
-    EXPECT_TRUE(s.host.refresh(t.path()));
+    EXPECT_TRUE(s.scan(t.path()));
     EXPECT_EQ(s.note("c.dsp"), "c.dsp: Comb, the same as the built-in one");
     // Another text of that name is a run-time kind, preferred to the built-in one.
     EXPECT_EQ(s.note("d.dsp"), "d.dsp: Comb");
@@ -165,11 +174,11 @@ TEST(Scanner, FolderSwitchAndMissingCompiler) {
     Scanner s;
     one.write("k.dsp", gain("ScanSwitch", 2));
     two.write("k.dsp", gain("ScanSwitch", 3));
-    s.host.refresh(one.path());
+    s.scan(one.path());
     EXPECT_FLOAT_EQ(play("faust/ScanSwitch", 1.0f), 2.0f);
-    EXPECT_TRUE(s.host.refresh(two.path()));
+    EXPECT_TRUE(s.scan(two.path()));
     EXPECT_FLOAT_EQ(play("faust/ScanSwitch", 1.0f), 3.0f);
-    EXPECT_TRUE(s.host.refresh(two.path() / "missing"));
+    EXPECT_TRUE(s.scan(two.path() / "missing"));
     EXPECT_FALSE(rovivev::external::get("faust/ScanSwitch"));
     EXPECT_TRUE(s.host.notes().empty());
 
@@ -183,6 +192,7 @@ TEST(Scanner, FolderSwitchAndMissingCompiler) {
         [](std::string_view) { return std::nullopt; });
     one.write("j.dsp", gain("ScanNever", 1));
     EXPECT_FALSE(without.refresh(one.path()));
+    EXPECT_FALSE(without.compiling());
     for (const Note& n : without.notes())
         EXPECT_EQ(n.line(), n.file + ": Faust isn't installed (looked for libfaust through FAUST, "
                                      "PATH and ~/tools/faust-*)");
@@ -190,74 +200,79 @@ TEST(Scanner, FolderSwitchAndMissingCompiler) {
     EXPECT_EQ(loads, 1);
 }
 
-TEST(Scanner, QueriesWaitForAScanButTheEditorsNotesDoNot) {
+TEST(Scanner, NothingWaitsForACompile) {
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
     TempFolder t;
-    // a.dsp is a compiled-in source, known without compiling; b.dsp makes the
-    // scan load the compiler, which holds it until the test lets it go.
+    // a.dsp is a compiled-in source, known without compiling; b.dsp keeps the
+    // compiler busy far longer than the test; c.dsp compiles at once.
     const std::string comb = "declare name \"ScanWaitComb\";\nprocess = _;";
     t.write("a.dsp", comb);
-    t.write("b.dsp", gain("ScanWait", 1));
-    std::atomic<bool> loading{false}, go{false};
-    Host slow(
-        [&]() -> rovivev::Result<std::shared_ptr<libfaust::Faust>, std::string> {
-            loading = true;
-            kel_testing::wait_until([&] { return go.load(); });
-            return rovivev::fail(std::string("not now"));
-        },
-        [&](std::string_view kind) -> std::optional<std::uint64_t> {
-            if (kind == "faust/ScanWaitComb")
-                return rovivev::modules::faust::source_hash(comb);
-            return std::nullopt;
-        });
-    std::thread scan([&] { slow.refresh(t.path()); });
-    if (!kel_testing::wait_until([&] { return loading.load(); })) {
-        go = true;
-        scan.join();
-        FAIL() << "the scan never loaded the compiler";
-    }
+    t.write("b.dsp", "declare name \"ScanSpin\";\nprocess = _ @ (1<<30);\n");
+    t.write("c.dsp", gain("ScanQuick", 2));
+    auto host = std::make_unique<Host>(real_load(), [&](std::string_view kind) {
+        return kind == "faust/ScanWaitComb"
+                   ? std::optional(rovivev::modules::faust::source_hash(comb))
+                   : std::nullopt;
+    });
+    host->refresh(t.path());
+    EXPECT_EQ(host->notes()[1].line(), "b.dsp: compiling");
 
-    // Asked while the scan runs.
-    std::atomic<int> asking{0};
-    auto ask = [&](auto query) {
-        return std::async(std::launch::async, [&asking, query] {
-            ++asking;
-            return query();
-        });
-    };
-    auto finished = ask([&] { return slow.finished_notes(); });
-    auto notes = ask([&] { return slow.notes(); });
-    auto hashes = ask([&] { return slow.script_hashes(); });
-    auto sources = ask([&] { return slow.sources(); });
-    const auto ready = [](const auto& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    };
-    // The editor's notes come at once, from the last finished scan: none yet.
-    const bool at_once = kel_testing::wait_until([&] { return ready(finished); });
-    EXPECT_TRUE(at_once);
-    EXPECT_TRUE(kel_testing::wait_until([&] { return asking.load() == 4; }));
-    // The queries don't answer before the scan ends (time enough for a wrong
-    // early answer to show).
-    EXPECT_FALSE(kel_testing::wait_until([&] { return ready(notes) || ready(hashes); }, [] {},
-                                         std::chrono::milliseconds(300)));
-    go = true;
-    scan.join();
-    if (at_once) {
-        EXPECT_TRUE(finished.get().empty());
-    }
+    // The quick one registers while the slow one still compiles, and every
+    // query answers meanwhile.
+    ASSERT_TRUE(kel_testing::wait_until([&] { return rovivev::external::get("faust/ScanQuick"); }));
+    EXPECT_FLOAT_EQ(play("faust/ScanQuick", 1.0f), 2.0f);
+    EXPECT_TRUE(host->compiling());
+    ASSERT_FALSE(kel_testing::children_named("kel_faust_compile").empty());
+    std::vector<std::string> lines;
+    for (const Note& n : host->finished_notes())
+        lines.push_back(n.line());
+    EXPECT_EQ(lines, (std::vector<std::string>{"a.dsp: ScanWaitComb, the same as the built-in one",
+                                               "b.dsp: compiling", "c.dsp: ScanQuick"}));
+    EXPECT_EQ(host->notes().size(), 3u);
+    EXPECT_EQ(host->sources().size(), 2u);
+    EXPECT_EQ(host->script_hashes().size(), 2u);
+    // Waiting for one file's compile doesn't wait for another's.
+    auto waited =
+        std::async(std::launch::async, [&] { host->wait_for_compile_of(t.path() / "c.dsp"); });
+    EXPECT_TRUE(kel_testing::wait_until(
+        [&] { return waited.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    // A scan of the unchanged folder changes nothing and starts nothing.
+    EXPECT_FALSE(host->refresh(t.path()));
+    EXPECT_EQ(host->notes()[1].line(), "b.dsp: compiling");
 
-    // They answer with what the scan found.
-    const auto got = notes.get();
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].line(), "a.dsp: ScanWaitComb, the same as the built-in one");
-    EXPECT_EQ(got[1].line(), "b.dsp: not now");
-    const auto h = hashes.get();
-    ASSERT_EQ(h.size(), 1u);
-    EXPECT_EQ(h[0], std::make_pair(std::string("faust/ScanWaitComb"),
-                                   rovivev::modules::faust::source_hash(comb)));
-    const auto s = sources.get();
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0].second, t.path() / "a.dsp");
-    EXPECT_EQ(slow.finished_notes().size(), 2u);
+    // Ending the scanner stops the compile: its process goes at once.
+    host.reset();
+    EXPECT_TRUE(kel_testing::wait_until(
+        [] { return kel_testing::children_named("kel_faust_compile").empty(); }));
+    rovivev::external::remove("faust/ScanQuick");
+}
+
+TEST(Scanner, AStoppedCompileIsntRunAgainForTheSameText) {
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
+    TempFolder t, empty;
+    compiler::Options how = compiler::standard();
+    how.limits.deadline = std::chrono::seconds(2);
+    Host host(
+        real_load(), [](std::string_view) { return std::nullopt; }, how);
+    const fs::path f = t.write("Spin.dsp", "process = _ @ (1<<30);\n");
+    host.refresh(t.path());
+    host.wait_for_compiles();
+    const std::string stopped = "Spin.dsp: Faust didn't finish compiling within 2 s";
+    ASSERT_EQ(host.notes()[0].line(), stopped);
+
+    // Touched, the same text isn't compiled again; changed, it is.
+    touch(f);
+    host.refresh(t.path());
+    EXPECT_FALSE(host.compiling());
+    EXPECT_EQ(host.notes()[0].line(), stopped);
+    t.write("Spin.dsp", "process = _ @ 10;\n");
+    touch(f);
+    host.refresh(t.path());
+    host.wait_for_compiles();
+    EXPECT_EQ(host.notes()[0].line(), "Spin.dsp: Spin");
+    host.refresh(empty.path());
 }
 
 } // namespace

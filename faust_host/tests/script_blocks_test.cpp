@@ -81,7 +81,7 @@ process(x, v, g) = x * en.adsr(0.001, 0.02, 0.5, 0.005, g / 10) + 0.01 * v
                  : fi.resonlp(cut, 2, 1) <: _, fi.highpass(1, 200);
 )",
                                   "/nonexistent");
-    ASSERT_TRUE(program) << program.error();
+    ASSERT_TRUE(program) << program.error().text;
     auto script = faust_host::script::Script::make(faust, std::move(*program), "BlockVoice");
     ASSERT_TRUE(script) << script.error();
     const std::string kind((*script)->spec().kind);

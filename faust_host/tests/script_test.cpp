@@ -22,7 +22,7 @@ rovivev::Result<std::shared_ptr<script::Script>, std::string> make(const std::st
         return rovivev::fail(std::string("libfaust isn't installed"));
     auto program = faust->compile(std::string(stem), source, "/nonexistent");
     if (!program)
-        return rovivev::fail(program.error());
+        return rovivev::fail(program.error().text);
     return script::Script::make(faust, std::move(*program), stem);
 }
 

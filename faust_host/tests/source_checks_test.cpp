@@ -33,6 +33,14 @@ const Lexing lexing[] = {
     {"plain", "import(\"probe.lib\");\nprocess = _;\n", true},
     {"line comment", "// import(\"probe.lib\");\nprocess = _;\n", false},
     {"block comment", "/* import(\"probe.lib\"); */ process = _;\n", false},
+    {"a carriage return ends a line comment", "// x\rimport(\"probe.lib\");\nprocess = _;\n", true},
+    {"so does CR LF", "// x\r\nimport(\"probe.lib\");\nprocess = _;\n", true},
+    {"a carriage return in a block comment", "/* x\rimport(\"probe.lib\"); */\nprocess = _;\n",
+     false},
+    {"strings span carriage returns",
+     "declare note \"a\rb\";\nimport(\"probe.lib\");\nprocess = _;\n", true},
+    {"a carriage return in documentation",
+     "<mdoc>\rimport(\"probe.lib\");\r</mdoc>\rprocess = _;\r", false},
     {"comments don't nest", "/* /* */ import(\"probe.lib\");\nprocess = _;\n", true},
     {"// in a string", "declare note \"a // b\";\nimport(\"probe.lib\");\nprocess = _;\n", true},
     {"/* in a string",
@@ -154,6 +162,7 @@ TEST(SourceChecks, DocumentationLeftOpenIsRefused) {
              "process = _;\n<mdoc><listing />",
              "process = _;\n<mdoc><listing",
              "process = _;\n</diagram>",
+             "declare name \"Spin\";\nprocess = _;\n// x\r<mdoc>\n",
          }) {
         auto names = files_named(source);
         ASSERT_FALSE(names) << source;
@@ -193,6 +202,26 @@ TEST(SourceChecks, ImportsAreFollowedAsTheCompilerFindsThem) {
     reached = faust_host::check_imports("import(\"shared.lib\");", tree.search);
     ASSERT_TRUE(reached);
     EXPECT_EQ(*reached, std::vector<fs::path>{tree.modules / "shared.lib"});
+}
+
+TEST(SourceChecks, ImportsNestNoDeeperThanTheBound) {
+    Tree tree;
+    // lib1.lib imports lib2.lib, which imports lib3.lib, and so on.
+    const auto chain = [&](std::size_t files) {
+        for (std::size_t i = 1; i <= files; ++i)
+            tree.t.write("modules/lib" + std::to_string(i) + ".lib",
+                         i < files ? "import(\"lib" + std::to_string(i + 1) + ".lib\");\n"
+                                   : std::string("x = 1;\n"));
+        return faust_host::check_imports("import(\"lib1.lib\");", tree.search);
+    };
+    auto deepest = chain(faust_host::deepest_imports);
+    ASSERT_TRUE(deepest) << deepest.error();
+    EXPECT_EQ(deepest->size(), faust_host::deepest_imports);
+    auto deeper = chain(faust_host::deepest_imports + 1);
+    ASSERT_FALSE(deeper);
+    EXPECT_EQ(deeper.error(), faust_host::too_deep);
+    EXPECT_NE(faust_host::too_deep.find(std::to_string(faust_host::deepest_imports)),
+              std::string_view::npos);
 }
 
 TEST(SourceChecks, OnlyRegularFilesInsideTheFoldersAreReached) {

@@ -1,56 +1,27 @@
 // libfaust replaced by a small stand-in that counts what it is asked to do.
 
+#include "stub_fixture.hpp"
 #include "temp_folder.hpp"
 
 #include "faust_host/libfaust.hpp"
 #include "faust_host/script.hpp"
 #include "faust_host/source_checks.hpp"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
 
 using namespace faust_host;
+using faust_host::testing::in_mode;
+using faust_host::testing::rooted_at;
+using faust_host::testing::stub;
+using faust_host::testing::Stub;
 using faust_host::testing::TempFolder;
 namespace fs = std::filesystem;
-
-libfaust::Environment rooted_at(const fs::path& root) {
-    libfaust::Environment env;
-    env.var = [](const char*) { return std::nullopt; };
-    env.roots = {root};
-    return env;
-}
-
-struct Stub {
-    TempFolder root;
-    std::shared_ptr<libfaust::Faust> faust;
-    void* handle = nullptr;
-
-    Stub() {
-        fs::create_directories(root.path() / "lib");
-        fs::copy_file(FAUST_STUB, root.path() / "lib/libfaust.so.2");
-        auto loaded = libfaust::Faust::load(rooted_at(root.path()));
-        if (loaded)
-            faust = loaded.value();
-        handle = dlopen((root.path() / "lib/libfaust.so.2").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    }
-    ~Stub() {
-        if (handle)
-            dlclose(handle);
-    }
-    template <class T> T& get(const char* name) { return *static_cast<T*>(dlsym(handle, name)); }
-    int& mode() { return get<int>("stub_mode"); }
-    std::atomic_int& counter(const char* name) { return get<std::atomic_int>(name); }
-};
-
-Stub& stub() {
-    static Stub s;
-    return s;
-}
 
 TEST(Stub, LoadsAndBinds) {
     ASSERT_TRUE(stub().faust);
@@ -71,39 +42,88 @@ TEST(Stub, MissingEntryPointClosesTheLibrary) {
     EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
+void drop(libfaust::Program& p) {
+    std::lock_guard lock(libfaust::LOCK);
+    stub().faust->fn().delete_factory(p.factory);
+    p.factory = nullptr;
+}
+
+void expect_all_deleted() {
+    EXPECT_EQ(stub().counter("stub_factories").load(), 0);
+    EXPECT_EQ(stub().counter("stub_instances").load(), 0);
+    EXPECT_EQ(stub().counter("stub_bad_deletes").load(), 0);
+}
+
 TEST(Stub, CompileOutcomes) {
     Stub& s = stub();
     ASSERT_TRUE(s.faust && s.handle);
     struct Case {
         int mode;
         std::string error;
+        bool remembered = false;
     };
     const std::vector<Case> cases = {
         {1, "Faust couldn't compile it"},
         {2, std::string(4096, 'x')},
         {3, "Faust couldn't make an instance of it"},
+        {9, "the Faust compiler stopped (signal SIGSEGV)", true},
+        {11, "Faust couldn't write what it compiled"},
     };
     for (const Case& c : cases) {
-        s.mode() = c.mode;
-        auto r = s.faust->compile("S", "process = _;", s.root.path());
+        auto r = s.faust->compile("S", in_mode(c.mode), s.root.path());
         ASSERT_FALSE(r) << c.mode;
-        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(r.error().text, c.error);
+        EXPECT_EQ(r.error().remember, c.remembered) << c.mode;
     }
-    s.mode() = 4;
-    auto neg = s.faust->compile("S", "process = _;", s.root.path());
-    ASSERT_TRUE(neg);
+    auto neg = s.faust->compile("S", in_mode(4), s.root.path());
+    ASSERT_TRUE(neg) << neg.error().text;
     EXPECT_EQ(neg->inputs, 0u);
     EXPECT_EQ(neg->outputs, 0u);
     ASSERT_EQ(neg->controls.size(), 1u);
     EXPECT_EQ(neg->controls[0].meta, (libfaust::Meta{{"unit", "x"}}));
-    {
-        std::lock_guard lock(libfaust::LOCK);
-        s.faust->fn().delete_factory(neg->factory);
-    }
-    s.mode() = 0;
-    EXPECT_EQ(s.counter("stub_factories").load(), 0);
-    EXPECT_EQ(s.counter("stub_instances").load(), 0);
-    EXPECT_EQ(s.counter("stub_bad_deletes").load(), 0);
+    drop(*neg);
+    expect_all_deleted();
+}
+
+TEST(Stub, ACompileThatRunsOutOfMemoryIsStopped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' builds leave the compile's memory unlimited";
+#else
+    Stub& s = stub();
+    ASSERT_TRUE(s.faust && s.handle);
+    compiler::Options how = compiler::standard();
+    how.limits.memory = std::uint64_t{256} << 20;
+    const std::atomic<bool> never{false};
+    auto r = s.faust->compile("S", in_mode(12), s.root.path(), how, never);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "Faust needed more than 256 MiB of memory to compile it");
+    EXPECT_TRUE(r.error().remember);
+#endif
+}
+
+TEST(Stub, ACompileThatNeverEndsIsStoppedAtItsDeadlineOrWhenCancelled) {
+    Stub& s = stub();
+    ASSERT_TRUE(s.faust && s.handle);
+    compiler::Options how = compiler::standard();
+    how.limits.deadline = std::chrono::seconds(1);
+    std::atomic<bool> cancelled{false};
+    auto late = s.faust->compile("S", in_mode(10), s.root.path(), how, cancelled);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().text, "Faust didn't finish compiling within 1 s");
+    EXPECT_TRUE(late.error().remember);
+
+    // Cancelled from another thread while it runs.
+    how.limits.deadline = std::chrono::seconds(600);
+    std::thread cancel([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancelled = true;
+    });
+    auto stopped = s.faust->compile("S", in_mode(10), s.root.path(), how, cancelled);
+    cancel.join();
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().cancelled);
+    EXPECT_FALSE(stopped.error().remember);
+    expect_all_deleted();
 }
 
 TEST(Stub, WhatTheCompilerBuiltDecides) {
@@ -120,35 +140,27 @@ TEST(Stub, WhatTheCompilerBuiltDecides) {
         {7, "Faust didn't say which files it read"},
     };
     for (const Case& c : cases) {
-        s.mode() = c.mode;
-        auto program = s.faust->compile("S", "process = _;", s.root.path());
+        auto program = s.faust->compile("S", in_mode(c.mode), s.root.path());
         if (!program) {
-            EXPECT_EQ(program.error(), c.error) << c.mode;
+            EXPECT_EQ(program.error().text, c.error) << c.mode;
             continue;
         }
         auto kind = script::Script::make(s.faust, std::move(*program), "S");
         ASSERT_FALSE(kind) << c.mode;
         EXPECT_EQ(kind.error(), c.error) << c.mode;
     }
-    s.mode() = 0;
-    auto plain = s.faust->compile("S", "process = _;", s.root.path());
-    ASSERT_TRUE(plain) << plain.error();
+    auto plain = s.faust->compile("S", in_mode(0), s.root.path());
+    ASSERT_TRUE(plain) << plain.error().text;
     EXPECT_EQ(plain->soundfiles, 0u);
-    {
-        std::lock_guard lock(libfaust::LOCK);
-        s.faust->fn().delete_factory(plain->factory);
-    }
-    EXPECT_EQ(s.counter("stub_factories").load(), 0);
-    EXPECT_EQ(s.counter("stub_instances").load(), 0);
-    EXPECT_EQ(s.counter("stub_bad_deletes").load(), 0);
+    drop(*plain);
+    expect_all_deleted();
 }
 
 TEST(Stub, ThreadsNeverOverlapInsideTheLibraryAndDeleteEverythingOnce) {
     Stub& s = stub();
     ASSERT_TRUE(s.faust && s.handle);
-    s.mode() = 0;
-    auto first = s.faust->compile("S", "process = _;", s.root.path());
-    ASSERT_TRUE(first);
+    auto first = s.faust->compile("S", in_mode(0), s.root.path());
+    ASSERT_TRUE(first) << first.error().text;
     auto kind = script::Script::make(s.faust, std::move(*first), "S");
     ASSERT_TRUE(kind) << kind.error();
     std::shared_ptr<const script::Script> shared = kind.value();
@@ -156,12 +168,14 @@ TEST(Stub, ThreadsNeverOverlapInsideTheLibraryAndDeleteEverythingOnce) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&s, shared] {
-            for (int i = 0; i < 20; ++i) {
-                auto p = s.faust->compile("S", "process = _;", s.root.path());
+            for (int i = 0; i < 5; ++i) {
+                auto p = s.faust->compile("S", in_mode(0), s.root.path());
                 if (p)
                     auto dropped = script::Script::make(s.faust, std::move(*p), "S");
-                auto a = shared->create(rovivev::Context(48000.0f));
-                auto b = shared->create(rovivev::Context(48000.0f));
+                for (int j = 0; j < 4; ++j) {
+                    auto a = shared->create(rovivev::Context(48000.0f));
+                    auto b = shared->create(rovivev::Context(48000.0f));
+                }
             }
         });
     for (auto& t : threads)
@@ -178,9 +192,7 @@ TEST(Stub, ThreadsNeverOverlapInsideTheLibraryAndDeleteEverythingOnce) {
         EXPECT_EQ(s.counter("stub_factories").load(), 1);
     }
     EXPECT_EQ(s.counter("stub_most_inside").load(), 1);
-    EXPECT_EQ(s.counter("stub_factories").load(), 0);
-    EXPECT_EQ(s.counter("stub_instances").load(), 0);
-    EXPECT_EQ(s.counter("stub_bad_deletes").load(), 0);
+    expect_all_deleted();
 }
 
 } // namespace

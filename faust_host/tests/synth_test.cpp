@@ -31,6 +31,7 @@ TEST(SynthWithScript, GainScriptPlaysInAPatch) {
     TempFolder modules, empty;
     modules.write("SynthGain.dsp", "process = *(hslider(\"Gain\", 1, 0, 4, 0.01));\n");
     faust_host::refresh(modules.path());
+    faust_host::wait_for_compiles();
     const float unity = played(1.0f);
     EXPECT_NE(unity, 0.0f);
     EXPECT_FLOAT_EQ(played(0.25f), 0.25f * unity);

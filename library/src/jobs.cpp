@@ -72,10 +72,15 @@ Result<fs::path> download_module(const Summary& summary, bool replace, Options o
         return rovivev::fail(package.error());
     auto installed = install_with(*library, *package, summary.author.id, *places, replace);
     if (installed) {
-        if (rescan)
+        if (rescan) {
             rescan();
-        else
+        } else {
+            // A Faust module plays once it has compiled, which the job waits
+            // for; the compiles of other scripts go on by themselves.
             refresh_scripts();
+            if (const auto& wait = module_hosts().faust_wait)
+                wait(*installed);
+        }
     }
     return installed;
 }

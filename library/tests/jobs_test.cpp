@@ -1,6 +1,7 @@
 #include "support.hpp"
 
 #include "kelplugin/library/jobs.hpp"
+#include "kelplugin/modules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,16 @@ TEST_F(Jobs, ModuleDownloadRescansOnlyAfterAnInstall) {
     gone.id = "dead";
     EXPECT_FALSE(jobs::download_module(gone, false, {}, rescan));
     EXPECT_EQ(rescans, 1);
+
+    // By default it waits for the script's compile after the rescan.
+    std::vector<std::filesystem::path> waited;
+    kelplugin::module_hosts().faust_wait = [&](const std::filesystem::path& p) {
+        waited.push_back(p);
+    };
+    path = jobs::download_module(moog, true);
+    kelplugin::module_hosts().faust_wait = nullptr;
+    ASSERT_TRUE(path) << path.error().text();
+    EXPECT_EQ(waited, std::vector<std::filesystem::path>{*path});
 }
 
 TEST_F(Jobs, SearchesAndQuestions) {

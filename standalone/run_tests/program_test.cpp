@@ -305,8 +305,9 @@ struct Program : ::testing::Test {
     }
 
     // The stand-in libfaust in place of the real one, and a script in the
-    // modules folder: each compile first counts itself, then waits until the
-    // file `gate` exists. False when the stand-in wasn't built.
+    // modules folder that names `gate` to it: each compile first counts
+    // itself, then waits until the file `gate` exists. False when the
+    // stand-in wasn't built.
     fs::path gate = dir / "gate";
     fs::path script = data / "modules" / "Slow.dsp";
     bool slow_scripts() {
@@ -315,9 +316,8 @@ struct Program : ::testing::Test {
         fs::create_directories(dir / "faust" / "lib");
         fs::create_symlink(KEL_FAUST_STUB, dir / "faust" / "lib" / "libfaust.so");
         env["FAUST"] = (dir / "faust" / "bin" / "faust").string();
-        env["FAUST_STUB_GATE"] = gate.string();
         fs::create_directories(script.parent_path());
-        std::ofstream(script) << "process = _;\n";
+        std::ofstream(script) << "process = _; // gate=" << gate.string() << "\n";
         return true;
 #else
         return false;
@@ -335,7 +335,7 @@ struct Program : ::testing::Test {
         if (!wait_until([&] { return compiles() >= 1; }))
             return false;
         const int before = compiles();
-        std::ofstream(script) << "process = *(0.5);\n";
+        std::ofstream(script) << "process = *(0.5); // gate=" << gate.string() << "\n";
         return wait_until([&] { return compiles() > before; });
     }
 

@@ -3,6 +3,7 @@
 // to get past the checks neither crash nor stop it.
 
 #include "faust_host/faust_host.hpp"
+#include "kel_testing/children.hpp"
 #include "kel_testing/wait.hpp"
 #include "rovivev/modules/kel/wav.hpp"
 #include "rovivev/patch/patch.hpp"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +90,33 @@ float loudest_in(const std::filesystem::path& wav) {
     return loudest;
 }
 
+// Starts the render tool with the given data folder and arguments, its
+// standard error into `err`; gives its process id, or -1.
+pid_t start_render(const std::filesystem::path& data, std::vector<std::string> arguments,
+                   const std::filesystem::path& err) {
+    std::vector<std::string> env_text{"KELVANE_DATA_DIR=" + data.string()};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("KELVANE_DATA_DIR="))
+            env_text.emplace_back(*e);
+    std::vector<char*> env;
+    for (std::string& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    arguments.insert(arguments.begin(), KEL_RENDER_TOOL);
+    std::vector<char*> args;
+    for (std::string& a : arguments)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, KEL_RENDER_TOOL, &files, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&files);
+    return spawned == 0 ? pid : -1;
+}
+
 TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     if (!faust_host::available())
         GTEST_SKIP() << "no libfaust here";
@@ -125,34 +154,11 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     std::ofstream(dir / "hostile.json", std::ios::binary) << p.to_json();
 
     // The tool runs as a child with a deadline: a hang fails the test.
-    const std::string data = "KELVANE_DATA_DIR=" + (dir / "data").string();
-    std::vector<std::string> env_text{data};
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("KELVANE_DATA_DIR="))
-            env_text.emplace_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    std::vector<std::string> args_text{KEL_RENDER_TOOL,
-                                       (dir / "hostile.json").string(),
-                                       "-o",
-                                       (dir / "hostile.wav").string(),
-                                       "--seconds",
-                                       "0.5"};
-    std::vector<char*> args;
-    for (std::string& a : args_text)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, (dir / "err.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, KEL_RENDER_TOOL, &files, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&files);
-    ASSERT_EQ(spawned, 0);
+    const pid_t pid = start_render(
+        dir / "data",
+        {(dir / "hostile.json").string(), "-o", (dir / "hostile.wav").string(), "--seconds", "0.5"},
+        dir / "err.txt");
+    ASSERT_GT(pid, 0);
     int status = 0;
     const bool ended =
         kel_testing::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
@@ -171,6 +177,45 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << err.str();
     // The refused scripts are left out; the plain one plays.
     EXPECT_GT(loudest, 0.001f) << err.str();
+}
+
+// The tool waits for the scripts' compiles; ended while one spins, it takes
+// the compile with it.
+TEST(FaustRender, EndingItWhileACompileSpinsEndsTheCompile) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_spin_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data" / "modules");
+    std::ofstream(dir / "data" / "modules" / "Spin.dsp") << "process = _ @ (1<<30);\n";
+    const pid_t pid =
+        start_render(dir / "data", {"-o", (dir / "spin.wav").string()}, dir / "err.txt");
+    ASSERT_GT(pid, 0);
+    std::vector<pid_t> compiles;
+    const bool compiling = kel_testing::wait_until([&] {
+        compiles = kel_testing::children_named("kel_faust_compile", pid);
+        return !compiles.empty();
+    });
+    ::kill(pid, SIGTERM);
+    const std::optional<int> status = kel_testing::wait_for_exit(pid);
+    ASSERT_TRUE(compiling) << "no compile started";
+    ASSERT_TRUE(status) << "the render tool didn't end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    // Gone, or left for its new parent to collect.
+    const auto ended = [](pid_t p) {
+        std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        const std::size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    };
+    for (pid_t compile : compiles)
+        EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
+            << "its compile outlives it";
+    fs::remove_all(dir);
 }
 
 } // namespace

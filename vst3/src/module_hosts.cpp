@@ -19,6 +19,9 @@ void install_module_hosts() {
         hosts.faust_refresh = [](const std::filesystem::path& modules) {
             faust_host::refresh(modules);
         };
+        hosts.faust_wait = [](const std::filesystem::path& script) {
+            faust_host::host().wait_for_compile_of(script);
+        };
         hosts.faust_hashes = [] { return faust_host::script_hashes(); };
         hosts.faust_sources = [] { return faust_host::sources(); };
         hosts.register_built_in = [] { return built_in::register_all(); };

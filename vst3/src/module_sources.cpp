@@ -23,8 +23,8 @@ std::vector<lists::CompiledModule> compiled() {
     return out;
 }
 
-// Read in the editor's frames: the last finished scan's notes, never waiting
-// for a scan that is compiling.
+// Read in the editor's frames: the notes as last published, never waiting for
+// a scan.
 std::vector<lists::FaustNote> faust_notes() {
     std::vector<lists::FaustNote> out;
     for (faust_host::Note& n : faust_host::finished_notes()) {
@@ -38,6 +38,9 @@ std::vector<lists::FaustNote> faust_notes() {
                        },
                        [&](const faust_host::CompiledIn&) {
                            note.outcome = lists::FaustNote::Outcome::built_in;
+                       },
+                       [&](const faust_host::Compiling&) {
+                           note.outcome = lists::FaustNote::Outcome::compiling;
                        },
                        [&](const std::string& why) {
                            note.outcome = lists::FaustNote::Outcome::failed;

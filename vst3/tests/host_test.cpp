@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle the way a host does and checks what a host sees:
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
+#include "kel_testing/children.hpp"
 #include "kel_testing/wait.hpp"
 #include "param_changes.hpp"
 
@@ -14,8 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -617,6 +621,45 @@ TEST_F(Host, NotesSentByADroppedEngineEnd) {
         EXPECT_TRUE(play_until_sent(*p, buffer, false, {})) << what;
         p->releaseResources();
     }
+}
+
+// A Faust script in the modules folder that the compiler never finishes: the
+// plug-in plays meanwhile, and closing it returns at once.
+TEST_F(Host, ClosingDuringASpinningCompileReturnsAtOnce) {
+    namespace fs = std::filesystem;
+    const bool faust = fs::exists("/usr/lib/x86_64-linux-gnu/libfaust.so.2") ||
+                       fs::exists("/usr/local/lib/libfaust.so.2") ||
+                       fs::exists("/usr/lib/libfaust.so.2");
+    if (!faust)
+        GTEST_SKIP() << "no libfaust here";
+    const fs::path data = fs::temp_directory_path() / ("kel_spin_" + std::to_string(::getpid()));
+    fs::create_directories(data / "modules");
+    std::ofstream(data / "modules" / "Spin.dsp") << "process = _ @ (1<<30);\n";
+    ::setenv("KELVANE_DATA_DIR", data.c_str(), 1);
+
+    auto p = load();
+    ASSERT_TRUE(p);
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(8, 512);
+    EXPECT_TRUE(sound_a_note(*p, buffer));
+    ASSERT_TRUE(play_until(*p, buffer, [] {
+        return !kel_testing::children_named("kel_faust_compile").empty();
+    })) << "no compile started";
+
+    // Were closing to wait for the compile, the test would end here.
+    std::atomic<bool> closed{false};
+    std::thread watchdog([&] {
+        if (!kel_testing::wait_until([&] { return closed.load(); })) {
+            std::fputs("closing the plug-in waits for a compile\n", stderr);
+            std::_Exit(1);
+        }
+    });
+    p->releaseResources();
+    p.reset();
+    closed = true;
+    watchdog.join();
+    ::unsetenv("KELVANE_DATA_DIR");
+    fs::remove_all(data);
 }
 
 TEST_F(Host, AnEarlierFormatBlobImports) {

@@ -41,6 +41,9 @@ Lines faust_note_lines(std::span<const FaustNote> notes) {
             lines.emplace_back(n.file + ": " + kind + ", the same as the built-in one",
                                Role::secondary);
             break;
+        case FaustNote::Outcome::compiling:
+            lines.emplace_back(n.file + ": compiling", Role::secondary);
+            break;
         case FaustNote::Outcome::failed:
             lines.emplace_back(n.file + ": " + n.message, Role::error);
             break;

@@ -117,13 +117,15 @@ TEST(FolderNotes, LinesAndColours) {
         {"wah.dsp", "faust/Wah", FaustNote::Outcome::made, ""},
         {"comb.dsp", "faust/Comb", FaustNote::Outcome::built_in, ""},
         {"bad.dsp", std::nullopt, FaustNote::Outcome::failed, "syntax error"},
+        {"slow.dsp", std::nullopt, FaustNote::Outcome::compiling, ""},
     };
     const auto f = faust_note_lines(faust);
-    ASSERT_EQ(f.size(), 3u);
+    ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[0], std::make_pair(std::string("wah.dsp: Wah"), Role::success));
     EXPECT_EQ(f[1], std::make_pair(std::string("comb.dsp: Comb, the same as the built-in one"),
                                    Role::secondary));
     EXPECT_EQ(f[2], std::make_pair(std::string("bad.dsp: syntax error"), Role::error));
+    EXPECT_EQ(f[3], std::make_pair(std::string("slow.dsp: compiling"), Role::secondary));
 
     const std::vector<NativeNote> native = {
         {"acme/a.so", "native/acme/A", NativeNote::State::loaded, ""},

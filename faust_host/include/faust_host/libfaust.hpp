@@ -4,10 +4,13 @@
 // time. Every call that starts it, compiles, or makes or deletes a factory or
 // an instance is made under LOCK; running an instance needs no lock.
 
+#include "faust_host/compile_process.hpp"
+
 #include "rovivev/result.hpp"
 
 #include <faust/dsp/interpreter-dsp-c.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,6 +61,11 @@ struct EntryPoints {
     decltype(&::buildUserInterfaceCInterpreterDSPInstance) build_ui;
     decltype(&::metadataCInterpreterDSPInstance) metadata;
     decltype(&::computeCInterpreterDSPInstance) compute;
+    // A compiled factory as bitcode and back: the compile program hands its
+    // factory to the host this way.
+    decltype(&::writeCInterpreterDSPFactoryToBitcode) write_bitcode;
+    decltype(&::readCInterpreterDSPFactoryFromBitcode) read_bitcode;
+    decltype(&::freeCMemory) free_memory;
     // The interpreter's own C++ walk of an instance's user interface. Unlike
     // the C walk of libfaust 2.54 it reports soundfiles. Null when the library
     // doesn't export it.
@@ -94,15 +102,27 @@ public:
     Faust(const Faust&) = delete;
     Faust& operator=(const Faust&) = delete;
 
+    // The installation `find` finds.
     static rovivev::Result<std::shared_ptr<Faust>, std::string>
     load(const Environment& env = Environment::real());
+    // The given library file of an installation whose library folder is
+    // `include`.
+    static rovivev::Result<std::shared_ptr<Faust>, std::string>
+    open(const std::filesystem::path& library, const std::filesystem::path& include);
 
-    // Compiles a source; the folder is searched first for imports, then
-    // `include`. Every file the source reaches is checked before the compiler
-    // opens it, and the files the compiler says it read are checked after.
-    rovivev::Result<Program, std::string> compile(const std::string& name,
-                                                  const std::string& source,
-                                                  const std::filesystem::path& folder) const;
+    // Compiles a source in the compile program's process (compile_process.hpp)
+    // under the given name, the folder searched first for imports, then
+    // `include`, and makes the program of the factory it hands back.
+    rovivev::Result<Program, compiler::Problem>
+    compile(const std::string& name, const std::string& source, const std::filesystem::path& folder,
+            const compiler::Options& how, const std::atomic<bool>& cancelled) const;
+    // The same with the standard compile program, never cancelled.
+    rovivev::Result<Program, compiler::Problem> compile(const std::string& name,
+                                                        const std::string& source,
+                                                        const std::filesystem::path& folder) const;
+
+    // The program of a factory the compile program handed back.
+    rovivev::Result<Program, std::string> program_of(const compiler::Reply& reply) const;
 
     const EntryPoints& fn() const { return fn_; }
     const std::filesystem::path& include() const { return include_; }

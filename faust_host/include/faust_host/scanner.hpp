@@ -4,7 +4,14 @@
 // when new or changed and its kind ("faust/" and the script's name) added to,
 // replaced in or removed from the engine's registry of run-time kinds, with one
 // note per file saying what became of it.
+//
+// A scan only lists the folder and reads the files that changed; their
+// compiles run in processes of their own (compile_process.hpp), a few at a
+// time, and register their kinds when they finish, which the registry's
+// generation tells the engines. So nothing waits for a compile: not the scan,
+// not the queries, not the owner's exit.
 
+#include "faust_host/compile_process.hpp"
 #include "faust_host/libfaust.hpp"
 #include "faust_host/script.hpp"
 
@@ -27,8 +34,12 @@ struct Registered {
 struct CompiledIn {
     bool operator==(const CompiledIn&) const = default;
 };
-// What became of a file: registered, left to the compiled-in kind, or a problem.
-using Status = std::variant<Registered, CompiledIn, std::string>;
+struct Compiling {
+    bool operator==(const Compiling&) const = default;
+};
+// What became of a file: registered, left to the compiled-in kind, being
+// compiled, or a problem.
+using Status = std::variant<Registered, CompiledIn, Compiling, std::string>;
 
 struct Note {
     std::string file;
@@ -48,6 +59,7 @@ struct Source {
     std::optional<std::string> kind; // what the registry holds for this file now
     std::optional<std::filesystem::file_time_type> modified;
     std::uintmax_t size = 0;
+    std::uint64_t job = 0; // the compile of its current text, while one runs or waits
 };
 
 class Host {
@@ -55,34 +67,43 @@ public:
     using Load = std::function<rovivev::Result<std::shared_ptr<libfaust::Faust>, std::string>()>;
     using CompiledFrom = std::function<std::optional<std::uint64_t>(std::string_view kind)>;
 
-    Host(Load load, CompiledFrom compiled_from)
-        : load_(std::move(load)), compiled_from_(std::move(compiled_from)) {}
+    // `how` starts the compile program; at most `at_once` compiles run together.
+    Host(Load load, CompiledFrom compiled_from, compiler::Options how = compiler::standard(),
+         std::size_t at_once = 3);
+    // Stops the compiles still running; never waits for them.
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
-    // Scans the folder; true when a kind was added, replaced or removed.
+    // Scans the folder and starts the compiles it needs; true when a kind was
+    // added, replaced or removed by the scan itself (compiles that finish
+    // later raise the registry's generation).
     bool refresh(const std::filesystem::path& folder);
 
-    // What the scanner knows, copied; a scan in progress is waited for.
+    // What the scanner knows, copied; waits only for a scan's reading of the
+    // folder, never for a compile.
     std::vector<Note> notes() const;
     std::vector<std::pair<std::string, std::filesystem::path>> sources() const;
     std::vector<std::pair<std::string, std::uint64_t>> script_hashes() const;
 
-    // The notes of the last finished scan, at once, even while a scan runs:
-    // for the editor's frames, which must never wait for a compile.
+    // The notes as last published, at once, even while a scan reads the
+    // folder: for the editor's frames.
     std::vector<Note> finished_notes() const;
 
+    // Stops every compile; none starts after, and none that ends is taken in.
+    void stop();
+
+    // Whether a compile is waiting or running.
+    bool compiling() const;
+    // Waits until no compile waits or runs (each ends by its deadline): for
+    // a program that plays once what the folder holds.
+    void wait_for_compiles() const;
+    // Waits until no compile of this file waits or runs.
+    void wait_for_compile_of(const std::filesystem::path& file) const;
+
 private:
-    bool scan_file(Source& source, const std::filesystem::path& folder);
-
-    Load load_;
-    CompiledFrom compiled_from_;
-
-    mutable std::mutex scan_lock_; // held for a whole scan and by the queries
-    std::vector<Source> sources_;
-    std::optional<std::filesystem::path> folder_;
-    std::optional<rovivev::Result<std::shared_ptr<libfaust::Faust>, std::string>> compiler_;
-
-    mutable std::mutex finished_lock_; // held only to copy
-    std::vector<Note> finished_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 // The process-wide scanner and its operations.
@@ -92,6 +113,7 @@ std::vector<Note> notes();
 std::vector<Note> finished_notes();
 std::vector<std::pair<std::string, std::filesystem::path>> sources();
 std::vector<std::pair<std::string, std::uint64_t>> script_hashes();
+void wait_for_compiles();
 
 // The name a source declares (declare name "..."), read without compiling.
 std::optional<std::string> declared_name(std::string_view source);

@@ -2,7 +2,8 @@
 
 // Checks on a Faust script made before it goes to the compiler. The text is
 // read as the compiler's lexer reads it: strings run to the next double quote
-// (there are no escapes), `//` and `/* */` comments are skipped, and a
+// (there are no escapes, and line ends don't stop them), `//` comments run to
+// the next line feed or carriage return, `/* */` comments are skipped, and a
 // documentation block from <mdoc> to </mdoc> is text, except for its
 // <equation>, <diagram> and <metadata> parts, which are code again; a
 // <listing .../> tag inside it runs to its "/>". A word inside a label, a
@@ -10,6 +11,7 @@
 
 #include "rovivev/result.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +26,14 @@ inline constexpr std::string_view outside_folders =
 // The refusal of a documentation block that runs to the end of the text (the
 // compiler never finishes reading such a source).
 inline constexpr std::string_view open_documentation = "a <mdoc> block has no </mdoc>";
+
+// How deep imports may nest: a file imported by a file imported by the
+// source is two deep. The compiler follows them by recursion, and a chain of
+// thousands of files runs it out of stack.
+inline constexpr std::size_t deepest_imports = 64;
+
+// The refusal of imports nested deeper than that.
+inline constexpr std::string_view too_deep = "its imports nest more than 64 files deep";
 
 // The files the text asks the compiler to read (its import, library and
 // component calls), in order, or why it is refused: a call that doesn't name a

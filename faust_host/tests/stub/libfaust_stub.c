@@ -1,11 +1,16 @@
-/* A stand-in for libfaust with the entry points the host binds. Its
- * behaviour is chosen through stub_mode, and it counts calls so tests can
- * check locking and that every factory and instance is deleted once. */
+/* A stand-in for libfaust with the entry points the host and the compile
+ * program bind. Its behaviour is chosen by the source it compiles ("stub
+ * mode N" in it picks mode N), carried through the bitcode into the host's
+ * process, and it counts calls so tests can check locking and that every
+ * factory and instance is deleted once. */
+
+#include "stub.h"
 
 #include <faust/gui/CInterface.h>
 
 #include <stdbool.h>
 
+#include <signal.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,19 +20,6 @@
 typedef void interpreter_dsp_factory;
 typedef void interpreter_dsp;
 
-enum {
-    normal = 0,
-    empty_error = 1,
-    unterminated_error = 2,
-    no_instance = 3,
-    negative_counts = 4,
-    soundfile_walked = 5,   /* the C++ walk reports a soundfile (libfaust_stub_ui.cpp) */
-    read_outside = 6,       /* the description lists a file outside the folders */
-    no_description = 7,     /* the description isn't written */
-    soundfile_described = 8 /* the description lists a soundfile */
-};
-
-int stub_mode = normal;
 atomic_int stub_inside;      /* calls that create or delete, running now */
 atomic_int stub_most_inside; /* the most that ever ran at once */
 atomic_int stub_factories;   /* created minus deleted */
@@ -37,10 +29,6 @@ atomic_int stub_bad_deletes; /* deletes of something not alive */
 /* Deleted factories and instances are kept, marked dead, so a second delete
  * is seen; every one made is also on this list, which keeps them reachable
  * and frees them when the library is unloaded. */
-typedef struct Made {
-    struct Made* next;
-} Made;
-
 static _Atomic(Made*) made;
 
 static void remember(Made* m) {
@@ -59,18 +47,20 @@ __attribute__((destructor)) static void forget_all(void) {
     }
 }
 
-typedef struct {
-    Made made;
-    int magic;
-    int alive;
-} Factory;
+static int mode_in(const char* text, const char* prefix) {
+    const char* at = text ? strstr(text, prefix) : NULL;
+    return at ? atoi(at + strlen(prefix)) : normal;
+}
 
-typedef struct {
-    Made made;
-    int magic;
-    int alive;
-    float gain;
-} Instance;
+static StubFactory* new_factory(int mode) {
+    StubFactory* f = calloc(1, sizeof *f);
+    remember(&f->made);
+    f->magic = 0xfac;
+    f->alive = 1;
+    f->mode = mode;
+    atomic_fetch_add(&stub_factories, 1);
+    return f;
+}
 
 static void enter(void) {
     int now = atomic_fetch_add(&stub_inside, 1) + 1;
@@ -96,7 +86,7 @@ bool startMTDSPFactories(void) {
 
 /* Writes the JSON description asked for with -json and -O, as libfaust does:
  * its paths without escapes. */
-static void describe(const char* name, int argc, const char* argv[]) {
+static void describe(int mode, const char* name, int argc, const char* argv[]) {
     const char* folder = NULL;
     int json = 0;
     for (int i = 0; i < argc; ++i) {
@@ -105,7 +95,7 @@ static void describe(const char* name, int argc, const char* argv[]) {
         if (strcmp(argv[i], "-O") == 0 && i + 1 < argc)
             folder = argv[i + 1];
     }
-    if (!json || !folder || stub_mode == no_description)
+    if (!json || !folder || mode == no_description)
         return;
     char path[4096];
     snprintf(path, sizeof path, "%s/%s.dsp.json", folder, name);
@@ -113,56 +103,79 @@ static void describe(const char* name, int argc, const char* argv[]) {
     if (!out)
         return;
     fprintf(out, "{\n\t\"name\": \"%s\",\n\t\"library_list\": [%s],\n\t\"ui\": [ %s ]\n}\n", name,
-            stub_mode == read_outside ? "\"/usr/share/faust/x.lib\",\"/etc/passwd\"" : "",
-            stub_mode == soundfile_described ? "{ \"type\": \"soundfile\", \"label\": \"s\" }"
-                                             : "");
+            mode == read_outside ? "\"/usr/share/faust/x.lib\",\"/etc/passwd\"" : "",
+            mode == soundfile_described ? "{ \"type\": \"soundfile\", \"label\": \"s\" }" : "");
     fclose(out);
-}
-
-/* With FAUST_STUB_GATE naming a file, each compile first adds a line to that
- * name with ".compiles" after it, then waits until the file exists (for a
- * minute at most): a slow compile whose end a test of the whole program
- * chooses. */
-static void pass_gate(void) {
-    const char* gate = getenv("FAUST_STUB_GATE");
-    if (!gate)
-        return;
-    char compiles[4096];
-    snprintf(compiles, sizeof compiles, "%s.compiles", gate);
-    FILE* out = fopen(compiles, "a");
-    if (out) {
-        fputs("compile\n", out);
-        fclose(out);
-    }
-    for (int i = 0; i < 6000 && access(gate, F_OK) != 0; ++i)
-        usleep(10000);
 }
 
 interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name,
                                                                 const char* source, int argc,
                                                                 const char* argv[], char* error) {
-    (void)source;
-    pass_gate();
+    const int mode = mode_in(source, "stub mode ");
+    /* "gate=PATH": the compile adds a line to PATH.compiles, so that a test
+     * can count the compiles begun, then waits until PATH is there. (Taken
+     * from the source, as the compile program's environment is empty.) */
+    const char* gate = source ? strstr(source, "gate=") : NULL;
+    if (gate) {
+        char path[4096];
+        size_t n = strcspn(gate + 5, " \t\r\n");
+        n = n < sizeof path - 20 ? n : sizeof path - 20;
+        memcpy(path, gate + 5, n);
+        strcpy(path + n, ".compiles");
+        FILE* compiles = fopen(path, "a");
+        if (compiles) {
+            fputs("compile\n", compiles);
+            fclose(compiles);
+        }
+        path[n] = 0;
+        while (access(path, F_OK) != 0)
+            usleep(10000);
+    }
+    if (mode == crash)
+        raise(SIGSEGV);
+    if (mode == greedy)
+        stub_take_all_memory();
+    while (mode == spin)
+        pause();
     enter();
-    Factory* f = NULL;
-    if (stub_mode == empty_error) {
-    } else if (stub_mode == unterminated_error) {
+    StubFactory* f = NULL;
+    if (mode == empty_error) {
+    } else if (mode == unterminated_error) {
         memset(error, 'x', 4096);
     } else {
-        f = calloc(1, sizeof *f);
-        remember(&f->made);
-        f->magic = 0xfac;
-        f->alive = 1;
-        atomic_fetch_add(&stub_factories, 1);
-        describe(name, argc, argv);
+        f = new_factory(mode);
+        describe(mode, name, argc, argv);
     }
+    leave();
+    return (interpreter_dsp_factory*)f;
+}
+
+char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
+    StubFactory* f = (StubFactory*)factory;
+    if (f->mode == no_bitcode)
+        return NULL;
+    char* bitcode = malloc(64);
+    snprintf(bitcode, 64, "stub bitcode %d", f->mode);
+    return bitcode;
+}
+
+void freeCMemory(void* ptr) {
+    free(ptr);
+}
+
+interpreter_dsp_factory* readCInterpreterDSPFactoryFromBitcode(const char* bitcode, char* error) {
+    (void)error;
+    if (!bitcode || strncmp(bitcode, "stub bitcode ", 13) != 0)
+        return NULL;
+    enter();
+    StubFactory* f = new_factory(mode_in(bitcode, "stub bitcode "));
     leave();
     return (interpreter_dsp_factory*)f;
 }
 
 bool deleteCInterpreterDSPFactory(interpreter_dsp_factory* factory) {
     enter();
-    Factory* f = (Factory*)factory;
+    StubFactory* f = (StubFactory*)factory;
     if (!f || f->magic != 0xfac || !f->alive) {
         atomic_fetch_add(&stub_bad_deletes, 1);
     } else {
@@ -174,14 +187,15 @@ bool deleteCInterpreterDSPFactory(interpreter_dsp_factory* factory) {
 }
 
 interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory) {
-    (void)factory;
+    const StubFactory* f = (const StubFactory*)factory;
     enter();
-    Instance* d = NULL;
-    if (stub_mode != no_instance) {
+    StubInstance* d = NULL;
+    if (f->mode != no_instance) {
         d = calloc(1, sizeof *d);
         remember(&d->made);
         d->magic = 0xd5b;
         d->alive = 1;
+        d->mode = f->mode;
         d->gain = 1.0f;
         atomic_fetch_add(&stub_instances, 1);
     }
@@ -191,7 +205,7 @@ interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory)
 
 void deleteCInterpreterDSPInstance(interpreter_dsp* dsp) {
     enter();
-    Instance* d = (Instance*)dsp;
+    StubInstance* d = (StubInstance*)dsp;
     if (!d || d->magic != 0xd5b || !d->alive) {
         atomic_fetch_add(&stub_bad_deletes, 1);
     } else {
@@ -211,17 +225,15 @@ void instanceClearCInterpreterDSPInstance(interpreter_dsp* dsp) {
 }
 
 int getNumInputsCInterpreterDSPInstance(interpreter_dsp* dsp) {
-    (void)dsp;
-    return stub_mode == negative_counts ? -3 : 1;
+    return ((StubInstance*)dsp)->mode == negative_counts ? -3 : 1;
 }
 
 int getNumOutputsCInterpreterDSPInstance(interpreter_dsp* dsp) {
-    (void)dsp;
-    return stub_mode == negative_counts ? -1 : 1;
+    return ((StubInstance*)dsp)->mode == negative_counts ? -1 : 1;
 }
 
 void buildUserInterfaceCInterpreterDSPInstance(interpreter_dsp* dsp, UIGlue* ui) {
-    Instance* d = (Instance*)dsp;
+    StubInstance* d = (StubInstance*)dsp;
     ui->declare(ui->uiInterface, &d->gain, "unit", "x");
     ui->addHorizontalSlider(ui->uiInterface, "Gain", &d->gain, 1.0f, 0.0f, 4.0f, 0.1f);
 }
@@ -234,7 +246,7 @@ void metadataCInterpreterDSPInstance(interpreter_dsp* dsp, MetaGlue* meta) {
 #ifndef STUB_WITHOUT_COMPUTE
 void computeCInterpreterDSPInstance(interpreter_dsp* dsp, int count, FAUSTFLOAT** in,
                                     FAUSTFLOAT** out) {
-    Instance* d = (Instance*)dsp;
+    StubInstance* d = (StubInstance*)dsp;
     for (int i = 0; i < count; ++i)
         out[0][i] = in[0][i] * d->gain;
 }

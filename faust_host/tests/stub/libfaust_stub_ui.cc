@@ -1,9 +1,13 @@
 // The stand-in's C++ walk of an instance's user interface, exported under
 // libfaust's own name for it.
 
+extern "C" {
+#include "stub.h"
+}
+
 #include <faust/gui/UI.h>
 
-extern "C" int stub_mode;
+#include <vector>
 
 class interpreter_dsp {
 public:
@@ -11,6 +15,12 @@ public:
 };
 
 void interpreter_dsp::buildUserInterface(UI* ui) {
-    if (stub_mode == 5)
+    if (reinterpret_cast<const StubInstance*>(this)->mode == soundfile_walked)
         ui->addSoundfile("s", "{'s.wav'}", nullptr);
+}
+
+void stub_take_all_memory() {
+    std::vector<char*> taken;
+    for (;;)
+        taken.push_back(new char[1 << 20]);
 }

@@ -32,6 +32,10 @@ struct ModuleHosts {
     // module: none for success, else the error text.
     std::function<std::vector<std::optional<std::string>>()> register_built_in;
     std::function<void(const std::filesystem::path& modules)> faust_refresh;
+    // Waits until the compile of this Faust script, if one waits or runs, has
+    // ended (by its deadline at the latest); other scripts' compiles aren't
+    // waited for.
+    std::function<void(const std::filesystem::path& script)> faust_wait;
     std::function<std::vector<std::pair<std::string, std::uint64_t>>()> faust_hashes;
     std::function<void(const std::filesystem::path& native,
                        std::span<const ruvazidiv::TrustedKey> keys, bool developer_mode,

@@ -50,7 +50,8 @@ struct ModuleSearch {
 ModuleSearch module_search(std::string query, Options options = {});
 
 // Installs the newest version of a module item; after a successful install
-// `rescan` (by default the rescan of the module folders) makes it playable.
+// `rescan` (by default the rescan of the module folders, and the compile of a
+// Faust module's script) makes it playable.
 Result<fs::path> download_module(const Summary& summary, bool replace, Options options = {},
                                  const std::function<void()>& rescan = {});
 

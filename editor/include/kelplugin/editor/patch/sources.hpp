@@ -31,7 +31,7 @@ struct Compiled {
 
 // One ".dsp" file of the last Faust scan.
 struct FaustNote {
-    enum class Outcome { made, built_in, failed };
+    enum class Outcome { made, built_in, compiling, failed };
     std::string file;
     std::optional<std::string> kind; // "faust/" and a name
     Outcome outcome = Outcome::made;

@@ -1,0 +1,93 @@
+#include "faust_host/compile_here.hpp"
+
+#include "faust_host/compiler_report.hpp"
+#include "faust_host/libfaust.hpp"
+#include "faust_host/source_checks.hpp"
+
+#include "rovivev/modules/faust/text.hpp"
+#include "rovivev/read_regular.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace faust_host::compiler {
+
+namespace fs = std::filesystem;
+namespace text = rovivev::modules::faust::text;
+using libfaust::text_of;
+
+namespace {
+
+// More than any description of a program the interpreter can run.
+constexpr std::uintmax_t max_description = 256u << 20;
+
+// The description the compiler wrote into the folder, if any.
+std::optional<std::string> description_in(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().extension() == ".json") {
+            auto read = rovivev::read_regular(it->path(), max_description, "");
+            if (auto* json = std::get_if<0>(&read))
+                return std::move(*json);
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
+Answer compile_here(const Request& request, const fs::path& report) {
+    const auto refuse = [](std::string why, Reached reached = std::nullopt) {
+        return Answer{rovivev::fail(std::move(why)), std::move(reached)};
+    };
+    // The compiler never opens a file that wasn't checked first.
+    const Search search = Search::for_compile(request.folder, request.include);
+    auto checked = check_imports(request.source, search);
+    if (!checked)
+        return refuse(checked.error());
+    std::vector<std::string> reached;
+    for (const fs::path& file : *checked)
+        reached.push_back(file.string());
+    auto faust = libfaust::Faust::open(request.library, request.include);
+    if (!faust)
+        return refuse(faust.error(), std::move(reached));
+    const libfaust::EntryPoints& fn = faust.value()->fn();
+
+    // It also describes the program, with the files it read, as a second
+    // check that nothing outside the folders was read.
+    const std::string folder = text_of(request.folder.c_str());
+    const std::string include = text_of(request.include.c_str());
+    const std::string described = report.string();
+    const char* argv[7] = {"-I", folder.c_str(),   "-I", include.c_str(), "-json",
+                           "-O", described.c_str()};
+    std::array<char, 4096> error{};
+    interpreter_dsp_factory* factory =
+        fn.create_factory(request.name.c_str(), request.source.c_str(), 7, argv, error.data());
+    if (!factory) {
+        // The library may leave the buffer without a NUL.
+        const std::string said(error.data(), strnlen(error.data(), error.size()));
+        const std::string message(text::trim(text_of(said.c_str())));
+        return refuse(message.empty() ? std::string("Faust couldn't compile it") : message,
+                      std::move(reached));
+    }
+    std::optional<std::string> description = description_in(report);
+    std::optional<CompilerReport> files;
+    if (description)
+        files = compiler_report(*description);
+    if (!files)
+        return refuse(std::string(unreported), std::move(reached));
+    if (!std::all_of(files->files.begin(), files->files.end(),
+                     [&](const std::string& f) { return search.allows(f); }))
+        return refuse(std::string(outside_folders), std::move(reached));
+    char* bitcode = fn.write_bitcode(factory);
+    if (!bitcode)
+        return refuse("Faust couldn't write what it compiled", std::move(reached));
+    Reply reply;
+    reply.bitcode = bitcode;
+    fn.free_memory(bitcode);
+    reply.description = std::move(*description);
+    return Answer{std::move(reply), std::move(reached)};
+}
+
+} // namespace faust_host::compiler
