@@ -1,9 +1,13 @@
-// Boxes and panels hold the texts they show: the error box with a long path in
-// its message, wrapped inside, as drawn.
+// Boxes and panels hold the texts they show, as drawn: the error box with a
+// long path in its message, and a factory patch's notes in the notes panel.
 
 #include "editor_fixture.hpp"
 
+#include "kelplugin/files.hpp"
 #include "kelvane_ui/gui/visuals.hpp"
+#include "rovivev/patch/patch.hpp"
+
+#include <filesystem>
 
 namespace {
 
@@ -59,6 +63,32 @@ TEST_F(Boxes, TheErrorBoxHoldsALongPath) {
     const auto lines = error.bands({{drawn->left() + 2, static_cast<float>(top + 2)},
                                     {drawn->right() - 2, static_cast<float>(bottom - 1)}});
     EXPECT_GE(lines.size(), 3u);
+}
+
+// Poly Pad's notes, longer than a line, in the notes panel under the play view
+// of a window 1600 wide: they wrap, and every line lies inside the panel.
+TEST_F(Boxes, APatchsNotesStayInsideTheirPanel) {
+    const auto file = kelplugin::read_file(std::filesystem::path(KEL_SOURCE_ROOT) /
+                                           "factory_patches" / "poly_pad.json");
+    ASSERT_TRUE(file);
+    const auto patch = rovivev::patch::Patch::from_json(*file);
+    ASSERT_TRUE(patch);
+    write_settings(R"("notes_open": true)");
+    make();
+    step();
+    const gui::Vec2 wide{1600, 900};
+    window->notes.buffer.clear();
+    const snapshot::Picture empty = EditorTest::picture(wide);
+    ASSERT_TRUE(window->placed.notes) << "no notes panel";
+    const gui::Rect panel = *window->placed.notes;
+    window->notes.buffer = patch->notes;
+    const role_ink::Ink notes = role_ink::difference(EditorTest::picture(wide), empty);
+    const auto drawn = notes.bounds(notes.all());
+    ASSERT_TRUE(drawn) << "the notes are not seen";
+    EXPECT_TRUE(panel.contains(drawn->min) && panel.contains(drawn->max))
+        << "notes drawn from " << drawn->left() << " to " << drawn->right() << ", the panel is "
+        << panel.left() << " to " << panel.right();
+    EXPECT_GE(notes.bands(panel).size(), 2u) << "the notes are not wrapped";
 }
 
 } // namespace
