@@ -91,4 +91,37 @@ TEST_F(Boxes, APatchsNotesStayInsideTheirPanel) {
     EXPECT_GE(notes.bands(panel).size(), 2u) << "the notes are not wrapped";
 }
 
+// A warning longer than the panel is wide wraps inside the notes panel.
+TEST_F(Boxes, AWarningWrapsInsideTheNotesPanel) {
+    write_settings(R"("notes_open": true, "layout": {"notes_height": 300})");
+    make();
+    step();
+    const std::string warning =
+        "Module 12 (custom/Grain Cloud) isn't played: its script "
+        "/home/musician/music/kelvane-sessions/modules/grain_cloud.dsp didn't compile within "
+        "its time, and the module is left silent until the script is saved again; the other "
+        "modules of the patch play as they are, and the script's log is kept beside it";
+    const auto warned = [&](bool with) {
+        std::lock_guard guard(shared.info.lock);
+        shared.info.value.warnings = {"A first, short warning"};
+        if (with)
+            shared.info.value.warnings.push_back(warning);
+    };
+    warned(false);
+    const snapshot::Picture one = picture();
+    ASSERT_TRUE(window->placed.notes) << "no notes panel";
+    const gui::Rect panel = *window->placed.notes;
+    warned(true);
+    const role_ink::Ink ink = role_ink::difference(picture(), one);
+    const auto drawn = ink.bounds(ink.all());
+    ASSERT_TRUE(drawn) << "the warning is not seen";
+    EXPECT_TRUE(panel.contains(drawn->min) && panel.contains(drawn->max))
+        << "drawn from " << drawn->left() << " to " << drawn->right() << ", the panel is "
+        << panel.left() << " to " << panel.right();
+    // Its lines (right of the count of warnings above them, which changes too),
+    // each short of the panel's right edge, which a line cut there would reach.
+    EXPECT_GE(ink.bands({{panel.left() + 60, panel.top()}, panel.max}).size(), 2u);
+    EXPECT_LT(drawn->right(), panel.right() - 8);
+}
+
 } // namespace
