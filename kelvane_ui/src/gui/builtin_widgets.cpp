@@ -345,11 +345,13 @@ const Response& Response::on_hover_text(std::string_view text) const {
         const auto width_of = [](std::string_view s) {
             return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
         };
+        const std::string whole = displayable(text);
+        const std::string_view all = whole;
         std::string shown;
-        for (const LineSpan& line : break_lines(text, width, width_of, true)) {
-            if (line.begin != 0)
+        for (const LineSpan& line : break_lines(all, width, width_of, true)) {
+            if (!shown.empty() || line.begin != 0)
                 shown += '\n';
-            shown += text.substr(line.begin, line.end - line.begin);
+            shown += all.substr(line.begin, line.end - line.begin);
         }
         ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     });
