@@ -1,5 +1,6 @@
 // Boxes and panels hold the texts they show, as drawn: the error box with a
-// long path in its message, and a factory patch's notes in the notes panel.
+// long path in its message, the publishing card with a long error, and a
+// factory patch's notes and a long warning in the notes panel.
 
 #include "editor_fixture.hpp"
 
@@ -122,6 +123,30 @@ TEST_F(Boxes, AWarningWrapsInsideTheNotesPanel) {
     // each short of the panel's right edge, which a line cut there would reach.
     EXPECT_GE(ink.bands({{panel.left() + 60, panel.top()}, panel.max}).size(), 2u);
     EXPECT_LT(drawn->right(), panel.right() - 8);
+}
+
+// The publishing card grows to hold a long error: its lines end above the
+// card's buttons.
+TEST_F(Boxes, ThePublishingCardHoldsALongError) {
+    make();
+    step();
+    auto& card = window->share_card;
+    card.open = true;
+    card.title = "Poly Pad";
+    std::string error = "Couldn't publish: the picture ";
+    for (int i = 0; i < 8; ++i)
+        error += "/home/musician/music/kelvane-sessions/pictures/";
+    error += "poly pad.png couldn't be read, and nothing was sent to the Community Library.";
+    card.result = error;
+    const role_ink::Ink text = ink(Role::error);
+    const auto lines = text.bounds(text.all());
+    ASSERT_TRUE(lines) << "the error is not seen";
+    EXPECT_GE(text.bands(text.all()).size(), 5u);
+    const role_ink::Ink buttons = ink(Role::button);
+    const auto close = buttons.bounds({{lines->left(), lines->top()}, {lines->right(), screen.y}});
+    ASSERT_TRUE(close) << "no button under the error";
+    EXPECT_LE(lines->bottom(), close->top()) << "the error runs down to " << lines->bottom()
+                                             << ", the buttons start at " << close->top();
 }
 
 } // namespace
