@@ -1,9 +1,14 @@
 // The community module list: one search per pause in typing, what a click
-// does for each state of a module, and the download's outcomes.
+// does for each state of a module, the download's outcomes, and a long hover
+// text inside the window.
 
 #include "kel_testing/wait.hpp"
 #include "kelplugin/editor/library_modules.hpp"
+#include "kelvane_ui/gui/visuals.hpp"
+#include "kelvane_ui/snapshot/snapshot.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
+#include "kelvane_ui/testing/ink.hpp"
+#include "kelvane_ui/testing/texts.hpp"
 #include "rovivev/manifest.hpp"
 #include "ruvazidiv/platform.hpp"
 #include "support.hpp"
@@ -166,6 +171,45 @@ TEST_F(ModuleList, DownloadOutcomes) {
     EXPECT_FALSE(m.downloading);
     ASSERT_TRUE(m.status);
     EXPECT_TRUE(m.status->starts_with("Couldn't download"));
+}
+
+// A module whose summary is 200 characters long, hovered in a window of 1280 ×
+// 720: the hover text wraps, and all of it lies inside the window.
+TEST_F(ModuleList, AHoverTextStaysInsideTheWindow) {
+    const std::string summary = kelvane_ui::testing::wide_summary();
+    service.on("items", Answer::json(200, R"({"items":[{"id":"g1","kind":"faust",)"
+                                          R"("name":"Grain Cloud","summary":")" +
+                                              summary + R"("}],"total":1})"));
+    kelvane_ui::snapshot::Snapshot snap(1280, 720, 1);
+    kelvane_ui::theme::install(snap.context());
+    const gui::Rect at{{860, 80}, {1268, 700}};
+    auto frame = [&](gui::Vec2 pointer) {
+        return snap.run({gui::event::PointerMoved{pointer}}, [&](gui::Ui& ui) {
+            if (auto p = list.show(ui, at, search))
+                picks.push_back(std::move(*p));
+        });
+    };
+    const gui::Vec2 away{40, 700};
+    ASSERT_TRUE(
+        kel_testing::wait_until([&] { return !list.results.empty(); }, [&] { frame(away); }))
+        << "no results";
+    // The first row lies under the list's heading.
+    const gui::Vec2 row{at.left() + 60, at.top() + 16 + 11};
+    kelvane_ui::snapshot::Picture hovered;
+    kelvane_ui::snapshot::Picture left;
+    for (int pass = 0; pass < 4; ++pass)
+        hovered = frame(row);
+    for (int pass = 0; pass < 4; ++pass)
+        left = frame(away);
+    const auto tip = kelvane_ui::testing::Ink::between(hovered, left);
+    const auto shown = tip.bounds(tip.all());
+    ASSERT_TRUE(shown) << "nothing shows on hover";
+    EXPECT_GT(shown->left(), 0);
+    EXPECT_LT(shown->right(), 1280) << "the hover text reaches the window's right edge";
+    EXPECT_LT(shown->bottom(), 720);
+    // Under the row, the hover text's lines.
+    const auto lines = tip.bands({{shown->left() + 3, row.y + 14}, {shown->right() - 3, 720}});
+    EXPECT_GE(lines.size(), 5u) << "the summary is not wrapped";
 }
 
 TEST(ModulePlatforms, Names) {

@@ -8,7 +8,6 @@
 #include "kelvane_ui/widgets/widgets.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace kelplugin::editor::steps {
@@ -32,15 +31,9 @@ gui::Rect text_at(const gui::Painter& p, gui::Vec2 pos, std::string_view text, f
 
 float wrapped(const gui::Painter& painter, gui::Vec2 pos, std::string_view text, float size,
               kelvane_ui::Color32 colour, float width) {
-    if (text.empty())
-        return 0;
-    const gui::FontId font = gui::FontId::proportional(size);
-    float y = pos.y;
-    for (const std::string& line : widgets::wrap(painter.ctx(), text, font, width)) {
-        const gui::Rect r = painter.text({pos.x, y}, gui::Align2::left_top(), line, font, colour);
-        y += std::max(r.height(), size);
-    }
-    return y - pos.y;
+    const widgets::Laid laid =
+        widgets::lay_out(painter.ctx(), text, gui::FontId::proportional(size), width);
+    return widgets::draw(painter, pos, laid, colour).height();
 }
 
 gui::Ui card_area(gui::Ui& ui, gui::Rect bounds) {
@@ -72,19 +65,13 @@ void toast(gui::Context& ctx, gui::Rect content, Window& w) {
         return;
     const gui::Vec2 anchor{content.right() - 12, content.top() + 12 + 42 + 4};
     const gui::Painter p = ctx.layer_painter(gui::Layer::foreground);
-    const gui::FontId font = gui::FontId::proportional(11);
-    const float text_w = std::min(ctx.text_size(*shown, font).x, 360.0f);
-    // Measure by drawing off screen first would cost a pass; lines are laid out below.
+    // The box is the laid-out text's size plus its margins, and that layout is drawn in it.
+    const widgets::Laid laid = widgets::lay_out(ctx, *shown, gui::FontId::proportional(11), 360);
+    const gui::Rect box = gui::Align2::right_top().place(anchor, laid.size + gui::Vec2{24, 16});
     gui::Ui ui = ctx.layer_ui(gui::Layer::foreground);
-    const float lines_h = std::max(ctx.text_size(*shown, font).y,
-                                   ctx.text_size(*shown, font).x > 360.0f
-                                       ? std::ceil(ctx.text_size(*shown, font).x / 360.0f) *
-                                             ctx.text_size(*shown, font).y
-                                       : 0.0f);
-    const gui::Rect box = gui::Align2::right_top().place(anchor, {text_w + 24, lines_h + 16});
     const gui::Response r = ui.interact(box, gui::Id("kelvane-toast"), gui::Sense::click_only());
     p.rect(box, 6, theme::color(Role::panel), {1, theme::color(Role::error)});
-    wrapped(p, box.min + gui::Vec2{12, 8}, *shown, 11, theme::color(Role::error), 360);
+    widgets::draw(p, box.min + gui::Vec2{12, 8}, laid, theme::color(Role::error));
     if (r.clicked) {
         w.toast_text = std::string();
         w.toast_since = -std::numeric_limits<double>::infinity();

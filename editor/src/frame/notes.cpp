@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kelplugin::editor::steps {
 
@@ -57,8 +58,16 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
                          {inner.right() - 4, inner.bottom() - 2}};
     const float row = ui.ctx().text_size("Ag", gui::FontId::proportional(12)).y;
     const float rows = std::max(std::floor(h / std::max(row, 1.0f)), 1.0f);
-    const float content =
-        rows * row + 8 + (info.warnings.empty() ? 0 : 10 + 16 * (info.warnings.size() + 1.0f));
+    // Each warning wraps at the panel's width, 16 apart from the one before.
+    const gui::FontId warning_font = gui::FontId::proportional(11);
+    std::vector<widgets::Laid> warnings;
+    float content = rows * row + 8;
+    if (!info.warnings.empty())
+        content += 10 + 16;
+    for (const std::string& warning : info.warnings) {
+        warnings.push_back(widgets::lay_out(ui.ctx(), warning, warning_font, area.width()));
+        content += 16 + std::max(warnings.back().size.y - warnings.back().line_height, 0.0f);
+    }
     ui.scroll_area(area, gui::Id("kelvane-notes-scroll"), content, [&](gui::Ui& in) {
         const gui::Rect r = in.max_rect();
         const gui::Rect edit{r.min, {r.right(), r.top() + rows * row + 8}};
@@ -83,12 +92,13 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
         const gui::Painter p = in.painter();
         float y = edit.bottom() + 10;
         p.text({r.left(), y}, gui::Align2::left_top(),
-               std::to_string(info.warnings.size()) + " warnings", gui::FontId::proportional(11),
+               std::to_string(info.warnings.size()) + " warnings", warning_font,
                kelvane_ui::theme::color(Role::warning));
-        for (const std::string& warning : info.warnings) {
-            y += 16;
-            p.text({r.left(), y}, gui::Align2::left_top(), warning, gui::FontId::proportional(11),
-                   kelvane_ui::theme::color(Role::muted));
+        float below = 16; // from the line above to this warning
+        for (const widgets::Laid& warning : warnings) {
+            y += below;
+            widgets::draw(p, {r.left(), y}, warning, kelvane_ui::theme::color(Role::muted));
+            below = 16 + std::max(warning.size.y - warning.line_height, 0.0f);
         }
     });
 }

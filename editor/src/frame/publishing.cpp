@@ -8,6 +8,11 @@
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace kelplugin::editor::steps {
 
 using kelvane_ui::theme::Role;
@@ -106,47 +111,65 @@ void share_card(gui::Ui& ui, Window& w, bool escape) {
     auto& card = w.share_card;
     if (escape)
         card.open = false;
-    gui::Ui area = card_area(ui, ui.max_rect());
-    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "share", {480, 214});
-    const gui::Rect inner = widgets::card(area, rect, "Publish to the Community Library");
-    const gui::Painter p = area.painter();
     const std::string q = "“" + card.title + "”";
-    float y = inner.top() + 6;
-    const float width = inner.width();
-    auto line = [&](std::string_view text, float size, Role role) {
-        y += wrapped(p, {inner.left(), y}, text, size, kelvane_ui::theme::color(role), width) + 8;
+    // The card's texts, laid out at its inner width; it grows to hold them.
+    constexpr float card_width = 480;
+    const float width = card_width - 48;
+    struct Text {
+        widgets::Laid laid;
+        Role role;
     };
+    std::vector<Text> texts;
+    auto text = [&](std::string_view t, float size, Role role) {
+        texts.push_back(
+            {widgets::lay_out(ui.ctx(), t, gui::FontId::proportional(size), width), role});
+    };
+    std::optional<std::string> address;
     if (!card.result) {
         std::string progress;
         {
             std::lock_guard guard(card.progress->lock);
             progress = card.progress->text;
         }
-        line(progress, 13, Role::text);
-        line("It's saved; this goes on if you close the card.", 11, Role::faint);
+        text(progress, 13, Role::text);
+        text("It's saved; this goes on if you close the card.", 11, Role::faint);
         ui.ctx().request_repaint_after(std::chrono::duration<double>(0.1));
     } else if (const auto* error = std::get_if<std::string>(&*card.result)) {
-        line(q + " is saved, but not published:", 13, Role::text);
-        line(*error, 11, Role::error);
+        text(q + " is saved, but not published:", 13, Role::text);
+        text(*error, 11, Role::error);
     } else {
         const auto& item = std::get<library::SharedItem>(*card.result);
-        line(published_line(card, item), 13, Role::text);
-        const auto address = page_address(account::store_url(), item.item.page);
+        text(published_line(card, item), 13, Role::text);
+        address = page_address(account::store_url(), item.item.page);
         if (address) {
             const auto scheme = address->find("://");
-            line(scheme == std::string::npos ? *address : address->substr(scheme + 3), 11,
+            text(scheme == std::string::npos ? *address : address->substr(scheme + 3), 11,
                  Role::accent_soft);
         }
-        line("Add a description and tags on its page.", 11, Role::faint);
-        if (address) {
-            const gui::Rect view{{inner.right() - 80 - 8 - 170, inner.bottom() - 28},
-                                 {inner.right() - 88, inner.bottom()}};
-            if (widgets::button(area, view, "View on " + std::string(servers::site),
-                                widgets::ButtonKind::Accent, false, "share-page")
-                    .clicked) {
-                about::open_url(*address);
-                card.open = false;
-            }
+        text("Add a description and tags on its page.", 11, Role::faint);
+    }
+    float needed = 6 + 28; // above the texts, and the buttons' row
+    for (const Text& t : texts)
+        needed += t.laid.size.y + 8;
+    const float height = std::max(214.0f, 46 + needed + 20);
+
+    gui::Ui area = card_area(ui, ui.max_rect());
+    const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "share", {card_width, height});
+    const gui::Rect inner = widgets::card(area, rect, "Publish to the Community Library");
+    const gui::Painter p = area.painter();
+    float y = inner.top() + 6;
+    for (const Text& t : texts)
+        y +=
+            widgets::draw(p, {inner.left(), y}, t.laid, kelvane_ui::theme::color(t.role)).height() +
+            8;
+    if (address) {
+        const gui::Rect view{{inner.right() - 80 - 8 - 170, inner.bottom() - 28},
+                             {inner.right() - 88, inner.bottom()}};
+        if (widgets::button(area, view, "View on " + std::string(servers::site),
+                            widgets::ButtonKind::Accent, false, "share-page")
+                .clicked) {
+            about::open_url(*address);
+            card.open = false;
         }
     }
     const gui::Rect close{{inner.right() - 80, inner.bottom() - 28}, inner.max};

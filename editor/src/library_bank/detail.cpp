@@ -113,14 +113,13 @@ std::optional<Outcome> LibraryBank::draw_detail(gui::Ui& ui, gui::Rect rect, con
     }
 
     if (clash && clash->first == item.id) {
-        // Measure first, then paint the box behind the message.
-        const float h = steps::wrapped(p.with_clip_rect({{0, 0}, {0, 0}}), {rect.left(), 0},
-                                       clash->second, 10, color(Role::warning), rect.width());
-        const float top = t - 10 - h;
+        // The box behind the message is as high as its laid-out lines.
+        const widgets::Laid laid =
+            widgets::lay_out(ui.ctx(), clash->second, gui::FontId::proportional(10), rect.width());
+        const float top = t - 10 - laid.size.y;
         p.rect_filled({{rect.left() - 6, top - 6}, {rect.right() + 6, t - 4}}, 4,
                       color(Role::list));
-        steps::wrapped(p, {rect.left(), top}, clash->second, 10, color(Role::warning),
-                       rect.width());
+        widgets::draw(p, {rect.left(), top}, laid, color(Role::warning));
         const float half = (row1.width() - 8) / 2;
         const gui::Rect replace{row1.min, {row1.left() + half, row1.bottom()}};
         const gui::Rect keep{{replace.right() + 8, row1.top()}, row1.max};

@@ -1,7 +1,6 @@
 #include "kelplugin/editor/library_modules.hpp"
 
 #include "faust_host/faust_host.hpp"
-#include "frame/steps.hpp"
 #include "kelplugin/editor/library_bank.hpp"
 #include "kelplugin/editor/patch/groups.hpp"
 #include "kelplugin/text.hpp"
@@ -36,11 +35,10 @@ std::string_view kind_label(std::string_view kind) {
 // Lays the text out above `bottom`; the new bottom.
 float note(gui::Ui& ui, std::string_view text, kelvane_ui::Color32 colour, float left, float right,
            float bottom) {
-    const gui::Painter none = ui.painter().with_clip_rect({{0, 0}, {0, 0}});
-    const float h = steps::wrapped(none, {left, 0}, text, 10, colour, right - left);
-    if (!text.empty())
-        steps::wrapped(ui.painter(), {left, bottom - h}, text, 10, colour, right - left);
-    return bottom - h - 4;
+    const widgets::Laid laid =
+        widgets::lay_out(ui.ctx(), text, gui::FontId::proportional(10), right - left);
+    widgets::draw(ui.painter(), {left, bottom - laid.size.y}, laid, colour);
+    return bottom - laid.size.y - 4;
 }
 
 } // namespace

@@ -65,7 +65,7 @@ void Page::heading(std::string_view text, kelvane_ui::Color32 c) {
 
 void Page::line(std::string_view text, kelvane_ui::Color32 c) {
     const gui::FontId font = gui::FontId::proportional(10);
-    for (const std::string& l : kelvane_ui::widgets::wrap(ui_.ctx(), text, font, width_)) {
+    for (const std::string& l : kelvane_ui::widgets::lay_out(ui_.ctx(), text, font, width_).lines) {
         const gui::Rect r = take(14);
         ui_.painter().text(r.min, gui::Align2::left_top(), l, font, c);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 // An editor built by create() in a data folder of its own, driven frame by
-// frame without a window; the host context records gestures and resizes.
+// frame without a window, or drawn off screen; the host context records
+// gestures and resizes.
 
+#include "../role_ink.hpp"
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
 #include "kelplugin/editor/create.hpp"
@@ -67,6 +69,20 @@ protected:
     // false once the shared deadline has passed.
     template <class Done> bool frames_until(Done&& done) {
         return kel_testing::wait_until(std::forward<Done>(done), [&] { step(); });
+    }
+    // The editor drawn off screen in a window of `size` (three frames, so that
+    // what sizes itself from the frame before has settled).
+    kelvane_ui::snapshot::Picture picture(kelvane_ui::gui::Vec2 size) {
+        kelvane_ui::snapshot::Snapshot snap(size.x, size.y, 1);
+        kelvane_ui::snapshot::Picture p;
+        for (int pass = 0; pass < 3; ++pass)
+            p = snap.run({}, [&](kelvane_ui::gui::Ui& ui) { window->ui(ui, host); });
+        return p;
+    }
+    // What it draws in one colour role.
+    role_ink::Ink ink(kelvane_ui::theme::Role role, kelvane_ui::gui::Vec2 size) {
+        return role_ink::of(
+            role, [&] { return picture(size); }, &window->look);
     }
     kelplugin::settings::Settings saved() {
         return kelplugin::settings::Settings::read(data.path() / "settings.json");

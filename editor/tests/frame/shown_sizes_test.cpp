@@ -24,17 +24,8 @@ protected:
         make();
         step(); // the first frame chooses the look
     }
-    snapshot::Picture picture() {
-        snapshot::Snapshot snap(screen.x, screen.y, 1);
-        snapshot::Picture p;
-        for (int pass = 0; pass < 3; ++pass)
-            p = snap.run({}, [&](gui::Ui& ui) { window->ui(ui, host); });
-        return p;
-    }
-    role_ink::Ink ink(Role role) {
-        return role_ink::of(
-            role, [&] { return picture(); }, &window->look);
-    }
+    snapshot::Picture picture() { return EditorTest::picture(screen); }
+    role_ink::Ink ink(Role role) { return EditorTest::ink(role, screen); }
     // The content rectangle of a card as the editor places it on the screen.
     static gui::Rect card_inner(std::string_view id, gui::Vec2 size, std::string_view title) {
         snapshot::Snapshot snap(screen.x, screen.y, 1);

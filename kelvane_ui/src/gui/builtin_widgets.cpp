@@ -4,6 +4,8 @@
 // pushes its own fill and draws its own 1-point outline per state.
 
 #include "gui/impl.hpp"
+#include "gui/line_breaks.hpp"
+#include "gui/wrapped_field.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
 
@@ -76,6 +78,31 @@ void multiline_hint(Context::Impl& im, ImGuiID field_id, const std::string& hint
                              hint.data(), hint.data() + hint.size(), 0.0f, &clip);
 }
 
+float width_in_font(std::string_view s) {
+    return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+}
+
+struct Wrapping {
+    SoftBreaks& breaks;
+    float line_width;
+};
+
+// Each frame the field edits: takes in what was typed and breaks the lines
+// again, in place (the text keeps its length, so the cursor its place).
+int follow_edits(ImGuiInputTextCallbackData* data) {
+    auto& w = *static_cast<Wrapping*>(data->UserData);
+    const std::string_view now(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    if (now != w.breaks.shown)
+        w.breaks.follow(now);
+    SoftBreaks again = SoftBreaks::of(w.breaks.text(), w.line_width, width_in_font);
+    if (again.shown != now) {
+        std::copy(again.shown.begin(), again.shown.end(), data->Buf);
+        data->BufDirty = true;
+    }
+    w.breaks = std::move(again);
+    return 0;
+}
+
 // The region's clip rectangle around one of the library's widgets: it draws
 // and takes the pointer only inside it, wherever its rectangle reaches.
 class ClipScope {
@@ -113,8 +140,20 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
         ImGui::SetKeyboardFocusHere();
     if (options.multiline) {
         const ImGuiID field_id = ImGui::GetID("##text");
-        r.changed =
-            ImGui::InputTextMultiline("##text", &text, ImVec2(rect.width(), rect.height()), flags);
+        // Lines as wide as the field inside its padding and scroll bar.
+        const float line_width = std::max(
+            rect.width() - 2 * 6 - GImGui->Style.ScrollbarSize - ImGui::GetFontSize() / 2, 1.0f);
+        Wrapping wrapping{ctx_->memory().get_temp_mut_or<SoftBreaks>(id, {}), line_width};
+        // While the field edits, its own copy of the text is followed by the
+        // callback; else the text is laid out afresh (it may have changed).
+        if (GImGui->ActiveId != field_id)
+            wrapping.breaks = SoftBreaks::of(text, line_width, width_in_font);
+        std::string shown = wrapping.breaks.shown;
+        r.changed = ImGui::InputTextMultiline("##text", &shown, ImVec2(rect.width(), rect.height()),
+                                              flags | ImGuiInputTextFlags_CallbackAlways,
+                                              follow_edits, &wrapping);
+        if (r.changed)
+            text = shown == wrapping.breaks.shown ? wrapping.breaks.text() : shown;
         // The library's many-line field has no hint of its own: it is drawn
         // where the text would start, into the field's own window, which lies
         // over this one with its opaque fill.
@@ -296,9 +335,26 @@ void Ui::close_menu() {
 }
 
 const Response& Response::on_hover_text(std::string_view text) const {
-    std::string shown = displayable(text);
-    return on_hover_ui(
-        [&](Ui&) { ImGui::TextUnformatted(shown.data(), shown.data() + shown.size()); });
+    return on_hover_ui([&](Ui& ui) {
+        // Lines of a comfortable reading width, about 70 characters, that
+        // never reach past the window. The font size is its line's height.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float room = ui.ctx().screen_rect().width() -
+                           2 * (style.WindowPadding.x + style.DisplaySafeAreaPadding.x);
+        const float width = std::max(std::min(ImGui::GetFontSize() * 25, room), 1.0f);
+        const auto width_of = [](std::string_view s) {
+            return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+        };
+        const std::string whole = displayable(text);
+        const std::string_view all = whole;
+        std::string shown;
+        for (const LineSpan& line : break_lines(all, width, width_of, true)) {
+            if (!shown.empty() || line.begin != 0)
+                shown += '\n';
+            shown += all.substr(line.begin, line.end - line.begin);
+        }
+        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    });
 }
 
 const Response& Response::on_hover_ui(const std::function<void(Ui&)>& add) const {

@@ -1,5 +1,7 @@
 #include "kelvane_ui/widgets/widgets.hpp"
 
+#include "gui/line_breaks.hpp"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -30,22 +32,6 @@ constexpr std::array<float, 95> advances{
 };
 
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
-
-// Byte offsets of the starts of the text's characters, and its end.
-std::vector<std::size_t> char_starts(std::string_view text) {
-    std::vector<std::size_t> starts;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto len = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < len) {
-        starts.push_back(static_cast<std::size_t>(i));
-        UChar32 c;
-        U8_NEXT(s, i, len, c);
-        (void)c;
-    }
-    starts.push_back(text.size());
-    return starts;
-}
 
 std::string_view trim_end(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -83,7 +69,7 @@ std::string fit(gui::Ui& ui, std::string_view text, gui::FontId font, float max_
     auto& ctx = ui.ctx();
     if (ctx.text_size(text, font).x <= max_width)
         return std::string(text);
-    auto starts = char_starts(text);
+    auto starts = gui::char_starts(text);
     const std::size_t n = starts.size() - 1;
     for (std::size_t k = n; k-- > 0;) {
         std::string candidate(trim_end(text.substr(0, starts[k])));
@@ -117,72 +103,32 @@ Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
     return {fit(ui, text, gui::FontId::proportional(s), max_width), s};
 }
 
-namespace {
-
-// The longest start of a word that fits, broken after a slash, backslash or
-// hyphen when one lies in it; at least one character.
-std::size_t fitting_start(gui::Context& ctx, std::string_view word, gui::FontId font,
-                          float max_width) {
-    const auto starts = char_starts(word);
-    std::size_t lo = 1;                 // characters known to go on the line
-    std::size_t hi = starts.size() - 1; // characters known not to fit
-    while (hi - lo > 1) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (ctx.text_size(word.substr(0, starts[mid]), font).x <= max_width)
-            lo = mid;
-        else
-            hi = mid;
+Laid lay_out(gui::Context& ctx, std::string_view text, gui::FontId font, float max_width) {
+    Laid out;
+    out.font = font;
+    out.line_height = std::max(ctx.text_size(" ", font).y, font.size);
+    const auto width_of = [&](std::string_view t) { return ctx.text_size(t, font).x; };
+    for (const gui::LineSpan& l : gui::break_lines(text, max_width, width_of, true)) {
+        out.lines.emplace_back(text.substr(l.begin, l.end - l.begin));
+        out.size.x = std::max(out.size.x, width_of(out.lines.back()));
     }
-    const std::string_view part = word.substr(0, starts[lo]);
-    const std::size_t mark = part.find_last_of("/\\-");
-    if (mark != std::string_view::npos && mark > 0)
-        return mark + 1;
-    return part.size();
+    if (!text.empty())
+        out.size.y = out.line_height * static_cast<float>(out.lines.size());
+    return out;
 }
 
-} // namespace
-
-std::vector<std::string> wrap(gui::Context& ctx, std::string_view text, gui::FontId font,
-                              float max_width) {
-    std::vector<std::string> lines;
-    auto fits = [&](std::string_view t) { return ctx.text_size(t, font).x <= max_width; };
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view paragraph = text.substr(at, end - at);
-        std::string line;
-        std::size_t w = 0;
-        while (w <= paragraph.size()) {
-            const std::size_t space = std::min(paragraph.find(' ', w), paragraph.size());
-            std::string_view word = paragraph.substr(w, space - w);
-            w = space + 1;
-            const std::string joined =
-                line.empty() ? std::string(word) : line + " " + std::string(word);
-            if (fits(joined)) {
-                line = joined;
-                continue;
-            }
-            if (!line.empty()) {
-                lines.push_back(std::move(line));
-                line.clear();
-            }
-            while (!word.empty() && !fits(word)) {
-                const std::size_t cut = fitting_start(ctx, word, font, max_width);
-                lines.emplace_back(word.substr(0, cut));
-                word.remove_prefix(cut);
-            }
-            line = std::string(word);
-        }
-        lines.push_back(std::move(line));
-        if (end == text.size())
-            break;
-        at = end + 1;
+gui::Rect draw(const gui::Painter& painter, gui::Vec2 pos, const Laid& laid, Color32 colour) {
+    float y = pos.y;
+    for (const std::string& line : laid.lines) {
+        if (!line.empty())
+            painter.text({pos.x, y}, gui::Align2::left_top(), line, laid.font, colour);
+        y += laid.line_height;
     }
-    return lines;
+    return gui::Rect::from_min_size(pos, laid.size);
 }
 
 std::string elide_start(std::string_view text, std::size_t n) {
-    auto starts = char_starts(text);
+    auto starts = gui::char_starts(text);
     const std::size_t count = starts.size() - 1;
     if (count <= n)
         return std::string(text);

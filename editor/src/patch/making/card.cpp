@@ -11,6 +11,7 @@
 #include "kelvane_ui/widgets/widgets.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kelplugin::editor::patch {
@@ -92,12 +93,13 @@ gui::FontId font(float size) {
     return gui::FontId::proportional(size);
 }
 
-// The text at size 10.5 broken into lines of the width from `at`; its height.
-float lines(const gui::Painter& p, gui::Vec2 at, std::string_view text, float width, Role role) {
-    float y = at.y;
-    for (const std::string& line : kelvane_ui::widgets::wrap(p.ctx(), text, font(10.5f), width))
-        y += p.text({at.x, y}, gui::Align2::left_top(), line, font(10.5f), color(role)).height();
-    return y - at.y;
+// The text at size 10.5 broken into lines of the width.
+kelvane_ui::widgets::Laid lines(const gui::Painter& p, std::string_view text, float width) {
+    return kelvane_ui::widgets::lay_out(p.ctx(), text, font(10.5f), width);
+}
+// Its lines drawn from `at`; their height.
+float draw(const gui::Painter& p, gui::Vec2 at, const kelvane_ui::widgets::Laid& laid, Role role) {
+    return kelvane_ui::widgets::draw(p, at, laid, color(role)).height();
 }
 
 // The dialog's body; true when "Make module" was clicked.
@@ -126,10 +128,12 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
                  });
         y += 24;
     }
-    y += lines(p, {l, y},
-               "What shows outside, under a name of your own where you type one. "
-               "The jacks cables reach and the knobs morphs move always show.",
-               r - l, Role::muted) +
+    y += draw(p, {l, y},
+              lines(p,
+                    "What shows outside, under a name of your own where you type one. "
+                    "The jacks cables reach and the knobs morphs move always show.",
+                    r - l),
+              Role::muted) +
          6;
 
     const std::string_view category =
@@ -146,9 +150,11 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
         last_module = item.key.module;
         content += row_height + 4;
     }
-    // The problem's lines are measured where they go, under the list.
-    const float problem_height =
-        m.problem ? lines(p.with_clip_rect({}), {l, 0}, *m.problem, r - l, Role::error) + 4 : 0;
+    // The problem's lines go under the list, which leaves them their height.
+    std::optional<kelvane_ui::widgets::Laid> problem;
+    if (m.problem)
+        problem = lines(p, *m.problem, r - l);
+    const float problem_height = problem ? problem->size.y + 4 : 0;
     const float bottom_space = 52 + problem_height;
     const float list_height = std::max(area.bottom() - y - bottom_space, 40.0f);
     const gui::Rect list{{l, y}, {r, y + list_height}};
@@ -207,8 +213,8 @@ bool dialog_body(gui::Ui& ui, gui::Rect area, Making& m, const rovivev::patch::P
     };
     ui.scroll_area(list, gui::Id("make-items"), content, rows, to_top);
     y += list_height + 4;
-    if (m.problem)
-        y += lines(p, {l, y}, *m.problem, r - l, Role::error) + 4;
+    if (problem)
+        y += draw(p, {l, y}, *problem, Role::error) + 4;
     const gui::Rect go{{l, y}, {l + 120, y + 24}};
     return kelvane_ui::widgets::button(ui, go, "Make module", 2, false, gui::Id("make-go")).clicked;
 }

@@ -48,12 +48,22 @@ struct Fitted {
 Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
                float smallest_fraction);
 
-// The text broken into lines no wider than max_width: at spaces, and inside a
-// word too long for a line (a path, say) after a slash, a backslash or a
-// hyphen where one fits, else between two characters. A line feed starts a
-// new line. Always at least one line.
-std::vector<std::string> wrap(gui::Context& ctx, std::string_view text, gui::FontId font,
-                              float max_width);
+// A text laid out in lines no wider than a width: broken at spaces, and inside
+// a word too long for a line (a path, say) after a slash, a backslash or a
+// hyphen where one fits, else between two characters; a line feed starts a new
+// line. A box is sized from the layout and the same layout is drawn in it, so
+// the box always holds its text.
+struct Laid {
+    std::vector<std::string> lines; // at least one
+    gui::FontId font;
+    float line_height = 0;
+    // The widest line, and the height of all lines; 0 × 0 for an empty text.
+    gui::Vec2 size;
+};
+Laid lay_out(gui::Context& ctx, std::string_view text, gui::FontId font, float max_width);
+// Draws the layout's lines from `pos` (their top-left corner) down; the
+// rectangle of the layout's size there.
+gui::Rect draw(const gui::Painter& painter, gui::Vec2 pos, const Laid& laid, Color32 colour);
 
 // "…" and the last n characters, when the text is longer than n characters.
 std::string elide_start(std::string_view text, std::size_t n);
