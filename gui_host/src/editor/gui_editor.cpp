@@ -169,8 +169,10 @@ void GuiEditor::pointer_button(const juce::MouseEvent& e, bool pressed) {
     guarded([&] {
         handler_->set_modifiers(modifiers_of(e.mods));
         const gui::Vec2 at{e.position.x, e.position.y};
+        const double time =
+            handler_->input_time(event_time(e, Clock::now(), juce::Time::getCurrentTime()));
         if (auto b = button_of(e.mods))
-            push(gui::event::PointerButtonEvent{at, *b, pressed, handler_->modifiers()});
+            push(gui::event::PointerButtonEvent{at, *b, pressed, handler_->modifiers(), time});
         return true;
     });
 }

@@ -2,6 +2,8 @@
 
 #include "gui_host/editor/juce_keys.hpp"
 
+#include <algorithm>
+
 namespace gui_host::editor {
 
 namespace gui = kelvane_ui::gui;
@@ -31,6 +33,13 @@ std::optional<gui::PointerButton> button_of(const juce::ModifierKeys& mods) {
     if (mods.isMiddleButtonDown())
         return gui::PointerButton::middle;
     return std::nullopt;
+}
+
+std::chrono::steady_clock::time_point event_time(const juce::MouseEvent& e,
+                                                 std::chrono::steady_clock::time_point now,
+                                                 juce::Time wall_now) {
+    const juce::int64 age = wall_now.toMilliseconds() - e.eventTime.toMilliseconds();
+    return now - std::chrono::milliseconds(std::max<juce::int64>(age, 0));
 }
 
 gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifiers mods) {

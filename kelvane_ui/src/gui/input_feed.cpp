@@ -36,20 +36,22 @@ bool changes_buttons(const Event& e) {
     return false;
 }
 
-// Whether a press is the second of a quick pair.
-bool take_double_click(Context::Impl& im, Vec2 pos) {
-    bool is_double = im.input.time - im.last_click_time <= double_click_time &&
+// Whether a press at `time` is the second of a quick pair.
+bool take_double_click(Context::Impl& im, Vec2 pos, double time) {
+    bool is_double = time - im.last_click_time <= double_click_time &&
                      (pos - im.last_click_pos).length() <= double_click_distance;
     if (is_double) {
         im.last_click_time = -1e9;
     } else {
-        im.last_click_time = im.input.time;
+        im.last_click_time = time;
         im.last_click_pos = pos;
     }
     return is_double;
 }
 
-void set_button(Context::Impl& im, int b, bool down, Vec2 pos) {
+// A change of button `b` made at `time` (never later than the frame): the
+// time tells a double-click; a press is held from the frame that takes it.
+void set_button(Context::Impl& im, int b, bool down, Vec2 pos, double time) {
     auto& p = im.input.pointer;
     if (p.down[b] == down)
         return;
@@ -59,7 +61,7 @@ void set_button(Context::Impl& im, int b, bool down, Vec2 pos) {
         p.press_origin = pos;
         p.press_time = im.input.time;
         if (b == 0)
-            im.double_press = take_double_click(im, pos);
+            p.double_pressed = take_double_click(im, pos, time);
     } else {
         p.released[b] = true;
     }
@@ -119,7 +121,7 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
 
     auto& p = im.input.pointer;
     p.pressed = {};
-    im.double_press = false;
+    p.double_pressed = false;
     p.released = {};
     std::optional<Vec2> before = im.pointer_pos;
     im.input.time = now;
@@ -188,8 +190,10 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
                 im.pointer_pos = b->pos;
             im.input.modifiers = b->modifiers;
             int bi = static_cast<int>(b->button);
+            const double at = b->time && std::isfinite(*b->time) ? std::min(*b->time, im.input.time)
+                                                                 : im.input.time;
             if (bi >= 0 && bi < pointer_button_count)
-                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}));
+                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}), at);
         } else if (std::holds_alternative<event::PointerGone>(ev)) {
             im.pointer_pos.reset();
         } else if (const auto* touch = std::get_if<event::Touch>(&ev)) {
@@ -200,10 +204,10 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
                 im.pointer_pos = touch->pos;
             if (touch->phase == TouchPhase::start) {
                 im.touch_id = touch->id;
-                set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}));
+                set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}), im.input.time);
             } else if (touch->phase == TouchPhase::end || touch->phase == TouchPhase::cancel) {
                 im.touch_id.reset();
-                set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}));
+                set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}), im.input.time);
                 if (touch->phase == TouchPhase::cancel)
                     im.pointer_pos.reset();
             }

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -19,6 +20,13 @@ kelvane_ui::gui::Modifiers modifiers_of(const juce::ModifierKeys& mods);
 
 // The button a press or release is about: left, right or middle.
 std::optional<kelvane_ui::gui::PointerButton> button_of(const juce::ModifierKeys& mods);
+
+// When a mouse event happened, on a clock that reads `now` at the wall-clock
+// time `wall_now`: the framework stamps it with the window system's time.
+// Never later than `now`.
+std::chrono::steady_clock::time_point event_time(const juce::MouseEvent& e,
+                                                 std::chrono::steady_clock::time_point now,
+                                                 juce::Time wall_now);
 
 // One wheel notch (a delta of 50/256) is one line of 20 points; precise
 // deltas (touch pads) come out as the platform's own pixel deltas. Positive y
