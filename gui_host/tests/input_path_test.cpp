@@ -1,7 +1,8 @@
 // The window's wheel and key events, converted as the window glue converts
 // what the framework hands it, driven through the editor's frames: the canvas,
-// a knob and a list agree on the wheel's direction and a held key is one note
-// however its repeats come.
+// a knob and a list agree on the wheel's direction, a held key is one note
+// however its repeats come, and shortcuts keep their modifiers however the
+// events bunch up.
 
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/keys.hpp"
@@ -258,6 +259,93 @@ TEST_F(Keys, AKeyHeldTwentySecondsIsOneNote) {
             EXPECT_EQ(notes[1].id, notes[0].id);
             EXPECT_TRUE(window->keys.held.empty());
             EXPECT_TRUE(held.empty());
+        }
+    }
+}
+
+// Ctrl and a key as xdotool sends them (Ctrl down, the key down, the key up,
+// Ctrl up) and as quick hands roll them (Ctrl up before the key), each event
+// reaching the window before any frame: every shortcut sees Ctrl with its key.
+TEST_F(Keys, ChordsReachTheFrameWithTheirModifiers) {
+    window->settings.notes_open = true;
+    window->show_patch = true;
+    frame();
+    frame();
+    auto& view = window->patch_view;
+    ASSERT_TRUE(view.patch);
+    ASSERT_TRUE(window->placed.notes);
+    ASSERT_TRUE(window->placed.patch);
+    {
+        std::lock_guard guard(params->shared()->info.lock);
+        params->shared()->info.value.variations = 3;
+    }
+    const std::uint32_t first = view.patch->modules.front().id;
+
+    // A chord of Ctrl and the key, with frames after the events that `cuts`
+    // marks (bit i: after event i).
+    const auto chord = [&](unsigned int code, char ch, bool rolled, unsigned cuts) {
+        const auto cut = [&](int i) {
+            if (cuts & (1u << i))
+                frame();
+        };
+        mods.ctrl = true;
+        cut(0);
+        x_press(code, juce::KeyPress(ch, juce::ModifierKeys::ctrlModifier, 0));
+        cut(1);
+        if (rolled) {
+            mods.ctrl = false;
+            cut(2);
+            x_release(code);
+        } else {
+            x_release(code);
+            cut(2);
+            mods.ctrl = false;
+        }
+        frame();
+    };
+    const auto notes_field = [&] { return window->placed.notes->center(); };
+
+    for (const bool rolled : {false, true}) {
+        for (unsigned cuts = 0; cuts < 8; ++cuts) {
+            SCOPED_TRACE((rolled ? "rolled, cuts " : "instant, cuts ") + std::to_string(cuts));
+            // Ctrl+A in the notes field selects all: typing replaces it.
+            hand_on({FrameDriver::move(notes_field())});
+            hand_on(FrameDriver::click(notes_field()));
+            frame();
+            ASSERT_TRUE(d.ctx().wants_keyboard_input());
+            hand_on({gui::event::Text{"hello"}});
+            frame();
+            chord(38, 'a', rolled, cuts);
+            hand_on({gui::event::Text{"x"}});
+            frame();
+            EXPECT_EQ(window->notes.buffer, "x") << "Ctrl+A";
+            // Out of the field: the frame's and the patch view's shortcuts.
+            const gui::Vec2 canvas = window->placed.patch->max - gui::Vec2{20, 20};
+            hand_on({FrameDriver::move(canvas)});
+            hand_on(FrameDriver::click(canvas));
+            frame();
+            frame();
+            ASSERT_FALSE(d.ctx().wants_keyboard_input());
+
+            const bool keyboard = window->settings.keyboard_open;
+            chord(45, 'k', rolled, cuts);
+            EXPECT_NE(window->settings.keyboard_open, keyboard) << "Ctrl+K";
+
+            params->set_plain_at(kelplugin::p_variation, 1);
+            chord(11, '2', rolled, cuts);
+            EXPECT_EQ(params->plain(kelplugin::p_variation), 2) << "Ctrl+2";
+
+            const std::size_t count = view.patch->modules.size();
+            view.focused = first;
+            view.selection = {first};
+            chord(54, 'c', rolled, cuts);
+            chord(55, 'v', rolled, cuts);
+            frame();
+            EXPECT_EQ(view.patch->modules.size(), count + 1) << "Ctrl+C, Ctrl+V";
+            chord(52, 'z', rolled, cuts);
+            frame();
+            EXPECT_EQ(view.patch->modules.size(), count) << "Ctrl+Z";
+            EXPECT_TRUE(sent().empty()) << "no note played with Ctrl";
         }
     }
 }

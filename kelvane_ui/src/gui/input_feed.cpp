@@ -28,6 +28,17 @@ std::optional<Vec2> press_position(const Context::Impl& im, const Event& e) {
     return at && at->is_finite() ? at : std::nullopt;
 }
 
+// The modifiers held with a key, a button or the wheel, as its event carries them.
+std::optional<Modifiers> carried_modifiers(const Event& e) {
+    if (const auto* k = std::get_if<event::KeyEvent>(&e))
+        return k->modifiers;
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        return b->modifiers;
+    if (const auto* w = std::get_if<event::Wheel>(&e))
+        return w->modifiers;
+    return std::nullopt;
+}
+
 bool changes_buttons(const Event& e) {
     if (std::holds_alternative<event::PointerButtonEvent>(e))
         return true;
@@ -96,7 +107,12 @@ std::string without_controls(std::string_view text) {
 // or went down and up in this share): two quick presses are two frames apart.
 // What lies under the pointer is known from the frame before, so a press at
 // another place than the last frame's waits a frame, with the pointer moved
-// there: a move and a click between two frames click what lies there.
+// there: a move and a click between two frames click what lies there. The
+// library sees one set of modifiers a frame, so a share also ends before an
+// event that carries other modifiers than one already in it: a key reaches the
+// frame with the modifiers it was pressed with, however the events bunch up
+// (Ctrl let go before A, both handed on in one frame: A goes down with Ctrl,
+// and its release follows in the next frame).
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     ImGuiIO& io = ImGui::GetIO();
     for (const Event& e : raw.events)
@@ -131,6 +147,7 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     im.input.dropped_files = raw.dropped_files;
     im.input.hovered_files = raw.hovered_files;
     bool button_changed = false;
+    std::optional<Modifiers> share_modifiers;
     bool ctrl_tap = false;
     Vec2 wheel_points;
 
@@ -143,17 +160,23 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         }
         if (must_wait(e))
             break;
+        const std::optional<Modifiers> carried = carried_modifiers(e);
+        if (carried && share_modifiers && *carried != *share_modifiers)
+            break;
         if (const std::optional<Vec2> at = press_position(im, e); at && at != before) {
             im.pointer_pos = *at;
             im.input.events.emplace_back(std::in_place_type<event::PointerMoved>, *at);
             break;
+        }
+        if (carried) {
+            share_modifiers = carried;
+            im.input.modifiers = *carried;
         }
         im.input.events.push_back(e);
         im.queued.pop_front();
         const Event& ev = im.input.events.back();
 
         if (const auto* k = std::get_if<event::KeyEvent>(&ev)) {
-            im.input.modifiers = k->modifiers;
             auto i = static_cast<std::size_t>(k->key);
             if (i == 0 || i >= static_cast<std::size_t>(Key::count))
                 continue;
@@ -181,14 +204,12 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
             Vec2 d = w->delta * scale;
             if (d.is_finite())
                 wheel_points += d;
-            im.input.modifiers = w->modifiers;
         } else if (const auto* m = std::get_if<event::PointerMoved>(&ev)) {
             if (m->pos.is_finite())
                 im.pointer_pos = m->pos;
         } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&ev)) {
             if (b->pos.is_finite())
                 im.pointer_pos = b->pos;
-            im.input.modifiers = b->modifiers;
             int bi = static_cast<int>(b->button);
             const double at = b->time && std::isfinite(*b->time) ? std::min(*b->time, im.input.time)
                                                                  : im.input.time;
