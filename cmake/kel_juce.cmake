@@ -31,37 +31,186 @@ file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
 file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
 set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
 
+# A module compiled from a copy in the build tree, all of it but one file,
+# which kel_juce_write then writes patched; kel_juce_module is the module's own
+# folder, for reading that file.
+function(kel_juce_copy module file)
+  get_target_property(sources juce::${module} INTERFACE_SOURCES)
+  set(main ${sources})
+  list(FILTER main INCLUDE REGEX "/${module}\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/${module}\\.cpp$")
+  get_filename_component(folder ${main} DIRECTORY)
+  set(copy ${CMAKE_BINARY_DIR}/juce_patched/${module})
+  file(COPY ${folder}/ DESTINATION ${copy} PATTERN ${file} EXCLUDE)
+  set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources} ${copy}/${module}.cpp)
+  set(kel_juce_module ${folder} PARENT_SCOPE)
+endfunction()
+# One edit of the text in `var`, which must find what it replaces. (The
+# framework's sources have CRLF line ends, which file(READ) drops.)
+function(kel_juce_edit var from to)
+  string(FIND "${${var}}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "JUCE's source changed; its patch no longer applies: ${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${${var}}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+# Written only when it changed, so that the module is not compiled again.
+function(kel_juce_write module file text)
+  set(copy ${CMAKE_BINARY_DIR}/juce_patched/${module})
+  file(WRITE ${copy}/patched.tmp "${text}")
+  file(COPY_FILE ${copy}/patched.tmp ${copy}/${file} ONLY_IF_DIFFERENT)
+endfunction()
+
 # JUCE 7.0.5's GIF decoder reads two bytes before its buffer on the first code
 # of an image (and after a failed block read), which the sanitizer build
 # reports whenever the dragging-hand cursor is made from its GIF. The
 # graphics module is compiled from a copy whose decoder carries those bytes
 # only once a block has been read, and takes a failed read as the end.
-get_target_property(kel_gfx_sources juce::juce_graphics INTERFACE_SOURCES)
-set(kel_gfx_main ${kel_gfx_sources})
-list(FILTER kel_gfx_main INCLUDE REGEX "/juce_graphics\\.cpp$")
-list(FILTER kel_gfx_sources EXCLUDE REGEX "/juce_graphics\\.cpp$")
-get_filename_component(kel_gfx_module ${kel_gfx_main} DIRECTORY)
-set(kel_gfx_copy ${CMAKE_BINARY_DIR}/juce_patched/juce_graphics)
 set(kel_gif image_formats/juce_GIFLoader.cpp)
-file(COPY ${kel_gfx_module}/ DESTINATION ${kel_gfx_copy} PATTERN ${kel_gif} EXCLUDE)
-file(READ ${kel_gfx_module}/${kel_gif} kel_gif_text)
-set(kel_gif_from "            buffer[0] = buffer [lastByteIndex - 2];
+kel_juce_copy(juce_graphics ${kel_gif})
+file(READ ${kel_juce_module}/${kel_gif} kel_gif_text)
+kel_juce_edit(kel_gif_text
+  "            buffer[0] = buffer [lastByteIndex - 2];
             buffer[1] = buffer [lastByteIndex - 1];
 
-            const int n = readDataBlock (buffer + 2);")
-string(FIND "${kel_gif_text}" "${kel_gif_from}" kel_gif_at)
-if(kel_gif_at EQUAL -1)
-  message(FATAL_ERROR "JUCE's GIF decoder changed; its patch no longer applies")
-endif()
-string(REPLACE "${kel_gif_from}" "            buffer[0] = lastByteIndex >= 2 ? buffer [lastByteIndex - 2] : 0;
+            const int n = readDataBlock (buffer + 2);"
+  "            buffer[0] = lastByteIndex >= 2 ? buffer [lastByteIndex - 2] : 0;
             buffer[1] = lastByteIndex >= 2 ? buffer [lastByteIndex - 1] : 0;
 
-            const int n = jmax (0, readDataBlock (buffer + 2));"
-  kel_gif_text "${kel_gif_text}")
-file(WRITE ${kel_gfx_copy}/gif.tmp "${kel_gif_text}")
-file(COPY_FILE ${kel_gfx_copy}/gif.tmp ${kel_gfx_copy}/${kel_gif} ONLY_IF_DIFFERENT)
-set_property(TARGET juce_graphics PROPERTY INTERFACE_SOURCES
-  ${kel_gfx_sources} ${kel_gfx_copy}/juce_graphics.cpp)
+            const int n = jmax (0, readDataBlock (buffer + 2));")
+kel_juce_write(juce_graphics ${kel_gif} "${kel_gif_text}")
+
+# JUCE 7.0.5's X11 window code tells a key repeat's release from a real one by
+# peeking for a press with its time stamp among the events already read; on a
+# busy machine that press is often not read yet, and a held key is let go and
+# struck again. The GUI-basics module is compiled from a copy that asks the
+# server for detectable key repeat (a held key's repeats come as presses
+# alone), makes sure the press has arrived before peeking where the server
+# can't, and keeps the key event being handled for the window glue
+# (gui_host/editor/x_keys.hpp), which knows keys by their X key code.
+set(kel_x11 native/x11/juce_linux_XWindowSystem.cpp)
+kel_juce_copy(juce_gui_basics ${kel_x11})
+file(READ ${kel_juce_module}/${kel_x11} kel_x11_text)
+set(kel_x11_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_keys.hpp)
+set(kel_x11_text "#include \"${kel_x11_header}\"\n${kel_x11_text}")
+# The key repeat as the server can report it, and the key event being handled.
+kel_juce_edit(kel_x11_text
+  "//==============================================================================
+bool XWindowSystem::initialiseXDisplay()
+{"
+  "//==============================================================================
+// Whether the server sends a held key's repeats as presses alone, with one
+// release when the key is let go.
+static bool xKeyRepeatsDetectable = false;
+
+// The key event the message thread is handling, for the window glue.
+static const gui_host::editor::XKey* currentXKey = nullptr;
+
+struct ScopedCurrentXKey
+{
+    ScopedCurrentXKey (const XKeyEvent& e, bool pressed)
+        : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed }, previous (currentXKey)
+    {
+        currentXKey = &key;
+    }
+
+    ~ScopedCurrentXKey() { currentXKey = previous; }
+
+    const gui_host::editor::XKey key;
+    const gui_host::editor::XKey* const previous;
+};
+
+} // namespace juce
+
+const gui_host::editor::XKey* gui_host::editor::current_x_key() noexcept
+{
+    return juce::currentXKey;
+}
+
+namespace juce
+{
+
+//==============================================================================
+bool XWindowSystem::initialiseXDisplay()
+{")
+# Detectable key repeat, asked for once the display is open.
+kel_juce_edit(kel_x11_text
+  "    // No X Server running
+    if (display == nullptr)
+        return false;
+"
+  "    // No X Server running
+    if (display == nullptr)
+        return false;
+
+    {
+        // Loaded already: the symbol table opened it.
+        DynamicLibrary x11 (\"libX11.so.6\");
+        using SetDetectable = Bool (*) (::Display*, Bool, Bool*);
+
+        if (auto* setDetectable = reinterpret_cast<SetDetectable> (x11.getFunction (\"XkbSetDetectableAutoRepeat\")))
+        {
+            Bool supported = False;
+            xKeyRepeatsDetectable = setDetectable (display, True, &supported) && supported;
+        }
+    }
+")
+# A key press is handled with its key event kept.
+kel_juce_edit(kel_x11_text
+  "void XWindowSystem::handleKeyPressEvent (LinuxComponentPeer* peer, XKeyEvent& keyEvent) const
+{
+"
+  "void XWindowSystem::handleKeyPressEvent (LinuxComponentPeer* peer, XKeyEvent& keyEvent) const
+{
+    const ScopedCurrentXKey current (keyEvent, true);
+")
+# So is a release, and where the server can't report key repeats detectably,
+# the event after it is looked at only once it has surely arrived.
+kel_juce_edit(kel_x11_text
+  "    auto isKeyReleasePartOfAutoRepeat = [&]() -> bool
+    {
+        if (X11Symbols::getInstance()->xPending (display))
+        {
+            XEvent e;
+            X11Symbols::getInstance()->xPeekEvent (display, &e);
+
+            // Look for a subsequent key-down event with the same timestamp and keycode
+            return e.type           == KeyPressEventType
+                  && e.xkey.keycode == keyEvent.keycode
+                  && e.xkey.time    == keyEvent.time;
+        }
+
+        return false;
+    }();
+"
+  "    const ScopedCurrentXKey current (keyEvent, false);
+
+    auto isKeyReleasePartOfAutoRepeat = [&]() -> bool
+    {
+        if (xKeyRepeatsDetectable)
+            return false;
+
+        // The repeat's press is sent together with its release: once the
+        // server has answered a round trip it is in the queue, however late
+        // this release is handled.
+        XWindowSystemUtilities::ScopedXLock xLock;
+        X11Symbols::getInstance()->xSync (display, False);
+
+        if (! X11Symbols::getInstance()->xPending (display))
+            return false;
+
+        XEvent e;
+        X11Symbols::getInstance()->xPeekEvent (display, &e);
+
+        if (e.type != KeyPressEventType)
+            return false;
+
+        const gui_host::editor::XKey next { (unsigned int) e.xkey.keycode, (unsigned long) e.xkey.time, true };
+        return gui_host::editor::is_repeat_release (current.key, &next);
+    }();
+")
+kel_juce_write(juce_gui_basics ${kel_x11} "${kel_x11_text}")
 
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)
 set(kel_juce_defs

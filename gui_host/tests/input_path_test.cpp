@@ -1,10 +1,12 @@
 // The window's wheel and key events, converted as the window glue converts
 // what the framework hands it, driven through the editor's frames: the canvas,
-// a knob and a list agree on the wheel's direction, and the computer keyboard's
-// notes end with their keys whatever modifiers come and go meanwhile.
+// a knob and a list agree on the wheel's direction, a held key is one note
+// however its repeats come, and shortcuts keep their modifiers however the
+// events bunch up.
 
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/keys.hpp"
+#include "gui_host/editor/x_keys.hpp"
 
 #include "kel_testing/temp_dir.hpp"
 #include "kelplugin/editor/create.hpp"
@@ -18,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -27,10 +29,12 @@ namespace {
 
 namespace gui = kelvane_ui::gui;
 using gui_host::editor::HeldKeys;
+using gui_host::editor::is_repeat_release;
 using gui_host::editor::key_down_events;
 using gui_host::editor::key_up_events;
 using gui_host::editor::modifiers_of;
 using gui_host::editor::wheel_event;
+using gui_host::editor::XKey;
 using kelvane_ui::testing::FrameDriver;
 namespace patch = kelplugin::editor::patch;
 
@@ -123,7 +127,11 @@ TEST_F(Wheel, DownScrollsAListTowardsItsEnd) {
     EXPECT_GT(top, after_down);
 }
 
-// The editor as the standalone program opens it, in a data folder of its own.
+// The editor as the standalone program opens it, in a data folder of its own,
+// fed what the window glue makes of the X server's key events: the framework
+// handles each X event in turn (leaving out the releases of a key repeat, as
+// its patched window code does) and the glue converts it; a frame takes what
+// was handed on since the last one.
 struct Keys : ::testing::Test {
     struct Host : kelplugin::HostContext {
         std::shared_ptr<kelplugin::KelParams> p;
@@ -145,59 +153,48 @@ struct Keys : ::testing::Test {
     FrameDriver d{{1200, 600}};
     std::shared_ptr<kelplugin::editor::Window> window;
     HeldKeys held;
-    // The window's clock: a frame every 16 ms.
-    HeldKeys::Clock::time_point now{};
-    // What the shell reports held, by the key on the keyboard: 'a' and 'A'
-    // are one key.
-    std::map<int, bool> down;
-    static int key_of(int code) { return code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code; }
+    gui::Modifiers mods;            // held now, as the framework reports them
+    std::vector<gui::Event> pushed; // by the window since the last frame
 
     void SetUp() override {
         std::ofstream(data.path() / "settings.json") << R"({"no_update_check": true})";
         kelplugin::STANDALONE = true;
         host.p = params;
         window = kelplugin::editor::create(params).ui;
-        frame({});
+        frame();
         ASSERT_TRUE(window->keys.enabled);
     }
     void TearDown() override { kelplugin::STANDALONE = false; }
 
-    void frame(std::vector<gui::Event> events) {
-        d.step(std::move(events), [&](gui::Context& ctx) {
+    void frame() {
+        d.modifiers = mods;
+        d.step(std::exchange(pushed, {}), [&](gui::Context& ctx) {
             gui::Ui root = ctx.layer_ui(gui::Layer::middle);
             window->ui(root, host);
         });
-        now += std::chrono::milliseconds(16);
     }
-    // A press of the key (or its repeat) as the shell reports it.
-    void press(int code, const juce::ModifierKeys& mods, juce::juce_wchar text) {
-        down[key_of(code)] = true;
-        d.modifiers = modifiers_of(mods);
-        frame(key_down_events(held, juce::KeyPress(code, mods, text), now));
+    void hand_on(std::vector<gui::Event> events) {
+        for (gui::Event& e : events)
+            pushed.push_back(std::move(e));
     }
-    // The shell's key repeat (X starts it once a key is held 660 ms) when the
-    // framework passes it on as a release and a press together.
-    void repeat(int code, const juce::ModifierKeys& mods, juce::juce_wchar text) {
-        now += std::chrono::milliseconds(660);
-        down[key_of(code)] = false;
-        held.release_up([&](int c) { return down[key_of(c)]; }, now);
-        down[key_of(code)] = true;
-        auto events = key_down_events(held, juce::KeyPress(code, mods, text), now);
-        d.modifiers = modifiers_of(mods);
-        frame(std::move(events));
+    // The key `code` going down as the framework reports it, and going up.
+    void x_press(unsigned int code, const juce::KeyPress& press) {
+        hand_on(key_down_events(held, press, code));
     }
-    void modifiers(const juce::ModifierKeys& mods) {
-        d.modifiers = modifiers_of(mods);
-        frame({});
+    void x_release(unsigned int code) { hand_on(key_up_events(held, code, mods)); }
+    // The framework handles the first queued X event of the key 'a'.
+    void handle_x(std::deque<XKey>& queue) {
+        const XKey e = queue.front();
+        queue.pop_front();
+        if (e.pressed)
+            x_press(e.keycode, juce::KeyPress('a', modifiers_flags(), 'a'));
+        else if (!is_repeat_release(e, queue.empty() ? nullptr : &queue.front()))
+            x_release(e.keycode);
     }
-    // The shell no longer reports the key down.
-    void release(int code, const juce::ModifierKeys& mods) {
-        down[key_of(code)] = false;
-        d.modifiers = modifiers_of(mods);
-        held.release_up([&](int c) { return down[key_of(c)]; }, now);
-        // Handed on once the key repeat's gap has passed: at the next frame.
-        frame(key_up_events(held, modifiers_of(mods), now));
-        frame(key_up_events(held, modifiers_of(mods), now));
+    juce::ModifierKeys modifiers_flags() const {
+        using M = juce::ModifierKeys;
+        return M((mods.shift ? M::shiftModifier : 0) | (mods.ctrl ? M::ctrlModifier : 0) |
+                 (mods.alt ? M::altModifier : 0));
     }
     std::vector<keyboards::Event> sent() {
         std::vector<keyboards::Event> out;
@@ -208,53 +205,155 @@ struct Keys : ::testing::Test {
     }
 };
 
-// X repeats a held key while Shift goes down and up: the shell reports 'A'
-// (65) for the key that went down as 'a' (97), the framework sometimes
-// passes a repeat on as a release and a press, and Ctrl held at the release
-// comes with it. None of it touches the note.
-TEST_F(Keys, ModifiersWhileANoteIsHeldChangeNothingAboutIt) {
-    using M = juce::ModifierKeys;
+constexpr unsigned int key_a = 38;
+
+// X's key repeat on a key held 20 s (660 ms, then a repeat every 40 ms), as a
+// server with detectable key repeat sends it (presses alone) and as one
+// without does (a release and a press stamped alike), with some repeats
+// swallowed on the way, handed on in frames that come on time or late with
+// many events bunched up: one note from the press to the release.
+TEST_F(Keys, AKeyHeldTwentySecondsIsOneNote) {
     const struct {
         const char* what;
-        M at_release;
-    } cases[] = {{"Shift", M(M::shiftModifier)},
-                 {"Ctrl", M(M::ctrlModifier)},
-                 {"Alt", M(M::altModifier)},
-                 {"none", M()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        press('a', M(), 'a');
-        auto on = sent();
-        ASSERT_EQ(on.size(), 1u);
-        EXPECT_EQ(on[0].kind, keyboards::Event::note_on);
-        EXPECT_EQ(on[0].key, 60);
+        bool pairs;
+    } servers[] = {{"detectable repeat", false}, {"release and press pairs", true}};
+    // X events handled before each frame, in turn.
+    const struct {
+        const char* what;
+        std::vector<int> per_frame;
+    } cadences[] = {{"bunched", {25}}, {"late and uneven", {1, 0, 2, 0, 0, 90, 3, 0, 160, 7}}};
+    for (const auto& server : servers) {
+        for (const auto& cadence : cadences) {
+            SCOPED_TRACE(std::string(server.what) + ", " + cadence.what);
+            std::deque<XKey> queue{{key_a, 5000, true}};
+            int n = 0;
+            for (unsigned long t = 5660; t < 25000; t += 40, ++n) {
+                // Every seventh repeat lost on the way: its press, or the
+                // release of a pair.
+                const bool swallowed = n % 7 == 3;
+                if (server.pairs && !swallowed)
+                    queue.push_back({key_a, t, false});
+                if (server.pairs || !swallowed)
+                    queue.push_back({key_a, t, true});
+            }
+            queue.push_back({key_a, 25000, false});
 
-        repeat('a', M(), 'a');
-        modifiers(M(M::shiftModifier));
-        press('A', M(M::shiftModifier), 'A');
-        repeat('A', M(M::shiftModifier), 'A');
-        modifiers(c.at_release);
-        press('a', c.at_release, c.at_release.isCtrlDown() ? 1 : 'a');
-        EXPECT_TRUE(sent().empty()) << "repeats and modifiers play nothing and stop nothing";
-        ASSERT_EQ(window->keys.held.size(), 1u);
+            std::vector<keyboards::Event> notes;
+            for (std::size_t f = 0; !queue.empty(); ++f) {
+                const int count = cadence.per_frame[f % cadence.per_frame.size()];
+                for (int i = 0; i < count && queue.size() > 1; ++i)
+                    handle_x(queue);
+                if (queue.size() == 1) {
+                    frame();
+                    ASSERT_EQ(notes.size(), 1u) << "the note broke while its key was held";
+                    handle_x(queue);
+                }
+                frame();
+                for (const keyboards::Event& e : sent())
+                    notes.push_back(e);
+            }
+            ASSERT_EQ(notes.size(), 2u);
+            EXPECT_EQ(notes[0].kind, keyboards::Event::note_on);
+            EXPECT_EQ(notes[0].key, 60);
+            EXPECT_EQ(notes[1].kind, keyboards::Event::note_off);
+            EXPECT_EQ(notes[1].id, notes[0].id);
+            EXPECT_TRUE(window->keys.held.empty());
+            EXPECT_TRUE(held.empty());
+        }
+    }
+}
 
-        release('a', c.at_release);
-        auto off = sent();
-        ASSERT_EQ(off.size(), 1u);
-        EXPECT_EQ(off[0].kind, keyboards::Event::note_off);
-        EXPECT_EQ(off[0].key, 60);
-        EXPECT_EQ(off[0].id, on[0].id);
-        EXPECT_TRUE(window->keys.held.empty());
-        EXPECT_TRUE(held.empty());
-        modifiers(M());
+// Ctrl and a key as xdotool sends them (Ctrl down, the key down, the key up,
+// Ctrl up) and as quick hands roll them (Ctrl up before the key), each event
+// reaching the window before any frame: every shortcut sees Ctrl with its key.
+TEST_F(Keys, ChordsReachTheFrameWithTheirModifiers) {
+    window->settings.notes_open = true;
+    window->show_patch = true;
+    frame();
+    frame();
+    auto& view = window->patch_view;
+    ASSERT_TRUE(view.patch);
+    ASSERT_TRUE(window->placed.notes);
+    ASSERT_TRUE(window->placed.patch);
+    {
+        std::lock_guard guard(params->shared()->info.lock);
+        params->shared()->info.value.variations = 3;
+    }
+    const std::uint32_t first = view.patch->modules.front().id;
+
+    // A chord of Ctrl and the key, with frames after the events that `cuts`
+    // marks (bit i: after event i).
+    const auto chord = [&](unsigned int code, char ch, bool rolled, unsigned cuts) {
+        const auto cut = [&](int i) {
+            if (cuts & (1u << i))
+                frame();
+        };
+        mods.ctrl = true;
+        cut(0);
+        x_press(code, juce::KeyPress(ch, juce::ModifierKeys::ctrlModifier, 0));
+        cut(1);
+        if (rolled) {
+            mods.ctrl = false;
+            cut(2);
+            x_release(code);
+        } else {
+            x_release(code);
+            cut(2);
+            mods.ctrl = false;
+        }
+        frame();
+    };
+    const auto notes_field = [&] { return window->placed.notes->center(); };
+
+    for (const bool rolled : {false, true}) {
+        for (unsigned cuts = 0; cuts < 8; ++cuts) {
+            SCOPED_TRACE((rolled ? "rolled, cuts " : "instant, cuts ") + std::to_string(cuts));
+            // Ctrl+A in the notes field selects all: typing replaces it.
+            hand_on({FrameDriver::move(notes_field())});
+            hand_on(FrameDriver::click(notes_field()));
+            frame();
+            ASSERT_TRUE(d.ctx().wants_keyboard_input());
+            hand_on({gui::event::Text{"hello"}});
+            frame();
+            chord(38, 'a', rolled, cuts);
+            hand_on({gui::event::Text{"x"}});
+            frame();
+            EXPECT_EQ(window->notes.buffer, "x") << "Ctrl+A";
+            // Out of the field: the frame's and the patch view's shortcuts.
+            const gui::Vec2 canvas = window->placed.patch->max - gui::Vec2{20, 20};
+            hand_on({FrameDriver::move(canvas)});
+            hand_on(FrameDriver::click(canvas));
+            frame();
+            frame();
+            ASSERT_FALSE(d.ctx().wants_keyboard_input());
+
+            const bool keyboard = window->settings.keyboard_open;
+            chord(45, 'k', rolled, cuts);
+            EXPECT_NE(window->settings.keyboard_open, keyboard) << "Ctrl+K";
+
+            params->set_plain_at(kelplugin::p_variation, 1);
+            chord(11, '2', rolled, cuts);
+            EXPECT_EQ(params->plain(kelplugin::p_variation), 2) << "Ctrl+2";
+
+            const std::size_t count = view.patch->modules.size();
+            view.focused = first;
+            view.selection = {first};
+            chord(54, 'c', rolled, cuts);
+            chord(55, 'v', rolled, cuts);
+            frame();
+            EXPECT_EQ(view.patch->modules.size(), count + 1) << "Ctrl+C, Ctrl+V";
+            chord(52, 'z', rolled, cuts);
+            frame();
+            EXPECT_EQ(view.patch->modules.size(), count) << "Ctrl+Z";
+            EXPECT_TRUE(sent().empty()) << "no note played with Ctrl";
+        }
     }
 }
 
 // Keys typed faster than the frames come all reach a text field, each as a
 // press of its own: a loaded machine paints a frame every 100 ms while a
-// BackSpace goes down every 40 ms and up 30 ms later, every other release
-// reaches the window only together with the next press, and one never does
-// (the framework took it and the next press for the key repeat).
+// BackSpace goes down every 40 ms and up 30 ms later, and every other
+// release reaches the window only together with the next press.
 TEST(TypedKeys, EveryBackSpaceReachesATextField) {
     using namespace std::chrono_literals;
     FrameDriver d;
@@ -270,49 +369,35 @@ TEST(TypedKeys, EveryBackSpaceReachesATextField) {
     d.step({FrameDriver::key(gui::Key::End), FrameDriver::key(gui::Key::End, false)}, ui);
     ASSERT_TRUE(d.ctx().wants_keyboard_input());
 
-    bool down = false;
-    const auto is_down = [&](int) { return down; };
-    const HeldKeys::Clock::time_point start{};
-    HeldKeys::Clock::time_point now = start;
+    constexpr unsigned int backspace = 22;
     std::vector<gui::Event> pushed; // by the window since the last frame
-    const auto let_go = [&] {
-        down = false;
-        held.release_up(is_down, now);
-    };
-    const auto frame = [&] {
-        for (gui::Event& e : key_up_events(held, {}, now))
+    const auto hand_on = [&](std::vector<gui::Event> events) {
+        for (gui::Event& e : events)
             pushed.push_back(std::move(e));
-        d.step(std::exchange(pushed, {}), ui);
     };
+    const auto let_go = [&] { hand_on(key_up_events(held, backspace, {})); };
     bool late = false; // a release held back until the next press
     for (auto t = 0ms; t <= 400ms; t += 5ms) {
-        now = start + t;
         const auto i = t / 40ms;
         if (t % 40ms == 0ms) {
-            if (std::exchange(late, false)) {
+            if (std::exchange(late, false))
                 let_go();
-                now += 100us;
-            }
-            if (i < 9) {
-                down = true;
-                for (gui::Event& e :
-                     key_down_events(held, juce::KeyPress(juce::KeyPress::backspaceKey), now))
-                    pushed.push_back(std::move(e));
-            }
-        } else if (t % 40ms == 30ms && i != 4) {
+            if (i < 9)
+                hand_on(
+                    key_down_events(held, juce::KeyPress(juce::KeyPress::backspaceKey), backspace));
+        } else if (t % 40ms == 30ms) {
             if (i % 2 == 0)
                 let_go();
             else
                 late = true;
         }
         if (t % 100ms == 0ms)
-            frame();
+            d.step(std::exchange(pushed, {}), ui);
     }
-    for (int i = 0; i < 40 && (d.ctx().has_queued_input() || !held.empty()); ++i) {
-        now += 100ms;
-        frame();
-    }
+    for (int i = 0; i < 40 && (d.ctx().has_queued_input() || !pushed.empty()); ++i)
+        d.step(std::exchange(pushed, {}), ui);
     EXPECT_EQ(text, "abc");
+    EXPECT_TRUE(held.empty());
 }
 
 } // namespace

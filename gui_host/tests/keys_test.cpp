@@ -1,10 +1,9 @@
 #include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/editor/keys.hpp"
+#include "gui_host/editor/x_keys.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <map>
 #include <optional>
 
 namespace {
@@ -110,74 +109,59 @@ TEST(ConvertKey, FrameworkKeyPresses) {
     }
 }
 
-TEST(HeldKeys, RepeatsAndReleases) {
-    using namespace std::chrono_literals;
+// A key is known by the key on the keyboard it went down with: a press of it
+// while held is a repeat, under whatever modifiers it comes now, and its
+// release lets go of the GUI key it went down as.
+TEST(HeldKeys, KnownByTheKeyOnTheKeyboard) {
     using Keys = std::vector<Key>;
     HeldKeys held;
-    std::map<int, bool> down;
-    HeldKeys::Clock::time_point now{};
-    auto is_down = [&](int code) { return down[code]; };
-    auto press = [&](int code, Key key) {
-        down[code] = true;
-        return held.press(code, key, now);
-    };
-    auto let_go = [&](int code) {
-        down[code] = false;
-        held.release_up(is_down, now);
-    };
+    const unsigned a = 38, b = 56, keypad_minus = 82, minus = 20;
+    EXPECT_FALSE(held.press(a, Key::A).repeat);
+    EXPECT_FALSE(held.press(b, Key::B).repeat);
+    const HeldKeys::Press again = held.press(a, Key::A);
+    EXPECT_TRUE(again.repeat);
+    EXPECT_EQ(again.key, Key::A);
+    EXPECT_FALSE(held.press(minus, Key::Minus).repeat);
+    // Shift went down meanwhile: the key types '+' now.
+    const HeldKeys::Press shifted = held.press(minus, Key::Plus);
+    EXPECT_TRUE(shifted.repeat);
+    EXPECT_EQ(shifted.key, Key::Minus) << "a repeat keeps the key it went down as";
+    // Two keys that type alike are two keys.
+    EXPECT_FALSE(held.press(keypad_minus, Key::Minus).repeat);
+    EXPECT_EQ(held.release(keypad_minus), Key::Minus);
+    EXPECT_EQ(held.release(minus), Key::Minus);
+    EXPECT_EQ(held.release(minus), std::nullopt) << "let go once";
 
-    EXPECT_FALSE(press(97, Key::A).repeat);
-    EXPECT_FALSE(press(66, Key::B).repeat);
-    held.release_up(is_down, now);
-    EXPECT_TRUE(held.take_released(now, true).empty()) << "nothing went up";
-    now += 20ms;
-    HeldKeys::Press p = press(97, Key::A);
-    EXPECT_FALSE(p.repeat) << "too soon to repeat: a release lost on the way";
-    EXPECT_EQ(p.released, Keys{Key::A});
-
-    // Held until the shell repeats it: presses alone, also as the shell
-    // reports them under Shift, or a release and a press together.
-    now += 660ms;
-    EXPECT_TRUE(press(97, Key::A).repeat);
-    EXPECT_TRUE(press(65, Key::A).repeat);
-    for (int i = 0; i < 2; ++i) {
-        let_go(97);
-        EXPECT_TRUE(held.take_released(now).empty());
-        now += 100us;
-        const HeldKeys::Press p = press(97, Key::A);
-        EXPECT_TRUE(p.repeat);
-        EXPECT_TRUE(p.released.empty());
-        now += 40ms;
-    }
-    // Let go: handed on once the gap has passed, and once.
-    let_go(97);
-    EXPECT_TRUE(held.take_released(now + HeldKeys::repeat_gap).empty());
-    EXPECT_EQ(held.take_released(now + HeldKeys::repeat_gap + 1ms), Keys{Key::A});
-    EXPECT_TRUE(held.take_released(now + 1s, true).empty());
-
-    // Tapped, and struck again with the release and the press bunched up (a
-    // busy window): a new press, after the release.
-    now += 1s;
-    EXPECT_FALSE(press(97, Key::A).repeat);
-    now += 30ms;
-    let_go(97);
-    now += 100us;
-    p = press(97, Key::A);
-    EXPECT_FALSE(p.repeat);
-    EXPECT_EQ(p.released, Keys{Key::A});
-    // A release that is due goes before the press of another key.
-    now += 30ms;
-    let_go(97);
-    now += 40ms;
-    p = press(67, Key::C);
-    EXPECT_FALSE(p.repeat);
-    EXPECT_EQ(p.released, Keys{Key::A});
-
-    down[66] = false;
-    down[67] = false;
-    held.release_up(is_down, now);
-    EXPECT_EQ(held.take_released(now, true), (Keys{Key::B, Key::C}));
+    EXPECT_EQ(held.release(a), Key::A);
+    EXPECT_FALSE(held.press(a, Key::A).repeat) << "struck again after its release";
+    EXPECT_EQ(held.release_all(), (Keys{Key::B, Key::A}));
     EXPECT_TRUE(held.empty());
+    EXPECT_EQ(held.release(b), std::nullopt);
+}
+
+// Where the server can't send key repeats as presses alone, a repeat is a
+// release and a press with one time stamp and key code, sent together.
+TEST(XKeys, ARepeatIsAReleaseAndAPressStampedAlike) {
+    using gui_host::editor::is_repeat_release;
+    using gui_host::editor::XKey;
+    const XKey up{38, 1000, false};
+    const struct {
+        const char* what;
+        std::optional<XKey> next;
+        bool repeat;
+    } cases[] = {
+        {"the repeat's press", XKey{38, 1000, true}, true},
+        {"nothing queued", std::nullopt, false},
+        {"a press a moment later", XKey{38, 1001, true}, false},
+        {"another key at once", XKey{39, 1000, true}, false},
+        {"another release", XKey{39, 1000, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(is_repeat_release(up, c.next ? &*c.next : nullptr), c.repeat);
+    }
+    const XKey press{38, 1000, true};
+    EXPECT_FALSE(is_repeat_release(press, &press)) << "only a release";
 }
 
 } // namespace

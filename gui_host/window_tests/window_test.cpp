@@ -1,6 +1,6 @@
 // The editor in a real window on the test's X display, drawn through a GL
 // context: first frame, a fault in the UI object, the context detached and
-// attached again, and typed, clicked and scrolled input from xdotool.
+// attached again, and typed, held, clicked and scrolled input from xdotool.
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
 
@@ -134,6 +134,7 @@ TEST_F(Window, PaintsRecoversFromFaultsAndFromALostContext) {
 
 TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(drawn_after(0));
+    ASSERT_EQ(std::system("xset r on"), 0);
     const auto at = editor->getScreenPosition();
     xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
     xdotool("click 1");
@@ -161,6 +162,22 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     EXPECT_TRUE(seen<gui::event::Text>().empty()) << "no text with Ctrl held";
     EXPECT_EQ(seen<gui::event::KeyEvent>()[0].key, gui::Key::A);
     EXPECT_TRUE(seen<gui::event::KeyEvent>()[0].modifiers.ctrl);
+
+    // Held with X's key repeat on: one press, its repeats, one release.
+    script->seen.clear();
+    xdotool("keydown b sleep 1.5 keyup b");
+    ASSERT_TRUE(until([&] {
+        const auto keys = seen<gui::event::KeyEvent>();
+        return !keys.empty() && !keys.back().pressed;
+    }));
+    const auto held = seen<gui::event::KeyEvent>();
+    ASSERT_GE(held.size(), 3u) << "X's key repeat is off";
+    EXPECT_FALSE(held.front().repeat);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i].key, gui::Key::B);
+        EXPECT_EQ(held[i].pressed, i + 1 < held.size()) << i;
+        EXPECT_EQ(held[i].repeat, i > 0 && i + 1 < held.size()) << i;
+    }
 
     xdotool("click 5");
     ASSERT_TRUE(until([&] { return !seen<gui::event::Wheel>().empty(); }));

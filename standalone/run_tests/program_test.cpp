@@ -1,9 +1,11 @@
 // The real program under the test's X display, on ALSA PCMs from a test
-// configuration: start-up, sound from a computer key, the watchdog, the
-// window size kept across runs, every way it ends (closed, signals, a lost
-// display) with its dialogs, the saved session while a script compiles at
-// start-up, and the refusals without a display or with a bad command line. The PCMs run unpaced, so each run stops as soon as it has
-// its answer.
+// configuration: start-up, sound from a computer key and from one held down
+// with X's key repeat on, the watchdog, the window size kept across runs,
+// every way it ends (closed, signals, a lost display) with its dialogs, the
+// saved session while a script compiles at start-up, and the refusals without
+// a display or with a bad command line. The PCMs run unpaced, so each run
+// stops as soon as it has its answer, but for one that the test reads through
+// a FIFO at a sound card's pace.
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
 
@@ -12,21 +14,29 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -162,6 +172,94 @@ struct X {
     }
 };
 
+// The program's output through a FIFO, read at a sound card's pace (48000
+// stereo 16-bit frames a second of the test's clock, from the first frame
+// on): each 10 ms of the left channel is kept as its peak, 0 to 1. The FIFO
+// is opened before the program opens its output, which would wait for a
+// reader, and is read until the sink is stopped, across the program's
+// closing and opening the output again.
+class PacedSink {
+public:
+    static constexpr std::size_t window = 480;
+
+    explicit PacedSink(const fs::path& fifo) {
+        if (::mkfifo(fifo.c_str(), 0600) == 0)
+            fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd_ >= 0)
+            thread_ = std::thread([this] { run(); });
+    }
+    ~PacedSink() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool open() const { return fd_ >= 0; }
+    std::vector<float> peaks() const {
+        std::lock_guard lock(lock_);
+        return peaks_;
+    }
+    std::size_t count() const {
+        std::lock_guard lock(lock_);
+        return peaks_.size();
+    }
+
+private:
+    void run() {
+        constexpr double bytes_per_second = 48000.0 * 4;
+        std::optional<Clock::time_point> first;
+        std::uint64_t taken = 0;
+        std::vector<char> bytes;
+        char buf[4096];
+        while (!stop_) {
+            std::size_t room = sizeof buf;
+            if (first) {
+                const double due =
+                    std::chrono::duration<double>(Clock::now() - *first).count() * bytes_per_second;
+                if (static_cast<double>(taken) >= due) {
+                    std::this_thread::sleep_for(1ms); // the card's clock
+                    continue;
+                }
+                room = std::min<std::size_t>(room, static_cast<std::size_t>(due) - taken + 4);
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0) {
+                if (p.revents & POLLHUP)
+                    std::this_thread::sleep_for(1ms); // no writer now
+                continue;
+            }
+            const ssize_t n = ::read(fd_, buf, room);
+            if (n <= 0)
+                continue;
+            if (!first)
+                first = Clock::now();
+            taken += static_cast<std::uint64_t>(n);
+            bytes.insert(bytes.end(), buf, buf + n);
+            const std::size_t frames = bytes.size() / 4 / window * window;
+            std::vector<float> out;
+            for (std::size_t w = 0; w < frames; w += window) {
+                int peak = 0;
+                for (std::size_t f = w; f < w + window; ++f) {
+                    std::int16_t left;
+                    std::memcpy(&left, bytes.data() + f * 4, 2);
+                    peak = std::max(peak, std::abs(static_cast<int>(left)));
+                }
+                out.push_back(static_cast<float>(peak) / 32768.0f);
+            }
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(frames * 4));
+            std::lock_guard lock(lock_);
+            peaks_.insert(peaks_.end(), out.begin(), out.end());
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::vector<float> peaks_;
+    std::thread thread_;
+};
+
 struct Program : ::testing::Test {
     fs::path dir = fs::temp_directory_path() /
                    ("kel_run_" + std::to_string(::getpid()) + "_" +
@@ -169,6 +267,7 @@ struct Program : ::testing::Test {
     fs::path data = dir / "data";
     fs::path log = dir / "log.txt";
     fs::path raw = dir / "out.raw";
+    fs::path fifo = dir / "out.fifo";
     fs::path alsa = dir / "asound.conf";
     std::map<std::string, std::string> env;
     std::optional<Launched> running;
@@ -186,7 +285,12 @@ struct Program : ::testing::Test {
             << raw.string()
             << "\" format \"raw\" }\n"
                "pcm.kel_file { type plug slave { pcm \"kel_file_raw\" format S16_LE "
-               "channels 2 rate 48000 } hint { show on description \"Kel File Out\" } }\n";
+               "channels 2 rate 48000 } hint { show on description \"Kel File Out\" } }\n"
+               "pcm.kel_fifo_raw { type file slave.pcm \"kel_sink\" file \""
+            << fifo.string()
+            << "\" format \"raw\" }\n"
+               "pcm.kel_fifo { type plug slave { pcm \"kel_fifo_raw\" format S16_LE "
+               "channels 2 rate 48000 } hint { show on description \"Kel Fifo Out\" } }\n";
         for (char** e = environ; *e != nullptr; ++e) {
             std::string s = *e;
             const auto eq = s.find('=');
@@ -484,6 +588,102 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
     XSync(x.d, False);
     x.close(*w);
     EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// A sine whose envelope jumps to full at once, falls to half in 50 ms and
+// stops at once when let go: while a note sounds its level stays at half,
+// and the note breaking, ending or striking again shows in the output.
+constexpr std::string_view steady_patch =
+    R"({"name": "Steady", "modules": [)"
+    R"({"kind": "custom/Keyboard", "id": 1}, {"kind": "custom/OscSine", "id": 2},)"
+    R"({"kind": "custom/EnvADSR", "id": 3, "params": [0.0001, 0.05, 0.5, 0.0001]},)"
+    R"({"kind": "custom/LevMult", "id": 4}, {"kind": "custom/Out2", "id": 5}], "cables": [)"
+    R"({"from": 1, "from_port": 0, "to": 2, "to_port": 0},)"
+    R"({"from": 1, "from_port": 1, "to": 3, "to_port": 0},)"
+    R"({"from": 2, "from_port": 0, "to": 4, "to_port": 0},)"
+    R"({"from": 3, "from_port": 0, "to": 4, "to_port": 1},)"
+    R"({"from": 4, "from_port": 0, "to": 5, "to_port": 0},)"
+    R"({"from": 4, "from_port": 0, "to": 5, "to_port": 1}]})";
+
+// A key held 20 s with X's key repeat on (660 ms, then 25 a second) sounds
+// for its whole length and ends when it goes up, however busy the machine:
+// the output, paced like a sound card, holds the note's level from its
+// start to the key's release, never breaking or striking again.
+TEST_F(Program, AKeyHeldTwentySecondsSoundsUntilItGoesUp) {
+    SKIP_WITHOUT_DISPLAY();
+    if (std::system("xset r on r rate 660 25") != 0)
+        GTEST_SKIP() << "xset can't turn X's key repeat on";
+    std::string bytes;
+    for (unsigned char c : steady_patch)
+        bytes += (bytes.empty() ? "" : ",") + std::to_string(c);
+    const std::string kept =
+        R"({"path":"","bytes":[)" + bytes + R"(],"edited":false,"origin":null})";
+    std::string quoted;
+    for (char c : kept)
+        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    std::ofstream(data / "standalone.json") << R"({"fields":{"patch":")" << quoted
+                                            << R"(","play":"null"},"params":{},"version":"1.2.0"})";
+    PacedSink sink(fifo);
+    ASSERT_TRUE(sink.open());
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel Fifo Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    const std::string id = std::to_string(*w);
+    constexpr float quiet = 1.0f / 1000;
+    const auto sounding_since = [&](std::size_t from) {
+        const std::vector<float> p = sink.peaks();
+        return std::any_of(p.begin() + static_cast<std::ptrdiff_t>(std::min(from, p.size())),
+                           p.end(), [&](float v) { return v > quiet; });
+    };
+    // A click gives the editor the keyboard; the key is held until it sounds
+    // (a loaded machine may take a while to build the first engine).
+    bool sounding = false;
+    std::size_t down_at = 0;
+    const auto end = Clock::now() + kel_testing::wait_deadline;
+    while (!sounding && Clock::now() < end) {
+        std::system(
+            ("xdotool keyup a mousemove --window " + id + " 600 500 click 1 sleep 0.3").c_str());
+        down_at = sink.count();
+        std::system("xdotool keydown a");
+        sounding = wait_until([&] { return sounding_since(down_at); }, 3s);
+    }
+    ASSERT_TRUE(sounding);
+    std::this_thread::sleep_for(20s); // the hold
+    const std::size_t up_at = sink.count();
+    std::system("xdotool keyup a");
+    // Silent again: the last quarter second read is quiet.
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<float> p = sink.peaks();
+        return p.size() > up_at + 25 &&
+               std::all_of(p.end() - 25, p.end(), [&](float v) { return v <= quiet; });
+    })) << "the note still sounds";
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+
+    const std::vector<float> p = sink.peaks();
+    const auto from = std::find_if(p.begin() + static_cast<std::ptrdiff_t>(down_at), p.end(),
+                                   [&](float v) { return v > quiet; });
+    ASSERT_NE(from, p.end());
+    const std::size_t start = static_cast<std::size_t>(from - p.begin());
+    const auto last = std::find_if(from, p.end(), [&](float v) { return v <= quiet; });
+    const std::size_t stop = static_cast<std::size_t>(last - p.begin());
+    // 10 ms windows: the note sounded from its start to the key's release.
+    EXPECT_GE(stop, up_at) << "the note ended " << (up_at - stop) * 10 << " ms before its key";
+    EXPECT_GE(stop - start, 1950u) << "the note sounded " << (stop - start) * 10 << " ms";
+    // Once its first fall has settled the level holds: no break, no second
+    // strike.
+    ASSERT_GT(stop, start + 60);
+    std::vector<float> held(p.begin() + static_cast<std::ptrdiff_t>(start + 30),
+                            p.begin() + static_cast<std::ptrdiff_t>(stop - 1));
+    std::vector<float> sorted = held;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const float level = sorted[sorted.size() / 2];
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        ASSERT_NEAR(held[i], level, 0.25f * level)
+            << "at " << (i + 30) * 10 << " ms into the note (level " << level << ")";
+    }
 }
 
 TEST_F(Program, TheWatchdogWarnsOnlyWhenTheOutputStalls) {

@@ -139,8 +139,15 @@ void title_widgets(PanelControls& c, PassState& s) {
                                    : "Double-click to rename it");
 
     const bool on_title = hovered && s.canvas.clicked;
+    // The swap list that the first click opened takes the pointer while it is
+    // open, so the press that closes it never reaches the canvas: the second
+    // press of a double-click on the title is taken here, as it goes down.
+    const gui::PointerState& pointer = input.pointer;
+    const bool list_open = swappable && state.expanded == m.id;
+    const bool second_press = list_open && pointer.went_down(gui::PointerButton::primary) &&
+                              pointer.double_pressed && pointer.pos && hit.contains(*pointer.pos);
     bool toggle = false;
-    if (on_title && s.canvas.double_clicked) {
+    if ((on_title && s.canvas.double_clicked) || second_press) {
         c.ui.ctx().close_popups();
         state.expanded.reset();
         const std::string name = m.name.empty() ? std::string(patch::short_name(m.kind)) : m.name;

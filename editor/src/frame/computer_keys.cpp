@@ -45,8 +45,13 @@ void computer_keys(gui::Context& ctx, Shared& shared, Window& w) {
     if (ctx.wants_keyboard_input()) {
         release_all(k, out);
     } else if (input.focused) {
-        // A modifier pressed or let go while a note sounds changes nothing
-        // about it: the key's release ends it, whatever is held with it.
+        // Shift changes the letter a key types: a note whose key might go up
+        // as another letter ends when Shift goes down or up.
+        if (input.modifiers.shift != k.shift) {
+            k.shift = input.modifiers.shift;
+            release_all(k, out);
+        }
+        // Ctrl or Alt held at a key's release don't keep its note sounding.
         for (const gui::Event& e : input.events) {
             const auto* ke = std::get_if<gui::event::KeyEvent>(&e);
             if (ke == nullptr || ke->repeat)

@@ -122,21 +122,15 @@ TEST_F(KeysTest, OctaveStaysWithinItsLimits) {
     EXPECT_EQ(window->keys.octave, 0);
 }
 
-// Repeats play nothing; Shift coming and going while keys are held changes
-// nothing; a key let go with Ctrl or Alt held still ends its note; Ctrl or
-// Alt with a key plays nothing.
+// Repeats play nothing; a key let go with Ctrl or Alt held still ends its
+// note; Ctrl or Alt with a key plays nothing.
 TEST_F(KeysTest, RepeatsAndModifiers) {
-    constexpr Modifiers shift{false, false, true};
     constexpr Modifiers ctrl{false, true, false};
     constexpr Modifiers alt{true, false, false};
     press(Key::A);
     press(Key::S);
     EXPECT_EQ(sent().size(), 2u);
-    kelvane_ui::gui::event::KeyEvent repeat{Key::A, std::nullopt, true, true, shift};
-    driver.modifiers = shift;
-    step({repeat});
-    driver.modifiers = {};
-    step();
+    step({kelvane_ui::gui::event::KeyEvent{Key::A, std::nullopt, true, true, {}}});
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(window->keys.held.size(), 2u);
 
@@ -150,6 +144,41 @@ TEST_F(KeysTest, RepeatsAndModifiers) {
 
     press(Key::D, ctrl);
     press(Key::D, alt);
+    EXPECT_TRUE(sent().empty());
+}
+
+// Shift going down or up while notes sound releases them all (the key might
+// go up as another letter); a key played with Shift sounds until Shift goes.
+TEST_F(KeysTest, ShiftReleasesEveryHeldNote) {
+    constexpr Modifiers shift{false, false, true};
+    press(Key::A);
+    press(Key::S);
+    EXPECT_EQ(sent().size(), 2u);
+    driver.modifiers = shift;
+    step();
+    auto off = sent();
+    ASSERT_EQ(off.size(), 2u);
+    EXPECT_EQ(off[0].kind, keyboards::Event::note_off);
+    EXPECT_EQ(off[0].key, 60);
+    EXPECT_EQ(off[1].key, 62);
+    EXPECT_TRUE(window->keys.held.empty());
+    // The keys still held repeat, and go up, under Shift: nothing more.
+    step({kelvane_ui::gui::event::KeyEvent{Key::A, std::nullopt, true, true, shift}});
+    release(Key::A, shift);
+    EXPECT_TRUE(sent().empty());
+
+    press(Key::D, shift);
+    auto on = sent();
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].kind, keyboards::Event::note_on);
+    EXPECT_EQ(on[0].key, 64);
+    driver.modifiers = {};
+    step();
+    off = sent();
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(off[0].kind, keyboards::Event::note_off);
+    EXPECT_EQ(off[0].key, 64);
+    release(Key::D);
     EXPECT_TRUE(sent().empty());
 }
 

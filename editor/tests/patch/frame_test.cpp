@@ -163,11 +163,12 @@ TEST_F(Frame, ShortcutTable) {
          {},
          {key(Key::D, ctrl)},
          {"Paste voice 17,4 kel/SVF"}},
+        // In one frame, so all with Ctrl: a frame has one set of modifiers.
         {"order: cut, paste, duplicate, delete, undo, redo",
          {},
          3,
          {},
-         {key(Key::Y, ctrl), key(Key::Z, ctrl), key(Key::Delete), key(Key::D, ctrl),
+         {key(Key::Y, ctrl), key(Key::Z, ctrl), key(Key::Delete, ctrl), key(Key::D, ctrl),
           kelvane_ui::gui::event::Paste{clip3}, kelvane_ui::gui::event::Cut{}},
          {"Delete 3", "Paste voice 51,0 kel/LFO", "Paste voice 34,0 kel/LFO", "Delete 3", "Undo",
           "Redo"}},

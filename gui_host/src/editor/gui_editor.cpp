@@ -1,6 +1,7 @@
 #include "gui_host/editor/gui_editor.hpp"
 
 #include "gui_host/editor/juce_input.hpp"
+#include "gui_host/editor/x_keys.hpp"
 #include "gui_host/theme/dark.hpp"
 
 #include "kelplugin/log.hpp"
@@ -168,8 +169,10 @@ void GuiEditor::pointer_button(const juce::MouseEvent& e, bool pressed) {
     guarded([&] {
         handler_->set_modifiers(modifiers_of(e.mods));
         const gui::Vec2 at{e.position.x, e.position.y};
+        const double time =
+            handler_->input_time(event_time(e, Clock::now(), juce::Time::getCurrentTime()));
         if (auto b = button_of(e.mods))
-            push(gui::event::PointerButtonEvent{at, *b, pressed, handler_->modifiers()});
+            push(gui::event::PointerButtonEvent{at, *b, pressed, handler_->modifiers(), time});
         return true;
     });
 }
@@ -201,16 +204,23 @@ void GuiEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheel
 bool GuiEditor::keyPressed(const juce::KeyPress& press) {
     return guarded([&] {
         handler_->set_modifiers(modifiers_of(press.getModifiers()));
-        for (gui::Event& ev : key_down_events(held_, press, HeldKeys::Clock::now()))
+        std::optional<unsigned int> code;
+        if (const XKey* x = current_x_key(); x != nullptr && x->pressed)
+            code = x->keycode;
+        for (gui::Event& ev : key_down_events(held_, press, code))
             push(std::move(ev));
         return true;
     });
 }
 
-bool GuiEditor::keyStateChanged(bool) {
+// The framework hands on every release the server sent but those of a key
+// repeat; which key went up is known from the event being handled.
+bool GuiEditor::keyStateChanged(bool is_key_down) {
     return guarded([&] {
-        held_.release_up([](int code) { return juce::KeyPress::isKeyCurrentlyDown(code); },
-                         HeldKeys::Clock::now());
+        const XKey* x = current_x_key();
+        if (!is_key_down && x != nullptr && !x->pressed)
+            for (gui::Event& ev : key_up_events(held_, x->keycode, handler_->modifiers()))
+                push(std::move(ev));
         return false;
     });
 }
@@ -278,12 +288,9 @@ void GuiEditor::focusLost(FocusChangeType) {
 void GuiEditor::follow_focus() {
     guarded([&] {
         const bool focused = hasKeyboardFocus(true);
-        if (!focused) {
-            const auto now = HeldKeys::Clock::now();
-            held_.release_up([](int) { return false; }, now);
-            for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), now, true))
+        if (!focused)
+            for (gui::Event& ev : all_keys_up(held_, handler_->modifiers()))
                 push(std::move(ev));
-        }
         handler_->set_focused(focused);
         return true;
     });
@@ -292,12 +299,6 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
-    // The releases that waited out the key repeat's gap.
-    guarded([&] {
-        for (gui::Event& ev : key_up_events(held_, handler_->modifiers(), HeldKeys::Clock::now()))
-            push(std::move(ev));
-        return true;
-    });
     handler_->tick();
 }
 

@@ -2,6 +2,8 @@
 
 #include "gui_host/editor/juce_keys.hpp"
 
+#include <algorithm>
+
 namespace gui_host::editor {
 
 namespace gui = kelvane_ui::gui;
@@ -33,6 +35,13 @@ std::optional<gui::PointerButton> button_of(const juce::ModifierKeys& mods) {
     return std::nullopt;
 }
 
+std::chrono::steady_clock::time_point event_time(const juce::MouseEvent& e,
+                                                 std::chrono::steady_clock::time_point now,
+                                                 juce::Time wall_now) {
+    const juce::int64 age = wall_now.toMilliseconds() - e.eventTime.toMilliseconds();
+    return now - std::chrono::milliseconds(std::max<juce::int64>(age, 0));
+}
+
 gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifiers mods) {
     const float per_unit = wheel.isSmooth ? 1.0f / precise_factor : points_per_line / notch;
     float x = wheel.deltaX * per_unit;
@@ -58,25 +67,35 @@ std::vector<gui::Event> key_press_events(const juce::KeyPress& press, bool repea
 }
 
 std::vector<gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press,
-                                        HeldKeys::Clock::time_point now) {
+                                        std::optional<unsigned int> code) {
     const gui::Modifiers mods = modifiers_of(press.getModifiers());
-    std::vector<gui::Event> out;
-    bool repeat = false;
-    if (auto key = convert_key(press)) {
-        HeldKeys::Press p = held.press(press.getKeyCode(), *key, now);
-        for (gui::Key k : p.released)
-            out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
-        repeat = p.repeat;
+    const std::optional<gui::Key> key = convert_key(press);
+    if (!key)
+        return key_press_events(press, false, mods);
+    if (!code) {
+        std::vector<gui::Event> out = key_press_events(press, false, mods);
+        out.push_back(gui::event::KeyEvent{*key, std::nullopt, false, false, mods});
+        return out;
     }
-    for (gui::Event& e : key_press_events(press, repeat, mods))
-        out.push_back(std::move(e));
+    const HeldKeys::Press p = held.press(*code, *key);
+    std::vector<gui::Event> out = key_press_events(press, p.repeat, mods);
+    // A repeat keeps the GUI key the key went down as, so that its release
+    // lets that one go.
+    for (gui::Event& e : out)
+        if (auto* k = std::get_if<gui::event::KeyEvent>(&e))
+            k->key = p.key;
     return out;
 }
 
-std::vector<gui::Event> key_up_events(HeldKeys& held, gui::Modifiers mods,
-                                      HeldKeys::Clock::time_point now, bool at_once) {
+std::vector<gui::Event> key_up_events(HeldKeys& held, unsigned int code, gui::Modifiers mods) {
+    if (const std::optional<gui::Key> key = held.release(code))
+        return {gui::event::KeyEvent{*key, std::nullopt, false, false, mods}};
+    return {};
+}
+
+std::vector<gui::Event> all_keys_up(HeldKeys& held, gui::Modifiers mods) {
     std::vector<gui::Event> out;
-    for (gui::Key k : held.take_released(now, at_once))
+    for (gui::Key k : held.release_all())
         out.push_back(gui::event::KeyEvent{k, std::nullopt, false, false, mods});
     return out;
 }

@@ -154,7 +154,7 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.screen_size = {static_cast<float>(logical_size_[0]),
                          static_cast<float>(logical_size_[1])};
     input.pixels_per_point = pixels_per_point_;
-    input.time = std::chrono::duration<double>(now - started_).count();
+    input.time = input_time(now);
     input.modifiers = modifiers_;
     input.events = std::exchange(events_, {});
     input.focused = focused_;

@@ -70,7 +70,6 @@ struct Context::Impl {
     std::optional<std::uint64_t> touch_id;
     double last_click_time = -1e9;
     Vec2 last_click_pos;
-    bool double_press = false; // this frame's primary press is the second of a pair
     std::optional<Press> press;
     // Where the pointer stood when Escape closed a menu: the menus left open
     // take no pointer until it moves.

@@ -28,6 +28,17 @@ std::optional<Vec2> press_position(const Context::Impl& im, const Event& e) {
     return at && at->is_finite() ? at : std::nullopt;
 }
 
+// The modifiers held with a key, a button or the wheel, as its event carries them.
+std::optional<Modifiers> carried_modifiers(const Event& e) {
+    if (const auto* k = std::get_if<event::KeyEvent>(&e))
+        return k->modifiers;
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        return b->modifiers;
+    if (const auto* w = std::get_if<event::Wheel>(&e))
+        return w->modifiers;
+    return std::nullopt;
+}
+
 bool changes_buttons(const Event& e) {
     if (std::holds_alternative<event::PointerButtonEvent>(e))
         return true;
@@ -36,20 +47,22 @@ bool changes_buttons(const Event& e) {
     return false;
 }
 
-// Whether a press is the second of a quick pair.
-bool take_double_click(Context::Impl& im, Vec2 pos) {
-    bool is_double = im.input.time - im.last_click_time <= double_click_time &&
+// Whether a press at `time` is the second of a quick pair.
+bool take_double_click(Context::Impl& im, Vec2 pos, double time) {
+    bool is_double = time - im.last_click_time <= double_click_time &&
                      (pos - im.last_click_pos).length() <= double_click_distance;
     if (is_double) {
         im.last_click_time = -1e9;
     } else {
-        im.last_click_time = im.input.time;
+        im.last_click_time = time;
         im.last_click_pos = pos;
     }
     return is_double;
 }
 
-void set_button(Context::Impl& im, int b, bool down, Vec2 pos) {
+// A change of button `b` made at `time` (never later than the frame): the
+// time tells a double-click; a press is held from the frame that takes it.
+void set_button(Context::Impl& im, int b, bool down, Vec2 pos, double time) {
     auto& p = im.input.pointer;
     if (p.down[b] == down)
         return;
@@ -59,7 +72,7 @@ void set_button(Context::Impl& im, int b, bool down, Vec2 pos) {
         p.press_origin = pos;
         p.press_time = im.input.time;
         if (b == 0)
-            im.double_press = take_double_click(im, pos);
+            p.double_pressed = take_double_click(im, pos, time);
     } else {
         p.released[b] = true;
     }
@@ -94,7 +107,12 @@ std::string without_controls(std::string_view text) {
 // or went down and up in this share): two quick presses are two frames apart.
 // What lies under the pointer is known from the frame before, so a press at
 // another place than the last frame's waits a frame, with the pointer moved
-// there: a move and a click between two frames click what lies there.
+// there: a move and a click between two frames click what lies there. The
+// library sees one set of modifiers a frame, so a share also ends before an
+// event that carries other modifiers than one already in it: a key reaches the
+// frame with the modifiers it was pressed with, however the events bunch up
+// (Ctrl let go before A, both handed on in one frame: A goes down with Ctrl,
+// and its release follows in the next frame).
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     ImGuiIO& io = ImGui::GetIO();
     for (const Event& e : raw.events)
@@ -119,7 +137,7 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
 
     auto& p = im.input.pointer;
     p.pressed = {};
-    im.double_press = false;
+    p.double_pressed = false;
     p.released = {};
     std::optional<Vec2> before = im.pointer_pos;
     im.input.time = now;
@@ -129,6 +147,7 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     im.input.dropped_files = raw.dropped_files;
     im.input.hovered_files = raw.hovered_files;
     bool button_changed = false;
+    std::optional<Modifiers> share_modifiers;
     bool ctrl_tap = false;
     Vec2 wheel_points;
 
@@ -141,17 +160,23 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         }
         if (must_wait(e))
             break;
+        const std::optional<Modifiers> carried = carried_modifiers(e);
+        if (carried && share_modifiers && *carried != *share_modifiers)
+            break;
         if (const std::optional<Vec2> at = press_position(im, e); at && at != before) {
             im.pointer_pos = *at;
             im.input.events.emplace_back(std::in_place_type<event::PointerMoved>, *at);
             break;
+        }
+        if (carried) {
+            share_modifiers = carried;
+            im.input.modifiers = *carried;
         }
         im.input.events.push_back(e);
         im.queued.pop_front();
         const Event& ev = im.input.events.back();
 
         if (const auto* k = std::get_if<event::KeyEvent>(&ev)) {
-            im.input.modifiers = k->modifiers;
             auto i = static_cast<std::size_t>(k->key);
             if (i == 0 || i >= static_cast<std::size_t>(Key::count))
                 continue;
@@ -179,17 +204,17 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
             Vec2 d = w->delta * scale;
             if (d.is_finite())
                 wheel_points += d;
-            im.input.modifiers = w->modifiers;
         } else if (const auto* m = std::get_if<event::PointerMoved>(&ev)) {
             if (m->pos.is_finite())
                 im.pointer_pos = m->pos;
         } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&ev)) {
             if (b->pos.is_finite())
                 im.pointer_pos = b->pos;
-            im.input.modifiers = b->modifiers;
             int bi = static_cast<int>(b->button);
+            const double at = b->time && std::isfinite(*b->time) ? std::min(*b->time, im.input.time)
+                                                                 : im.input.time;
             if (bi >= 0 && bi < pointer_button_count)
-                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}));
+                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}), at);
         } else if (std::holds_alternative<event::PointerGone>(ev)) {
             im.pointer_pos.reset();
         } else if (const auto* touch = std::get_if<event::Touch>(&ev)) {
@@ -200,10 +225,10 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
                 im.pointer_pos = touch->pos;
             if (touch->phase == TouchPhase::start) {
                 im.touch_id = touch->id;
-                set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}));
+                set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}), im.input.time);
             } else if (touch->phase == TouchPhase::end || touch->phase == TouchPhase::cancel) {
                 im.touch_id.reset();
-                set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}));
+                set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}), im.input.time);
                 if (touch->phase == TouchPhase::cancel)
                     im.pointer_pos.reset();
             }

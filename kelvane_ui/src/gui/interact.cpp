@@ -75,7 +75,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
             ImGui::SetActiveID(iid, window_);
             ImGui::SetFocusID(iid, window_);
             im.press = Press{iid,   b,     p.press_origin.value_or(Vec2{}),
-                             false, false, b == 0 && im.double_press};
+                             false, false, b == 0 && p.double_pressed};
             if (focused)
                 im.focus_pressed = true;
             break;

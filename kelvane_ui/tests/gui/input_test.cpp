@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace kelvane_ui::gui {
@@ -193,6 +196,55 @@ TEST(Input, WheelTouchAndClock) {
             FrameDriver::touch(7, TouchPhase::end, {10, 10})},
            ui);
     EXPECT_EQ(clicks, 1);
+}
+
+// A frame has one set of modifiers: a key reaches the frame with those it was
+// pressed with, whatever the events handed on with it carry (Ctrl let go
+// before the key, a Shift+click, the wheel) and whatever is held by the time
+// of the frame; events with other modifiers wait for the next frame.
+TEST(QueuedInput, AKeyReachesTheFrameWithItsModifiers) {
+    constexpr Modifiers none{}, ctrl{false, true, false}, shift{false, false, true};
+    // Whether the frame's input holds the event that follows Ctrl+A.
+    using Seen = std::function<bool(const InputState&)>;
+    const struct {
+        const char* what;
+        Event after;
+        Modifiers with;
+        Seen seen;
+    } cases[] = {
+        {"the key let go after Ctrl", FrameDriver::key(Key::A, false, none), none,
+         [](const InputState& in) { return in.key_released(Key::A); }},
+        {"another key", FrameDriver::key(Key::B, true, none), none,
+         [](const InputState& in) { return in.key_pressed(Key::B); }},
+        {"a Shift+click", FrameDriver::press({10, 10}, PointerButton::primary, shift), shift,
+         [](const InputState& in) { return in.pointer.went_down(PointerButton::primary); }},
+        {"the wheel", event::Wheel{{0, 20}, WheelUnit::point, none}, none,
+         [](const InputState& in) {
+             return std::any_of(in.events.begin(), in.events.end(), [](const Event& e) {
+                 return std::holds_alternative<event::Wheel>(e);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDriver d;
+        d.run(1, [](Context&) {});
+        d.modifiers = none; // held when the frame comes
+        std::optional<std::pair<int, Modifiers>> a, after;
+        int frame = 0;
+        d.step({FrameDriver::key(Key::A, true, ctrl), c.after}, [&](Context& ctx) {
+            const InputState& in = ctx.input();
+            if (in.key_pressed(Key::A))
+                a = {frame, in.modifiers};
+            if (c.seen(in))
+                after = {frame, in.modifiers};
+            ++frame;
+        });
+        ASSERT_TRUE(a && after);
+        EXPECT_EQ(a->second, ctrl);
+        EXPECT_EQ(after->second, c.with);
+        EXPECT_GT(after->first, a->first) << "it waits for the next frame";
+    }
 }
 
 // Each press of a key reaches a text field, however the presses fall on the

@@ -155,6 +155,44 @@ TEST(Interact, DoubleClickAndSecondaryClick) {
     EXPECT_EQ(t.clicked, 4);
 }
 
+// Clicks stamped with the time the window system gave them are a double-click
+// by that time, whenever the frames that take them come: here a second after
+// the first click, on a busy machine, a frame at a time.
+TEST(Interact, DoubleClickByTheClicksOwnTimes) {
+    const struct {
+        const char* what;
+        double frames_apart; // seconds between the frames
+        double second_at;    // the second press's time after the first's
+        bool doubled;
+    } cases[] = {
+        {"quick clicks, slow frames", 0.4, 0.12, true},
+        {"slow clicks, quick frames", 1.0 / 60, 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDriver d;
+        d.frame_time = c.frames_apart;
+        Tally t;
+        auto ui = [&](Context& ctx) {
+            t.add(ctx.layer_ui(Layer::middle)
+                      .interact({{0, 0}, {100, 100}}, Id("x"), Sense::click_only()));
+        };
+        d.run(1, ui);
+        const auto at = [](event::PointerButtonEvent e, double time) {
+            e.time = time;
+            return Event{e};
+        };
+        const double t0 = d.time - 1.0;
+        const auto press = std::get<event::PointerButtonEvent>(FrameDriver::press({20, 20}));
+        const auto release = std::get<event::PointerButtonEvent>(FrameDriver::release({20, 20}));
+        d.step({at(press, t0), at(release, t0 + 0.05), at(press, t0 + c.second_at),
+                at(release, t0 + c.second_at + 0.05)},
+               ui);
+        EXPECT_EQ(t.clicked, 2);
+        EXPECT_EQ(t.doubled, c.doubled ? 1 : 0);
+    }
+}
+
 TEST(Focus, LockKeepsTabFromTheLibrary) {
     FrameDriver d;
     const Id id("screen");

@@ -37,6 +37,7 @@ struct Keys {
     bool enabled = false;
     std::vector<Held> held;
     std::int32_t octave = 4;
+    bool shift = false; // Shift as the last frame had it
     bool had_focus = true;
 };
 

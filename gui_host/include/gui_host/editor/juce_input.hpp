@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -20,6 +21,13 @@ kelvane_ui::gui::Modifiers modifiers_of(const juce::ModifierKeys& mods);
 // The button a press or release is about: left, right or middle.
 std::optional<kelvane_ui::gui::PointerButton> button_of(const juce::ModifierKeys& mods);
 
+// When a mouse event happened, on a clock that reads `now` at the wall-clock
+// time `wall_now`: the framework stamps it with the window system's time.
+// Never later than `now`.
+std::chrono::steady_clock::time_point event_time(const juce::MouseEvent& e,
+                                                 std::chrono::steady_clock::time_point now,
+                                                 juce::Time wall_now);
+
 // One wheel notch (a delta of 50/256) is one line of 20 points; precise
 // deltas (touch pads) come out as the platform's own pixel deltas. Positive y
 // is the wheel turned away from the user: up, towards the start of the content.
@@ -31,15 +39,17 @@ kelvane_ui::gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel,
 std::vector<kelvane_ui::gui::Event> key_press_events(const juce::KeyPress& press, bool repeat,
                                                      kelvane_ui::gui::Modifiers mods);
 
-// A key press as the window gets it at `now`, with the modifiers it carries:
-// the releases due before it, then the press; `held` tells a repeat from a
-// new press.
+// A key press as the window gets it, with the modifiers it carries, from the
+// key on the keyboard `code`: the press, or the repeat of a key held. A press
+// that no key on the keyboard made (none) has no release to wait for: it goes
+// down and up at once.
 std::vector<kelvane_ui::gui::Event> key_down_events(HeldKeys& held, const juce::KeyPress& press,
-                                                    HeldKeys::Clock::time_point now);
-// The releases of the keys let go that are due by `now` (all with `at_once`),
-// under the modifiers held now.
-std::vector<kelvane_ui::gui::Event> key_up_events(HeldKeys& held, kelvane_ui::gui::Modifiers mods,
-                                                  HeldKeys::Clock::time_point now,
-                                                  bool at_once = false);
+                                                    std::optional<unsigned int> code);
+// The release of the key on the keyboard `code`, under the modifiers held
+// now; nothing when it isn't held.
+std::vector<kelvane_ui::gui::Event> key_up_events(HeldKeys& held, unsigned int code,
+                                                  kelvane_ui::gui::Modifiers mods);
+// The releases of every held key (the keyboard went to another window).
+std::vector<kelvane_ui::gui::Event> all_keys_up(HeldKeys& held, kelvane_ui::gui::Modifiers mods);
 
 } // namespace gui_host::editor

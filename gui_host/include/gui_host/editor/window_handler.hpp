@@ -111,6 +111,11 @@ public:
     // One frame tick; never throws.
     Step tick();
 
+    // A moment on the GUI's input clock (seconds since the handler began).
+    double input_time(Clock::time_point at) const {
+        return std::chrono::duration<double>(at - started_).count();
+    }
+
     Size logical_size() const { return logical_size_; }
     bool needs_paint() const { return needs_paint_; }
     float pixels_per_point() const { return pixels_per_point_; }

@@ -165,6 +165,11 @@ struct PointerButtonEvent {
     PointerButton button = PointerButton::primary;
     bool pressed = true;
     Modifiers modifiers;
+    // When the button changed, in seconds on the input clock, as the window
+    // system stamped it: two clicks are a double-click by the time between
+    // them, however late the frames that take them come. None: the time of
+    // the frame that takes it.
+    std::optional<double> time;
 };
 // The pointer left the window.
 struct PointerGone {};
@@ -200,8 +205,11 @@ struct PointerState {
     std::array<bool, pointer_button_count> down{};
     std::array<bool, pointer_button_count> pressed{};  // went down this frame
     std::array<bool, pointer_button_count> released{}; // went up this frame
-    std::optional<Vec2> press_origin;                  // where the last press happened
-    double press_time = 0;                             // when, on the input clock
+    // This frame's primary press came within the double-click time and
+    // distance of the one before: the second press of a double-click.
+    bool double_pressed = false;
+    std::optional<Vec2> press_origin; // where the last press happened
+    double press_time = 0;            // when, on the input clock
 
     bool is_down(PointerButton b) const { return down[static_cast<int>(b)]; }
     bool went_down(PointerButton b) const { return pressed[static_cast<int>(b)]; }

@@ -1,0 +1,31 @@
+#pragma once
+
+// Key events as the X server sends them. The plug-in framework's X11 window
+// code is compiled with this file (cmake/kel_juce.cmake patches it in): it
+// asks the server to send a held key's repeats as presses alone, leaves out
+// the releases that belong to a key repeat where the server can't, and keeps
+// the key event it is handling here for the window glue, which knows a key
+// by the key on the keyboard (the X key code), never by the time between
+// events. Plain types only: the framework's source includes this.
+
+namespace gui_host::editor {
+
+struct XKey {
+    unsigned int keycode = 0; // the key on the keyboard
+    unsigned long time = 0;   // the server's time stamp, in milliseconds
+    bool pressed = false;
+};
+
+// A server without detectable key repeat repeats a held key as a release and
+// a press with the same time stamp and key code, sent together: the release
+// is part of a repeat when the event queued after it is that press.
+constexpr bool is_repeat_release(const XKey& release, const XKey* next) {
+    return !release.pressed && next != nullptr && next->pressed &&
+           next->keycode == release.keycode && next->time == release.time;
+}
+
+// The X key event that the framework's message thread is handling, null
+// outside one. Defined in the framework's window code.
+const XKey* current_x_key() noexcept;
+
+} // namespace gui_host::editor
