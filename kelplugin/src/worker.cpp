@@ -1,5 +1,6 @@
 #include "kelplugin/worker.hpp"
 
+#include "kelplugin/host_state.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/modules.hpp"
@@ -71,7 +72,7 @@ Worker::~Worker() {
 bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
     auto kept = read_kept({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!kept) {
-        log_line("Warning: The project's state didn't read: " + kept.error());
+        log_unread_state(kept.error());
         return false;
     }
     {
@@ -91,6 +92,16 @@ bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
     if (shared.engine_rate.load(std::memory_order_relaxed) > 0.0f)
         run_task(shared, false);
     return true;
+}
+
+bool apply_pending_state(Shared& shared) {
+    std::optional<std::vector<std::uint8_t>> loaded;
+    {
+        std::lock_guard guard(shared.loaded.lock);
+        loaded = std::move(shared.loaded.value);
+        shared.loaded.value.reset();
+    }
+    return loaded && apply_loaded(shared, *loaded);
 }
 
 void Worker::wake() {
@@ -126,13 +137,7 @@ void Worker::main(std::weak_ptr<Shared> weak) {
             run_task(*shared, false);
             built = true;
         }
-        std::optional<std::vector<std::uint8_t>> loaded;
-        {
-            std::lock_guard guard(shared->loaded.lock);
-            loaded = std::move(shared->loaded.value);
-            shared->loaded.value.reset();
-        }
-        if (loaded && apply_loaded(*shared, *loaded))
+        if (apply_pending_state(*shared))
             built = true;
         if ((requests & request_rebuild) && !built)
             run_task(*shared, false);

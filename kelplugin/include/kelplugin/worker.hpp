@@ -44,6 +44,9 @@ private:
 // Applies saved-state bytes the host loaded (already taken out of `loaded`);
 // answers false (and logs) when they do not read.
 bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes);
+// Takes the bytes the host loaded out of `loaded` and applies them: the
+// worker's step for loaded state. False when there were none or they did not read.
+bool apply_pending_state(Shared& shared);
 
 // check false: rebuild for the current engine rate. check true: rescan, and
 // rebuild only when something the playing patch uses changed.
