@@ -14,12 +14,12 @@ rovivev::Result<StateParts, std::string> split_state(std::span<const std::uint8_
         !std::equal(trailer_mark.begin(), trailer_mark.end(), blob.end() - mark))
         return StateParts{blob, {}};
 
-    std::uint64_t declared = 0;
-    const std::size_t at = blob.size() - mark - size_field;
-    for (std::size_t i = 0; i < size_field; ++i)
-        declared |= std::uint64_t{blob[at + i]} << (8 * i);
-    // Compared with what the blob holds, never summed: no size can wrap.
+    // What lies before the size field: the zero bytes, the private data and ours.
     const std::size_t room = blob.size() - mark - size_field;
+    std::uint64_t declared = 0;
+    for (std::size_t i = 0; i < size_field; ++i)
+        declared |= std::uint64_t{blob[room + i]} << (8 * i);
+    // Compared with what the blob holds, never summed: no size can wrap.
     if (room < zeros || declared > room - zeros)
         return rovivev::fail("the framework's trailer claims " + std::to_string(declared) +
                              " bytes of data, which the state's " + std::to_string(blob.size()) +
