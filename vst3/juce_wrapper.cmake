@@ -319,5 +319,24 @@ kel_patch_wrapper([==[
                 return stateRefused ? kResultFalse : kResultTrue;
 ]==])
 
+# A host's stream may give its bytes in pieces (a read returns fewer than asked).
+# The wrapper read every piece to the start of its buffer, so such a state came
+# out garbled and was refused, or longer than the stream with bytes never read.
+# Each piece now goes after the last, and never past the stream's size.
+kel_patch_wrapper([==[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+]==] [==[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+            {
+                const auto wanted = static_cast<int32> (block.getSize()) - len;
+
+                if (state->read (addBytesToPointer (block.getData(), len), wanted, &bytesRead) != kResultOk
+                     || bytesRead > wanted)
+                    break;
+            }
+]==])
+
 file(WRITE ${patched_dir}/wrapper.tmp "${wrapper_text}")
 file(COPY_FILE ${patched_dir}/wrapper.tmp ${client_copy}/VST3/juce_VST3_Wrapper.cpp ONLY_IF_DIFFERENT)
