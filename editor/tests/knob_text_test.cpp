@@ -63,7 +63,10 @@ TEST(legacy_panels_knob_text, dependencies_come_from_knobs_and_modes) {
     // The delay reads its range selector; without a stored setting its default.
     p.modules[1].modes = {6};
     EXPECT_EQ(knob_text(p, 2, 0, 127), "2.700s");
-    // The oscillator reads its fine tune in the shown variation.
+    // The oscillator reads its fine tune in the shown variation (a variation's
+    // value counts for a knob the module holds a value for).
+    for (const ParamSpec& knob : built_in("OscA").params)
+        p.modules[2].params.push_back(knob.default_);
     p.variations.resize(2);
     p.variations[1].params.push_back({3, 1, 127});
     EXPECT_EQ(knob_text(p, 3, 0, 76, 0), "+12 +0");
@@ -174,6 +177,7 @@ TEST(legacy_panels_knob_text, nested_composites_recurse) {
     p.modules = {ModuleInst{.kind = "composite/Outer", .id = 1}};
     ASSERT_NE(p.spec_of(p.modules[0]), nullptr);
     EXPECT_EQ(knob_text(p, 1, 0, 76), "+12 +0");
+    p.modules[0].params = {64, 64};
     p.variations.resize(1);
     p.variations[0].params.push_back({1, 1, 0});
     EXPECT_EQ(knob_text(p, 1, 0, 64), "+0 -50");

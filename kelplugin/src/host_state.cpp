@@ -148,42 +148,58 @@ double read_f64(json::Reader& in) {
     return v;
 }
 
-// {"f32": n} or {"i32": n} or {"bool": b}: the first that applies.
-std::optional<double> read_tagged(json::Reader& in) {
+// A tagged value: {"f32": n} or {"i32": n} or {"bool": b}, the first that
+// applies; when none does, why not.
+struct Tagged {
+    std::optional<double> value;
+    std::string why;
+};
+
+Tagged read_tagged(json::Reader& in) {
     static constexpr std::string_view keys[] = {"f32", "i32", "bool"};
     static constexpr json::Shape shape{"struct Tagged", "struct Tagged with 3 elements", keys};
     std::optional<double> f, i, b;
-    auto number = [&]() -> std::optional<double> {
+    std::string why;
+    // A member of the wrong kind is passed over; the first is remembered.
+    auto wrong = [&](std::size_t field, const char* wanted) {
+        const std::string_view text = in.skip();
+        if (why.empty())
+            why = "\"" + std::string(keys[field]) + "\" holds " + std::string(text) + ", not " +
+                  wanted;
+    };
+    auto number = [&](std::size_t field) -> std::optional<double> {
         if (in.peek() == json::Type::number)
             return read_f64(in);
-        in.skip();
+        wrong(field, "a number");
         return std::nullopt;
     };
     json::read_record(in, shape, [&](std::size_t field) {
         switch (field) {
         case 0:
-            f = number();
+            f = number(field);
             break;
         case 1:
-            i = number();
+            i = number(field);
             break;
         case 2:
             if (in.peek() == json::Type::boolean)
                 b = in.read_bool() ? 1.0 : 0.0;
             else
-                in.skip();
+                wrong(field, "true or false");
             break;
         }
     });
     if (f)
-        return f;
+        return {f, {}};
     if (i)
-        return i;
-    return b;
+        return {i, {}};
+    if (b)
+        return {b, {}};
+    return {std::nullopt, why.empty() ? "it holds none of \"f32\", \"i32\" and \"bool\"" : why};
 }
 
 struct Old {
-    std::map<std::string, std::optional<double>> params;
+    std::map<std::string, Tagged> params;
     std::map<std::string, std::string> fields;
 };
 
@@ -229,11 +245,18 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
         return std::nullopt;
 
     HostState state;
-    for (const auto& [name, value] : old->params) {
+    // A known value that doesn't read keeps the parameter as it is, and is
+    // named after the fields.
+    std::vector<std::pair<std::string, std::string>> unread_params;
+    for (const auto& [name, tagged] : old->params) {
         const OldParam* p = old_param(name);
-        if (p == nullptr || !value)
+        if (p == nullptr)
             continue;
-        double v = *value;
+        if (!tagged.value) {
+            unread_params.emplace_back(name, tagged.why);
+            continue;
+        }
+        double v = *tagged.value;
         if (p->written == OldParam::gain)
             v = 20.0 * std::log10(std::isnan(v) ? 0.000001 : std::max(v, 0.000001));
         state.params.emplace_back(p->id, v);
@@ -275,6 +298,7 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
         else
             state.dropped.emplace_back("editor-state", r.error().describe(it->second));
     }
+    state.dropped.insert(state.dropped.end(), unread_params.begin(), unread_params.end());
     std::string record = write_kept(kept, true);
     state.extra = std::vector<std::uint8_t>(record.begin(), record.end());
     return state;

@@ -130,6 +130,9 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
         parsed = std::move(p).value();
     }
     const Patch& patch = parsed.patch;
+    // A session still waiting for the worker (the host's, or the program's
+    // saved one) would be applied over the patch the user chose now.
+    shared.drop_waiting();
 
     shared.free_retired();
 

@@ -3,6 +3,7 @@
 #include "kelplugin/factory.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 namespace kelplugin {
 
@@ -73,6 +74,21 @@ std::vector<std::uint8_t> Shared::kept_bytes() const {
     k.play = play.saved();
     std::string text = write_kept(k);
     return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> Shared::bytes_to_save() const {
+    {
+        std::lock_guard guard(loaded.lock);
+        if (loaded.value && !loaded.value->empty())
+            return *loaded.value;
+    }
+    return kept_bytes();
+}
+
+void Shared::drop_waiting() {
+    std::optional<std::vector<std::uint8_t>> dropped; // freed once unlocked
+    std::lock_guard guard(loaded.lock);
+    dropped = std::exchange(loaded.value, std::nullopt);
 }
 
 void Shared::free_retired() {

@@ -69,7 +69,11 @@ Worker::~Worker() {
         thread_.join();
 }
 
-bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Puts a loaded record in place: the kept patch, the dials and the window
+// size. False (and logged) when it does not read.
+bool keep_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
     auto kept = read_kept({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!kept) {
         log_unread_state(kept.error());
@@ -89,19 +93,44 @@ bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
         shared.window[1].store(kept->window->height, std::memory_order_relaxed);
     }
     shared.changes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Builds for a record just put in place, once the instance has been reset.
+void build_loaded(Shared& shared) {
     if (shared.engine_rate.load(std::memory_order_relaxed) > 0.0f)
         run_task(shared, false);
+}
+
+} // namespace
+
+bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
+    if (!keep_loaded(shared, bytes))
+        return false;
+    build_loaded(shared);
     return true;
 }
 
 bool apply_pending_state(Shared& shared) {
+    // A loaded record leaves `loaded` only once it is in place, so a save
+    // meanwhile finds it in the one or the other; one that came in the
+    // meantime waits for the next pass.
     std::optional<std::vector<std::uint8_t>> loaded;
     {
         std::lock_guard guard(shared.loaded.lock);
-        loaded = std::move(shared.loaded.value);
-        shared.loaded.value.reset();
+        loaded = shared.loaded.value;
     }
-    return loaded && apply_loaded(shared, *loaded);
+    if (!loaded)
+        return false;
+    const bool kept = keep_loaded(shared, *loaded);
+    {
+        std::lock_guard guard(shared.loaded.lock);
+        if (shared.loaded.value == loaded)
+            shared.loaded.value.reset();
+    }
+    if (kept)
+        build_loaded(shared);
+    return kept;
 }
 
 void Worker::wake() {

@@ -97,11 +97,23 @@ TEST(EarlierState, ParametersConvert) {
         ASSERT_EQ(s->params.size(), 1u) << c.doc;
         EXPECT_EQ(s->params[0].first, c.id) << c.doc;
         EXPECT_NEAR(s->params[0].second, c.value, 1e-9) << c.doc;
+        EXPECT_TRUE(s->dropped.empty()) << c.doc;
     }
-    auto none =
-        from_earlier_state(bytes(R"({"params": {"gain": {"f32": null}, "other": {"f32": 1}}})"));
+    // A known value that doesn't read is left out and named with why, after
+    // the fields; an unknown name is passed over.
+    auto none = from_earlier_state(bytes(
+        R"({"params": {"gain": {"f32": null}, "other": {"f32": "x"}, "tempo": {"i32": "fast"},)"
+        R"( "run": {}}, "fields": {"play": "broken"}})"));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->params.empty());
+    const std::vector<std::pair<std::string, std::string>> dropped = {
+        {"gain", R"("f32" holds null, not a number)"},
+        {"run", R"(it holds none of "f32", "i32" and "bool")"},
+        {"tempo", R"("i32" holds "fast", not a number)"},
+    };
+    ASSERT_EQ(none->dropped.size(), 4u);
+    EXPECT_EQ(none->dropped[0].first, "play");
+    EXPECT_EQ(std::vector(none->dropped.begin() + 1, none->dropped.end()), dropped);
     auto ordered = from_earlier_state(bytes(
         R"({"params": {"tempo": {"i32": 90}, "gain": {"f32": 1}, "clock_sync": {"bool": true}}})"));
     ASSERT_EQ(ordered->params.size(), 3u);

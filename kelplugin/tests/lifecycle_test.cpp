@@ -1,9 +1,11 @@
+#include "kel_testing/temp_dir.hpp"
 #include "kel_testing/threads.hpp"
 #include "kel_testing/wait.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/modules.hpp"
+#include "kelplugin/patch_files.hpp"
 #include "kelplugin/worker.hpp"
 #include "support/fake_engine.hpp"
 
@@ -26,6 +28,11 @@ template <class F> bool eventually(F&& done) {
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
     return {s.begin(), s.end()};
+}
+
+std::string text_to_save(const Shared& shared) {
+    const std::vector<std::uint8_t> b = shared.bytes_to_save();
+    return {b.begin(), b.end()};
 }
 
 struct Publisher final : StatePublisher {
@@ -130,6 +137,70 @@ TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
                    std::string::npos &&
                publisher->count >= 2;
     }));
+}
+
+struct NoGestures final : host::Gestures {
+    void begin(std::uint32_t) override {}
+    void set(std::uint32_t, double) override {}
+    void end(std::uint32_t) override {}
+    bool standalone() const override { return false; }
+};
+
+// The start-up scan holds the worker while a session waits to be applied: a
+// save meanwhile finds the session as it came, and a patch the user loads
+// meanwhile replaces it for good.
+TEST(Lifecycle, ASessionWaitingForTheScanIsSavedAsItCameAndALoadReplacesIt) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    kel_test::TempDir data;
+    kel_test::ScopedEnv data_env{"KELVANE_DATA_DIR", data.path().string()};
+    struct Gate {
+        std::atomic<bool> entered{false}, open{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    module_hosts().faust_refresh = [gate](const std::filesystem::path&) {
+        gate->entered = true;
+        kel_testing::wait_until([&] { return gate->open.load(); });
+    };
+    struct Unhook {
+        ~Unhook() { module_hosts().faust_refresh = nullptr; }
+    } unhook;
+    struct Opener {
+        Gate& gate;
+        ~Opener() { gate.open = true; } // also when an assertion leaves early
+    } opener{*gate};
+
+    LOOKED = false;
+    KelParams params;
+    Shared& sh = *params.shared();
+    auto plugin = Kelvane::init(params, nullptr);
+    plugin->reset(params, 48000.0, 128);
+    ASSERT_TRUE(eventually([&] { return gate->entered.load(); }));
+    const std::string session =
+        R"({"patch":{"path":"/p/Session.json","bytes":[123,34,109,111,100,117,108,101,)"
+        R"(115,34,58,91,93,44,34,99,97,98,108,101,115,34,58,91,93,125]},)"
+        R"("play":{"patch":7,"variation":1,"dials":[[0.5]]}})";
+    plugin->load_state(bytes(session));
+    EXPECT_EQ(text_to_save(sh), session);
+
+    NoGestures gestures;
+    const std::string chosen = R"({"name": "Chosen", "modules": [], "cables": []})";
+    ASSERT_TRUE(load(params, sh, gestures,
+                     PatchFile{"/p/Chosen.json", bytes(chosen), false, std::nullopt}));
+    EXPECT_NE(text_to_save(sh).find("Chosen.json"), std::string::npos) << text_to_save(sh);
+
+    gate->open = true;
+    ASSERT_TRUE(eventually([] { return LOOKED.load(); }));
+    // The pass that scanned has ended once a later one takes this request.
+    sh.request(request_rebuild);
+    ASSERT_TRUE(eventually([&] { return sh.requests.load() == 0; }));
+    ASSERT_TRUE(sh.kept_file());
+    EXPECT_EQ(sh.kept_file()->path, "/p/Chosen.json");
+    {
+        std::lock_guard guard(sh.info.lock);
+        EXPECT_EQ(sh.info.value.name, "Chosen");
+    }
+    EXPECT_EQ(text_to_save(sh).find("Session.json"), std::string::npos) << text_to_save(sh);
 }
 
 TEST(Lifecycle, UnreadableStateIsLoggedAndChangesNothing) {

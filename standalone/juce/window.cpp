@@ -9,9 +9,15 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kelplugin::standalone::window {
@@ -26,6 +32,58 @@ extern "C" int log_x_error(Display*, XErrorEvent* e) {
     if (logged.fetch_add(1) < 5)
         log_line("X error " + std::to_string(static_cast<int>(e->error_code)) + " passed over");
     return 0;
+}
+
+// How the window's life ended, told by the first that knows: the window
+// thread when it returns, or Xlib when the connection to the display breaks.
+// Made once and never destroyed: a thread held in Xlib outlives the process's
+// static objects.
+class Ending {
+public:
+    static Ending& get() {
+        static Ending* const ending = new Ending;
+        return *ending;
+    }
+
+    struct Told {
+        WindowEnd end;
+        bool by_window_thread = false; // which then ends at once
+    };
+
+    void tell(WindowEnd end, bool by_window_thread) {
+        {
+            std::lock_guard guard(lock_);
+            if (!told_)
+                told_ = Told{std::move(end), by_window_thread};
+        }
+        changed_.notify_all();
+    }
+
+    Told wait() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return told_.has_value(); });
+        return *told_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::optional<Told> told_;
+};
+
+// Xlib calls this when the connection to the X server breaks (the server
+// ended, the window was killed, a forwarded session dropped), and ends the
+// process with status 1 should it return. It never returns: the thread that
+// met the break may hold Xlib's and the framework's locks, so it stays here
+// while the main thread saves the state and ends the program, as after any
+// fault of the window.
+extern "C" int on_display_lost(Display* display) {
+    const char* name = display != nullptr ? DisplayString(display) : nullptr;
+    Ending::get().tell({WindowEnd::fault, std::string("the connection to the X display ") +
+                                              (name != nullptr ? name : "") + " was lost"},
+                       false);
+    for (;;)
+        ::pause();
 }
 
 class MainWindow final : public juce::DocumentWindow, private juce::Timer, private WindowPort {
@@ -116,14 +174,17 @@ std::optional<std::string> Shell::cannot_open() {
 WindowEnd Shell::run(WindowRequest request) {
     if (auto problem = display_problem())
         return {WindowEnd::cannot_open, *problem};
-    WindowEnd end;
-    std::thread window([&] {
+    // The thread may stay held in Xlib after this returns, so it owns what it uses.
+    auto held = std::make_shared<WindowRequest>(std::move(request));
+    std::thread window([held] {
+        WindowEnd end;
         try {
             XSetErrorHandler(log_x_error);
+            XSetIOErrorHandler(on_display_lost);
             juce::ScopedJuceInitialiser_GUI framework;
             juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
             {
-                MainWindow main(request);
+                MainWindow main(*held);
                 juce::MessageManager::getInstance()->runDispatchLoop();
             }
         } catch (const std::exception& e) {
@@ -131,10 +192,16 @@ WindowEnd Shell::run(WindowRequest request) {
         } catch (...) {
             end = {WindowEnd::fault, "an unknown fault"};
         }
-        if (end.kind == WindowEnd::fault)
-            std::fprintf(stderr, "Kelvane Rivirav: the window stopped: %s\n", end.reason.c_str());
+        Ending::get().tell(std::move(end), true);
     });
-    window.join();
+    const auto [end, by_window_thread] = Ending::get().wait();
+    // A thread held by a lost display never ends; the process ends without it.
+    if (by_window_thread)
+        window.join();
+    else
+        window.detach();
+    if (end.kind == WindowEnd::fault)
+        std::fprintf(stderr, "Kelvane Rivirav: the window stopped: %s\n", end.reason.c_str());
     return end;
 }
 

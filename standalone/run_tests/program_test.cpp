@@ -1,7 +1,8 @@
 // The real program under the test's X display, on ALSA PCMs from a test
 // configuration: start-up, sound from a computer key, the watchdog, the
-// window size kept across runs, and the refusals without a display or with a
-// bad command line. The PCMs run unpaced, so each run stops as soon as it has
+// window size kept across runs, every way it ends (closed, signals, a lost
+// display) with its dialogs, the saved session while a script compiles at
+// start-up, and the refusals without a display or with a bad command line. The PCMs run unpaced, so each run stops as soon as it has
 // its answer.
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +78,10 @@ int ignore_x_error(Display*, XErrorEvent*) {
 }
 
 struct X {
-    Display* d = (XSetErrorHandler(ignore_x_error), XOpenDisplay(nullptr));
+    // The test's display, or the one named.
+    explicit X(const char* name = nullptr)
+        : d((XSetErrorHandler(ignore_x_error), XOpenDisplay(name))) {}
+    Display* d;
     // The framework only looks these atoms up; without a window manager
     // nothing has made them yet, so they are made before the program starts.
     const Atom protocols = d ? XInternAtom(d, "WM_PROTOCOLS", False) : 0;
@@ -282,6 +287,83 @@ struct Program : ::testing::Test {
         return status;
     }
 
+    // Clicks the title bar's load icon until the stand-in dialog runs; xdotool
+    // works on `display` when one is named. The icon sits 19 points left of
+    // the patch well's right end; a click while the dialog is being asked for
+    // does nothing more.
+    bool open_load_dialog(X& x, Window w, const kel_testing::StandInDialog& waiting,
+                          const std::string& display = "") {
+        const int width = x.size(w).first;
+        const int well = std::min(width - 854, 420);
+        const std::string click = (display.empty() ? "" : "DISPLAY=" + display + " ") +
+                                  "xdotool mousemove --window " + std::to_string(w) + " " +
+                                  std::to_string((width + 50 + well) / 2 - 19) + " 33 click 1";
+        return wait_until([&] {
+            std::system(click.c_str());
+            return wait_until([&] { return waiting.dialog().has_value(); }, 2000ms);
+        });
+    }
+
+    // The stand-in libfaust in place of the real one, and a script in the
+    // modules folder: each compile first counts itself, then waits until the
+    // file `gate` exists. False when the stand-in wasn't built.
+    fs::path gate = dir / "gate";
+    fs::path script = data / "modules" / "Slow.dsp";
+    bool slow_scripts() {
+#ifdef KEL_FAUST_STUB
+        fs::create_directories(dir / "faust" / "bin");
+        fs::create_directories(dir / "faust" / "lib");
+        fs::create_symlink(KEL_FAUST_STUB, dir / "faust" / "lib" / "libfaust.so");
+        env["FAUST"] = (dir / "faust" / "bin" / "faust").string();
+        env["FAUST_STUB_GATE"] = gate.string();
+        fs::create_directories(script.parent_path());
+        std::ofstream(script) << "process = _;\n";
+        return true;
+#else
+        return false;
+#endif
+    }
+    // How many compiles have begun.
+    int compiles() {
+        const std::string text = read_file(gate.string() + ".compiles");
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+    // Once the start-up scan has compiled the script: a change of it compiles
+    // it again, which happens only after the pass of the worker that scanned
+    // and applied the saved state.
+    bool scanned_and_applied() {
+        if (!wait_until([&] { return compiles() >= 1; }))
+            return false;
+        const int before = compiles();
+        std::ofstream(script) << "process = *(0.5);\n";
+        return wait_until([&] { return compiles() > before; });
+    }
+
+    // "standalone.json" holding a session whose kept patch is `name`.json
+    // with an empty patch, and its dials.
+    void save_session(const std::string& name) {
+        const std::string text = R"({"modules":[],"cables":[]})";
+        std::string bytes;
+        for (const char c : text)
+            bytes += (bytes.empty() ? "" : ",") + std::to_string(static_cast<int>(c));
+        std::ofstream(data / "standalone.json")
+            << R"({"fields":{"patch":"{\"path\":\")" << (dir / (name + ".json")).string()
+            << R"(\",\"bytes\":[)" << bytes
+            << R"(]}","play":"{\"patch\":7,\"variation\":2,\"dials\":[[0.25]]}"},)"
+            << R"("params":{},"version":"1.2.0"})";
+    }
+    // The path of the kept patch in "standalone.json", with the play state's
+    // dials when they came through.
+    std::string saved_patch() {
+        const std::string state = read_file(data / "standalone.json");
+        const std::string key = R"(\"path\":\")";
+        const auto at = state.find(key);
+        if (at == std::string::npos)
+            return "none in " + state;
+        const auto end = state.find('\\', at + key.size());
+        return state.substr(at + key.size(), end - at - key.size());
+    }
+
     // Another process of this program with this test's data folder: the one
     // a restart started.
     std::optional<pid_t> restarted(pid_t old) {
@@ -385,9 +467,9 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
     bool sounding = false;
     const auto end = Clock::now() + kel_testing::wait_deadline;
     while (!sounding && Clock::now() < end) {
-        std::system(("xdotool keyup a mousemove --window " + id +
-                     " 600 500 click 1 sleep 0.3 keydown a")
-                        .c_str());
+        std::system(
+            ("xdotool keyup a mousemove --window " + id + " 600 500 click 1 sleep 0.3 keydown a")
+                .c_str());
         sounding = wait_until([&] { return !silent_now(); }, 3s);
     }
     ASSERT_TRUE(sounding);
@@ -395,9 +477,8 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
     const Window other = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 0, 0, 200, 100, 0, 0, 0);
     XMapWindow(x.d, other);
     XSync(x.d, False);
-    std::system(("xdotool sleep 0.3 windowfocus " + std::to_string(other) +
-                 " sleep 0.5 keyup a")
-                    .c_str());
+    std::system(
+        ("xdotool sleep 0.3 windowfocus " + std::to_string(other) + " sleep 0.5 keyup a").c_str());
     EXPECT_TRUE(wait_until(silent_now)) << "the note still sounds";
     XDestroyWindow(x.d, other);
     XSync(x.d, False);
@@ -506,52 +587,261 @@ TEST_F(Program, ARestartThatCannotStartItsFileSavesAndEnds) {
     EXPECT_FALSE(restarted(r.pid));
 }
 
-// A file dialog open when the program ends, by SIGTERM or by closing its
-// window, ends with it: the patch browser's "Load a patch" and the settings
-// card's modules folder.
+// A file dialog open when the program ends, by a signal or by closing its
+// window, ends with it, and the state is saved: the patch browser's "Load a
+// patch" and the settings card's modules folder. SIGHUP is a closed terminal.
 TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
     SKIP_WITHOUT_DISPLAY();
     const fs::path bin = dir / "bin";
     env["PATH"] = bin.string() + ":" + env["PATH"];
     X x;
-    for (const bool by_signal : {true, false}) {
-        SCOPED_TRACE(by_signal ? "SIGTERM" : "window closed");
+    const struct {
+        const char* road;
+        int signal; // 0: the window is closed
+        const char* said;
+    } roads[] = {
+        {"SIGTERM", SIGTERM, "Asked to end by SIGTERM; the state is saved and the program ends"},
+        {"SIGHUP", SIGHUP, "Asked to end by SIGHUP; the state is saved and the program ends"},
+        {"window closed", 0, nullptr},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
         fs::remove(log);
-        const kel_testing::StandInDialog waiting{dir / (by_signal ? "signal" : "close")};
+        fs::remove(data / "standalone.json");
+        const kel_testing::StandInDialog waiting{dir / road.road};
         waiting.install(bin, "zenity");
         Launched r;
         const auto w = open_on(x, "Kel Null Out", r);
         ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
-        const auto [width, height] = x.size(*w);
-        const std::string id = std::to_string(*w);
-        // The load icon sits 19 points left of the patch well's right end; the
-        // modules folder's "Choose…" in the settings card's right column. A
-        // click while the dialog is being asked for does nothing more.
-        const int well = std::min(width - 854, 420);
-        const std::string load = std::to_string((width + 50 + well) / 2 - 19) + " 33";
-        const std::string choose = std::to_string((width + 1040) / 2 - 24 - 42) + " " +
-                                   std::to_string((height - 480) / 2 + 46 + 22 + 14);
-        ASSERT_TRUE(kel_testing::wait_until([&] {
-            if (by_signal)
-                std::system(("xdotool mousemove --window " + id + " " + load + " click 1").c_str());
-            else
+        if (road.signal != 0) {
+            ASSERT_TRUE(open_load_dialog(x, *w, waiting)) << read_file(log);
+        } else {
+            // The modules folder's "Choose…" in the settings card's right column.
+            const auto [width, height] = x.size(*w);
+            const std::string id = std::to_string(*w);
+            const std::string choose = std::to_string((width + 1040) / 2 - 24 - 42) + " " +
+                                       std::to_string((height - 480) / 2 + 46 + 22 + 14);
+            ASSERT_TRUE(kel_testing::wait_until([&] {
                 std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
                              " 33 click 1 sleep 0.5 mousemove --window " + id + " " + choose +
                              " click 1")
                                 .c_str());
-            return kel_testing::wait_until([&] { return waiting.dialog().has_value(); }, 2000ms);
-        })) << read_file(log);
+                return kel_testing::wait_until([&] { return waiting.dialog().has_value(); },
+                                               2000ms);
+            })) << read_file(log);
+        }
         const pid_t dialog = *waiting.dialog();
         const pid_t helper = *waiting.helper();
-        if (by_signal)
-            ::kill(r.pid, SIGTERM);
+        if (road.signal != 0)
+            ::kill(r.pid, road.signal);
         else
             x.close(*w);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_TRUE(fs::exists(data / "standalone.json"));
+        if (road.said != nullptr) {
+            EXPECT_TRUE(log_has(road.said)) << read_file(log);
+        }
         EXPECT_TRUE(kel_testing::wait_until([&] {
             return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
         })) << "the dialog outlived the program";
     }
+}
+
+// An X server of the test's own, which it may end: the shared one serves the
+// other tests. Its display's name is empty when none could start.
+struct OwnServer {
+    pid_t pid = -1;
+    std::string display;
+
+    OwnServer() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&fa, ends[1], 3);
+        char* argv[] = {const_cast<char*>("Xvfb"),
+                        const_cast<char*>("-displayfd"),
+                        const_cast<char*>("3"),
+                        const_cast<char*>("-screen"),
+                        const_cast<char*>("0"),
+                        const_cast<char*>("1920x1200x24"),
+                        const_cast<char*>("-nolisten"),
+                        const_cast<char*>("tcp"),
+                        nullptr};
+        if (posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(ends[1]);
+        // It writes its display's number once it serves.
+        std::string number;
+        char c = 0;
+        while (pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ends[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+    ~OwnServer() { end(); }
+    void end() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+};
+
+// The display goes away under the running program, with a dialog open: its
+// window killed (what an X server that ends, a dropped forwarded session or a
+// closed remote desktop does to it too), or its X server ended. It saves the
+// state, ends the dialog, says so and ends with status 0.
+TEST_F(Program, LosingTheDisplaySavesEndsTheDialogAndEndsWithZero) {
+    SKIP_WITHOUT_DISPLAY();
+    const fs::path bin = dir / "bin";
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    use_output("Kel Null Out");
+    for (const bool server_ends : {false, true}) {
+        SCOPED_TRACE(server_ends ? "the X server ends" : "the window is killed");
+        fs::remove(log);
+        fs::remove(data / "standalone.json");
+        std::optional<OwnServer> own;
+        std::string display; // the test's own when empty
+        if (server_ends) {
+            own.emplace();
+            ASSERT_FALSE(own->display.empty()) << "no X server of the test's own started";
+            display = own->display;
+            env["DISPLAY"] = display;
+        }
+        const kel_testing::StandInDialog waiting{dir / (server_ends ? "server" : "killed")};
+        waiting.install(bin, "zenity");
+        Launched r;
+        std::optional<Window> w;
+        {
+            // The test's own connection goes before the server does.
+            X x(server_ends ? display.c_str() : nullptr);
+            r = start();
+            w = x.wait_for(r.pid);
+            ASSERT_TRUE(w) << read_file(r.err);
+            ASSERT_TRUE(wait_until([&] { return log_has("Started with"); })) << read_file(log);
+            ASSERT_TRUE(open_load_dialog(x, *w, waiting, display)) << read_file(log);
+        }
+        const pid_t dialog = *waiting.dialog();
+        const pid_t helper = *waiting.helper();
+        if (server_ends)
+            own->end();
+        else
+            std::system(("xdotool windowkill " + std::to_string(*w)).c_str());
+        EXPECT_EQ(finish(), 0) << read_file(r.err) << read_file(log);
+        EXPECT_TRUE(fs::exists(data / "standalone.json"));
+        EXPECT_TRUE(log_has("The window stopped by a fault: the connection to the X display "))
+            << read_file(log);
+        EXPECT_NE(read_file(r.err).find("Kelvane Rivirav: the window stopped: the connection to "
+                                        "the X display "),
+                  std::string::npos)
+            << read_file(r.err);
+        EXPECT_TRUE(kel_testing::wait_until([&] {
+            return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
+        })) << "the dialog outlived the program";
+        env["DISPLAY"] = std::getenv("DISPLAY");
+    }
+}
+
+// The start-up scan compiles a slow script while the saved session waits to
+// be applied: closing the program then saves the session as it came, and the
+// next start, whose scan ends, has it and keeps it.
+TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!slow_scripts())
+        GTEST_SKIP() << "no stand-in libfaust";
+    save_session("Session");
+    const std::string session = (dir / "Session.json").string();
+    X x;
+    for (const bool scan_ends : {false, true}) {
+        SCOPED_TRACE(scan_ends ? "the scan ends" : "the scan still runs");
+        fs::remove(gate.string() + ".compiles");
+        if (scan_ends)
+            std::ofstream(gate) << "open\n";
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        if (scan_ends)
+            ASSERT_TRUE(scanned_and_applied());
+        else
+            ASSERT_TRUE(wait_until([&] { return compiles() >= 1; }));
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_EQ(saved_patch(), session);
+        // Once applied, the dials are the engine's.
+        if (!scan_ends) {
+            EXPECT_NE(read_file(data / "standalone.json")
+                          .find(R"("play":"{\"patch\":7,\"variation\":2,\"dials\":[[0.25,)"),
+                      std::string::npos)
+                << read_file(data / "standalone.json");
+        }
+    }
+}
+
+// A patch the user loads while the start-up scan compiles a slow script, and
+// the saved session waits: it plays at once and stays once the scan has
+// ended, and the session is not applied over it.
+TEST_F(Program, APatchLoadedWhileAScriptCompilesStays) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!slow_scripts())
+        GTEST_SKIP() << "no stand-in libfaust";
+    save_session("Session");
+    // The chosen patch sounds by itself: a saw in the effects area.
+    const fs::path chosen = dir / "Chosen.json";
+    std::ofstream(chosen) << R"({"name":"Chosen","modules":[)"
+                             R"({"kind":"kel/VCO","id":1,"area":"fx","params":[0,0,0,1,0.5,0]},)"
+                             R"({"kind":"kel/Out","id":2,"area":"fx","params":[0,1,0]}],)"
+                             R"("cables":[{"from":1,"from_port":2,"to":2,"to_port":0},)"
+                             R"({"from":1,"from_port":2,"to":2,"to_port":1}]})";
+    // The load dialog answers with it at once.
+    const fs::path bin = dir / "bin";
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << chosen.string() << "'\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel File Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(wait_until([&] { return compiles() >= 1; }));
+    // Loaded while the scan waits: it plays.
+    const int width = x.size(*w).first;
+    const std::string load = "xdotool mousemove --window " + std::to_string(*w) + " " +
+                             std::to_string((width + 50 + std::min(width - 854, 420)) / 2 - 19) +
+                             " 33 click 1";
+    // Only new samples are read.
+    std::uintmax_t seen = 0;
+    auto sounds = [&] {
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(seen));
+        char buf[1 << 16];
+        while (in.read(buf, sizeof buf).gcount() > 0) {
+            const auto n = static_cast<std::size_t>(in.gcount());
+            seen += n;
+            if (std::string_view(buf, n).find_first_not_of('\0') != std::string_view::npos)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        std::system(load.c_str());
+        return wait_until(sounds, 3s);
+    })) << read_file(log);
+    EXPECT_EQ(compiles(), 1) << "the scan ended before the load";
+
+    std::ofstream(gate) << "open\n";
+    ASSERT_TRUE(scanned_and_applied());
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_EQ(saved_patch(), chosen.string());
 }
 
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
@@ -576,14 +866,18 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
               "Kelvane Rivirav: Kelvane Rivirav doesn't know --verbose: it takes --server and "
               "--library.\n");
 
-    // A dialog that waits for the user ends with the program on SIGTERM.
-    std::ofstream(bin / "zenity") << "#!/bin/sh\nexec sleep 60\n";
-    r = start({"--verbose"});
-    ASSERT_TRUE(wait_until([&] { return !read_file(r.err).empty(); }));
-    // SIGTERM once the dialog has started.
-    ASSERT_TRUE(wait_until([&] { return has_child(r.pid); }));
-    ::kill(r.pid, SIGTERM);
-    EXPECT_EQ(finish(), 2);
+    // A dialog that waits for the user ends with the program on SIGTERM, and
+    // on SIGHUP (its terminal closed). The search path holds only the
+    // stand-ins, so the waiting one names its program in full.
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nexec /bin/sleep 60\n";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        r = start({"--verbose"});
+        ASSERT_TRUE(wait_until([&] { return !read_file(r.err).empty(); }));
+        // The signal once the dialog has started.
+        ASSERT_TRUE(wait_until([&] { return has_child(r.pid); }));
+        ::kill(r.pid, signal);
+        EXPECT_EQ(finish(), 2) << signal;
+    }
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "kelplugin/standalone/choose.hpp"
 #include "kelplugin/standalone/command_line.hpp"
 #include "kelplugin/standalone/restart.hpp"
+#include "kelplugin/standalone/signals.hpp"
 #include "kelplugin/standalone/state_file.hpp"
 #include "kelplugin/standalone/watchdog.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -105,15 +108,22 @@ void main(int argc, char** argv, Platform& platform) {
         end_process(1);
     }
     stop_devices();
-    end_process(shut_down(end, *params));
+    end_process(shut_down(end, *params, close_signal()));
 }
 
-int shut_down(const WindowEnd& end, const KelParams& params) {
+int shut_down(const WindowEnd& end, const KelParams& params, int signal) {
     save_state(params);
+    constexpr std::string_view ends = "; the state is saved and the program ends";
     // A fault of the window ends the program as closing it does.
     if (end.kind == WindowEnd::fault)
-        log_line("The window stopped by a fault: " + end.reason +
-                 "; the state is saved and the program ends");
+        log_line("The window stopped by a fault: " + end.reason + std::string(ends));
+    else if (signal != 0) {
+        const char* name = ::sigabbrev_np(signal);
+        log_line(
+            "Asked to end by " +
+            (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal)) +
+            std::string(ends));
+    }
     return 0;
 }
 

@@ -7,11 +7,15 @@ namespace kelplugin::standalone {
 
 namespace {
 
-std::atomic<bool> asked{false};
+std::atomic<int> asked{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
-extern "C" void on_signal(int) {
-    asked.store(true);
+extern "C" void on_signal(int signal) {
+    int none = 0;
+    asked.compare_exchange_strong(none, signal);
 }
+
+extern "C" void pass_over(int) {}
 
 } // namespace
 
@@ -19,11 +23,23 @@ void close_on_signals() {
     struct sigaction a {};
     a.sa_handler = on_signal;
     sigemptyset(&a.sa_mask);
-    sigaction(SIGINT, &a, nullptr);
-    sigaction(SIGTERM, &a, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &a, nullptr);
+    // A closed terminal may take the pipe the log goes to with it: writing
+    // then fails instead of ending the program before it saves. A handler
+    // rather than ignoring the signal, so the programs it starts get the
+    // default back.
+    struct sigaction pass {};
+    pass.sa_handler = pass_over;
+    sigemptyset(&pass.sa_mask);
+    sigaction(SIGPIPE, &pass, nullptr);
 }
 
 bool asked_to_close() {
+    return asked.load() != 0;
+}
+
+int close_signal() {
     return asked.load();
 }
 

@@ -69,37 +69,57 @@ std::string kept_as(const std::optional<fs::path>& aside) {
     return aside ? " The file is kept as " + aside->string() + "." : "";
 }
 
-// What a field of the file holds, in the window's words.
-std::string field_words(const std::string& field) {
-    if (field == "play")
-        return "variation dials";
-    if (field == "editor-state")
-        return "window size";
-    return field;
+// What a field or parameter of the file holds, in the window's words.
+struct Noun {
+    std::string words;
+    bool plural = false;
+};
+
+Noun noun_of(const std::string& field) {
+    static const std::pair<std::string_view, Noun> named[] = {
+        {"play", {"variation dials", true}},
+        {"editor-state", {"window size"}},
+        {"gain", {"output level"}},
+        {"mpe", {"MPE switch"}},
+        {"variation", {"active variation"}},
+        {"run", {"Run switch"}},
+        {"sync_daw", {"Sync to DAW switch"}},
+        {"clock_sync", {"All clocks on master switch"}},
+        {"g2_rate", {"Engine at 96 kHz switch"}},
+    };
+    for (const auto& [name, noun] : named)
+        if (name == field)
+            return noun;
+    if (field.starts_with("morph"))
+        return {"Macro " + field.substr(5) + " knob"};
+    return {field}; // "patch", "tempo"
 }
 
 std::string unread_notice(const std::optional<fs::path>& aside) {
     return "The last session couldn't be read, so it starts afresh." + kept_as(aside);
 }
 
-// Names what was left out when the rest of the file was restored.
+// Names what was left out when the rest of the file was restored; the verb
+// goes with what it names.
 std::string dropped_notice(const std::vector<std::string>& fields,
                            const std::optional<fs::path>& aside) {
     std::string named;
+    bool plural = fields.size() > 1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             named += i + 1 == fields.size() ? " and " : ", ";
-        named += field_words(fields[i]);
+        const Noun noun = noun_of(fields[i]);
+        named += noun.words;
+        plural = plural || noun.plural;
     }
-    return "The last session's " + named + " couldn't be read and " +
-           (fields.size() == 1 ? "was" : "were") + " left out; the rest is restored." +
-           kept_as(aside);
+    return "The last session's " + named + " couldn't be read and " + (plural ? "were" : "was") +
+           " left out; the rest is restored." + kept_as(aside);
 }
 
 } // namespace
 
 std::string state_of(const KelParams& params) {
-    const std::vector<std::uint8_t> kept = params.shared()->kept_bytes();
+    const std::vector<std::uint8_t> kept = params.shared()->bytes_to_save();
     return to_earlier_state(params, kept);
 }
 

@@ -1,6 +1,6 @@
 // How the program ends besides a plain close: a window that stopped by a
-// fault, and a restart that cannot start the program's file. Both save the
-// state, end with status 0 and say why in the log.
+// fault, a signal, and a restart that cannot start the program's file. Each
+// saves the state, ends with status 0 and says why in the log.
 #include "kelplugin/standalone/app.hpp"
 #include "kelplugin/standalone/restart.hpp"
 
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -22,19 +23,31 @@ struct Ending : ::testing::Test {
     fs::path state() const { return data.path() / "standalone.json"; }
 };
 
-TEST_F(Ending, AWindowFaultSavesAndEndsWithStatusZero) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(shut_down({WindowEnd::fault, "a test fault"}, params), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "The window stopped by a fault: a test fault; the state is saved and the program "
-              "ends\n");
-    EXPECT_TRUE(fs::exists(state()));
-
-    fs::remove(state());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(shut_down({WindowEnd::closed, ""}, params), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(fs::exists(state()));
+TEST_F(Ending, EveryEndSavesAndEndsWithStatusZeroSayingWhy) {
+    const struct {
+        WindowEnd end;
+        int signal;
+        std::string said;
+    } cases[] = {
+        {{WindowEnd::fault, "a test fault"},
+         0,
+         "The window stopped by a fault: a test fault; the state is saved and the program ends\n"},
+        {{WindowEnd::closed, ""}, 0, ""},
+        {{WindowEnd::closed, ""},
+         SIGHUP,
+         "Asked to end by SIGHUP; the state is saved and the program ends\n"},
+        {{WindowEnd::closed, ""},
+         SIGTERM,
+         "Asked to end by SIGTERM; the state is saved and the program ends\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove(state());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(shut_down(c.end, params, c.signal), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_TRUE(fs::exists(state()));
+    }
 }
 
 TEST_F(Ending, ARestartThatCannotStartTheProgramSaysWhyAndSaves) {

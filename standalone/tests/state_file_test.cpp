@@ -129,6 +129,24 @@ TEST_F(StateFile, LowGainReadsAsTheFloorAndOtherFilesChangeNothing) {
     EXPECT_EQ(r.shared()->window[0].load(), 0u);
 }
 
+// A session restored but not yet applied when the program ends (the worker
+// still scans the modules folder) is saved as it came, never as no patch.
+TEST_F(StateFile, ASessionNotYetAppliedIsSavedAsItCame) {
+    const std::string patch =
+        R"({\"path\":\"/p/Session.json\",\"bytes\":[123,125],\"edited\":true})";
+    const std::string play = R"({\"patch\":7,\"variation\":1,\"dials\":[[0.5]]})";
+    write(R"({"fields":{"patch":")" + patch + R"(","play":")" + play +
+          R"("},"params":{},"version":"1.2.0"})");
+    KelParams p;
+    EXPECT_FALSE(restore(p, dir));
+    save_state(p, dir);
+    const std::string saved = read();
+    EXPECT_NE(saved.find(R"("patch":")" + patch + R"(")"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("play":"{\"patch\":7,\"variation\":1,\"dials\":[[0.5,)"),
+              std::string::npos)
+        << saved;
+}
+
 // A file cut short, or one whose patch doesn't read, is kept aside before the
 // next save writes over it, and the window is told where.
 TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
@@ -154,26 +172,46 @@ TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
         kept << in.rdbuf();
         EXPECT_EQ(kept.str(), text);
     }
-    // What did read still applies, and the notice names what was left out.
+    // What did read still applies, and the notice names what was left out, a
+    // value that doesn't read as well as a field, the verb going with its
+    // nouns; the log says why.
     const struct {
-        std::string fields;
+        std::string fields, params;
         const char* named;
+        const char* logged;
     } parts[] = {
-        {R"("patch":"{\"path\":")", "The last session's patch couldn't be read and was left out"},
-        {R"("editor-state":"{\"size\":[1]}","patch":"{\"path\":")",
-         "The last session's patch and window size couldn't be read and were left out"},
+        {R"("patch":"{\"path\":")", "",
+         "The last session's patch couldn't be read and was left out",
+         R"(Warning: The app's saved "patch" didn't read and is left out: )"},
+        {R"("editor-state":"{\"size\":[1]}","patch":"{\"path\":")", "",
+         "The last session's patch and window size couldn't be read and were left out",
+         R"(Warning: The app's saved "editor-state" didn't read)"},
+        {R"("play":"[]")", "",
+         "The last session's variation dials couldn't be read and were left out",
+         R"(Warning: The app's saved "play" didn't read)"},
+        {"", R"("run":{"bool":true},"tempo":{"i32":"fast"},)",
+         "The last session's tempo couldn't be read and was left out",
+         R"(Warning: The app's saved "tempo" didn't read and is left out: "i32" holds "fast", not a number)"},
+        {R"("patch":"{\"path\":")", R"("morph3":{"f32":"high"},)",
+         "The last session's patch and Macro 3 knob couldn't be read and were left out",
+         R"(Warning: The app's saved "morph3" didn't read)"},
     };
     for (const auto& part : parts) {
-        SCOPED_TRACE(part.fields);
-        write(R"({"fields":{)" + part.fields +
-              R"(},"params":{"tempo":{"i32":91}},"version":"1.2.0"})");
+        SCOPED_TRACE(part.fields + part.params);
+        write(R"({"fields":{)" + part.fields + R"(},"params":{)" + part.params +
+              R"("variation":{"i32":3}},"version":"1.2.0"})");
         KelParams q;
+        q.set_plain(5, 133.0);
+        ::testing::internal::CaptureStderr();
         const auto notice = restore(q, dir);
-        EXPECT_EQ(*q.get_plain(5), 91.0);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(*q.get_plain(3), 3.0);
+        EXPECT_EQ(*q.get_plain(5), 133.0); // a tempo that doesn't read stays as it was
         ASSERT_TRUE(notice);
         EXPECT_NE(notice->find(part.named), std::string::npos) << *notice;
         EXPECT_NE(notice->find("the rest is restored"), std::string::npos) << *notice;
         EXPECT_EQ(notice->find("afresh"), std::string::npos) << *notice;
+        EXPECT_NE(log.find(part.logged), std::string::npos) << log;
     }
     // A sound file gives no notice.
     save_state(source, dir);

@@ -166,18 +166,8 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 }
 
 void Processor::getStateInformation(juce::MemoryBlock& dest) {
-    // State the host loaded and the worker has not applied yet is saved as it
-    // came; otherwise the record is made now, so a save right after an edit
-    // keeps the edit.
-    std::vector<std::uint8_t> extra;
-    {
-        Shared& sh = *params_.shared();
-        std::lock_guard guard(sh.loaded.lock);
-        if (sh.loaded.value)
-            extra = *sh.loaded.value;
-    }
-    if (extra.empty())
-        extra = params_.shared()->kept_bytes();
+    // The record is made now, so a save right after an edit keeps the edit.
+    const std::vector<std::uint8_t> extra = params_.shared()->bytes_to_save();
     auto blob = write_envelope(params_, extra);
     dest.append(blob.data(), blob.size());
 }

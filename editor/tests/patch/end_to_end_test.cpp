@@ -8,6 +8,7 @@
 #include "kelplugin/editor/patch/view.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/modules.hpp"
+#include "kelplugin/params.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "rovivev/lights.hpp"
 #include "rovivev/manifest.hpp"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
+#include <string>
+#include <utility>
 
 using namespace kelplugin::editor::patch;
 
@@ -53,6 +57,18 @@ struct Gestures final : kelplugin::host::Gestures {
     void end(std::uint32_t) override {}
     bool standalone() const override { return true; }
 };
+
+// Loads the patch file as the "Load a patch" dialog's answer is, plays a
+// block and shows the patch in the view.
+void load(Instance& in, PatchView& v, const std::filesystem::path& file) {
+    Gestures gestures(in.params);
+    in.block();
+    auto loaded = kelplugin::load_patch(in.params, in.shared(), gestures, file);
+    ASSERT_TRUE(loaded) << loaded.error();
+    in.block();
+    v.tick(in.params, in.shared());
+    ASSERT_TRUE(v.patch);
+}
 
 } // namespace
 
@@ -127,14 +143,8 @@ TEST(EndToEnd, AKnobTheFileLeftOutPlaysWhenTurned) {
                             << R"(], "cables": []})";
 
         Instance in;
-        Gestures gestures(in.params);
-        in.block();
-        auto loaded = kelplugin::load_patch(in.params, in.shared(), gestures, file);
-        ASSERT_TRUE(loaded) << loaded.error();
-        in.block();
         PatchView v;
-        v.tick(in.params, in.shared());
-        ASSERT_TRUE(v.patch);
+        ASSERT_NO_FATAL_FAILURE(load(in, v, file));
         ASSERT_EQ(v.patch->name, "Left out");
         std::shared_ptr<const rovivev::Lights> lights = in.shared().lights();
         ASSERT_NE(lights, nullptr);
@@ -151,4 +161,76 @@ TEST(EndToEnd, AKnobTheFileLeftOutPlaysWhenTurned) {
         EXPECT_TRUE(c.plays(after)) << "before " << before << ", after " << after;
         EXPECT_FALSE(c.plays(before));
     }
+}
+
+// A variation's entry for a knob its module holds no value for is skipped in
+// every variation: such a knob shows and plays its kind's default in each one,
+// through loading, playing, switching variations and back, turning the knob in
+// one variation and a rebuild.
+TEST(EndToEnd, AKnobShowsTheValueThatPlaysInEveryVariation) {
+    kel_test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "skipped.json";
+    std::ofstream(file) << R"({"name": "Skipped", "modules": [
+        {"kind": "custom/Constant", "id": 1, "area": "fx"},
+        {"kind": "custom/Out2", "id": 257, "area": "fx"}],
+      "cables": [{"from": 1, "from_port": 0, "to": 257, "to_port": 0},
+                 {"from": 1, "from_port": 0, "to": 257, "to_port": 1}],
+      "variations": [{"params": [[1, 0, 0.25]]}, {"params": [[1, 0, 0.5]]}],
+      "active_variation": 0})";
+
+    Instance in;
+    PatchView v;
+    ASSERT_NO_FATAL_FAILURE(load(in, v, file));
+    ASSERT_EQ(v.patch->name, "Skipped");
+
+    const std::uint32_t variation_id = kelplugin::param_descs()[kelplugin::p_variation].id;
+    // Plays variation `n` (counting from 1) for a block; the value the knob
+    // shows there and the constant's output.
+    auto play = [&](int n) {
+        in.params.set_plain(variation_id, n);
+        in.block();
+        in.block();
+        v.tick(in.params, in.shared());
+        // As each frame of the patch card does.
+        v.shown_variation = v.variation_shown(in.params.plain(kelplugin::p_variation));
+        EXPECT_EQ(v.shown_variation, static_cast<std::uint64_t>(n - 1));
+        std::optional<float> shown = v.patch->param(v.shown_variation, 1, 0);
+        std::shared_ptr<const rovivev::Lights> lights = in.shared().lights();
+        std::optional<float> out = lights ? lights->output(1, 0) : std::nullopt;
+        return std::pair(shown, out);
+    };
+    struct Step {
+        int variation;
+        float value; // shown and played
+    };
+    auto check = [&](std::span<const Step> steps, const char* when) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(when) + ", variation " + std::to_string(s.variation));
+            auto [shown, out] = play(s.variation);
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(out);
+            EXPECT_EQ(*shown, *out);
+            EXPECT_EQ(*out, s.value);
+        }
+    };
+    const Step loaded_steps[] = {{1, 0.0f}, {2, 0.0f}, {1, 0.0f}};
+    check(loaded_steps, "as loaded");
+
+    // Turned on variation 2, the knob plays at once there, and only there.
+    play(2);
+    v.turn_knobs(std::vector<KnobTurn>{{0, 1, 0.75f}}, in.shared());
+    v.end_knob_gesture(in.shared());
+    const Step turned[] = {{2, 0.75f}, {1, 0.0f}, {2, 0.75f}};
+    check(turned, "turned");
+
+    // A rebuilt engine plays what the patch now holds.
+    const std::shared_ptr<const rovivev::Lights> before = in.shared().lights();
+    v.rebuild_wanted = true;
+    ASSERT_TRUE(view_test::until([&] { v.tick(in.params, in.shared()); },
+                                 [&] { return !v.rebuild && !v.rebuild_wanted; }));
+    in.block();
+    v.tick(in.params, in.shared());
+    ASSERT_NE(in.shared().lights(), before);
+    const Step rebuilt[] = {{1, 0.0f}, {2, 0.75f}, {1, 0.0f}};
+    check(rebuilt, "rebuilt");
 }

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef void interpreter_dsp_factory;
 typedef void interpreter_dsp;
@@ -118,10 +119,30 @@ static void describe(const char* name, int argc, const char* argv[]) {
     fclose(out);
 }
 
+/* With FAUST_STUB_GATE naming a file, each compile first adds a line to that
+ * name with ".compiles" after it, then waits until the file exists (for a
+ * minute at most): a slow compile whose end a test of the whole program
+ * chooses. */
+static void pass_gate(void) {
+    const char* gate = getenv("FAUST_STUB_GATE");
+    if (!gate)
+        return;
+    char compiles[4096];
+    snprintf(compiles, sizeof compiles, "%s.compiles", gate);
+    FILE* out = fopen(compiles, "a");
+    if (out) {
+        fputs("compile\n", out);
+        fclose(out);
+    }
+    for (int i = 0; i < 6000 && access(gate, F_OK) != 0; ++i)
+        usleep(10000);
+}
+
 interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name,
                                                                 const char* source, int argc,
                                                                 const char* argv[], char* error) {
     (void)source;
+    pass_gate();
     enter();
     Factory* f = NULL;
     if (stub_mode == empty_error) {

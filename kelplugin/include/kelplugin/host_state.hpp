@@ -25,7 +25,8 @@ struct HostState {
     std::vector<std::pair<std::uint32_t, double>> params;
     std::optional<std::vector<std::uint8_t>> extra; // the saved-state record
     // Fields of an earlier-format record that were there but did not read
-    // ("patch", "play", "editor-state"), each with why; they are left out.
+    // ("patch", "play", "editor-state"), then parameters of a known name whose
+    // value did not read ("tempo", ...), each with why; they are left out.
     std::vector<std::pair<std::string, std::string>> dropped;
 };
 

@@ -118,6 +118,13 @@ struct Shared {
     void publish(PatchInfo info, rovivev::patch::Patch patch);
     // The saved-state record of the kept file, the play state and the window.
     std::vector<std::uint8_t> kept_bytes() const;
+    // The record to save now: one that still waits in `loaded` for the worker
+    // (a host's state, or the standalone program's session) as it came, else
+    // kept_bytes(). The slots it will fill are still empty meanwhile.
+    std::vector<std::uint8_t> bytes_to_save() const;
+    // Drops a record that still waits for the worker, so it is never applied
+    // over a patch the user chose since.
+    void drop_waiting();
     // Frees the engine the audio thread retired, if any (not on the audio thread).
     void free_retired();
     // Sets request bits (never clears).

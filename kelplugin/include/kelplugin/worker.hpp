@@ -44,8 +44,9 @@ private:
 // Applies saved-state bytes the host loaded (already taken out of `loaded`);
 // answers false (and logs) when they do not read.
 bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes);
-// Takes the bytes the host loaded out of `loaded` and applies them: the
-// worker's step for loaded state. False when there were none or they did not read.
+// The worker's step for loaded state: applies the bytes waiting in `loaded`,
+// which leave it once they are in place (or did not read). False when there
+// were none or they did not read.
 bool apply_pending_state(Shared& shared);
 
 // check false: rebuild for the current engine rate. check true: rescan, and

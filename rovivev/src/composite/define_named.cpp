@@ -145,8 +145,9 @@ composite::CompositeDef Patch::define_named(std::string_view name, std::string_v
             continue;
         ModuleInst copy = m;
         composite::fill(copy, spec_of(m));
+        // Only a knob the module holds a value for takes the variation's.
         if (!values.empty())
-            for (std::size_t j = 0; j < copy.params.size(); ++j)
+            for (std::size_t j = 0; j < m.params.size(); ++j)
                 if (auto v = values.find(Jack{m.id, j}); v != values.end())
                     copy.params[j] = v->second;
         def.modules.push_back(std::move(copy));

@@ -148,8 +148,6 @@ Result<std::uint32_t, std::string> Patch::group(CompositeDef def,
             leftmost = m;
 
     // 5, 6. Mode and knob values of the instance.
-    const Variation* active =
-        active_variation < variations.size() ? &variations[active_variation] : nullptr;
     std::vector<std::uint8_t> mode_values;
     for (const composite::Control& c : def.modes) {
         std::uint8_t v = 0;
@@ -162,27 +160,10 @@ Result<std::uint32_t, std::string> Patch::group(CompositeDef def,
         }
         mode_values.push_back(v);
     }
+    // Each knob at the value it plays in the active variation.
     std::vector<float> knob_values;
-    for (const composite::Control& c : def.params) {
-        float v = 0.0f;
-        if (const ModuleInst* m = find(c.module)) {
-            const ParamValue* stored = nullptr;
-            if (active != nullptr)
-                for (const ParamValue& p : active->params)
-                    if (p.module == c.module && p.param == c.index) {
-                        stored = &p;
-                        break;
-                    }
-            const spec::Spec* s = spec_of(*m);
-            if (stored != nullptr)
-                v = stored->value;
-            else if (c.index < m->params.size())
-                v = m->params[c.index];
-            else if (s != nullptr && c.index < s->params.size())
-                v = s->params[c.index].default_;
-        }
-        knob_values.push_back(v);
-    }
+    for (const composite::Control& c : def.params)
+        knob_values.push_back(param(active_variation, c.module, c.index).value_or(0.0f));
 
     // 7. The instance's id.
     std::unordered_set<std::uint32_t> used;

@@ -143,9 +143,12 @@ std::vector<std::uint32_t> Patch::paste(const Patch& sub, Area area, std::uint16
 
     if (active_variation < variations.size()) {
         const std::uint64_t a = active_variation;
+        // The active variation's values become the modules' own; an entry for
+        // a knob a pasted module holds no value for is skipped, as everywhere.
         std::vector<ParamValue> values;
         for (const ParamValue& p : variations[a].params)
-            if (pasted.contains(p.module))
+            if (const ModuleInst* m = pasted.contains(p.module) ? find(p.module) : nullptr;
+                m != nullptr && m->stores(p.param))
                 values.push_back(p);
         for (const ParamValue& p : values)
             set_param(a, p.module, p.param, p.value);

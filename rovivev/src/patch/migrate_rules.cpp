@@ -83,13 +83,15 @@ private:
 };
 
 // The value of knob k in force: the active variation's, the stored one, or the
-// spec's default.
+// spec's default (a knob the module holds no value for plays its default in
+// every variation).
 std::optional<float> present(const ModuleInst& m, const spec::Spec& s, std::uint64_t k,
                              VariationValues& active) {
-    if (auto v = active.find(m.id, k))
-        return v;
-    if (k < m.params.size())
+    if (m.stores(k)) {
+        if (auto v = active.find(m.id, k))
+            return v;
         return m.params[k];
+    }
     if (k < s.params.size())
         return s.params[k].default_;
     return std::nullopt;
@@ -241,7 +243,7 @@ void retire_depths(std::vector<ModuleInst>& modules, std::vector<CableSpec>& cab
             if (def == 0.0f)
                 continue;
             // A knob without a value of its own stands at its default.
-            float w = active.find(m.id, d).value_or(d < m.params.size() ? m.params[d] : def);
+            float w = m.stores(d) ? active.find(m.id, d).value_or(m.params[d]) : def;
             if (w == def)
                 continue;
             float q = w / def;

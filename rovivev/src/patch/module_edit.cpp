@@ -122,16 +122,18 @@ std::optional<float> Patch::param(std::uint64_t variation, std::uint32_t id,
     const ModuleInst* m = find(id);
     if (m == nullptr)
         return std::nullopt;
+    if (!m->stores(knob)) {
+        // Every variation plays the kind's default here, whatever it holds.
+        const spec::Spec* s = spec_of(*m);
+        if (s == nullptr || knob >= s->params.size())
+            return std::nullopt;
+        return s->params[knob].default_;
+    }
     if (variation < variations.size())
         for (const ParamValue& p : variations[variation].params)
             if (p.module == id && p.param == knob)
                 return p.value;
-    if (knob < m->params.size())
-        return m->params[knob];
-    const spec::Spec* s = spec_of(*m);
-    if (s == nullptr || knob >= s->params.size())
-        return std::nullopt;
-    return s->params[knob].default_;
+    return m->params[knob];
 }
 
 bool Patch::set_param(std::uint64_t variation, std::uint32_t id, std::uint64_t knob, float value) {
@@ -141,15 +143,26 @@ bool Patch::set_param(std::uint64_t variation, std::uint32_t id, std::uint64_t k
     std::optional<float> old = param(variation, id, knob);
     if (!old)
         return false;
-    bool module_value = variations.empty() || variation == active_variation;
-    if (module_value) {
-        // A knob number read from a file may lie far beyond the module's knobs;
-        // the stored values never grow past what a kind can have.
-        const ModuleInst* m = find(id);
+    const bool active = variations.empty() || variation == active_variation;
+    if (!active && variation >= variations.size())
+        return false; // no such variation: nothing would take the value
+    ModuleInst* m = find(id);
+    if (!m->stores(knob)) {
+        // The module takes the knob, and those before it, at the defaults
+        // they played in every variation, so that this variation's value
+        // counts. An entry a variation held for one of them was skipped until
+        // now; it goes, so that what plays stays as it was.
+        const std::size_t first = m->params.size();
         const spec::Spec* s = spec_of(*m);
-        std::uint64_t known = std::max<std::uint64_t>(m->params.size(), s ? s->params.size() : 0);
-        if (knob >= std::max<std::uint64_t>(known, 256))
-            return false;
+        while (m->params.size() <= knob) {
+            std::size_t j = m->params.size();
+            m->params.push_back(s != nullptr && j < s->params.size() ? s->params[j].default_
+                                                                     : 0.0f);
+        }
+        for (Variation& v : variations)
+            std::erase_if(v.params, [&](const ParamValue& p) {
+                return p.module == id && p.param >= first && p.param <= knob;
+            });
     }
     if (variation < variations.size()) {
         bool found = false;
@@ -160,19 +173,8 @@ bool Patch::set_param(std::uint64_t variation, std::uint32_t id, std::uint64_t k
             }
         if (!found)
             variations[variation].params.push_back({id, knob, value});
-        if (variation != active_variation)
+        if (!active)
             return true;
-    } else if (!variations.empty() && variation != active_variation) {
-        return false; // no such variation: nothing would take the value
-    }
-    ModuleInst* m = find(id);
-    if (m->params.size() <= knob) {
-        const spec::Spec* s = spec_of(*m);
-        while (m->params.size() <= knob) {
-            std::size_t j = m->params.size();
-            m->params.push_back(s != nullptr && j < s->params.size() ? s->params[j].default_
-                                                                     : 0.0f);
-        }
     }
     m->params[knob] = value;
     float shift = value - *old;

@@ -18,23 +18,11 @@ bool same_morph(std::uint64_t knob, std::uint32_t module, std::uint64_t param, s
 } // namespace
 
 bool Patch::add_morph(std::uint32_t module, std::uint64_t param, std::uint64_t knob, float range) {
-    const ModuleInst* m = find(module);
-    if (m == nullptr || !std::isfinite(range))
+    if (!std::isfinite(range))
         return false;
-    std::optional<float> base;
-    if (active_variation < variations.size())
-        for (const ParamValue& p : variations[active_variation].params)
-            if (p.module == module && p.param == param) {
-                base = p.value;
-                break;
-            }
-    if (!base && param < m->params.size())
-        base = m->params[param];
-    if (!base) {
-        const spec::Spec* s = spec_of(*m);
-        if (s != nullptr && param < s->params.size())
-            base = s->params[param].default_;
-    }
+    // The knob's value in the active variation, as it plays; none without
+    // such a module or knob.
+    const std::optional<float> base = this->param(active_variation, module, param);
     if (!base || !std::isfinite(*base + range))
         return false;
     remove_morph(module, param, knob);
@@ -158,7 +146,7 @@ void Patch::select_variation(std::uint64_t variation) {
         at[modules[i].id] = i;
     auto stored = [&](std::uint32_t id, std::uint64_t param) -> float* {
         auto it = at.find(id);
-        if (it == at.end() || param >= modules[it->second].params.size())
+        if (it == at.end() || !modules[it->second].stores(param))
             return nullptr;
         return &modules[it->second].params[param];
     };

@@ -60,6 +60,25 @@ std::vector<MorphTarget> morph_targets_of(const Synth& s, const patch::Patch& p)
     return targets;
 }
 
+// A variation's entry for a knob its module holds no value for plays in no
+// variation: the knob plays its kind's default in every one, as the editor
+// shows it. The entries go before the values are padded below, which would
+// otherwise bring them to life in the variations other than the active one.
+void drop_unstored_entries(patch::Patch& p) {
+    if (p.variations.empty())
+        return;
+    // A later module with the same id stands for it, as when a variation is
+    // selected.
+    std::unordered_map<std::uint32_t, const patch::ModuleInst*> module;
+    for (const patch::ModuleInst& m : p.modules)
+        module.insert_or_assign(m.id, &m);
+    for (patch::Variation& v : p.variations)
+        std::erase_if(v.params, [&](const patch::ParamValue& e) {
+            auto it = module.find(e.module);
+            return it != module.end() && !it->second->stores(e.param);
+        });
+}
+
 graph::Graph& graph_of(Synth& s, Area area) {
     return area == Area::fx && s.fx ? *s.fx : s.voices[0].graph;
 }
@@ -85,6 +104,8 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
 
     Synth s;
     s.rate = rate;
+
+    drop_unstored_entries(source);
 
     // 1. Composites.
     std::unordered_map<composite::Jack, composite::Jack, composite::JackHash> knob_map;
@@ -115,7 +136,7 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
 
     // 4. Parameter slots. A value the patch leaves out plays as its kind's
     // default (so the graphs were built); stored here as well, every knob has
-    // a slot to take a live edit and a variation's value.
+    // a slot to take a live edit.
     for (patch::ModuleInst& m : s.patch.modules) {
         auto where = s.place(m.id);
         if (!where)

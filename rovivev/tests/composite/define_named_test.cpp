@@ -137,13 +137,14 @@ TEST_F(DefineNamed, ModulesPlacesValuesCablesAndNestedDefinitions) {
     p.modules = {mod(1, "kel/VCO"), mod(2, "kel/Mixer"), mod(3, "composite/Used"),
                  mod(4, "kel/Mixer")};
     p.modules[0].pos = std::array<std::uint8_t, 2>{3, 4};
-    p.modules[0].params = {0.5f};
+    p.modules[0].params = {0.5f, 0.2f};
     p.modules[1].pos = std::array<std::uint8_t, 2>{5, 2};
     p.modules[1].x = 90;
     p.cables = {cable(1, 0, 2, 0), cable(2, 0, 4, 0), CableSpec::to_knob(1, 0, 2, 1, 0.5f)};
     p.composites = {unused, used};
     patch::Variation v;
-    v.params = {{1, 1, 0.75f}, {1, 1, 0.1f}, {4, 0, 0.3f}};
+    // The entry for knob 4, which the module holds no value for, is skipped.
+    v.params = {{1, 1, 0.75f}, {1, 1, 0.1f}, {4, 0, 0.3f}, {1, 4, 0.9f}};
     p.variations = {patch::Variation{}, v};
 
     CompositeDef d = p.define_named("Name", "fx", std::vector<std::uint32_t>{3, 2, 1, 1, 99},
@@ -171,7 +172,7 @@ TEST_F(DefineNamed, ModulesPlacesValuesCablesAndNestedDefinitions) {
     // With a variation index past the end the stored values count.
     EXPECT_EQ(
         p.define_named("", "custom", std::vector<std::uint32_t>{1}, {}, 7).modules[0].params[1],
-        0.0f);
+        0.2f);
 }
 
 TEST_F(DefineNamed, SameButPanelAndPruning) {

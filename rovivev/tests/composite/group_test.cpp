@@ -266,7 +266,8 @@ TEST_F(Group, ValuesOfTheInstance) {
     p.modules = {mod(1, "kel/VCO"), mod(2, "gone/Kind")};
     p.modules[0].params = {0.1f, 0.2f};
     p.modules[0].modes = {};
-    p.variations = {patch::Variation{}, patch::Variation{.params = {{1, 1, 0.9f}}}};
+    // The entry for knob 4, which the module holds no value for, is skipped.
+    p.variations = {patch::Variation{}, patch::Variation{.params = {{1, 1, 0.9f}, {1, 4, 0.8f}}}};
     p.active_variation = 1;
     CompositeDef d = named("V");
     d.modules = {mod(1, "kel/VCO"), mod(2, "gone/Kind")};

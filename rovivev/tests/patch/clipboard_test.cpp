@@ -181,6 +181,17 @@ TEST_F(Clipboard, PastedValuesFollowTheVariations) {
     EXPECT_FLOAT_EQ(q.morphs[0].min, 0.1f);
     EXPECT_FLOAT_EQ(q.morphs[0].max, 0.1f + 0.3f);
 
+    // An entry for a knob the pasted module holds no value for is skipped:
+    // the knob stays at its default, as it played.
+    Patch short_sub;
+    short_sub.modules = {ModuleInst{.kind = "kel/Mixer", .id = 1, .params = {0.1f}}};
+    short_sub.variations = {Variation{.params = {{1, 0, 0.1f}, {1, 1, 0.9f}}}};
+    Patch s;
+    s.variations = {Variation{}};
+    ASSERT_EQ(s.paste(short_sub, Area::voice, 0, 0), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(s.modules[0].params, std::vector<float>{0.1f});
+    EXPECT_EQ(s.param(0, 1, 1), std::optional<float>(1.0f));
+
     // A patch without variations keeps the pasted values and morphs as they are.
     Patch r;
     r.paste(sub, Area::voice, 0, 0);

@@ -80,8 +80,18 @@ TEST_F(Migrate, PresentValuesComeFromTheActiveVariation) {
     v.params = {{2, 3, 0.5f}};
     p.variations = {Variation{}, v};
     p.active_variation = 1;
+    Patch unstored = p;
     p.retire_inputs();
     EXPECT_NEAR(p.cables[0].amount, 0.501716673f, 1e-7f);
+
+    // An entry for a knob the module holds no value for is skipped: the knob
+    // stands at its default, as without the entry.
+    unstored.modules[1].params.pop_back();
+    Patch plain = unstored;
+    plain.variations = {Variation{}, Variation{}};
+    unstored.retire_inputs();
+    plain.retire_inputs();
+    EXPECT_EQ(unstored.cables, plain.cables);
 }
 
 TEST_F(Migrate, CablesIntoOneRetiredInputMerge) {
@@ -140,10 +150,12 @@ TEST_F(Migrate, DepthKnobsFoldIntoCableAmounts) {
     q.retire_depths();
     EXPECT_EQ(q, before);
 
-    // Without a stored value the knob stands at its default: nothing to fold.
+    // Without a stored value the knob stands at its default, whatever the
+    // active variation holds for it: nothing to fold.
     Patch r;
     r.modules = {vco(1, {}), vco(2, {})};
     r.cables = {cable(2, 0, 1, 1, 2.0f)};
+    r.variations = {Variation{.params = {{1, 3, 0.5f}}}};
     before = r;
     r.retire_depths();
     EXPECT_EQ(r, before);

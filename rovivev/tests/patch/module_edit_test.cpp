@@ -149,14 +149,50 @@ TEST_F(ModuleEdit, ParamAndSetParam) {
     before = p;
     EXPECT_FALSE(p.set_param(5, 1, 4, 0.9f));
     EXPECT_EQ(p, before);
-    // A knob number far beyond the kind's, as a file may hold it, is refused
-    // for the values in force but can be set in another variation.
+    // A knob number far beyond the kind's, as a file may hold it, plays in
+    // no variation and is refused in every one.
     p.variations[0].params.push_back({1, 1u << 30, 0.5f});
     p.variations[1].params.push_back({1, 1u << 30, 0.5f});
     before = p;
     EXPECT_FALSE(p.set_param(0, 1, 1u << 30, 0.25f));
+    EXPECT_FALSE(p.set_param(1, 1, 1u << 30, 0.25f));
     EXPECT_EQ(p, before);
-    EXPECT_TRUE(p.set_param(1, 1, 1u << 30, 0.25f));
+}
+
+// A variation's entry for a knob the module holds no value for is skipped in
+// every variation, the active one too: the knob shows its kind's default, as
+// it plays. Set in any variation, the knob becomes the module's own.
+TEST_F(ModuleEdit, AnEntryForAKnobTheModuleHoldsNoValueForIsSkipped) {
+    Patch p;
+    // Only Pitch (0) is the module's own; Level (2) defaults to 1, FM (3) to
+    // 1, Width (4) to 0.5.
+    p.modules = {ModuleInst{.kind = "kel/VCO", .id = 1, .params = {-12}}};
+    p.variations = {Variation{.params = {{1, 0, -12}, {1, 2, 0.25f}}},
+                    Variation{.params = {{1, 0, 7}, {1, 2, 0.5f}, {1, 4, 0.9f}}}, Variation{}};
+    p.active_variation = 0;
+    struct Shown {
+        std::uint64_t variation, knob;
+        float value;
+    };
+    const Shown before[] = {{0, 0, -12}, {1, 0, 7}, {2, 0, -12}, {0, 2, 1},
+                            {1, 2, 1},   {2, 2, 1}, {1, 4, 0.5f}};
+    for (const Shown& c : before)
+        EXPECT_EQ(p.param(c.variation, 1, c.knob), c.value)
+            << "variation " << c.variation << " knob " << c.knob;
+
+    // FM set in variation 1: the module holds the knobs up to FM at the
+    // defaults they played, the entries skipped for them are gone, and FM
+    // moves in variation 1 only.
+    EXPECT_TRUE(p.set_param(1, 1, 3, 0.3f));
+    EXPECT_EQ(p.modules[0].params, (std::vector<float>{-12, 0, 1, 1}));
+    EXPECT_EQ(p.variations[0].params, (std::vector<ParamValue>{{1, 0, -12}}));
+    EXPECT_EQ(p.variations[1].params,
+              (std::vector<ParamValue>{{1, 0, 7}, {1, 4, 0.9f}, {1, 3, 0.3f}}));
+    EXPECT_TRUE(p.variations[2].params.empty());
+    const Shown after[] = {{0, 3, 1}, {1, 3, 0.3f}, {2, 3, 1}, {0, 2, 1}, {1, 2, 1}, {1, 4, 0.5f}};
+    for (const Shown& c : after)
+        EXPECT_EQ(p.param(c.variation, 1, c.knob), c.value)
+            << "variation " << c.variation << " knob " << c.knob;
 }
 
 TEST_F(ModuleEdit, RemoveModuleTakesEverythingThatReferredToIt) {

@@ -37,7 +37,9 @@ TEST_F(PerformanceEdit, AddAndRemoveMorphs) {
     EXPECT_FALSE(p.add_morph(1, 6, 0, 0.5f)); // beyond stored values and the spec
     EXPECT_FALSE(p.add_morph(1, 0, 0, std::numeric_limits<float>::quiet_NaN()));
     p.variations = {Variation{}, Variation{}, Variation{}};
-    p.variations[2].params = {{1, 2, 0.9f}};
+    // The entry for Width (4), which the module holds no value for, is
+    // skipped: the knob plays its default.
+    p.variations[2].params = {{1, 2, 0.9f}, {1, 4, 0.8f}};
     p.active_variation = 2;
     p.modules[0].params[2] = 0.9f;
 

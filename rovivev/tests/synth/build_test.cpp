@@ -120,6 +120,39 @@ TEST(SynthBuild, AnActiveVariationBeyondTheListPlaysTheStoredPatch) {
     EXPECT_EQ(s.variations[2].settings.volume, 12);
 }
 
+// A variation's entry for a knob the module holds no value for is skipped in
+// every variation: the knob plays its default in each, as the editor shows it.
+// A variation's morph on such a knob moves it from there.
+TEST(SynthBuild, AnEntryForAKnobTheModuleHoldsNoValueForPlaysInNoVariation) {
+    Kinds k;
+    PatchText t;
+    t.module(1, "test/BuildSrc", {0.25f}); // knobs 1 to 4 at their default, 0
+    patch::Variation a, b;
+    a.params = {{1, 0, 0.25f}, {1, 1, 0.5f}};
+    b.params = {{1, 0, 0.75f}, {1, 1, 0.6f}, {1, 3, 0.9f}};
+    b.morphs = {{0, 1, 3, 0.4f}};
+    b.dials = {1.0f};
+    t.p.variations = {a, b};
+    Synth s = build(t.p);
+    auto slot = [&](std::uint64_t knob) { return s.slots.at(ParamKey{1, knob}); };
+    ASSERT_EQ(s.variations.size(), 2u);
+    for (std::size_t v = 0; v < 2; ++v) {
+        EXPECT_EQ(s.variations[v].values[slot(0)], v == 0 ? 0.25f : 0.75f) << v;
+        EXPECT_EQ(s.variations[v].values[slot(1)], 0.0f) << v;
+        EXPECT_EQ(s.variations[v].values[slot(3)], 0.0f) << v;
+    }
+
+    Recorder& played = k.src[0];
+    s.set_variation(1);
+    EXPECT_FLOAT_EQ(played.params[0], 0.75f);
+    EXPECT_FLOAT_EQ(played.params[1], 0.0f);
+    EXPECT_FLOAT_EQ(played.params[3], 0.4f); // 0 + 0.4 x dial 1
+    s.set_variation(0);
+    EXPECT_FLOAT_EQ(played.params[0], 0.25f);
+    EXPECT_FLOAT_EQ(played.params[1], 0.0f);
+    EXPECT_FLOAT_EQ(played.params[3], 0.0f);
+}
+
 TEST(SynthBuild, MorphsOnOneKnobMakeOneTargetAndDialsCoverTheHighestDial) {
     Kinds k;
     PatchText t;

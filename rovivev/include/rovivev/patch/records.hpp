@@ -45,6 +45,10 @@ struct ModuleInst {
     std::uint16_t unit() const;
     // The row, 0 without a place.
     std::uint8_t row() const { return pos ? (*pos)[1] : 0; }
+    // Whether the module holds a value of its own for knob k. A variation's
+    // entry for a knob it doesn't hold one for is skipped in every variation:
+    // such a knob plays, and shows, its kind's default.
+    bool stores(std::uint64_t knob) const { return knob < params.size(); }
 
     bool operator==(const ModuleInst&) const = default;
 };

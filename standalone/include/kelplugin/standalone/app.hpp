@@ -54,8 +54,9 @@ void build_step(const std::shared_ptr<Shared>& shared);
 [[noreturn]] void main(int argc, char** argv, Platform& platform);
 
 // Once the window has closed, or stopped by a fault: saves the state and
-// gives the exit status, 0; a fault is logged with what became of it.
-int shut_down(const WindowEnd& end, const KelParams& params);
+// gives the exit status, 0. A fault, or the signal that asked the program to
+// end (0: none), is logged with what became of it.
+int shut_down(const WindowEnd& end, const KelParams& params, int signal = 0);
 
 // Steps 4 to 10 of the start-up without the process-wide cells: what the
 // program holds after it opened the devices.

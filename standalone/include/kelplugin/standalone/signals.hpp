@@ -1,14 +1,20 @@
 #pragma once
 
-// SIGINT and SIGTERM ask the program to end: the window closes as its close
-// button closes it, and a dialog the program waits for is ended.
+// SIGINT, SIGTERM and SIGHUP (the terminal the program runs in has closed)
+// ask the program to end: the window closes as its close button closes it,
+// and a dialog the program waits for is ended.
 
 namespace kelplugin::standalone {
 
-// From now on the two signals only raise the flag below.
+// From now on the three signals only raise the flag below. A reader of the
+// program's output that has gone no longer ends it either: writing to it
+// fails instead.
 void close_on_signals();
 
 // One of them has come.
 bool asked_to_close();
+
+// The first of them that came, or 0.
+int close_signal();
 
 } // namespace kelplugin::standalone

@@ -13,7 +13,9 @@ namespace kelplugin::standalone {
 
 inline constexpr const char* state_file_name = "standalone.json";
 
-// The file's text: compact, keys in ascending order.
+// The file's text: compact, keys in ascending order. A session restored but
+// not yet applied (the worker still scans the modules folder) is written as
+// it came.
 std::string state_of(const KelParams& params);
 
 // Writes the file in `folder` (the data folder when none is given) through a
