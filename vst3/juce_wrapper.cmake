@@ -233,6 +233,109 @@ kel_patch_wrapper([==[
     std::atomic<int> refCount { 1 };
     AudioProcessor* pluginInstance = nullptr;
     kelplugin::vst3::BlockSplitter parameterSplits;
+    bool stateRefused = false; // the blob of the last setState was refused
+]==])
+
+# A blob the host hands back is outside input. The wrapper's reader took the
+# size in the framework's trailer on trust and cut the blob by it, so a crafted
+# size handed the plug-in a length far past the blob's end. The blob is split by
+# split_state (state_trailer.hpp), which checks that size against the bytes
+# there; the plug-in's part goes to the processor as a span of the real bytes.
+# A refused blob changes nothing, is logged and answered kResultFalse.
+kel_patch_wrapper([==[
+#include "block_split.hpp"
+]==] [==[
+#include "block_split.hpp"
+#include "kelplugin/host_state.hpp"
+#include "processor.hpp"
+#include "state_trailer.hpp"
+]==])
+kel_patch_wrapper([==[
+        auto size = (uint64) sizeAsInt;
+
+        // Check if this data was written with a newer JUCE version
+        // and if it has the JUCE private data magic code at the end
+        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }
+]==] [==[
+        const auto parts = kelplugin::vst3::split_state (kelplugin::vst3::state_bytes (data, sizeAsInt));
+
+        if (! parts)
+        {
+            kelplugin::log_unread_state (parts.error());
+            stateRefused = true;
+            return;
+        }
+
+        auto* processor = dynamic_cast<kelplugin::vst3::Processor*> (pluginInstance);
+        stateRefused = processor == nullptr || ! processor->load_state (parts->plugin);
+
+        if (! stateRefused && ! parts->framework.empty())
+            setJucePrivateStateInformation (parts->framework.data(), static_cast<int> (parts->framework.size()));
+    }
+]==])
+kel_patch_wrapper([==[
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;
+]==] [==[
+            stateRefused = false;
+
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return stateRefused ? kResultFalse : kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return stateRefused ? kResultFalse : kResultTrue;
+]==])
+
+# A host's stream may give its bytes in pieces (a read returns fewer than asked).
+# The wrapper read every piece to the start of its buffer, so such a state came
+# out garbled and was refused, or longer than the stream with bytes never read.
+# Each piece now goes after the last, and never past the stream's size.
+kel_patch_wrapper([==[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+]==] [==[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+            {
+                const auto wanted = static_cast<int32> (block.getSize()) - len;
+
+                if (state->read (addBytesToPointer (block.getData(), len), wanted, &bytesRead) != kResultOk
+                     || bytesRead > wanted)
+                    break;
+            }
 ]==])
 
 file(WRITE ${patched_dir}/wrapper.tmp "${wrapper_text}")

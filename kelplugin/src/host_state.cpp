@@ -1,6 +1,7 @@
 #include "kelplugin/host_state.hpp"
 
 #include "kelplugin/kelvane.hpp"
+#include "kelplugin/log.hpp"
 #include "kelplugin/state.hpp"
 #include "rovivev/json/record.hpp"
 #include "rovivev/numeric.hpp"
@@ -8,7 +9,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -374,6 +374,10 @@ std::string to_earlier_state(const KelParams& params, std::span<const std::uint8
     return out.take();
 }
 
+void log_unread_state(std::string_view why) {
+    log_line("Warning: The project's state didn't read: " + std::string(why));
+}
+
 bool apply_host_state(KelParams& params, Kelvane& plugin, std::span<const std::uint8_t> blob) {
     EnvelopeResult r = read_envelope(blob);
     std::optional<HostState> state = std::move(r.state);
@@ -383,11 +387,11 @@ bool apply_host_state(KelParams& params, Kelvane& plugin, std::span<const std::u
             state = from_earlier_state(blob);
             break;
         case EnvelopeFault::version:
-            std::fprintf(stderr, "Refusing the saved state: envelope version %u, only 1 is read\n",
-                         r.version);
+            log_unread_state("its envelope has version " + std::to_string(r.version) +
+                             ", and only version 1 is read");
             break;
         case EnvelopeFault::corrupt:
-            std::fprintf(stderr, "Refusing the saved state: it is a corrupt envelope\n");
+            log_unread_state("it is a corrupt envelope");
             break;
         default:
             break;
@@ -395,6 +399,16 @@ bool apply_host_state(KelParams& params, Kelvane& plugin, std::span<const std::u
     }
     if (!state)
         return false;
+    // The record is read before anything is applied: a state whose record
+    // doesn't read is refused whole, its parameter values too.
+    if (state->extra) {
+        const auto& extra = *state->extra;
+        auto kept = read_kept({reinterpret_cast<const char*>(extra.data()), extra.size()});
+        if (!kept) {
+            log_unread_state(kept.error());
+            return false;
+        }
+    }
     params.restore_values(state->params);
     params.snap_smoothers();
     if (state->extra)

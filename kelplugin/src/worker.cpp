@@ -1,5 +1,6 @@
 #include "kelplugin/worker.hpp"
 
+#include "kelplugin/host_state.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/modules.hpp"
@@ -75,7 +76,7 @@ namespace {
 bool keep_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
     auto kept = read_kept({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!kept) {
-        log_line("Warning: The project's state didn't read: " + kept.error());
+        log_unread_state(kept.error());
         return false;
     }
     {
@@ -108,6 +109,28 @@ bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
         return false;
     build_loaded(shared);
     return true;
+}
+
+bool apply_pending_state(Shared& shared) {
+    // A loaded record leaves `loaded` only once it is in place, so a save
+    // meanwhile finds it in the one or the other; one that came in the
+    // meantime waits for the next pass.
+    std::optional<std::vector<std::uint8_t>> loaded;
+    {
+        std::lock_guard guard(shared.loaded.lock);
+        loaded = shared.loaded.value;
+    }
+    if (!loaded)
+        return false;
+    const bool kept = keep_loaded(shared, *loaded);
+    {
+        std::lock_guard guard(shared.loaded.lock);
+        if (shared.loaded.value == loaded)
+            shared.loaded.value.reset();
+    }
+    if (kept)
+        build_loaded(shared);
+    return kept;
 }
 
 void Worker::wake() {
@@ -143,26 +166,8 @@ void Worker::main(std::weak_ptr<Shared> weak) {
             run_task(*shared, false);
             built = true;
         }
-        // A loaded record leaves `loaded` only once it is in place, so a save
-        // meanwhile finds it in the one or the other; one that came in the
-        // meantime waits for the next pass.
-        std::optional<std::vector<std::uint8_t>> loaded;
-        {
-            std::lock_guard guard(shared->loaded.lock);
-            loaded = shared->loaded.value;
-        }
-        if (loaded) {
-            const bool kept = keep_loaded(*shared, *loaded);
-            {
-                std::lock_guard guard(shared->loaded.lock);
-                if (shared->loaded.value == loaded)
-                    shared->loaded.value.reset();
-            }
-            if (kept) {
-                build_loaded(*shared);
-                built = true;
-            }
-        }
+        if (apply_pending_state(*shared))
+            built = true;
         if ((requests & request_rebuild) && !built)
             run_task(*shared, false);
         if (LOOKED.load() && clock::now() - last_check >= std::chrono::seconds(1)) {

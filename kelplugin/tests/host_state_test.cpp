@@ -1,12 +1,16 @@
 #include "kelplugin/host_state.hpp"
 
+#include "kel_testing/temp_dir.hpp"
 #include "kelplugin/kelvane.hpp"
+#include "kelplugin/log.hpp"
 #include "kelplugin/state.hpp"
 #include "support/fake_engine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace kelplugin {
 namespace {
@@ -207,6 +211,36 @@ TEST(HostState, AppliesEnvelopesAndImportsAndLeavesStateOnRefusal) {
     target.shared()->loaded.value.reset();
     EXPECT_TRUE(apply_host_state(target, plugin, write_envelope(source, {})));
     EXPECT_FALSE(target.shared()->loaded.value);
+}
+
+TEST(HostState, ARecordThatDoesNotReadRefusesTheWholeStateWithALogLine) {
+    testing::FakeKit kit;
+    testing::KitScope scope(kit);
+    kel_test::TempDir dir;
+    const auto log = dir.path() / "log.txt";
+    kel_test::ScopedEnv env(log_file_variable, log.string());
+    KelParams source;
+    source.set_plain(5, 77);
+    KelParams target;
+    target.set_plain(5, 100);
+    Kelvane plugin(target.shared());
+    const char* records[] = {
+        R"({"patch":{"path":"x","bytes":[256]},"play":null})", // a byte out of range
+        R"({"patch":{"path":"x","bytes":[1,2)",                // cut short
+        R"({"patch":null,"play":null,"window":[1,2,3]})",
+    };
+    for (const char* record : records) {
+        EXPECT_FALSE(apply_host_state(target, plugin, write_envelope(source, bytes(record))))
+            << record;
+        EXPECT_EQ(target.plain(p_tempo), 100) << record;
+        EXPECT_FALSE(target.shared()->loaded.value) << record;
+    }
+    std::ifstream in(log);
+    std::string line;
+    std::size_t lines = 0;
+    for (; std::getline(in, line); ++lines)
+        EXPECT_EQ(line.rfind("Warning: The project's state didn't read: ", 0), 0u) << line;
+    EXPECT_EQ(lines, std::size(records));
 }
 
 } // namespace

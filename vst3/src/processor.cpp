@@ -7,6 +7,7 @@
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
 #include "midi_event.hpp"
+#include "state_trailer.hpp"
 
 namespace kelplugin::vst3 {
 
@@ -172,15 +173,17 @@ void Processor::getStateInformation(juce::MemoryBlock& dest) {
 }
 
 void Processor::setStateInformation(const void* data, int size) {
-    if (data == nullptr || size <= 0)
-        return;
-    apply_host_state(
-        params_, *plugin_,
-        std::span(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)));
+    load_state(state_bytes(data, size));
+}
+
+bool Processor::load_state(std::span<const std::uint8_t> bytes) {
+    if (!apply_host_state(params_, *plugin_, bytes))
+        return false;
     if (juce::MessageManager::existsAndIsCurrentThread()) {
         if (auto* editor = dynamic_cast<gui_host::editor::GuiEditor*>(getActiveEditor()))
             editor->state_changed();
     }
+    return true;
 }
 
 juce::AudioProcessorEditor* Processor::createEditor() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace kelplugin::vst3 {
@@ -43,7 +44,11 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& dest) override;
+    // The framework's pointer and size, made a span of the bytes at once.
     void setStateInformation(const void* data, int size) override;
+    // Loads the plug-in's part of a host's blob (the framework's trailer cut off
+    // and checked by the caller). False when it is refused; nothing changed then.
+    bool load_state(std::span<const std::uint8_t> bytes);
 
     static constexpr std::size_t max_events = 4096;
 

@@ -2,6 +2,7 @@
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
 #include "kel_testing/children.hpp"
+#include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
 #include "param_changes.hpp"
 
@@ -674,6 +675,137 @@ TEST_F(Host, AnEarlierFormatBlobImports) {
     auto saved = save(*p);
     std::string text(saved.begin(), saved.end());
     EXPECT_NE(text.find(R"({"patch":null,"play":null,"window":[640,480]})"), std::string::npos);
+}
+
+// A blob a host hands back is outside input, whatever a project or preset
+// holds. Each of these is refused as a whole: setState answers false, the
+// state the plug-in saves stays as it was, the refusal is logged where a
+// reader found a fault, and the plug-in plays on.
+TEST_F(Host, CraftedStatesAreRefusedAndThePluginPlaysOn) {
+    using Bytes = std::vector<std::uint8_t>;
+    auto p = load();
+    ASSERT_TRUE(p);
+    p->prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(8, 256);
+    ASSERT_TRUE(sound_a_note(*p, buffer));
+    const Bytes before = save(*p);
+
+    // The framework's trailer, as it writes it: 8 zero bytes, its private data,
+    // the private data's size and the mark. The private data is its own.
+    const std::string mark = "JUCEPrivateData";
+    ASSERT_GT(before.size(), 31u);
+    ASSERT_EQ(std::string(before.end() - 15, before.end()), mark);
+    std::uint64_t private_size = 0;
+    std::memcpy(&private_size, before.data() + before.size() - 23, 8);
+    ASSERT_LE(private_size, before.size() - 31);
+    const Bytes framework(before.end() - 23 - static_cast<std::ptrdiff_t>(private_size),
+                          before.end() - 23);
+    auto u64 = [](std::uint64_t v) {
+        Bytes b;
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        return b;
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& part : parts)
+            b.insert(b.end(), part.begin(), part.end());
+        return b;
+    };
+    const Bytes zeros(8, 0);
+    const Bytes mark_bytes(mark.begin(), mark.end());
+    auto trailer = [&](std::uint64_t declared) {
+        return cat({zeros, framework, u64(declared), mark_bytes});
+    };
+    const std::string doc_text =
+        R"({"params":{"tempo":{"i32":165}},"fields":{},"version":"1.1.0"})";
+    const Bytes doc(doc_text.begin(), doc_text.end());
+    const std::uint64_t crafted_size = doc.size() + 31 + framework.size();
+    EXPECT_EQ(crafted_size, 122u); // the framework's private data as the issue met it
+    // An envelope of this plug-in setting Tempo to 165, with the record given;
+    // its extra bytes declared `declared` long.
+    auto envelope = [&](const std::string& record, std::uint64_t declared) {
+        Bytes b(before.begin(), before.begin() + 20 + 12 * 26);
+        for (std::size_t i = 0; i < 26; ++i) {
+            std::uint32_t id = 0;
+            std::memcpy(&id, b.data() + 20 + 12 * i, 4);
+            if (id == 5) {
+                const double tempo = 165.0;
+                std::memcpy(b.data() + 24 + 12 * i, &tempo, 8);
+            }
+        }
+        return cat({b, u64(declared), Bytes(record.begin(), record.end()), u64(0)});
+    };
+    auto envelope_of = [&](const std::string& r) { return envelope(r, r.size()); };
+    const std::string record = R"({"patch":null,"play":null})";
+
+    struct Case {
+        const char* what;
+        Bytes blob;
+        bool logged; // a blob that is neither layout is refused without a line
+    };
+    const Case cases[] = {
+        // The state that took hosts down: the trailer's size makes the
+        // plug-in's part 0x7FFF0000 bytes long.
+        {"the crafted 122-byte state", cat({doc, trailer(crafted_size - 31 - 0x7FFF0000ull)}),
+         true},
+        {"trailer size one past the blob's start",
+         cat({doc, trailer(doc.size() + framework.size() + 1)}), true},
+        {"trailer size 2^31 - 1", cat({doc, trailer(0x7FFFFFFFull)}), true},
+        {"trailer size negative", cat({doc, trailer(~std::uint64_t{0})}), true},
+        {"trailer size -8", cat({doc, trailer(std::uint64_t{0} - 8)}), true},
+        {"trailer size 2^63", cat({doc, trailer(std::uint64_t{1} << 63)}), true},
+        // The private data then reads as the plug-in's, after its document.
+        {"trailer size zero", cat({doc, trailer(0)}), false},
+        {"trailer cut short",
+         [&] {
+             Bytes b = cat({doc, trailer(framework.size())});
+             b.pop_back();
+             return b;
+         }(),
+         false},
+        {"trailer without its size field", cat({doc, zeros, framework, mark_bytes}), true},
+        {"a trailer with no document before it", trailer(framework.size()), true},
+        {"a trailer alone, its size zero", cat({zeros, u64(0), mark_bytes}), true},
+        {"a size field and mark only", cat({u64(0), mark_bytes}), true},
+        {"a huge declared record",
+         cat({envelope(record, std::uint64_t{1} << 40), trailer(framework.size())}), true},
+        {"a declared record one byte past the end",
+         cat({envelope(record, record.size() + 9), trailer(framework.size())}), true},
+        {"a declared record of -1 bytes", envelope(record, ~std::uint64_t{0}), true},
+        {"an earlier document behind a huge length", cat({u64(std::uint64_t{1} << 62), doc}),
+         false},
+        {"a record whose patch bytes run out", envelope_of(R"({"patch":{"path":"a","bytes":[1,2)"),
+         true},
+        {"a patch byte out of range",
+         envelope_of(R"({"patch":{"path":"a","bytes":[300]},"play":null})"), true},
+        {"a record with dials cut short",
+         envelope_of(R"({"patch":null,"play":{"patch":1,"variation":0,"dials":[[0.5,)"), true},
+    };
+    for (const Case& c : cases) {
+        kel_test::TempDir dir;
+        const auto log = dir.path() / "log.txt";
+        std::optional<kel_test::ScopedEnv> env;
+        env.emplace("KELVANE_LOG_FILE", log.string());
+        EXPECT_FALSE(restore(*p, c.blob)) << c.what;
+        env.reset();
+        EXPECT_EQ(save(*p), before) << c.what;
+        std::ifstream in(log);
+        std::string line;
+        const bool logged = static_cast<bool>(std::getline(in, line));
+        EXPECT_EQ(logged, c.logged) << c.what << ": " << line;
+        if (logged) {
+            EXPECT_EQ(line.rfind("Warning: The project's state didn't read: ", 0), 0u) << line;
+        }
+        // The plug-in plays on: a note still sounds.
+        ASSERT_TRUE(sound_a_note(*p, buffer)) << c.what;
+    }
+
+    // The same document with the trailer as the framework writes it loads.
+    EXPECT_TRUE(restore(*p, cat({doc, trailer(framework.size())})));
+    EXPECT_EQ(saved_plain(*p, 5), 165.0);
+    EXPECT_TRUE(sound_a_note(*p, buffer));
+    p->releaseResources();
 }
 
 } // namespace

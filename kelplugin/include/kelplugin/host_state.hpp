@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,9 +59,15 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob);
 // Writes the earlier layout from the parameter values and a saved-state record.
 std::string to_earlier_state(const KelParams& params, std::span<const std::uint8_t> kept);
 
-// Applies a host blob: an envelope, else the earlier layout. The parameters
-// take their values and the record goes to `load_state`. False when the blob
-// is refused; the running state is then untouched.
+// Applies a host blob: an envelope, else the earlier layout. The record is read
+// first; only when it reads do the parameters take their values and the record
+// go to `load_state`. False when the blob is refused (logged, except for a blob
+// that is neither an envelope nor the earlier layout, or an envelope of another
+// plug-in); the running state is then untouched.
 bool apply_host_state(KelParams& params, Kelvane& plugin, std::span<const std::uint8_t> blob);
+
+// The log line of a saved state that is refused: "Warning: The project's state
+// didn't read: " and why.
+void log_unread_state(std::string_view why);
 
 } // namespace kelplugin

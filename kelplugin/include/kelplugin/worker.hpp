@@ -44,6 +44,10 @@ private:
 // Applies saved-state bytes the host loaded (already taken out of `loaded`);
 // answers false (and logs) when they do not read.
 bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes);
+// The worker's step for loaded state: applies the bytes waiting in `loaded`,
+// which leave it once they are in place (or did not read). False when there
+// were none or they did not read.
+bool apply_pending_state(Shared& shared);
 
 // check false: rebuild for the current engine rate. check true: rescan, and
 // rebuild only when something the playing patch uses changed.

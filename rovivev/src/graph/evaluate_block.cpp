@@ -286,7 +286,10 @@ bool Graph::run_voices(std::span<Graph* const> group, std::size_t i, std::size_t
         Graph& g = *group[v];
         const Step& s = g.steps[i];
         m[v] = g.modules[s.module].get();
-        if (s.has_knob_mods || (v != 0 && typeid(*m[v]) != typeid(*m[0])))
+        // Named first: an operand of typeid with a call in it is one Clang refuses.
+        const module::Module& here = *m[v];
+        const module::Module& first = *m[0];
+        if (s.has_knob_mods || (v != 0 && typeid(here) != typeid(first)))
             return false;
         const std::size_t n_in = s.run_ins, n_out = s.run_outs;
         for (std::size_t j = 0; j < n_in; ++j)

@@ -5,6 +5,7 @@
 #include "modules/common/sine.hpp"
 
 #include <cstring>
+#include <type_traits>
 
 namespace rovivev::modules::common {
 
@@ -16,7 +17,10 @@ template <class V, class Of>
 [[gnu::always_inline]] inline std::size_t by(const double* x, double* y, std::size_t begin,
                                               std::size_t n, bool& beyond) {
     constexpr std::size_t count = sizeof(V) / sizeof(double);
-    decltype(V{} < V{}) past{};
+    // Named rather than taken from the comparison, whose lane type differs
+    // between compilers (a lane of long long to Clang, which then finds no
+    // single `any` for it).
+    std::conditional_t<sizeof(V) == sizeof(lanes::D4), lanes::L4, lanes::L> past{};
     std::size_t i = begin;
     for (; i + count <= n; i += count) {
         V v;
