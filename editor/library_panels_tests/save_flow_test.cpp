@@ -84,6 +84,7 @@ TEST_F(SaveFlow, TheChosenFileIsWrittenNamedAfterItAndKeptWithoutAnUndoStep) {
     click(layout().save(false));
     EXPECT_FALSE(window->save_panel.open);
     finish();
+    ASSERT_TRUE(fs::exists(record)) << "the dialog never ran";
 
     ASSERT_TRUE(window->status);
     EXPECT_EQ(window->status->text, "Saved Other Name");
@@ -114,6 +115,7 @@ TEST_F(SaveFlow, CancellingWritesNothingAndSaysNothing) {
     window->pending_share = kelplugin::library::ShareChoice{"CC0-1.0", "", std::nullopt};
     click(layout().save(false));
     finish();
+    ASSERT_TRUE(fs::exists(record)) << "the dialog never ran";
     EXPECT_FALSE(window->status);
     EXPECT_FALSE(window->pending_share);
     EXPECT_FALSE(window->share_job);
@@ -150,6 +152,7 @@ TEST_F(SaveFlow, AFailedWriteLeavesTheOldFileWhole) {
     finish();
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(fs::exists(record)) << "the dialog never ran";
 
     ASSERT_TRUE(window->status);
     EXPECT_TRUE(window->status->is_error);
@@ -187,6 +190,7 @@ TEST_F(SaveFlow, PublishingHandsTheSavedFileToThePublishCard) {
     // The publisher's answer comes from the share task's thread once the picture is drawn.
     const bool answered = frames_until([&] { return window->share_card.result.has_value(); });
     editor::share_card::ShareCard::set_publisher(nullptr);
+    ASSERT_TRUE(fs::exists(record)) << "the dialog never ran";
     ASSERT_TRUE(answered);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->path, chosen);

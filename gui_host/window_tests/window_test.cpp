@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -88,9 +90,19 @@ struct Window : ::testing::Test {
     static void xdotool(const std::string& args) {
         ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
     }
+    // The events the UI object has seen, copied under the lock its frames
+    // run under.
+    std::vector<gui::Event> events() {
+        std::lock_guard lock(shared->lock);
+        return script->seen;
+    }
+    void forget_events() {
+        std::lock_guard lock(shared->lock);
+        script->seen.clear();
+    }
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
-        for (const gui::Event& e : script->seen)
+        for (const gui::Event& e : events())
             if (const auto* t = std::get_if<T>(&e))
                 out.push_back(*t);
         return out;
@@ -142,13 +154,13 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
     EXPECT_TRUE(seen<gui::event::PointerButtonEvent>()[0].pressed);
     EXPECT_FALSE(seen<gui::event::PointerButtonEvent>()[1].pressed);
-    script->seen.clear();
+    forget_events();
 
     xdotool("key a");
     ASSERT_TRUE(until([&] { return seen<gui::event::KeyEvent>().size() >= 2; }));
     // The text comes before its key; the release follows.
     std::vector<std::string> order;
-    for (const gui::Event& e : script->seen) {
+    for (const gui::Event& e : events()) {
         if (const auto* t = std::get_if<gui::event::Text>(&e))
             order.push_back("text " + t->text);
         if (const auto* k = std::get_if<gui::event::KeyEvent>(&e))
@@ -156,7 +168,7 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"text a", "A down", "A up"}));
 
-    script->seen.clear();
+    forget_events();
     xdotool("key ctrl+a");
     ASSERT_TRUE(until([&] { return seen<gui::event::KeyEvent>().size() >= 2; }));
     EXPECT_TRUE(seen<gui::event::Text>().empty()) << "no text with Ctrl held";

@@ -171,24 +171,25 @@ TEST(Dialogs, TableOfDesktops) {
         if (c.kdialog)
             d.program("kdialog", *c.kdialog);
         fs::path start = d.dir.path();
-        // A dialog that could not start is told apart from a cancel.
         dialogs::Owner owner;
-        EXPECT_EQ(c.call(owner, start), (dialogs::Picked{c.want, !c.argv.empty()}));
+        const dialogs::Picked picked = c.call(owner, start);
         std::vector<std::string> argv;
         for (std::string a : c.argv) {
             if (auto p = a.find("START"); p != std::string::npos)
                 a.replace(p, 5, start.string());
             argv.push_back(a);
         }
-        auto args = d.lines("arg=");
+        // Which stand-in ran, and with what, before what came of it.
         if (argv.empty()) {
             EXPECT_TRUE(d.lines("program=").empty());
-            continue;
+        } else {
+            ASSERT_EQ(d.lines("program="), std::vector<std::string>{argv[0]});
+            EXPECT_EQ(d.lines("arg="), std::vector<std::string>(argv.begin() + 1, argv.end()));
+            for (const std::string& target : d.lines("fd="))
+                EXPECT_NE(target, d.marker.string());
         }
-        EXPECT_EQ(d.lines("program="), std::vector<std::string>{argv[0]});
-        EXPECT_EQ(args, std::vector<std::string>(argv.begin() + 1, argv.end()));
-        for (const std::string& target : d.lines("fd="))
-            EXPECT_NE(target, d.marker.string());
+        // A dialog that could not start is told apart from a cancel.
+        EXPECT_EQ(picked, (dialogs::Picked{c.want, !c.argv.empty()}));
     }
 }
 

@@ -13,6 +13,7 @@
 // Xlib's macros after the test framework's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 #include <spawn.h>
@@ -56,26 +57,6 @@ std::string read_file(const fs::path& p) {
 }
 
 using kel_testing::wait_until;
-
-// Whether the process has a child process of its own.
-bool has_child(pid_t parent) {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = read_file(e.path() / "stat");
-        const auto paren = stat.rfind(')');
-        if (paren == std::string::npos)
-            continue;
-        // After the name: the state, then the parent's number.
-        std::istringstream fields(stat.substr(paren + 2));
-        std::string state;
-        long ppid = 0;
-        if (fields >> state >> ppid && ppid == parent)
-            return true;
-    }
-    return false;
-}
 
 struct Launched {
     pid_t pid = -1;
@@ -157,6 +138,22 @@ struct X {
         XWindowAttributes a{};
         XGetWindowAttributes(d, w, &a);
         return {a.width, a.height};
+    }
+
+    // What the window shows in a rectangle, 0xRRGGBB by rows; none when it
+    // can't be read.
+    std::vector<unsigned long> pixels(Window w, int x, int y, int width, int height) {
+        XImage* image = XGetImage(d, w, x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        std::vector<unsigned long> out;
+        out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+                out.push_back(XGetPixel(image, i, j) & 0xffffff);
+        XDestroyImage(image);
+        return out;
     }
 
     void close(Window w) {
@@ -369,20 +366,51 @@ struct Program : ::testing::Test {
 
     bool log_has(const std::string& text) { return read_file(log).find(text) != std::string::npos; }
 
-    // Presses Restart in the settings card until the program ends: its exit
-    // status, or -1 when it did not end. The gear opens the card (the card
-    // then takes every click, so a repeated round does no harm); Restart sits
-    // left of its Close button.
+    // Clicks the gear until the settings card shows, 1040 by 480 points in the
+    // middle of the window: most of that rectangle drawn anew, once the
+    // window has drawn it at all (an unpainted window reads black). The card
+    // then takes every click, so a repeated click does no harm. Whether it
+    // shows.
+    bool open_settings(X& x, Window w) {
+        const auto [width, height] = x.size(w);
+        const int left = (width - 1040) / 2, top = (height - 480) / 2;
+        std::vector<unsigned long> before;
+        if (!wait_until([&] {
+                before = x.pixels(w, left, top, 1040, 480);
+                const auto black = std::count(before.begin(), before.end(), 0ul);
+                return !before.empty() && static_cast<std::size_t>(black) < before.size() / 10;
+            }))
+            return false;
+        const auto shown = [&] {
+            const auto now = x.pixels(w, left, top, 1040, 480);
+            if (now.size() != before.size() || before.empty())
+                return false;
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                changed += now[i] != before[i];
+            return changed > now.size() / 2;
+        };
+        return wait_until([&] {
+            std::system(("xdotool mousemove --window " + std::to_string(w) + " " +
+                         std::to_string(width - 27) + " 33 click 1")
+                            .c_str());
+            return wait_until(shown, 3s);
+        });
+    }
+
+    // Opens the settings card and presses its Restart, left of its Close
+    // button, until the program ends: its exit status, or -1 when it did not
+    // end.
     int press_restart(X& x, Window w) {
+        if (!open_settings(x, w))
+            return -1;
         const auto [width, height] = x.size(w);
         const int card_right = (width + 1040) / 2 - 24;
         const int card_bottom = (height + 480) / 2 - 20;
-        const std::string id = std::to_string(w);
         int status = -1;
         const auto end = Clock::now() + kel_testing::wait_deadline;
         while (status < 0 && Clock::now() < end) {
-            std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
-                         " 33 click 1 sleep 0.5 mousemove --window " + id + " " +
+            std::system(("xdotool mousemove --window " + std::to_string(w) + " " +
                          std::to_string(card_right - 72 - 8 - 44) + " " +
                          std::to_string(card_bottom - 14) + " click 1")
                             .c_str());
@@ -816,16 +844,17 @@ TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
         if (road.signal != 0) {
             ASSERT_TRUE(open_load_dialog(x, *w, waiting)) << read_file(log);
         } else {
-            // The modules folder's "Choose…" in the settings card's right column.
+            // The modules folder's "Choose…" in the settings card's right
+            // column, once the card shows. A click while the dialog is being
+            // asked for does nothing more.
             const auto [width, height] = x.size(*w);
-            const std::string id = std::to_string(*w);
-            const std::string choose = std::to_string((width + 1040) / 2 - 24 - 42) + " " +
-                                       std::to_string((height - 480) / 2 + 46 + 22 + 14);
+            const std::string choose = "xdotool mousemove --window " + std::to_string(*w) + " " +
+                                       std::to_string((width + 1040) / 2 - 24 - 42) + " " +
+                                       std::to_string((height - 480) / 2 + 46 + 22 + 14) +
+                                       " click 1";
+            ASSERT_TRUE(open_settings(x, *w)) << "the settings card never showed";
             ASSERT_TRUE(kel_testing::wait_until([&] {
-                std::system(("xdotool mousemove --window " + id + " " + std::to_string(width - 27) +
-                             " 33 click 1 sleep 0.5 mousemove --window " + id + " " + choose +
-                             " click 1")
-                                .c_str());
+                std::system(choose.c_str());
                 return kel_testing::wait_until([&] { return waiting.dialog().has_value(); },
                                                2000ms);
             })) << read_file(log);
@@ -1052,31 +1081,40 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     EXPECT_TRUE(read_file(r.err).starts_with("Kelvane Rivirav: can't open a window: "))
         << read_file(r.err);
 
-    // The error dialog is a stand-in that closes at once.
+    // The error dialog is a stand-in, the only program on the search path, that
+    // writes down its arguments and closes at once.
     const fs::path bin = dir / "bin";
+    const fs::path asked = dir / "asked.txt";
     fs::create_directories(bin);
-    for (const char* dialog : {"zenity", "kdialog"}) {
-        std::ofstream(bin / dialog) << "#!/bin/sh\nexit 0\n";
-        fs::permissions(bin / dialog, fs::perms::owner_all);
-    }
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '"
+                                  << asked.string() << "'\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
     env["PATH"] = bin.string();
+    const std::string refusal =
+        "Kelvane Rivirav doesn't know --verbose: it takes --server and --library.";
     r = start({"--verbose"});
+    ASSERT_TRUE(wait_until([&] { return fs::exists(asked); })) << "the dialog never ran";
     EXPECT_EQ(finish(), 2);
-    EXPECT_EQ(read_file(r.err),
-              "Kelvane Rivirav: Kelvane Rivirav doesn't know --verbose: it takes --server and "
-              "--library.\n");
+    EXPECT_EQ(read_file(r.err), "Kelvane Rivirav: " + refusal + "\n");
+    EXPECT_EQ(read_file(asked),
+              "--error\n--no-markup\n--title=Kelvane Rivirav\n--text=" + refusal + "\n");
 
     // A dialog that waits for the user ends with the program on SIGTERM, and
-    // on SIGHUP (its terminal closed). The search path holds only the
-    // stand-ins, so the waiting one names its program in full.
-    std::ofstream(bin / "zenity") << "#!/bin/sh\nexec /bin/sleep 60\n";
+    // on SIGHUP (its terminal closed): what it started ends with it.
     for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const kel_testing::StandInDialog waiting{dir / ("waiting-" + std::to_string(signal))};
+        waiting.install(bin, "zenity");
         r = start({"--verbose"});
-        ASSERT_TRUE(wait_until([&] { return !read_file(r.err).empty(); }));
-        // The signal once the dialog has started.
-        ASSERT_TRUE(wait_until([&] { return has_child(r.pid); }));
+        ASSERT_TRUE(wait_until([&] { return waiting.dialog().has_value(); })) << read_file(r.err);
+        const pid_t dialog = *waiting.dialog();
+        const pid_t helper = *waiting.helper();
         ::kill(r.pid, signal);
-        EXPECT_EQ(finish(), 2) << signal;
+        EXPECT_EQ(finish(), 2);
+        EXPECT_EQ(read_file(r.err), "Kelvane Rivirav: " + refusal + "\n");
+        EXPECT_TRUE(wait_until([&] {
+            return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
+        })) << "the dialog outlived the program";
     }
 }
 

@@ -24,11 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -114,6 +117,22 @@ std::size_t changed_pixels(const kel_testing::Capture& a, const kel_testing::Cap
     return n;
 }
 
+// The screen in a square of `half` pixels each way around a point.
+kel_testing::Capture around(float x, float y, int half) {
+    return kel_testing::capture_screen(static_cast<int>(x) - half, static_cast<int>(y) - half,
+                                       2 * half, 2 * half);
+}
+
+// One step of a gesture: the pointer moves to (x, y), then the message loop
+// runs until the screen around (watch_x, watch_y) shows something new, so a
+// frame has taken the move before the next step. Whether it did.
+bool move_seen(float x, float y, float watch_x, float watch_y, int half) {
+    const auto before = around(watch_x, watch_y, half);
+    xdotool("mousemove " + std::to_string(static_cast<int>(x)) + " " +
+            std::to_string(static_cast<int>(y)));
+    return until([&] { return changed_pixels(before, around(watch_x, watch_y, half)) > 0; });
+}
+
 struct EditorHost : ::testing::Test {
     kel_test::TempDir data;
     std::optional<juce::ScopedJuceInitialiser_GUI> juce_init;
@@ -184,15 +203,15 @@ struct EditorHost : ::testing::Test {
         })) << "Tab shows no patch view";
     }
     // The keyboard's third output, unwired, to the first oscillator's second
-    // input, unwired, in the default voice fitted to the window.
+    // input, unwired, in the default voice fitted to the window. The first
+    // move waits for the loose cable to show, so a frame has seen the drag
+    // begin before the release; the cable then snaps to the input near it,
+    // and the drop is where the button goes up.
     static void add_a_cable() {
         xdotool("mousemove 368 160 mousedown 1");
-        settle(100);
-        xdotool("mousemove 370 180");
-        settle(100);
-        xdotool("mousemove 372 205");
-        settle(100);
-        xdotool("mouseup 1");
+        const bool loose = move_seen(370, 180, 370, 180, 4);
+        xdotool("mousemove 372 205 mouseup 1");
+        ASSERT_TRUE(loose) << "no cable follows the pointer";
     }
     // The plug-in's own state, as the host saves it.
     std::string saved_state() {
@@ -466,22 +485,59 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     };
 
     // The sweep: pressed on the first bar, across every bar at its own
-    // height, released beside the last.
+    // height, released on the last. A frame sets only the step under the
+    // pointer, so the pointer moves on once the screen shows the bar it is on
+    // drawn to its height: a slow frame skips no bar.
     const auto level = [](std::size_t s) { return 0.1f + 0.05f * static_cast<float>(s); };
     const auto on_bar = [&](std::size_t s) {
         const gui::Rect bar = canvas::step_cells(seq_panel, zoom, s).bar;
         return gui::Vec2{bar.center().x, bar.max.y - bar.height() * level(s)};
     };
+    // In the column through the bar's middle: the empty bar's colour (as at
+    // its top) two pixels above the level's edge, another two below it.
+    const auto drawn_to_level = [&](std::size_t s) {
+        const gui::Rect bar = canvas::step_cells(seq_panel, zoom, s).bar;
+        const int x = static_cast<int>(std::lround(bar.center().x));
+        const int top = static_cast<int>(std::floor(bar.min.y));
+        const auto column =
+            kel_testing::capture_screen(x, top, 1, static_cast<int>(std::ceil(bar.max.y)) - top);
+        const auto colour = [&](float y) {
+            const int row = static_cast<int>(std::floor(y)) - top;
+            if (row < 0 || row >= column.height)
+                return std::array<int, 3>{-1, -1, -1};
+            const std::uint8_t* p = &column.rgb[3 * static_cast<std::size_t>(row)];
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const float edge = on_bar(s).y;
+        const auto empty = colour(bar.min.y + 2.5f);
+        return empty[0] >= 0 && colour(edge - 2.0f) == empty && colour(edge + 2.0f) != empty &&
+               colour(edge + 2.0f)[0] >= 0;
+    };
+    std::optional<std::size_t> not_drawn;
     move(on_bar(0));
-    settle(100);
     xdotool("mousedown 1");
-    settle(100);
-    for (std::size_t s = 1; s < canvas::sequencer_steps; ++s) {
-        move(on_bar(s));
-        settle(60);
+    for (std::size_t s = 0; s < canvas::sequencer_steps && !not_drawn; ++s) {
+        if (s > 0)
+            move(on_bar(s));
+        if (!until([&] { return drawn_to_level(s); }))
+            not_drawn = s;
     }
     xdotool("mouseup 1");
-    settle(200);
+    ASSERT_FALSE(not_drawn) << "bar " << *not_drawn << " never showed its level";
+    keep_capture(*editor, "editor_special_panels_swept.png");
+    const auto read = [&] {
+        auto kept = rovivev::patch::Patch::from_json(kept_patch());
+        return kept ? std::optional(std::move(kept.value())) : std::nullopt;
+    };
+    // The steps are kept once a frame has taken the release; a pointer that
+    // moved on before would draw on in that frame. The last step is within
+    // half a step of levels of its own once kept.
+    const std::size_t last = canvas::sequencer_steps - 1;
+    ASSERT_TRUE(until([&] {
+        const auto p = read();
+        const auto v = p ? p->param(0, seq, canvas::step_level(last)) : std::nullopt;
+        return v && std::abs(*v - level(last)) < 0.025f;
+    })) << kept_patch();
 
     // The formula: a term typed after the field's text (a click right of
     // the text puts the cursor at its end), then Return.
@@ -493,30 +549,38 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     settle(200);
     xdotool("type --delay 20 ' + 0.25'");
     xdotool("key Return");
-    settle(300);
+    // Return hands the formula over; the table's pop-up comes after.
+    ASSERT_TRUE(until([&] {
+        const auto p = read();
+        const auto* m = p ? p->find(expr) : nullptr;
+        return m != nullptr && m->text == formula;
+    })) << kept_patch();
 
-    // The table: the picture opens the pop-up, "FM" picks table 5.
-    const auto closed = kel_testing::capture_screen(0, 0, editor->getWidth(), editor->getHeight());
+    // The table: the picture opens the pop-up, "FM" picks table 5. The pop-up
+    // shows once its "FM" row is drawn where nothing was (the field's tooltip,
+    // which may come meanwhile, ends above it); the row lights up under the
+    // pointer before the click.
+    const auto fm_row = [&] { return around(picture.center().x, *fm_y, 6); };
+    const auto closed = fm_row();
     move(picture.center());
     xdotool("click 1");
-    settle(400);
-    ASSERT_TRUE(until([&] {
-        return changed_pixels(closed, keep_capture(*editor, "editor_special_panels_tables.png")) >
-               2000;
-    })) << "the pop-up shows";
-    move({picture.center().x, *fm_y});
+    ASSERT_TRUE(until([&] { return changed_pixels(closed, fm_row()) > 0; })) << "the pop-up shows";
+    keep_capture(*editor, "editor_special_panels_tables.png");
+    ASSERT_TRUE(move_seen(picture.center().x, *fm_y, picture.center().x, *fm_y, 6))
+        << "the row under the pointer never lit up";
+    // The pointer leaves once the pick is kept: a release and a move taken in
+    // one frame would click where the pointer went.
     xdotool("click 1");
-    settle(300);
+    ASSERT_TRUE(until([&] {
+        const auto p = read();
+        return p && canvas::current_table(*p, 0, wave) == 5;
+    })) << kept_patch();
     move({area.max.x - 5, area.max.y - 5});
     settle(300);
     keep_capture(*editor, "editor_special_panels.png");
 
     // Each bar is a few pixels tall per step of level: a pixel's rounding.
     const float bar_height = canvas::step_cells(seq_panel, zoom, 0).bar.height();
-    const auto read = [&] {
-        auto kept = rovivev::patch::Patch::from_json(kept_patch());
-        return kept ? std::optional(std::move(kept.value())) : std::nullopt;
-    };
     ASSERT_TRUE(until([&] {
         const auto p = read();
         const auto* m = p ? p->find(expr) : nullptr;
@@ -609,16 +673,14 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     };
     const float x = res->centre_x();
     const float y = res->centre_y();
-    xdotool("mousemove " + at(x, y));
-    settle(200);
-    xdotool("mousedown 1");
-    settle(100);
-    for (int up = 10; up <= 60; up += 10) {
-        xdotool("mousemove " + at(x, y - static_cast<float>(up)));
-        settle(60);
-    }
+    // Each step up waits for the knob's face to turn.
+    const int face = static_cast<int>((res->right - res->left) / 2);
+    xdotool("mousemove " + at(x, y) + " mousedown 1");
+    int up = 10;
+    while (up <= 60 && move_seen(x, y - static_cast<float>(up), x, y, face))
+        up += 10;
     xdotool("mouseup 1");
-    settle(300);
+    ASSERT_GT(up, 60) << "the knob never turned " << up << " points up";
     keep_capture(*editor, "editor_knob_dragged.png");
     const auto turned = [&] {
         const auto p = saved_patch(saved_state());
@@ -644,11 +706,13 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     ASSERT_TRUE(until([&] {
         return changed_pixels(menu, keep_capture(*editor, "editor_knob_submenu_open.png")) > 2000;
     })) << "the macro sub-menu shows";
-    // Right into the sub-menu along its own row, then up to its first line.
-    xdotool("mousemove " + at(tune->centre_x() + 180.0f, row));
-    settle(200);
-    xdotool("mousemove " + at(tune->centre_x() + 180.0f, row - 45.0f));
-    settle(300);
+    // Right into the sub-menu along its own row, then up to its first line:
+    // each move waits for the line under the pointer to light up.
+    ASSERT_TRUE(move_seen(tune->centre_x() + 180.0f, row, tune->centre_x() + 180.0f, row, 6))
+        << "the sub-menu's row never lit up";
+    ASSERT_TRUE(move_seen(tune->centre_x() + 180.0f, row - 45.0f, tune->centre_x() + 180.0f,
+                          row - 45.0f, 6))
+        << "the sub-menu's first line never lit up";
     keep_capture(*editor, "editor_knob_submenu.png");
     xdotool("click 1");
     const auto morphs = [&] {

@@ -9,8 +9,12 @@
 // Some converted patches leave their master output silent by design (modules
 // cabled to no output); for them the module outputs the patch is about are
 // recorded instead, each through an output module added for it, one stereo
-// render per output. A reference of pure silence is refused: it would guard
-// nothing.
+// render per output, with a knob of the module set first where the patch's own
+// value keeps the output still for the whole second. A reference of pure
+// silence, or of one value held throughout, is refused: it would guard nothing.
+//
+// legacy_*.json are small patches made for these renders, for module kinds that
+// no kept patch plays.
 //
 // To write the references again (after a deliberate change of sound), run the
 // test with KEL_FREEZE_RENDERS=1.
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -27,8 +32,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace rovivev;
@@ -49,7 +56,19 @@ constexpr float tolerance = 1e-5f;
 struct Probe {
     std::uint32_t module = 0;
     std::uint64_t port = 0;
+    // A knob of the module set for the render: knob, value.
+    std::optional<std::pair<std::uint64_t, float>> knob;
 };
+
+// The LFOs of the file run at about 0.02 Hz, where the square, the random
+// steps and their smoothed forms would hold one value for the whole second:
+// each is recorded with its "Rate" at 112 (about 10 Hz in its range).
+std::vector<Probe> lfo_modes() {
+    std::vector<Probe> out;
+    for (std::uint32_t m = 1; m <= 8; ++m)
+        out.push_back({m, 0, std::pair<std::uint64_t, float>{0, 112.0f}});
+    return out;
+}
 
 const std::map<std::string, std::vector<Probe>, std::less<>> probes{
     // Each oscillator with its own waveform and pitch.
@@ -58,12 +77,14 @@ const std::map<std::string, std::vector<Probe>, std::less<>> probes{
     {"pch2_test_LevAmp", {{4, 0}}},
     // The main input through two mixers whose inputs are cabled from input to input.
     {"pch2_test_in2in", {{2, 0}, {3, 0}}},
-    // Each of the LFO's modes.
-    {"pch2_test_modes_LfoC", {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}},
+    // Each of the LFO's eight waves.
+    {"pch2_test_modes_LfoC", lfo_modes()},
 };
 
 // A render whose loudest window adds up to less than this is silence.
 constexpr float silence = 1e-3f;
+// A render whose kept samples all lie this close together holds one value.
+constexpr float still = 1e-3f;
 
 fs::path folder() {
     return fs::path(KEL_REPO_DIR) / "rovivev" / "tests" / "synth" / "frozen";
@@ -157,12 +178,17 @@ bool load(const fs::path& p, std::vector<Reference>& refs) {
 }
 
 // The patch with one more output module in its voice area, fed from `probe` on
-// both sides.
+// both sides, and the probe's knob set.
 patch::Patch tapped(patch::Patch p, const Probe& probe) {
     const spec::Spec* out = manifest::spec("Out2");
     EXPECT_NE(out, nullptr);
     if (out == nullptr)
         return p;
+    if (probe.knob) {
+        EXPECT_TRUE(
+            p.set_param(p.active_variation, probe.module, probe.knob->first, probe.knob->second))
+            << "module " << probe.module << " knob " << probe.knob->first;
+    }
     const std::uint32_t tap = p.add_module(*out, patch::Area::voice, 0, 60, "Probe");
     for (std::uint64_t side : {0, 1}) {
         patch::CableSpec c;
@@ -192,6 +218,15 @@ bool sounds(const Reference& r) {
         for (float sum : channel)
             if (sum >= silence)
                 return true;
+    return false;
+}
+
+bool moves(const Reference& r) {
+    for (const auto& channel : r.sparse) {
+        const auto [low, high] = std::minmax_element(channel.begin(), channel.end());
+        if (low != channel.end() && *high - *low >= still)
+            return true;
+    }
     return false;
 }
 
@@ -230,13 +265,17 @@ TEST(FrozenRenders, EveryPatchSoundsAsFrozen) {
         const std::vector<Reference> now = summaries(read_patch(e.path()), stem);
         fs::path ref = fs::path(e.path()).replace_extension(".ref");
         if (freeze) {
-            bool silent = false;
-            for (std::size_t k = 0; k < now.size(); ++k)
+            bool guards = true;
+            for (std::size_t k = 0; k < now.size(); ++k) {
                 if (!sounds(now[k])) {
                     ADD_FAILURE() << stem << " render " << k << " is silence: not frozen";
-                    silent = true;
+                    guards = false;
+                } else if (!moves(now[k])) {
+                    ADD_FAILURE() << stem << " render " << k << " holds one value: not frozen";
+                    guards = false;
                 }
-            if (!silent)
+            }
+            if (guards)
                 save(ref, now);
             continue;
         }
@@ -245,6 +284,8 @@ TEST(FrozenRenders, EveryPatchSoundsAsFrozen) {
         for (std::size_t k = 0; k < want.size(); ++k) {
             EXPECT_TRUE(sounds(want[k]))
                 << stem << " render " << k << ": a reference of silence guards nothing";
+            EXPECT_TRUE(moves(want[k]))
+                << stem << " render " << k << ": a reference of one held value guards nothing";
             const std::string render_name =
                 want.size() == 1 ? stem : stem + " render " + std::to_string(k);
             for (std::size_t c = 0; c < 2; ++c) {

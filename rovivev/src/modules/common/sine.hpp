@@ -5,9 +5,12 @@
 // NaN and infinities, the library's of the angle), so that a run of them goes
 // in vector lanes. The distance r to the nearest whole turn is exact and is
 // folded about the quarter turns into |x| <= 1/4, where one odd series, to
-// x^21, gives the sine within 3.6 ulps of the exact value (against long
-// double over 10^8 arguments, the most found was 3.44 over whole turns, 3.57
-// near the folds and 3.58 for the cosine, whose 1/4 - |r| rounds once more).
+// x^21, gives the sine. Adding up the most each rounding of the series (and
+// the cosine's 1/4 - |r|, which rounds once more) can move it keeps both
+// within 5.4 ulps of the exact value; the error is largest where x nears 1/4,
+// next to the folds, and the most found there over 6 * 10^8 arguments was
+// 3.631 ulps (held against a 300-bit reference), at x = 0x1.ffffc4af434c7p-3:
+// the sine of that phase, and the cosine of 1/4 turn less it.
 
 #include "modules/common/lanes.hpp"
 

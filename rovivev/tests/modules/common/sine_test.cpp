@@ -16,8 +16,19 @@ using rovivev::testkit::ulps_off;
 
 namespace {
 
-// As far as the sine and cosine of turns may be from the exact value.
-constexpr double most_ulps = 3.6;
+// As far as the sine and cosine of turns were found from the exact value: the
+// most, 3.631, lies where the folded phase nears a quarter turn.
+constexpr double most_ulps = 3.64;
+
+// A phase 2^-30 to 2^-13 turns to either side of `fold`, spread evenly over
+// the exponents: where the folded phase nears a quarter turn (the sine's odd
+// quarter turns, the cosine's whole and half turns), the series' error is at
+// its largest.
+double close_to(double fold, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> exponent(-30.0, -13.0);
+    const double d = std::exp2(exponent(random));
+    return random() % 2 == 0 ? fold - d : fold + d;
+}
 
 // The sample an operator makes of the sine at gain `amp`, as a float.
 float sample(double amp, double s) {
@@ -59,7 +70,9 @@ TEST(Sine, OfTurnsNearTheExactValueGivingTheSameFloatSamples) {
             if (sample(amp, ours) != sample(amp, static_cast<double>(exact)))
                 ++float_misses;
         const double folded = 0.25 * static_cast<int>(random() % 8) + near(random);
-        worst = std::max(worst, ulps_off(sine_of_turns(folded), sine_of_turns_exactly(folded)));
+        const double close = close_to(0.25 + 0.5 * static_cast<int>(random() % 4), random);
+        for (double v : {folded, close})
+            worst = std::max(worst, ulps_off(sine_of_turns(v), sine_of_turns_exactly(v)));
     }
     EXPECT_LE(worst, most_ulps);
     // A float sample may round the other way only right at a float's rounding edge.
@@ -75,18 +88,12 @@ TEST(Sine, OfTurnsAtTheFoldsAndBeyondTheReach) {
     const Case exact[] = {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}, {-7.5, 0.0}, {1e6, 0.0}};
     for (const Case& c : exact)
         EXPECT_EQ(sine_of_turns(c.u), c.sine) << c.u;
-    const double near[] = {0.25,
-                           -0.25,
-                           0.75,
-                           1e6 + 0.25,
-                           std::nextafter(0.25, 0.0),
-                           std::nextafter(0.25, 1.0),
-                           std::nextafter(0.5, 0.0),
-                           std::nextafter(-0.5, 0.0),
-                           1e-300,
-                           7.5000018997755085,
-                           0.25015876630499595,
-                           std::nextafter(turns_reach, 0.0)};
+    const double near[] = {
+        0.25, -0.25, 0.75, 1e6 + 0.25, std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0),
+        std::nextafter(0.5, 0.0), std::nextafter(-0.5, 0.0), 1e-300, 7.5000018997755085,
+        0.25015876630499595,
+        // The most found, and another close to it.
+        0x1.ffffc4af434c7p-3, 0x1.7fffed7701dbdp-1, std::nextafter(turns_reach, 0.0)};
     for (double u : near)
         EXPECT_LE(ulps_off(sine_of_turns(u), sine_of_turns_exactly(u)), most_ulps) << u;
     // Beyond the reach, the library's sine of the argument in radians.
@@ -103,13 +110,15 @@ TEST(Sine, CosineOfTurnsNearTheExactValue) {
     for (int i = 0; i < 1'000'000; ++i) {
         const double u = turns(random);
         const double folded = 0.25 * static_cast<int>(random() % 8) + near(random);
-        for (double v : {u, folded})
+        const double close = close_to(0.5 * static_cast<int>(random() % 4), random);
+        for (double v : {u, folded, close})
             worst = std::max(worst, ulps_off(cosine_of_turns(v), cosine_of_turns_exactly(v)));
     }
     EXPECT_LE(worst, most_ulps);
-    EXPECT_LE(ulps_off(cosine_of_turns(-3.3220446261569836e-07),
-                       cosine_of_turns_exactly(-3.3220446261569836e-07)),
-              most_ulps);
+    // Near a whole turn, where 1/4 - |r| rounds, and near a half turn, where
+    // it does not: the most found, and another close to it.
+    for (double u : {-3.3220446261569836e-07, 0x1.da85e59c8p-22, 0x1.00000c3bcb33ep-1})
+        EXPECT_LE(ulps_off(cosine_of_turns(u), cosine_of_turns_exactly(u)), most_ulps) << u;
     EXPECT_LE(ulps_off(cosine_of_turns(0.0), 1.0L), most_ulps);
     EXPECT_EQ(cosine_of_turns(0.25), 0.0);
     EXPECT_EQ(cosine_of_turns(-0.75), 0.0);
