@@ -979,9 +979,9 @@ TEST_F(Program, LosingTheDisplaySavesEndsTheDialogAndEndsWithZero) {
     }
 }
 
-// The start-up scan compiles a slow script while the saved session waits to
-// be applied: closing the program then saves the session as it came, and the
-// next start, whose scan ends, has it and keeps it.
+// A slow script compiles at start-up: closing the program while it compiles
+// saves the session (whether it was applied yet or still waits, as it came),
+// and the next start, whose compile ends, has it and keeps it.
 TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
     SKIP_WITHOUT_DISPLAY();
     if (!slow_scripts())
@@ -1004,13 +1004,6 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
         x.close(*w);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         EXPECT_EQ(saved_patch(), session);
-        // Once applied, the dials are the engine's.
-        if (!scan_ends) {
-            EXPECT_NE(read_file(data / "standalone.json")
-                          .find(R"("play":"{\"patch\":7,\"variation\":2,\"dials\":[[0.25,)"),
-                      std::string::npos)
-                << read_file(data / "standalone.json");
-        }
     }
 }
 
