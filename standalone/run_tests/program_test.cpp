@@ -69,9 +69,8 @@ int ignore_x_error(Display*, XErrorEvent*) {
 }
 
 struct X {
-    // The test's display, or the one named.
-    explicit X(const char* name = nullptr)
-        : d((XSetErrorHandler(ignore_x_error), XOpenDisplay(name))) {}
+    // The test's display, or the one named; none when it can't be reached.
+    explicit X(const char* name = nullptr) : d(open(name)) {}
     Display* d;
     // The framework only looks these atoms up; without a window manager
     // nothing has made them yet, so they are made before the program starts.
@@ -80,6 +79,15 @@ struct X {
     ~X() {
         if (d != nullptr)
             XCloseDisplay(d);
+    }
+
+    // A server busy with other tests' windows may turn a connection away for
+    // a moment, so it is asked again until the deadline.
+    static Display* open(const char* name) {
+        XSetErrorHandler(ignore_x_error);
+        Display* display = nullptr;
+        wait_until([&] { return (display = XOpenDisplay(name)) != nullptr; });
+        return display;
     }
 
     std::optional<long> pid_of(Window w) {
@@ -129,6 +137,8 @@ struct X {
     }
 
     std::optional<Window> wait_for(pid_t pid) {
+        if (d == nullptr)
+            return std::nullopt;
         std::optional<Window> w;
         wait_until([&] { return (w = find(pid)).has_value(); });
         return w;
