@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -32,9 +34,12 @@ struct ScriptedUi final : kelplugin::EditorUi {
     std::atomic<int> frames{0};
     std::atomic<int> opens{0};
     bool fail_next = false;
+    std::optional<Size> ask_size;
     std::vector<gui::Event> seen;
-    void ui(gui::Ui& root, kelplugin::HostContext&) override {
+    void ui(gui::Ui& root, kelplugin::HostContext& host) override {
         ++frames;
+        if (auto size = std::exchange(ask_size, std::nullopt))
+            host.request_resize((*size)[0], (*size)[1]);
         for (const gui::Event& e : root.input().events)
             seen.push_back(e);
         const gui::Rect r = root.max_rect();
@@ -60,13 +65,14 @@ struct Window : ::testing::Test {
         auto ui = std::make_unique<ScriptedUi>();
         script = ui.get();
         shared->ui = std::move(ui);
-        editor = std::make_unique<GuiEditor>(processor, params, shared, Size{320, 200});
+        editor = std::make_unique<GuiEditor>(processor, params, shared, opening_size());
         editor->setTopLeftPosition(0, 0);
         editor->addToDesktop(0);
         editor->setVisible(true);
         kel_testing::keep_gl_driver_loaded();
     }
     void TearDown() override { editor.reset(); }
+    virtual Size opening_size() const { return {1200, 600}; }
 
     // Runs the message loop until `done` or the shared deadline has passed.
     static bool until(const std::function<bool()>& done) {
@@ -114,8 +120,8 @@ TEST_F(Window, PaintsRecoversFromFaultsAndFromALostContext) {
     ASSERT_TRUE(drawn_after(0)) << "the first tick paints";
     EXPECT_GE(script->frames, 1);
     EXPECT_TRUE(shows(10, 100, 0x00c800)) << std::hex << pixel(10, 100);
-    EXPECT_TRUE(shows(300, 100, 0x1f1f24))
-        << "cleared to the panel fill; " << std::hex << pixel(300, 100);
+    EXPECT_TRUE(shows(900, 100, 0x1f1f24))
+        << "cleared to the panel fill; " << std::hex << pixel(900, 100);
 
     // A fault in the UI object: logged, the frame loop rebuilds and paints again.
     testing::internal::CaptureStderr();
@@ -197,6 +203,48 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_EQ(wheels.size(), 1u);
     EXPECT_EQ(wheels[0].delta.y, -20.0f) << "one notch towards the user: down";
     EXPECT_EQ(wheels[0].unit, gui::WheelUnit::point);
+}
+
+// An editor given a size from a saved state larger than any screen opens
+// within the screen, and so does one the UI object asks for later; the
+// smallest editor is the least either gives.
+struct SavedSize : Window {
+    Size opening_size() const override { return {65535, 65535}; }
+};
+
+TEST_F(SavedSize, OpensAndResizesWithinTheScreen) {
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const juce::Rectangle<int> screen = display->userArea;
+    const auto within = [&] {
+        return editor->getWidth() >= 1120 && editor->getHeight() >= 580 &&
+               editor->getWidth() <= std::max(screen.getWidth(), 1120) &&
+               editor->getHeight() <= std::max(screen.getHeight(), 580);
+    };
+    EXPECT_TRUE(within()) << editor->getWidth() << "x" << editor->getHeight();
+    ASSERT_TRUE(drawn_after(0));
+    EXPECT_TRUE(shows(10, 100, 0x00c800)) << std::hex << pixel(10, 100);
+
+    const kelplugin::WindowSize shown{static_cast<std::uint32_t>(screen.getWidth()),
+                                      static_cast<std::uint32_t>(screen.getHeight())};
+    for (const Size asked : {Size{1300, 700}, Size{0xffffffffu, 0xffffffffu}, Size{1000, 500}}) {
+        SCOPED_TRACE(std::to_string(asked[0]) + "x" + std::to_string(asked[1]));
+        const kelplugin::WindowSize want = kelplugin::bounded_window({asked[0], asked[1]}, shown);
+        {
+            std::lock_guard lock(shared->lock);
+            script->ask_size = asked;
+        }
+        editor->handler().push(gui::event::PointerGone{});
+        EXPECT_TRUE(until([&] {
+            return editor->getWidth() == static_cast<int>(want.width) &&
+                   editor->getHeight() == static_cast<int>(want.height);
+        })) << editor->getWidth()
+            << "x" << editor->getHeight();
+        EXPECT_TRUE(within());
+    }
+    const auto drawn = editor->link().frames_drawn();
+    EXPECT_TRUE(drawn_after(drawn));
+    EXPECT_TRUE(shows(10, 100, 0x00c800)) << std::hex << pixel(10, 100);
 }
 
 } // namespace

@@ -286,11 +286,7 @@ std::optional<HostState> from_earlier_state(std::span<const std::uint8_t> blob) 
             static constexpr json::Shape shape{
                 "struct OldWindow", "struct OldWindow with 1 element", keys, json::required({0})};
             WindowSize w;
-            json::read_record(in, shape, [&](std::size_t) {
-                json::read_fixed(in, 2, "a tuple of size 2", [&](std::size_t i) {
-                    (i == 0 ? w.width : w.height) = in.read_int<std::uint32_t>();
-                });
-            });
+            json::read_record(in, shape, [&](std::size_t) { w = read_window_size(in); });
             return w;
         });
         if (r)

@@ -117,6 +117,14 @@ void write_saved_play(json::Writer& out, const SavedPlay& play) {
     out.end_object();
 }
 
+WindowSize read_window_size(json::Reader& in) {
+    WindowSize w;
+    json::read_fixed(in, 2, "a tuple of size 2", [&](std::size_t i) {
+        (i == 0 ? w.width : w.height) = in.read_int<std::uint32_t>();
+    });
+    return bounded_window(w);
+}
+
 rovivev::Result<Kept, std::string> read_kept(std::string_view text) {
     auto r = json::read_document(text, [](json::Reader& in) {
         static constexpr std::string_view keys[] = {"patch", "play", "window"};
@@ -131,13 +139,7 @@ rovivev::Result<Kept, std::string> read_kept(std::string_view text) {
                 k.play = json::read_optional(in, [&] { return read_saved_play(in); });
                 break;
             case 2:
-                k.window = json::read_optional(in, [&] {
-                    WindowSize w;
-                    json::read_fixed(in, 2, "a tuple of size 2", [&](std::size_t i) {
-                        (i == 0 ? w.width : w.height) = in.read_int<std::uint32_t>();
-                    });
-                    return w;
-                });
+                k.window = json::read_optional(in, [&] { return read_window_size(in); });
                 break;
             }
         });

@@ -163,7 +163,7 @@ TEST(EarlierState, WrittenLayoutImportsBack) {
     p.set_plain(103, 0.25);
     p.set_plain(9, 1); // no old name: not written
     Kept k;
-    k.window = WindowSize{640, 480};
+    k.window = WindowSize{1280, 720};
     std::string kept = write_kept(k);
     std::string text = to_earlier_state(p, bytes(kept));
     EXPECT_NE(text.find(R"("tempo":{"i32":140})"), std::string::npos) << text;

@@ -115,11 +115,11 @@ TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
         R"({"patch":{"path":"/p/Keys.json","bytes":[123,34,109,111,100,117,108,101,)"
         R"(115,34,58,91,93,44,34,99,97,98,108,101,115,34,58,91,93,125]},)"
         R"("play":{"patch":1,"variation":2,"dials":[[0.5],[],[],[],[0.25]]},)"
-        R"("window":[700,500]})";
+        R"("window":[1300,700]})";
     plugin->load_state(bytes(record)); // before the first reset
     EXPECT_EQ(publisher->last, bytes(record));
     Shared& sh = *params.shared();
-    ASSERT_TRUE(eventually([&] { return sh.window[0].load() == 700; }));
+    ASSERT_TRUE(eventually([&] { return sh.window[0].load() == 1300; }));
     EXPECT_TRUE(sh.play.held.load());
     EXPECT_EQ(sh.play.hash.load(), 1u);
     EXPECT_EQ(sh.play.dials[4][0].load(), 0.25f);

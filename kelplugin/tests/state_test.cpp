@@ -21,7 +21,7 @@ Kept sample() {
     play.dials[0][0] = 1.0f;
     play.dials[8][15] = 0.1f;
     k.play = play;
-    k.window = WindowSize{800, 600};
+    k.window = WindowSize{1400, 800};
     return k;
 }
 
@@ -36,7 +36,7 @@ TEST(Kept, WritesCompactJsonThatReadsBack) {
         0u);
     EXPECT_NE(text.find("\"patch\":18446744073709551615,\"variation\":3,\"dials\":[[1.0,0.0"),
               std::string::npos);
-    EXPECT_NE(text.find("\"window\":[800,600]}"), std::string::npos);
+    EXPECT_NE(text.find("\"window\":[1400,800]}"), std::string::npos);
     auto back = read_kept(text);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, k);
@@ -89,11 +89,11 @@ TEST(Kept, RefusesBrokenRecords) {
 }
 
 TEST(Kept, ObjectsMayBeArraysOfTheirValues) {
-    auto r = read_kept(R"([["p", [65], true], null, [3, 4]])");
+    auto r = read_kept(R"([["p", [65], true], null, [1300, 700]])");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->patch->path, "p");
     EXPECT_TRUE(r->patch->edited);
-    EXPECT_EQ(r->window, (WindowSize{3, 4}));
+    EXPECT_EQ(r->window, (WindowSize{1300, 700}));
 }
 
 TEST(PlayState, WriteSavedAndRestore) {

@@ -2,6 +2,7 @@
 
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
+#include "gui_host/editor/screen_fit.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/standalone/signals.hpp"
 
@@ -137,6 +138,10 @@ private:
         app_->frame();
     }
 
+    Size fit(Size asked) const override {
+        const auto fitted = gui_host::editor::fit_to_screen({asked.width, asked.height}, this);
+        return {fitted[0], fitted[1]};
+    }
     void resize_window(std::uint32_t w, std::uint32_t h) override {
         setContentComponentSize(static_cast<int>(std::min<std::uint32_t>(w, 1 << 20)),
                                 static_cast<int>(std::min<std::uint32_t>(h, 1 << 20)));

@@ -84,7 +84,12 @@ void AppWindow::resized(double width, double height) {
 
 void AppWindow::frame() {
     const std::uint64_t request = requested_->exchange(0);
-    take({static_cast<std::uint32_t>(request >> 32), static_cast<std::uint32_t>(request)}, true);
+    if (request == 0)
+        return;
+    // The size comes from a loaded state: the window takes what the screen shows.
+    take(
+        port_.fit({static_cast<std::uint32_t>(request >> 32), static_cast<std::uint32_t>(request)}),
+        true);
 }
 
 } // namespace kelplugin::standalone

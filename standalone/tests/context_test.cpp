@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace kelplugin::standalone;
@@ -41,6 +43,32 @@ TEST(Context, AnswersFromTheParameterSetAndKeepsTheLatestSizeRequest) {
     w.frame();                      // nothing asked
     ctx->request_resize(1400, 800); // the current size again
     w.frame();
+    EXPECT_EQ(port.window.size(), 1u);
+}
+
+// A size asked for from a loaded state is what the window can show, for the
+// window and the editor alike; the window's own resizes are taken as they come.
+TEST(AppWindow, AskedSizesAreFittedByTheWindow) {
+    struct Screen final : WindowPort {
+        std::vector<Size> window, editor;
+        Size fit(Size asked) const override {
+            return {std::min(asked.width, 1920u), std::min(asked.height, 1200u)};
+        }
+        void resize_window(std::uint32_t w, std::uint32_t h) override { window.push_back({w, h}); }
+        void resize_editor(std::uint32_t w, std::uint32_t h) override { editor.push_back({w, h}); }
+    } port;
+    auto cell = std::make_shared<SizeCell>(0);
+    auto ctx = context(std::make_shared<kelplugin::KelParams>(), nullptr, cell);
+    AppWindow w(port, cell, {1200, 600});
+    ctx->request_resize(65535, 65535);
+    w.frame();
+    EXPECT_EQ(port.window, (std::vector<Size>{{1920, 1200}}));
+    EXPECT_EQ(port.editor, (std::vector<Size>{{1920, 1200}}));
+    ctx->request_resize(0xffffffffu, 0xffffffffu); // the same once fitted
+    w.frame();
+    EXPECT_EQ(port.window.size(), 1u);
+    w.resized(2400.0, 1300.0);
+    EXPECT_EQ(port.editor.back(), (Size{2400, 1300}));
     EXPECT_EQ(port.window.size(), 1u);
 }
 

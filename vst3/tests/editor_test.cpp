@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -229,7 +230,13 @@ struct EditorHost : ::testing::Test {
         for (std::size_t i = 0; i < text.size(); ++i)
             record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
         record += R"(],"edited":false},"play":null,"window":[1200,600]})";
-        // The parameters' part of the state as it is, then the record.
+        return set_record(record, [&] {
+            return saved_state().find(path) != std::string::npos && kept_patch() == text;
+        });
+    }
+    // Hands the plug-in a saved-state record with the parameters as they are,
+    // then plays and runs the message loop until `done`.
+    bool set_record(const std::string& record, const std::function<bool()>& done) {
         std::string blob = saved_state().substr(0, 20 + 12 * 26);
         for (int i = 0; i < 8; ++i)
             blob += static_cast<char>((record.size() >> (8 * i)) & 0xff);
@@ -245,7 +252,7 @@ struct EditorHost : ::testing::Test {
         return until([&] {
             buffer.clear();
             plugin->processBlock(buffer, midi);
-            return saved_state().find(path) != std::string::npos && kept_patch() == text;
+            return done();
         });
     }
 };
@@ -329,6 +336,59 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
     EXPECT_GT(big.width, 1200) << "as much of 1400 as the screen shows";
     EXPECT_GT(big.height, 600);
     editor.reset();
+}
+
+// A saved window size no screen can show opens the editor within the screen,
+// whether the state arrives while the editor is open or before it is made;
+// it used to take the host down in its GL thread.
+TEST_F(EditorHost, AnOutlandishSavedWindowSizeOpensWithinTheScreen) {
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int most_w = std::max(display->userArea.getWidth(), 1120);
+    const int most_h = std::max(display->userArea.getHeight(), 580);
+    const auto within = [&](const juce::Component& c) {
+        return c.getWidth() >= 1120 && c.getHeight() >= 580 && c.getWidth() <= most_w &&
+               c.getHeight() <= most_h;
+    };
+    const auto record = [](const char* size) {
+        return std::string(R"({"patch":null,"play":null,"window":[)") + size + "]}";
+    };
+    // Drawn at its whole size: the middle is not black, and the title bar's
+    // settings icon shows at the right end.
+    const auto painted = [](const juce::Component& c) {
+        const auto middle =
+            kel_testing::capture_screen(c.getWidth() / 2 - 50, c.getHeight() / 2 - 50, 100, 100);
+        std::size_t black = 0;
+        for (std::size_t i = 0; i + 2 < middle.rgb.size(); i += 3)
+            black += middle.rgb[i] < 8 && middle.rgb[i + 1] < 8 && middle.rgb[i + 2] < 8;
+        const auto corner = kel_testing::capture_screen(c.getWidth() - 60, 10, 50, 40);
+        const bool icon =
+            !corner.rgb.empty() && std::any_of(corner.rgb.begin(), corner.rgb.end(), [&](auto v) {
+                return std::abs(int(v) - int(corner.rgb[0])) > 40;
+            });
+        return middle.rgb.size() == 3 * 100 * 100 && black < 1000 && icon;
+    };
+
+    auto editor = shown_editor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(set_record(record("65535,65535"), [&] { return editor->getWidth() > 1200; }))
+        << editor->getWidth() << "x" << editor->getHeight();
+    EXPECT_TRUE(within(*editor)) << editor->getWidth() << "x" << editor->getHeight();
+    EXPECT_TRUE(until([&] { return painted(*editor); }));
+    keep_capture(*editor, "editor_saved_65535.png");
+    editor.reset();
+
+    for (const char* size : {"4294967295,4294967295", "16384,16384"}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(set_record(record(size), [&] {
+            return saved_state().find(R"("window":[7680,4320])") != std::string::npos;
+        })) << saved_state().substr(332);
+        editor = shown_editor();
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(within(*editor)) << editor->getWidth() << "x" << editor->getHeight();
+        EXPECT_TRUE(until([&] { return painted(*editor); }));
+        editor.reset();
+    }
 }
 
 // A click on the title bar's "Run" turns the patch off through one gesture of

@@ -477,7 +477,7 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     for (std::size_t i = 0; i < patch.size(); ++i)
         record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(patch[i]));
     record += R"(],"edited":true},"play":{"patch":7,"variation":1,"dials":[[0.25]]},)"
-              R"("window":[900,700]})";
+              R"("window":[1300,700]})";
 
     auto a = load();
     ASSERT_TRUE(a);
@@ -511,7 +511,7 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     }));
     std::string saved_text(saved.begin(), saved.end());
     EXPECT_NE(saved_text.find(R"("path":"/patches/Lead.json")"), std::string::npos);
-    EXPECT_NE(saved_text.find(R"("window":[900,700])"), std::string::npos);
+    EXPECT_NE(saved_text.find(R"("window":[1300,700])"), std::string::npos);
     EXPECT_NE(saved_text.find(R"("edited":true)"), std::string::npos);
     EXPECT_EQ(program_name(*a), "Lead");
 
@@ -556,7 +556,7 @@ TEST_F(Host, NotesSentByADroppedEngineEnd) {
         std::string r = R"({"patch":{"path":")" + std::string(path) + R"(","bytes":[)";
         for (std::size_t i = 0; i < text.size(); ++i)
             r += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
-        return r + R"(],"edited":false},"play":null,"window":[900,700]})";
+        return r + R"(],"edited":false},"play":null,"window":[1300,700]})";
     };
     auto envelope = [](juce::AudioPluginInstance& p, const std::string& record) {
         std::vector<std::uint8_t> blob = save(p);
@@ -667,14 +667,14 @@ TEST_F(Host, AnEarlierFormatBlobImports) {
     auto p = load();
     ASSERT_TRUE(p);
     std::string doc = R"({"params":{"tempo":{"i32":165},"gain":{"f32":0.5},"run":{"bool":false}},)"
-                      R"("fields":{"editor-state":"{\"size\":[640,480]}"},"version":"1.1.0"})";
+                      R"("fields":{"editor-state":"{\"size\":[1280,720]}"},"version":"1.1.0"})";
     ASSERT_TRUE(restore(*p, {doc.begin(), doc.end()}));
     EXPECT_EQ(saved_plain(*p, 5), 165.0);
     EXPECT_EQ(saved_plain(*p, 4), 0.0);
     EXPECT_NEAR(saved_plain(*p, 1), 20 * std::log10(0.5), 1e-5);
     auto saved = save(*p);
     std::string text(saved.begin(), saved.end());
-    EXPECT_NE(text.find(R"({"patch":null,"play":null,"window":[640,480]})"), std::string::npos);
+    EXPECT_NE(text.find(R"({"patch":null,"play":null,"window":[1280,720]})"), std::string::npos);
 }
 
 // A blob a host hands back is outside input, whatever a project or preset

@@ -8,7 +8,7 @@ namespace kelplugin::editor {
 
 Created create(std::shared_ptr<KelParams> params) {
     std::shared_ptr<Shared> shared = params->shared();
-    WindowSize size{shared->window[0].load(), shared->window[1].load()};
+    WindowSize size = bounded_window({shared->window[0].load(), shared->window[1].load()});
     if (size.width == 0 || size.height == 0)
         size = default_size;
 

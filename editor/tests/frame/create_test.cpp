@@ -10,10 +10,9 @@ TEST_F(EditorTest, SizeComesFromTheKeptWindowOrTheDefault) {
         WindowSize kept;
         WindowSize size;
     } cases[] = {
-        {{0, 700}, {1200, 600}},
-        {{900, 0}, {1200, 600}},
-        {{1400, 800}, {1400, 800}},
-        {{1000, 500}, {1000, 500}}, // below the minimum, taken as it is
+        {{0, 700}, {1200, 600}},        {{900, 0}, {1200, 600}}, {{1400, 800}, {1400, 800}},
+        {{1000, 500}, {1120, 580}},     // never below the smallest editor
+        {{65535, 65535}, {7680, 4320}}, // nor above the largest window
     };
     write_settings();
     for (const auto& c : cases) {

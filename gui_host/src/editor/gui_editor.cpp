@@ -1,6 +1,7 @@
 #include "gui_host/editor/gui_editor.hpp"
 
 #include "gui_host/editor/juce_input.hpp"
+#include "gui_host/editor/screen_fit.hpp"
 #include "gui_host/editor/x_keys.hpp"
 #include "gui_host/theme/dark.hpp"
 
@@ -68,9 +69,8 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
     setWantsKeyboardFocus(true);
     setResizable(true, false);
     setResizeLimits(static_cast<int>(min_size[0]), static_cast<int>(min_size[1]), no_max, no_max);
-    const Size start{std::clamp<std::uint32_t>(size[0], 1, no_max),
-                     std::clamp<std::uint32_t>(size[1], 1, no_max)};
-    // After the limits: a saved size below the minimum stays as it is.
+    // The size may come from a saved state: it opens within the screen.
+    const Size start = fit_to_screen(size);
     setSize(static_cast<int>(start[0]), static_cast<int>(start[1]));
 
     gui_ = make_context();
@@ -360,9 +360,11 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
     link_.hand(std::move(frame));
     gl_.triggerRepaint();
 
-    if (auto size = std::exchange(resize_request_, std::nullopt))
-        setSize(static_cast<int>(std::min<std::uint32_t>((*size)[0], no_max)),
-                static_cast<int>(std::min<std::uint32_t>((*size)[1], no_max)));
+    // The UI object asks for the size a loaded state holds.
+    if (auto size = std::exchange(resize_request_, std::nullopt)) {
+        const Size fitted = fit_to_screen(*size, this);
+        setSize(static_cast<int>(fitted[0]), static_cast<int>(fitted[1]));
+    }
     return {out.repaint_after, link_.gpu_wait()};
 }
 

@@ -3,6 +3,7 @@
 // The saved-state record that travels in the host's project: the kept patch
 // file, the dial positions of the playing patch and the editor window size.
 
+#include "kelplugin/window_size.hpp"
 #include "rovivev/json/reader.hpp"
 #include "rovivev/json/writer.hpp"
 #include "rovivev/result.hpp"
@@ -50,12 +51,6 @@ struct SavedPlay {
     bool operator==(const SavedPlay&) const = default;
 };
 
-struct WindowSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool operator==(const WindowSize&) const = default;
-};
-
 // The saved-state record.
 struct Kept {
     std::optional<PatchFile> patch;
@@ -70,6 +65,8 @@ PatchFile read_patch_file(rovivev::json::Reader& in);
 SavedPlay read_saved_play(rovivev::json::Reader& in);
 void write_patch_file(rovivev::json::Writer& out, const PatchFile& file);
 void write_saved_play(rovivev::json::Writer& out, const SavedPlay& play);
+// A saved window size, [width, height], already bounded (`bounded_window`).
+WindowSize read_window_size(rovivev::json::Reader& in);
 
 // A whole record; nothing but white space may follow it. The error is the
 // reader's description with its position.

@@ -13,8 +13,8 @@
 
 namespace kelplugin::editor {
 
-inline constexpr WindowSize default_size{1200, 600};
-inline constexpr WindowSize min_size{1120, 580};
+inline constexpr WindowSize default_size = default_window;
+inline constexpr WindowSize min_size = smallest_window;
 
 struct SizeRules {
     WindowSize size;

@@ -14,6 +14,7 @@
 #include "gui_host/renderer/render_link.hpp"
 
 #include "kelplugin/editor_ui.hpp"
+#include "kelplugin/window_size.hpp"
 #include "kelvane_ui/gui/context.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,13 +38,15 @@ class GuiEditor final : public juce::AudioProcessorEditor,
                         private juce::Timer,
                         private FramePort {
 public:
-    static constexpr Size default_min_size{1120, 580};
+    static constexpr Size default_min_size{kelplugin::smallest_window.width,
+                                           kelplugin::smallest_window.height};
     // The framework's sizes are ints: this stands for no maximum.
     static constexpr int no_max = 1 << 20;
     static constexpr int tick_ms = 15;
 
-    // A size of (w, h) logical pixels; one below the minimum is kept as it is.
-    // There is no maximum, and the host may resize the editor.
+    // A size of (w, h) logical pixels, held between the smallest editor and
+    // what the screen shows (`fit_to_screen`), as are the sizes the UI object
+    // asks for later. The host may resize the editor beyond that.
     // With a context, the UI object talks to it instead of the processor's
     // parameters (a program that is its own host).
     GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,

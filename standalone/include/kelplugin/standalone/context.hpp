@@ -57,17 +57,19 @@ std::unique_ptr<Context> context(std::shared_ptr<KelParams> params,
                                  std::shared_ptr<SizeCell> requested);
 
 // What the window handler drives: the top-level window and the editor in it.
-class WindowPort {
-public:
-    virtual ~WindowPort() = default;
-    virtual void resize_window(std::uint32_t width, std::uint32_t height) = 0;
-    virtual void resize_editor(std::uint32_t width, std::uint32_t height) = 0;
-};
-
 struct Size {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool operator==(const Size&) const = default;
+};
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    // The size the window can take for an asked one (the screen's limits).
+    virtual Size fit(Size asked) const { return asked; }
+    virtual void resize_window(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void resize_editor(std::uint32_t width, std::uint32_t height) = 0;
 };
 
 class AppWindow {
