@@ -1,10 +1,12 @@
 #include "kelplugin/files.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace kelplugin {
@@ -40,52 +42,148 @@ std::optional<std::string> read_file(const fs::path& path, std::string* error) {
     return out;
 }
 
-bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error,
-                mode_t mode) {
-    auto fail = [&](const char* what, int code) {
-        if (error != nullptr)
-            *error = std::string(what) + ": " + std::strerror(code);
-        return false;
-    };
-    // The process id keeps other processes apart, the counter other threads.
-    static std::atomic<unsigned> serial{0};
-    fs::path tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path;
-        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
+namespace {
+
+// 16 hexadecimal digits from the system's random source; from the process id,
+// the clock and a counter when it has none to give.
+std::string random_suffix() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        static std::atomic<std::uint64_t> serial{0};
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        bits = (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now) ^
+               (serial.fetch_add(1) * 0x9e3779b97f4a7c15ull);
     }
-    if (fd < 0)
-        return fail("cannot create the file", errno);
-    auto abandon = [&](const char* what) {
-        int code = errno;
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(what, code);
-    };
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (char& c : out) {
+        c = digits[bits & 15];
+        bits >>= 4;
+    }
+    return out;
+}
+
+std::string error_text(const char* what, int code) {
+    return std::string(what) + ": " + std::strerror(code);
+}
+
+// Writes the whole text to the descriptor and syncs it; 0 or the errno. The
+// descriptor is closed either way.
+int write_and_close(int fd, std::span<const std::uint8_t> bytes) {
+    int error = 0;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon("cannot write the file");
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0)
-        return abandon("cannot write the file");
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return abandon("cannot write the file");
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        return abandon("cannot replace the file");
-    return true;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// Creates `path` as a new file: never through a link, never opening a pipe or
+// anything else already there.
+int create_new(const fs::path& path, mode_t mode) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  mode);
+}
+
+// The bytes in a new, synced file under a fresh name beside `path`; none,
+// with the reason in `error`, when it couldn't be made.
+std::optional<fs::path> write_temporary(const fs::path& path, std::span<const std::uint8_t> bytes,
+                                        mode_t mode, std::string& error) {
+    // Whatever stands under a name (one left by a crash, one planted) is
+    // never opened: the next fresh name is tried instead.
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tmp = temporary_beside(path);
+        fd = create_new(tmp, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = error_text("cannot create the file", errno);
+        return std::nullopt;
+    }
+    if (const int code = write_and_close(fd, bytes); code != 0) {
+        ::unlink(tmp.c_str());
+        error = error_text("cannot write the file", code);
+        return std::nullopt;
+    }
+    return tmp;
+}
+
+// The filesystem refuses hard links altogether (not this one link).
+bool no_links_here(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+} // namespace
+
+fs::path temporary_beside(const fs::path& path) {
+    fs::path tmp = path;
+    tmp += ".tmp-" + random_suffix();
+    return tmp;
+}
+
+bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error,
+                mode_t mode) {
+    std::string why;
+    const std::optional<fs::path> tmp = write_temporary(path, bytes, mode, why);
+    // The name is replaced, never followed: a link there becomes the file.
+    if (tmp && ::rename(tmp->c_str(), path.c_str()) != 0) {
+        why = error_text("cannot replace the file", errno);
+        ::unlink(tmp->c_str());
+    } else if (tmp) {
+        return true;
+    }
+    if (error != nullptr)
+        *error = why;
+    return false;
+}
+
+std::optional<std::string> write_new_file(const fs::path& target,
+                                          std::span<const std::uint8_t> bytes, bool& exists,
+                                          LinkCall link_call) {
+    exists = false;
+    if (link_call == nullptr)
+        link_call = &::link;
+    std::string error;
+    const std::optional<fs::path> tmp = write_temporary(target, bytes, 0666, error);
+    if (!tmp)
+        return error;
+    // A second name is given only where none is: the file appears whole or not at all.
+    const int linked = link_call(tmp->c_str(), target.c_str());
+    const int link_error = errno;
+    ::unlink(tmp->c_str());
+    if (linked == 0)
+        return std::nullopt;
+    if (link_error == EEXIST) {
+        exists = true;
+        return std::string("exists");
+    }
+    if (!no_links_here(link_error))
+        return std::string(std::strerror(link_error));
+    const int fd = create_new(target, 0666);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return exists ? std::string("exists") : std::string(std::strerror(errno));
+    }
+    if (const int code = write_and_close(fd, bytes); code != 0) {
+        // The half-written file is our own: it goes.
+        ::unlink(target.c_str());
+        return std::string(std::strerror(code));
+    }
+    return std::nullopt;
 }
 
 } // namespace kelplugin

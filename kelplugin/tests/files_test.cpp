@@ -1,20 +1,26 @@
-// Writing a new file that never replaces one, also where the filesystem
-// refuses hard links (FAT and exFAT drives): there the name used to be lost.
+// Replacing a file through a fresh temporary file beside it, whatever stands
+// under the names it uses (links to the user's files, pipes, leftovers of a
+// crash), and writing a new file that never replaces one, also where the
+// filesystem refuses hard links (FAT and exFAT drives): there the name used
+// to be lost.
 
-#include "kelplugin/editor/write_new.hpp"
+#include "kelplugin/files.hpp"
 
+#include "kel_testing/planted.hpp"
 #include "kel_testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
-using kelplugin::editor::LinkCall;
-using kelplugin::editor::write_new_file;
+using kelplugin::LinkCall;
+using kelplugin::write_new_file;
 
 namespace {
 
@@ -35,6 +41,8 @@ std::string text_of(const fs::path& p) {
     std::ifstream in(p);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+using kel_testing::Planted;
 
 } // namespace
 
@@ -69,5 +77,85 @@ TEST(WriteNew, WritesOnceAndNeverReplaces) {
         // Nothing else is left in the folder.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
                   c.written || c.there_before ? 1 : 0);
+    }
+}
+
+TEST(WriteFile, ReplacesTheNameAndNeverFollowsOrOpensWhatIsThere) {
+    // At the target itself, and at the temporary names an earlier version
+    // used and a crash may have left.
+    for (const char* beside : {"", ".tmp", ".tmp-1-0"})
+        for (Planted p : kel_testing::every_plant) {
+            SCOPED_TRACE(std::string(kel_testing::name_of(p)) + " at standalone.json" + beside);
+            kel_test::TempDir dir;
+            const fs::path user_file = dir.path() / "mine.txt";
+            std::ofstream(user_file) << "the user's own";
+            const fs::path target = dir.path() / "standalone.json";
+            const fs::path planted = dir.path() / ("standalone.json" + std::string(beside));
+            ASSERT_TRUE(kel_testing::plant(p, planted, user_file));
+            std::string error;
+            bool written = false;
+            ASSERT_TRUE(kel_testing::returns(
+                [&] { written = kelplugin::write_text(target, "{\"new\":1}", &error); }, {planted}))
+                << "the write waited on what was planted";
+            EXPECT_TRUE(written) << error;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+            EXPECT_EQ(text_of(target), "{\"new\":1}");
+            EXPECT_EQ(text_of(user_file), "the user's own");
+            EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+            // Nothing but the target, the user's file and what stood beside.
+            std::size_t entries = 0;
+            for (const auto& e : fs::directory_iterator(dir.path())) {
+                ++entries;
+                EXPECT_FALSE(e.path().filename().string().starts_with("standalone.json.tmp-") &&
+                             e.path() != planted)
+                    << e.path();
+            }
+            EXPECT_EQ(entries, *beside != '\0' && p != Planted::nothing ? 3u : 2u);
+        }
+}
+
+TEST(WriteFile, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
+    kel_test::TempDir dir;
+    const fs::path target = dir.path() / "settings.json";
+    ASSERT_TRUE(kelplugin::write_text(target, "old"));
+    // A folder in the target's place cannot be replaced by a file.
+    const fs::path folder = dir.path() / "taken";
+    fs::create_directories(folder / "inside");
+    std::string error;
+    EXPECT_FALSE(kelplugin::write_text(folder, "new", &error));
+    EXPECT_NE(error.find("cannot replace the file"), std::string::npos) << error;
+    EXPECT_FALSE(kelplugin::write_text(dir.path() / "no" / "such" / "x", "new", &error));
+    EXPECT_NE(error.find("cannot create the file"), std::string::npos) << error;
+    EXPECT_EQ(text_of(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(WriteFile, TheModeIsKeptForPrivateFiles) {
+    kel_test::TempDir dir;
+    const fs::path target = dir.path() / "account.json";
+    ASSERT_TRUE(kelplugin::write_text(target, "token", nullptr, 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(WriteNew, WhatStandsUnderTheNameIsKeptAndNeverFollowed) {
+    for (Planted p : {Planted::link_to_user_file, Planted::dangling_link, Planted::fifo}) {
+        SCOPED_TRACE(kel_testing::name_of(p));
+        kel_test::TempDir dir;
+        const fs::path user_file = dir.path() / "mine.txt";
+        std::ofstream(user_file) << "the user's own";
+        const fs::path target = dir.path() / "Dusk copy.json";
+        ASSERT_TRUE(kel_testing::plant(p, target, user_file));
+        std::optional<std::string> error;
+        bool exists = false;
+        ASSERT_TRUE(kel_testing::returns(
+            [&] { error = kelplugin::write_new_file(target, "{}", exists); }, {target}));
+        EXPECT_TRUE(error);
+        EXPECT_TRUE(exists);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(target)));
+        EXPECT_EQ(text_of(user_file), "the user's own");
+        EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     }
 }

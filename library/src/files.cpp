@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -88,19 +87,10 @@ Done write_file(const fs::path& path, std::string_view bytes) {
 Result<bool> write_new(const fs::path& path, std::string_view bytes) {
     if (auto made = make_parent(path); !made)
         return rovivev::fail(made.error());
-    static std::atomic<unsigned> serial{0};
-    fs::path part = path;
-    part += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    std::string why;
-    if (!write_text(part, bytes, &why))
-        return rovivev::fail(Error::file(part, why));
-    int moved = move_new(part, path);
-    int code = errno;
-    if (moved <= 0)
-        ::unlink(part.c_str());
-    if (moved < 0)
-        return rovivev::fail(Error::file(path, std::error_code(code, std::generic_category())));
-    return moved > 0;
+    bool exists = false;
+    if (auto why = write_new_file(path, bytes, exists); why && !exists)
+        return rovivev::fail(Error::file(path, *why));
+    return !exists;
 }
 
 Result<fs::path> keep_mine(const fs::path& path) {

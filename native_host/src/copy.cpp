@@ -104,7 +104,8 @@ void touch_note(const fs::path& copy) {
     const fs::path note = used_note(copy);
     if (auto a = age(note); a && *a < 86400)
         return;
-    Fd f(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd f(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0600));
     if (f.fd >= 0)
         ::futimens(f.fd, nullptr);
 }

@@ -770,6 +770,80 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
     EXPECT_EQ(read_file(data / "standalone.json"), first);
 }
 
+// A saved size no screen can show, or one below the smallest editor, opens a
+// window within the screen that draws the editor, ends when closed and is
+// saved again within the same bounds: it used to crash at every start.
+TEST_F(Program, AnOutlandishSavedWindowSizeOpensAWindowWithinTheScreen) {
+    SKIP_WITHOUT_DISPLAY();
+    X x;
+    ASSERT_NE(x.d, nullptr);
+    const int screen_w = std::max(DisplayWidth(x.d, DefaultScreen(x.d)), 1120);
+    const int screen_h = std::max(DisplayHeight(x.d, DefaultScreen(x.d)), 580);
+    const auto bounded = [&](std::pair<int, int> s, int most_w, int most_h) {
+        return s.first >= 1120 && s.second >= 580 && s.first <= most_w && s.second <= most_h;
+    };
+    for (const char* saved : {"65535,65535", "4294967295,4294967295", "16384,16384", "1000,500"}) {
+        SCOPED_TRACE(saved);
+        std::ofstream(data / "standalone.json")
+            << R"({"fields":{"editor-state":"{\"size\":[)" << saved
+            << R"(]}","patch":"null","play":"null"},"params":{},"version":"1.2.0"})";
+        const Launched r = start();
+        auto w = x.wait_for(r.pid);
+        ASSERT_TRUE(w) << read_file(r.err);
+        // Drawn: the middle of the window is the editor, not black.
+        std::pair<int, int> size;
+        EXPECT_TRUE(wait_until([&] {
+            size = x.size(*w);
+            const auto middle = x.pixels(*w, size.first / 2 - 50, size.second / 2 - 50, 100, 100);
+            const auto black = std::count(middle.begin(), middle.end(), 0ul);
+            return !middle.empty() && static_cast<std::size_t>(black) < middle.size() / 10;
+        })) << read_file(r.err);
+        EXPECT_TRUE(bounded(size, screen_w, screen_h)) << size.first << "x" << size.second;
+        if (std::string_view(saved) == "1000,500") {
+            EXPECT_EQ(size, (std::pair{1120, 580}));
+        }
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        const std::string text = read_file(data / "standalone.json");
+        const auto at = text.find(R"(\"size\":[)");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::pair<int, int> kept;
+        std::istringstream in(text.substr(at + 10));
+        char comma = 0;
+        in >> kept.first >> comma >> kept.second;
+        EXPECT_TRUE(bounded(kept, 7680, 4320)) << text;
+    }
+}
+
+// Whatever stands under the old temporary name of the state file, a pipe or a
+// link to one of the user's files, neither holds the program's end nor takes
+// the saved state elsewhere.
+TEST_F(Program, WhatStandsBesideTheStateFileNeitherHoldsNorRedirectsTheSave) {
+    SKIP_WITHOUT_DISPLAY();
+    X x;
+    const fs::path mine = dir / "mine.txt";
+    const fs::path beside = data / "standalone.json.tmp";
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a pipe" : "a link");
+        fs::remove(beside);
+        fs::remove(data / "standalone.json");
+        std::ofstream(mine) << "the user's own";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
+        else
+            fs::create_symlink(mine, beside);
+        const Launched r = start();
+        auto w = x.wait_for(r.pid);
+        ASSERT_TRUE(w) << read_file(r.err);
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "standalone.json")));
+        EXPECT_NE(read_file(data / "standalone.json").find(R"("version":"1.2.0")"),
+                  std::string::npos);
+        EXPECT_EQ(read_file(mine), "the user's own");
+    }
+}
+
 TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     SKIP_WITHOUT_DISPLAY();
     X x;

@@ -1,17 +1,13 @@
 #include "kelplugin/standalone/state_file.hpp"
 
+#include "kelplugin/files.hpp"
 #include "kelplugin/folders.hpp"
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/state.hpp"
 #include "rovivev/read_regular.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -25,40 +21,15 @@ std::optional<fs::path> folder_or_data(const std::optional<fs::path>& folder) {
     return folder ? folder : settings::data_dir();
 }
 
-// Writes the whole text to `path` and flushes it to the disk; the error text on failure.
-std::optional<std::string> write_all(const fs::path& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::strerror(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            std::string e = std::strerror(errno);
-            ::close(fd);
-            return e;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // The descriptor is closed whether or not the flush worked.
-    const int flushed = ::fsync(fd) == 0 ? 0 : errno;
-    const int closed = ::close(fd) == 0 ? 0 : errno;
-    if (flushed != 0 || closed != 0)
-        return std::strerror(flushed != 0 ? flushed : closed);
-    return std::nullopt;
-}
-
-// Copies the damaged file aside; where it went, or none when it couldn't be.
-std::optional<fs::path> keep_aside(const fs::path& path) {
+// Keeps a copy of the damaged file's text aside; where it went, or none when
+// it couldn't be.
+std::optional<fs::path> keep_aside(const fs::path& path, std::string_view text) {
     fs::path aside = path;
     aside += kept_aside_suffix;
-    std::error_code error;
-    fs::copy_file(path, aside, fs::copy_options::overwrite_existing, error);
-    if (error) {
+    std::string error;
+    if (!write_text(aside, text, &error)) {
         log_line("Warning: Couldn't keep the unreadable saved state as " + aside.string() + ": " +
-                 error.message());
+                 error);
         return std::nullopt;
     }
     log_line("The unreadable saved state is kept as " + aside.string());
@@ -137,15 +108,10 @@ void save_state(const KelParams& params, const std::optional<fs::path>& folder) 
         log_line(std::string("Warning: Couldn't save the app's state: ") + e.what());
         return;
     }
-    fs::path beside = path;
-    beside += ".tmp";
-    std::optional<std::string> error = write_all(beside, text);
-    if (!error && std::rename(beside.c_str(), path.c_str()) != 0)
-        error = std::strerror(errno);
-    if (error) {
-        fs::remove(beside, ignored);
-        log_line("Warning: Couldn't save the app's state to " + path.string() + ": " + *error);
-    }
+    // Written beside and renamed over: nothing already there is followed or opened.
+    std::string error;
+    if (!write_text(path, text, &error))
+        log_line("Warning: Couldn't save the app's state to " + path.string() + ": " + error);
 }
 
 std::optional<std::string> restore(KelParams& params, const std::optional<fs::path>& folder) {
@@ -162,7 +128,7 @@ std::optional<std::string> restore(KelParams& params, const std::optional<fs::pa
         from_earlier_state({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (!state) {
         log_line("Warning: Couldn't read the app's saved state");
-        return unread_notice(keep_aside(path));
+        return unread_notice(keep_aside(path, text));
     }
     // What did read is applied; the whole file is kept, as the next save
     // writes the defaults in place of what was dropped.
@@ -173,7 +139,7 @@ std::optional<std::string> restore(KelParams& params, const std::optional<fs::pa
         dropped.push_back(field);
     }
     if (!dropped.empty())
-        notice = dropped_notice(dropped, keep_aside(path));
+        notice = dropped_notice(dropped, keep_aside(path, text));
     for (const auto& [id, value] : state->params)
         params.set_plain(id, value);
     params.snap_smoothers();

@@ -4,10 +4,14 @@
 #include "kelplugin/params.hpp"
 #include "kelplugin/shared.hpp"
 
+#include "kel_testing/planted.hpp"
+#include "kel_testing/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -217,6 +221,49 @@ TEST_F(StateFile, AnUnreadableFileIsKeptAsideAndTheNoticeSaysWhere) {
     save_state(source, dir);
     KelParams r;
     EXPECT_FALSE(restore(r, dir));
+}
+
+// Whatever stands under the names a save writes (a link to one of the user's
+// files, a pipe, a file left by a crash), at the state file, at the temporary
+// name an earlier version used, or where an unreadable file is kept aside, is
+// never followed, opened or waited on: the save replaces the name and ends.
+TEST(StateFilePlanted, ASaveNeitherFollowsNorWaitsOnWhatStandsUnderItsNames) {
+    using kel_testing::Planted;
+    for (const char* name : {"standalone.json", "standalone.json.tmp", "standalone.json.bad"})
+        for (Planted p : kel_testing::every_plant) {
+            SCOPED_TRACE(std::string(kel_testing::name_of(p)) + " at " + name);
+            kel_test::TempDir dir, elsewhere;
+            const fs::path user_file = elsewhere.path() / "mine.txt";
+            std::ofstream(user_file) << "the user's own";
+            const fs::path state = dir.path() / "standalone.json";
+            const fs::path planted = dir.path() / name;
+            // An unreadable state file is kept aside at the start.
+            const bool aside = planted.extension() == ".bad";
+            if (aside)
+                std::ofstream(state) << "{not a state";
+            ASSERT_TRUE(kel_testing::plant(p, planted, user_file));
+            KelParams params;
+            params.set_plain(5, 97.0);
+            ASSERT_TRUE(kel_testing::returns(
+                [&] {
+                    restore(params, dir.path());
+                    save_state(params, dir.path());
+                },
+                {planted}))
+                << "the save waited on what was planted";
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
+            std::ifstream in(state);
+            const std::string saved{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_NE(saved.find(R"("tempo":{"i32":97})"), std::string::npos) << saved;
+            std::ifstream mine(user_file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "the user's own");
+            EXPECT_FALSE(fs::exists(kel_testing::nowhere_for(planted)));
+            if (aside) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(planted)));
+                std::ifstream kept(planted);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{not a state");
+            }
+        }
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "frame/steps.hpp"
 #include "kelplugin/dialogs.hpp"
-#include "kelplugin/editor/write_new.hpp"
 #include "kelplugin/files.hpp"
 #include "kelplugin/opener.hpp"
 #include "kelplugin/text.hpp"

@@ -3,7 +3,7 @@
 
 #include "kelplugin/editor/patch/making.hpp"
 
-#include "kelplugin/editor/write_new.hpp"
+#include "kelplugin/files.hpp"
 #include "kelplugin/text.hpp"
 
 #include <algorithm>
