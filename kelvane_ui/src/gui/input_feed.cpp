@@ -39,6 +39,15 @@ std::optional<Modifiers> carried_modifiers(const Event& e) {
     return std::nullopt;
 }
 
+// A move of the pointer (the last finger's move counts).
+bool moves_pointer(const Event& e) {
+    if (std::holds_alternative<event::PointerMoved>(e) ||
+        std::holds_alternative<event::PointerGone>(e))
+        return true;
+    const auto* t = std::get_if<event::Touch>(&e);
+    return t != nullptr && t->phase == TouchPhase::move;
+}
+
 bool changes_buttons(const Event& e) {
     if (std::holds_alternative<event::PointerButtonEvent>(e))
         return true;
@@ -154,7 +163,9 @@ std::string without_controls(std::string_view text) {
 
 // Takes this frame's share of the queued events and hands it to the library.
 // The library sees buttons and keys as held or not once a frame, so a share
-// ends before a second change of the pointer buttons. What lies under the
+// ends before a second change of the pointer buttons, and before a move after
+// a change (a click and a move away from it are a click where it happened,
+// never a drag, however late the frame comes). What lies under the
 // pointer is known from the frame before, so a press at another place than
 // the last frame's waits a frame, with the pointer moved there: a move and a
 // click between two frames click what lies there; text and keys after a
@@ -228,6 +239,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         const auto* key = std::get_if<event::KeyEvent>(&e);
         if (button_pressed && (is_text || (key != nullptr && key->pressed)))
             break;
+        if (button_changed && moves_pointer(e))
+            break;
         if (changes_buttons(e)) {
             if (button_changed || (editing && (has_text || commanded)))
                 break;
@@ -273,8 +286,10 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
             if (k->pressed) {
                 im.input.keys_down[i] = true;
                 struck[i] = struck[i] || !k->repeat;
-            } else if (im.input.key_pressed(k->key)) {
-                im.release_next.push_back(k->key); // seen down for this frame first
+            } else if (im.input.key_pressed(k->key) || struck[i]) {
+                // Seen down for this frame first (also a key a clipboard
+                // event holds down for the library).
+                im.release_next.push_back(k->key);
             } else {
                 im.input.keys_down[i] = false;
             }

@@ -30,10 +30,13 @@ Key key_of(std::string_view name) {
 }
 
 // A key in xdotool's words ("shift+l", "ctrl+a", "Return", "BackSpace",
-// "Left"), pressed and let go; "paste:" and a text is a paste of that text.
+// "Left"), pressed and let go; "paste:" and a text is Ctrl+V with that text
+// on the clipboard, which the window hands on as a paste and the key's
+// release.
 std::vector<Unit> stroke(std::string_view what) {
     if (what.starts_with("paste:"))
-        return {{event::Paste{std::string(what.substr(6))}}};
+        return {{event::Paste{std::string(what.substr(6))}},
+                {event::KeyEvent{Key::V, std::nullopt, false, false, {false, true, false}}}};
     Modifiers m;
     for (std::size_t plus; (plus = what.find('+')) != std::string_view::npos && what.size() > 1;) {
         const std::string_view mod = what.substr(0, plus);
