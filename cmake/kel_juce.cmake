@@ -110,7 +110,9 @@ static const gui_host::editor::XKey* currentXKey = nullptr;
 struct ScopedCurrentXKey
 {
     ScopedCurrentXKey (const XKeyEvent& e, bool pressed)
-        : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed }, previous (currentXKey)
+        : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed,
+                (unsigned long) X11Symbols::getInstance()->xkbKeycodeToKeysym (e.display, (::KeyCode) e.keycode, 0, 0) },
+          previous (currentXKey)
     {
         currentXKey = &key;
     }
