@@ -110,7 +110,9 @@ static const gui_host::editor::XKey* currentXKey = nullptr;
 struct ScopedCurrentXKey
 {
     ScopedCurrentXKey (const XKeyEvent& e, bool pressed)
-        : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed }, previous (currentXKey)
+        : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed,
+                (unsigned long) X11Symbols::getInstance()->xkbKeycodeToKeysym (e.display, (::KeyCode) e.keycode, 0, 0) },
+          previous (currentXKey)
     {
         currentXKey = &key;
     }
@@ -210,6 +212,91 @@ kel_juce_edit(kel_x11_text
         return gui_host::editor::is_repeat_release (current.key, &next);
     }();
 ")
+# A window's size limits reach the window manager in its size hints, but
+# setting the window's bounds replaced the hints with the position and size
+# alone, so a window manager let the user make the window smaller than its
+# minimum. The limits now go with every set of hints, as the sizes of the
+# window's inside (the limits' own terms), not less the frame around it.
+kel_juce_edit(kel_x11_text
+  "void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const
+{"
+  "// The size limits of a peer's window, as hints for the window manager; a
+// window that can't be resized keeps the size it is given.
+static void constrainHints (XSizeHints& hints, ComponentPeer& peer, Rectangle<int> size)
+{
+    if ((peer.getStyleFlags() & ComponentPeer::windowIsResizable) == 0)
+    {
+        hints.min_width  = hints.max_width  = size.getWidth();
+        hints.min_height = hints.max_height = size.getHeight();
+        hints.flags = PMinSize | PMaxSize;
+    }
+    else if (auto* c = peer.getConstrainer())
+    {
+        const auto factor = peer.getPlatformScaleFactor();
+        hints.min_width  = jmax (1, (int) (factor * c->getMinimumWidth()));
+        hints.max_width  = jmax (1, (int) (factor * c->getMaximumWidth()));
+        hints.min_height = jmax (1, (int) (factor * c->getMinimumHeight()));
+        hints.max_height = jmax (1, (int) (factor * c->getMaximumHeight()));
+        hints.flags = PMinSize | PMaxSize;
+    }
+    else
+    {
+        hints.flags = 0;
+    }
+}
+
+void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const
+{")
+kel_juce_edit(kel_x11_text
+  "        updateConstraints (windowH, *peer);
+
+        XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+        {
+            hints->flags  = USSize | USPosition;"
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+        {
+            constrainHints (*hints, *peer, newBounds);
+            hints->flags |= USSize | USPosition;")
+kel_juce_edit(kel_x11_text
+  "    if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+    {
+        if ((peer.getStyleFlags() & ComponentPeer::windowIsResizable) == 0)
+        {
+            hints->min_width  = hints->max_width  = peer.getBounds().getWidth();
+            hints->min_height = hints->max_height = peer.getBounds().getHeight();
+            hints->flags = PMinSize | PMaxSize;
+        }
+        else if (auto* c = peer.getConstrainer())
+        {
+            const auto windowBorder = [&]() -> BorderSize<int>
+            {
+                if (const auto& frameSize = peer.getFrameSizeIfPresent())
+                    return *frameSize;
+
+                return {};
+            }();
+
+            const auto factor       = peer.getPlatformScaleFactor();
+            const auto leftAndRight = windowBorder.getLeftAndRight();
+            const auto topAndBottom = windowBorder.getTopAndBottom();
+            hints->min_width  = jmax (1, (int) (factor * c->getMinimumWidth())  - leftAndRight);
+            hints->max_width  = jmax (1, (int) (factor * c->getMaximumWidth())  - leftAndRight);
+            hints->min_height = jmax (1, (int) (factor * c->getMinimumHeight()) - topAndBottom);
+            hints->max_height = jmax (1, (int) (factor * c->getMaximumHeight()) - topAndBottom);
+            hints->flags = PMinSize | PMaxSize;
+        }
+
+        X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
+    }"
+  "    if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+    {
+        constrainHints (*hints, peer, peer.getBounds());
+        X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
+    }")
 kel_juce_write(juce_gui_basics ${kel_x11} "${kel_x11_text}")
 
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)

@@ -225,4 +225,47 @@ TEST_F(FrameSteps, AFocusChangeIsPaintedWithTheWindowsFocus) {
     }
 }
 
+// What the frames were handed, in order: texts, pastes ("paste:" and its
+// text) and keys.
+std::vector<std::string> handed(const std::vector<gui::RawInput>& frames) {
+    std::vector<std::string> out;
+    for (const gui::RawInput& f : frames)
+        for (const gui::Event& e : f.events) {
+            if (const auto* t = std::get_if<gui::event::Text>(&e))
+                out.push_back(t->text);
+            else if (const auto* p = std::get_if<gui::event::Paste>(&e))
+                out.push_back("paste:" + p->text);
+            else if (const auto* k = std::get_if<gui::event::KeyEvent>(&e))
+                out.push_back(std::string(gui::key_name(k->key)));
+        }
+    return out;
+}
+
+// A paste takes its place among the keys typed around it, however long its
+// text takes to come: what is typed after it waits for it. A read that never
+// ends lets the keys after it go on as a paste of nothing, once the wait is
+// over.
+TEST_F(FrameSteps, APasteKeepsItsPlaceAmongTheKeys) {
+    open();
+    auto first = std::make_shared<ClipboardRead>();
+    handler->push(gui::event::Text{"a"});
+    handler->push_paste(first);
+    handler->push(gui::event::Text{"b"});
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(handed(window.painted), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(tick(200ms), Step::idle) << "b waits for the paste";
+    first->finish("XY");
+    EXPECT_EQ(tick(), Step::painted);
+    EXPECT_EQ(handed(window.painted), (std::vector<std::string>{"a", "paste:XY", "b"}));
+
+    window.painted.clear();
+    auto never = std::make_shared<ClipboardRead>();
+    handler->push_paste(never);
+    handler->push(gui::event::KeyEvent{gui::Key::Enter});
+    EXPECT_EQ(tick(), Step::idle);
+    EXPECT_EQ(tick(GuiWindowHandler::paste_wait - 100ms), Step::idle);
+    EXPECT_EQ(tick(200ms), Step::painted);
+    EXPECT_EQ(handed(window.painted), (std::vector<std::string>{"paste:", "Enter"}));
+}
+
 } // namespace

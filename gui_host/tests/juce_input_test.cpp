@@ -92,4 +92,56 @@ TEST(JuceInput, ModifiersAndButtons) {
     EXPECT_EQ(button_of(M()), std::nullopt);
 }
 
+// The window system's times of two clicks are told apart by the server's
+// clock, however late each is handled: the framework tied its stamps to the
+// clock late (its first event came in while the program was busy), the first
+// click is handled at once and the second, 120 ms later by the server, only
+// after the program stood still for half a second.
+TEST(JuceInput, EventTimesKeepTheServersSpacing) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    // The framework's stamps: the server's time plus an offset it fixed when
+    // its first event (server time 500) came in 1.2 s late.
+    const Clock::time_point server_start = Clock::time_point{} + 100s;
+    const juce::int64 framework_offset = 777000 + 1200;
+    const auto stamp = [&](juce::int64 server_ms) { return server_ms + framework_offset; };
+    const auto server_time = [&](juce::int64 server_ms) {
+        return server_start + std::chrono::milliseconds(server_ms);
+    };
+    EventClock clock;
+    // The first event, handled 1.2 s late; then moves handled at once.
+    const Clock::time_point first = clock.at(stamp(500), server_time(1700));
+    EXPECT_LE(first, server_time(1700));
+    clock.at(stamp(9000), server_time(9000) + 2ms);
+    const Clock::time_point press1 = clock.at(stamp(10000), server_time(10000) + 1ms);
+    const Clock::time_point press2 = clock.at(stamp(10120), server_time(10120) + 500ms);
+    EXPECT_EQ(press2 - press1, 120ms);
+    EXPECT_LE(press2, server_time(10120) + 500ms) << "never later than its handling";
+    // The server's clock wraps around after 49.7 days: the stamps go back,
+    // and the times still keep the server's spacing.
+    const juce::int64 wrapped = 20 - (juce::int64{1} << 32);
+    const Clock::time_point after1 = clock.at(stamp(wrapped), server_time(10300));
+    const Clock::time_point after2 = clock.at(stamp(wrapped + 90), server_time(10390) + 300ms);
+    EXPECT_EQ(after2 - after1, 90ms);
+    EXPECT_LE(after1, server_time(10300));
+}
+
+TEST(JuceInput, CtrlVAndShiftInsertAskForAPaste) {
+    using M = juce::ModifierKeys;
+    const struct {
+        juce::KeyPress press;
+        bool paste;
+    } cases[] = {
+        {juce::KeyPress('v', M(M::ctrlModifier), 0x16), true},
+        {juce::KeyPress('V', M(M::ctrlModifier | M::shiftModifier), 0x16), true},
+        {juce::KeyPress(juce::KeyPress::insertKey, M(M::shiftModifier), 0), true},
+        {juce::KeyPress('v', M(), 'v'), false},
+        {juce::KeyPress('v', M(M::ctrlModifier | M::altModifier), 0), false},
+        {juce::KeyPress(juce::KeyPress::insertKey, M(M::ctrlModifier), 0), false},
+        {juce::KeyPress('c', M(M::ctrlModifier), 0x03), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(asks_paste(c.press), c.paste) << c.press.getTextDescription();
+}
+
 } // namespace

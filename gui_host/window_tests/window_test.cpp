@@ -10,15 +10,19 @@
 #include "kel_testing/x_screen.hpp"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,10 +40,13 @@ struct ScriptedUi final : kelplugin::EditorUi {
     bool fail_next = false;
     std::optional<Size> ask_size;
     std::vector<gui::Event> seen;
+    std::optional<std::string> copy_next;
     void ui(gui::Ui& root, kelplugin::HostContext& host) override {
         ++frames;
         if (auto size = std::exchange(ask_size, std::nullopt))
             host.request_resize((*size)[0], (*size)[1]);
+        if (copy_next)
+            root.ctx().copy_text(*std::exchange(copy_next, std::nullopt));
         for (const gui::Event& e : root.input().events)
             seen.push_back(e);
         const gui::Rect r = root.max_rect();
@@ -245,6 +252,127 @@ TEST_F(SavedSize, OpensAndResizesWithinTheScreen) {
     const auto drawn = editor->link().frames_drawn();
     EXPECT_TRUE(drawn_after(drawn));
     EXPECT_TRUE(shows(10, 100, 0x00c800)) << std::hex << pixel(10, 100);
+}
+
+// The text of the system clipboard, as another program reads it; empty
+// when there is none or its owner doesn't answer in 5 s. The window may own
+// the clipboard and answers from its event loop, which runs meanwhile.
+std::string clipboard_text() {
+    auto reading = std::async(std::launch::async, [] {
+        std::string out;
+        if (FILE* p = ::popen("timeout 5 xclip -o -selection clipboard 2>/dev/null", "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                out.append(buf, n);
+            ::pclose(p);
+        }
+        return out;
+    });
+    while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    return reading.get();
+}
+
+// Puts `text` on the system clipboard through xclip, which serves it from
+// the background once the process it leaves behind has taken the clipboard.
+// Whether it could.
+bool set_clipboard(const std::string& text) {
+    FILE* p = ::popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
+    if (p == nullptr)
+        return false;
+    std::fwrite(text.data(), 1, text.size(), p);
+    return ::pclose(p) == 0 && kel_testing::wait_until([&] { return clipboard_text() == text; });
+}
+
+// Ctrl+V, Shift+Insert and the keyboard's Paste key each hand the frames a
+// paste of the system clipboard's text, in its place among the keys typed
+// around it, also a long text that its owner sends piece by piece. An owner
+// that never answers holds up neither the window nor, for longer than the
+// read's deadline, the keys after the paste. What the editor copies is on
+// the system clipboard for other programs.
+TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
+    if (std::system("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "no xclip";
+    ASSERT_TRUE(drawn_after(0));
+    const auto at = editor->getScreenPosition();
+    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
+    xdotool("click 1");
+    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); }));
+
+    // What the frames were handed since the last look: texts and pastes.
+    const auto typed = [&] {
+        std::vector<std::string> out;
+        for (const gui::Event& e : events()) {
+            if (const auto* t = std::get_if<gui::event::Text>(&e))
+                out.push_back(t->text);
+            if (const auto* p = std::get_if<gui::event::Paste>(&e))
+                out.push_back("paste:" + p->text);
+        }
+        return out;
+    };
+    std::string long_text;
+    while (long_text.size() < 1000000)
+        long_text += "A long clipboard text, sent piece by piece. ";
+    const struct {
+        const char* what;
+        std::string keys;
+        std::string text;
+    } cases[] = {
+        {"Ctrl+V", "ctrl+v", "from xclip\nsecond line \xc3\xa9"},
+        {"Shift+Insert", "shift+Insert", "inserted"},
+        {"the Paste key", "XF86Paste", "by the paste key"},
+        {"a long text", "ctrl+v", long_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(set_clipboard(c.text));
+        forget_events();
+        xdotool("key --delay 0 a " + c.keys + " b");
+        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
+        const std::vector<std::string> got = typed();
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0], "a");
+        EXPECT_TRUE(got[1] == "paste:" + c.text) << got[1].substr(0, 80);
+        EXPECT_EQ(got[2], "b");
+    }
+
+    // An owner that never answers: a window of the test's, which reads none
+    // of its events.
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(c), 0);
+        const xcb_window_t owner = xcb_generate_id(c);
+        xcb_create_window(c, 0, owner, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0,
+                          1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_intern_atom_reply_t* clipboard =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        ASSERT_NE(clipboard, nullptr);
+        xcb_set_selection_owner(c, owner, clipboard->atom, XCB_CURRENT_TIME);
+        std::free(clipboard);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+        forget_events();
+        const auto frames = editor->link().frames_drawn();
+        const auto asked = std::chrono::steady_clock::now();
+        xdotool("key --delay 0 a ctrl+v b");
+        // The window goes on painting while the paste waits.
+        ASSERT_TRUE(until([&] { return typed().size() >= 1; }));
+        editor->handler().push(gui::event::PointerGone{});
+        EXPECT_TRUE(until([&] { return editor->link().frames_drawn() > frames + 1; }));
+        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, GuiEditor::paste_read);
+        EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
+        xcb_disconnect(c);
+    }
+
+    // The clipboard's owner is the window now, which answers from its own
+    // event loop: xclip reads on a thread while the loop runs.
+    {
+        std::lock_guard lock(shared->lock);
+        script->copy_next = "copied by the editor";
+    }
+    editor->handler().push(gui::event::PointerGone{});
+    std::string read;
+    EXPECT_TRUE(until([&] { return (read = clipboard_text()) == "copied by the editor"; })) << read;
 }
 
 } // namespace

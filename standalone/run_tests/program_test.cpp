@@ -14,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <poll.h>
 #include <spawn.h>
@@ -1193,6 +1194,382 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
             return kel_testing::process_ended(dialog) && kel_testing::process_ended(helper);
         })) << "the dialog outlived the program";
     }
+}
+
+// The text of an X selection ("clipboard", the system clipboard, or
+// "primary") as another program reads it; empty when there is none or its
+// owner doesn't answer within 5 s.
+std::string selection_text(const std::string& which = "clipboard") {
+    std::string out;
+    if (FILE* p =
+            ::popen(("timeout 5 xclip -o -selection " + which + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Puts `text` on an X selection: xclip serves it from the background, once
+// the process it leaves behind has taken the selection, which may come a
+// moment after xclip itself ended.
+bool set_selection(const std::string& text, const std::string& which = "clipboard") {
+    FILE* p = ::popen(("xclip -i -selection " + which + " >/dev/null 2>&1").c_str(), "w");
+    if (p == nullptr)
+        return false;
+    std::fwrite(text.data(), 1, text.size(), p);
+    return ::pclose(p) == 0 && wait_until([&] { return selection_text(which) == text; });
+}
+
+// The program with the notes panel open, typed into and read back as a user
+// and another program do: keys from xdotool, the fields' text through the
+// system clipboard (Ctrl+A, Ctrl+C, read by xclip).
+struct Typing : Program {
+    std::optional<X> x;
+    Launched r;
+    std::string id;
+
+    // At 1200 × 600: the notes field, the title bar's Patch button, the title
+    // of the default patch's Out2 module, the body of its Keyboard module (off
+    // its jacks and cables), and an empty spot of the voice area.
+    static constexpr std::pair<int, int> notes{600, 540}, patch_button{330, 33},
+        out2_title{575, 253}, keyboard_body{100, 145}, empty_spot{1000, 380};
+
+    void SetUp() override {
+        Program::SetUp();
+        if (std::system("command -v xclip >/dev/null") != 0)
+            GTEST_SKIP() << "no xclip";
+    }
+
+    bool open() {
+        use_output("Kel Null Out");
+        std::ofstream(data / "settings.json")
+            << R"({"standalone":{"output":"Kel Null Out","input":null,"midi":"none"},)"
+               R"("notes_open":true,"keyboard_open":false,"no_update_check":true})";
+        x.emplace();
+        r = start();
+        const auto w = x->wait_for(r.pid);
+        if (!w || !wait_until([&] { return log_has("Started with"); }))
+            return false;
+        id = std::to_string(*w);
+        return true;
+    }
+    void xdotool(const std::string& args) { std::system(("xdotool " + args).c_str()); }
+    void move_to(std::pair<int, int> at, const std::string& then = "") {
+        xdotool("mousemove --window " + id + " " + std::to_string(at.first) + " " +
+                std::to_string(at.second) + " " + then);
+    }
+
+    // What the focused field holds: its text copied, read once the program
+    // has taken the selection over from a marker put there first. A copy
+    // takes both selections; the marker goes on the primary one, which no
+    // paste reads. None when nothing was copied.
+    std::optional<std::string> field_text() {
+        if (!set_selection("(marker)", "primary"))
+            return std::nullopt;
+        xdotool("key ctrl+a ctrl+c");
+        std::string got;
+        if (!wait_until(
+                [&] { return (got = selection_text("primary")) != "(marker)" && !got.empty(); },
+                20s))
+            return std::nullopt;
+        return got;
+    }
+    // Clears the focused field and types `keys` (xdotool's names) into it
+    // at once, or while the program stands still for 0.3 s; what it holds
+    // then.
+    std::optional<std::string> typed(const std::string& keys, bool stalled) {
+        xdotool("key ctrl+a BackSpace");
+        if (stalled)
+            ::kill(r.pid, SIGSTOP);
+        xdotool("key --delay 0 " + keys);
+        if (stalled) {
+            std::this_thread::sleep_for(300ms);
+            ::kill(r.pid, SIGCONT);
+        }
+        return field_text();
+    }
+    // Into the notes field, once the window shows it.
+    bool focus_notes() {
+        return wait_until([&] {
+            move_to(notes, "click 1");
+            return typed("r e a d y", false) == "ready";
+        });
+    }
+    // The patch view, and the rename field of Out2 opened by a double-click.
+    bool rename_out2() {
+        return wait_until([&] {
+            xdotool("key Escape");
+            move_to(patch_button, "click 1");
+            move_to(out2_title, "click --repeat 2 --delay 80 1");
+            return field_text() == "Out2";
+        });
+    }
+};
+
+// Keys typed at once, or while the program stands still, land in the notes
+// field and in a module's name in the order typed, Enter, BackSpace, the
+// arrows, Delete, Shift and pastes from the clipboard among the letters.
+TEST_F(Typing, KeysLandInTheFieldsInTheOrderTyped) {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(focus_notes());
+    const struct {
+        const char* keys;
+        const char* clipboard;
+        const char* want;
+    } notes_cases[] = {
+        {"w Return a b BackSpace c Return shift+l i n e 2", nullptr, "w\nac\nLine2"},
+        {"a b c Left Left Delete x End y", nullptr, "axcy"},
+        {"a ctrl+v b Return c", "pasted\nlines", "apasted\nlinesb\nc"},
+    };
+    for (const bool stalled : {false, true}) {
+        for (const auto& c : notes_cases) {
+            SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
+            if (c.clipboard != nullptr) {
+                ASSERT_TRUE(set_selection(c.clipboard));
+            }
+            EXPECT_EQ(typed(c.keys, stalled), c.want);
+        }
+    }
+    ASSERT_TRUE(rename_out2());
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "a name, stalled" : "a name");
+        EXPECT_EQ(typed("a b BackSpace c d BackSpace BackSpace x y", stalled), "axy");
+    }
+    xdotool("key Escape");
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// Two clicks on a module's title 100 ms apart by the X server's clock rename
+// it, however late the program handles the second: the program stood still
+// from just after the first until half a second later. The framework ties
+// the server's clock to its own when it handles its first pointer event,
+// here one that waited a second for the program.
+TEST_F(Typing, ADoubleClickHeldUpByAStallRenames) {
+    SKIP_WITHOUT_DISPLAY();
+    int events = 0, error = 0, major = 0, minor = 0;
+    X own;
+    ASSERT_NE(own.d, nullptr);
+    if (!XTestQueryExtension(own.d, &events, &error, &major, &minor))
+        GTEST_SKIP() << "no XTEST on the display";
+    // The pointer stays off the window until the program stands still.
+    XWarpPointer(own.d, None, DefaultRootWindow(own.d), 0, 0, 0, 0,
+                 DisplayWidth(own.d, DefaultScreen(own.d)) - 1,
+                 DisplayHeight(own.d, DefaultScreen(own.d)) - 1);
+    XSync(own.d, False);
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    ::kill(r.pid, SIGSTOP);
+    move_to(empty_spot);
+    std::this_thread::sleep_for(1s);
+    ::kill(r.pid, SIGCONT);
+    ASSERT_TRUE(rename_out2());
+
+    for (const auto stall : {50ms, 250ms, 600ms}) {
+        SCOPED_TRACE(std::to_string(stall.count()) + " ms still");
+        xdotool("key Escape");
+        move_to(empty_spot, "click 1");
+        move_to(out2_title);
+        XSync(own.d, False);
+        // The server holds the second press back 100 ms by its own clock.
+        XTestFakeButtonEvent(own.d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(own.d, 1, False, CurrentTime);
+        XTestFakeButtonEvent(own.d, 1, True, 100);
+        XTestFakeButtonEvent(own.d, 1, False, CurrentTime);
+        XFlush(own.d);
+        std::this_thread::sleep_for(70ms);
+        ::kill(r.pid, SIGSTOP);
+        std::this_thread::sleep_for(30ms + stall);
+        ::kill(r.pid, SIGCONT);
+        XSync(own.d, False);
+        EXPECT_EQ(field_text(), "Out2") << "no rename";
+    }
+    xdotool("key Escape");
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// The kept patch's text in "standalone.json".
+std::string saved_patch_text(const fs::path& state_file) {
+    const std::string state = read_file(state_file);
+    const std::string key = R"(\"bytes\":[)";
+    const auto at = state.find(key);
+    if (at == std::string::npos)
+        return {};
+    std::string text;
+    std::istringstream in(state.substr(at + key.size()));
+    for (int c; in >> c;) {
+        text += static_cast<char>(c);
+        if (in.peek() != ',')
+            break;
+        in.ignore();
+    }
+    return text;
+}
+
+// A module clip that another program put on the system clipboard pastes, even
+// while the program's own clip holds another module: the paste takes the
+// system clipboard's text.
+TEST_F(Typing, AModuleClipFromAnotherProgramPastes) {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    // The program's own clip: the Keyboard.
+    ASSERT_TRUE(wait_until([&] {
+        xdotool("key Escape");
+        move_to(patch_button, "click 1");
+        move_to(keyboard_body, "click 1");
+        set_selection("(marker)");
+        xdotool("key ctrl+c");
+        return wait_until(
+            [&] { return selection_text().find("\"kelvane_modules\"") != std::string::npos; }, 5s);
+    }));
+    ASSERT_NE(selection_text().find("custom/Keyboard"), std::string::npos);
+    ASSERT_TRUE(set_selection(R"({"kelvane_modules":1,"patch":{"name":"","modules":[)"
+                              R"({"kind":"custom/OscSine","id":1,"pos":[3,0]}],)"
+                              R"("cables":[],"morphs":[],"variations":[]}})"));
+    move_to(empty_spot);
+    xdotool("key ctrl+v");
+    // The paste has landed once a copy made after it holds the new module.
+    EXPECT_TRUE(wait_until([&] {
+        move_to(empty_spot, "click 1");
+        set_selection("(marker)", "primary");
+        xdotool("key ctrl+a ctrl+c");
+        std::string copied;
+        return wait_until([&] { return (copied = selection_text("primary")) != "(marker)"; }, 5s) &&
+               copied.find("custom/OscSine") != std::string::npos;
+    }));
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    const std::string patch = saved_patch_text(data / "standalone.json");
+    EXPECT_NE(patch.find("custom/OscSine"), std::string::npos) << patch;
+    const auto keyboards = [&] {
+        int n = 0;
+        for (auto at = patch.find("custom/Keyboard\""); at != std::string::npos;
+             at = patch.find("custom/Keyboard\"", at + 1))
+            ++n;
+        return n;
+    }();
+    EXPECT_EQ(keyboards, 1) << "the program's own clip pasted: " << patch;
+}
+
+// Under a window manager (openbox, on an X server of the test's own) the
+// window can't be made smaller than 1120 × 580, by the program's own request
+// or by the user dragging its corner: the minimum reaches the manager in the
+// window's size hints, and stays there whenever the window's bounds are set.
+TEST_F(Program, AWindowManagerKeepsTheWindowAtItsMinimumSize) {
+    SKIP_WITHOUT_DISPLAY();
+    if (std::system("command -v openbox >/dev/null") != 0)
+        GTEST_SKIP() << "no openbox";
+    OwnServer own;
+    ASSERT_FALSE(own.display.empty()) << "no X server of the test's own started";
+    env["DISPLAY"] = own.display;
+    pid_t manager = -1;
+    {
+        std::vector<std::string> env_text;
+        for (const auto& [k, v] : env)
+            env_text.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : env_text)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>("openbox"), nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawnp(&manager, "openbox", &fa, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    struct Ends {
+        pid_t pid;
+        ~Ends() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } manager_ends{manager};
+    X x(own.display.c_str());
+    ASSERT_NE(x.d, nullptr);
+    // The manager has taken the screen once it names its check window.
+    ASSERT_TRUE(wait_until([&] {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x.d, DefaultRootWindow(x.d),
+                           XInternAtom(x.d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &n, &after, &data);
+        if (data != nullptr)
+            XFree(data);
+        return n == 1;
+    })) << "openbox didn't start";
+
+    use_output("Kel Null Out");
+    const Launched r = start();
+    // The window, which the manager has put into a frame of its own.
+    std::optional<Window> w;
+    ASSERT_TRUE(wait_until([&] {
+        Window root, parent, *kids = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(x.d, DefaultRootWindow(x.d), &root, &parent, &kids, &n))
+            return false;
+        for (unsigned int i = 0; i < n && !w; ++i) {
+            Window r2, p2, *inner = nullptr;
+            unsigned int m = 0;
+            if (XQueryTree(x.d, kids[i], &r2, &p2, &inner, &m)) {
+                for (unsigned int j = 0; j < m && !w; ++j)
+                    if (x.name_of(inner[j]) == "Kelvane Rivirav" && x.pid_of(inner[j]) == r.pid)
+                        w = inner[j];
+                if (inner != nullptr)
+                    XFree(inner);
+            }
+        }
+        if (kids != nullptr)
+            XFree(kids);
+        return w.has_value();
+    })) << read_file(r.err);
+    ASSERT_TRUE(wait_until([&] { return log_has("Started with"); }));
+
+    const auto minimum = [&] {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (!XGetWMNormalHints(x.d, *w, &hints, &supplied) || (hints.flags & PMinSize) == 0)
+            return std::pair<int, int>{0, 0};
+        return std::pair<int, int>{hints.min_width, hints.min_height};
+    };
+    const std::pair<int, int> least{1120, 580};
+    EXPECT_EQ(minimum(), least);
+    ASSERT_TRUE(wait_until([&] { return x.size(*w) == std::pair<int, int>{1200, 600}; }));
+
+    // The program asks for less (as xdotool's windowsize does).
+    XResizeWindow(x.d, *w, 900, 500);
+    XSync(x.d, False);
+    EXPECT_TRUE(wait_until([&] { return x.size(*w) == least; }, 10s))
+        << x.size(*w).first << " × " << x.size(*w).second;
+
+    // The user drags its corner up and left with Alt and the right button
+    // (openbox's resize), from 1300 × 700.
+    XResizeWindow(x.d, *w, 1300, 700);
+    XSync(x.d, False);
+    ASSERT_TRUE(wait_until([&] { return x.size(*w) == std::pair<int, int>{1300, 700}; }));
+    EXPECT_EQ(minimum(), least) << "the hints after the window's bounds were set";
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(x.d, *w, DefaultRootWindow(x.d), 0, 0, &left, &top, &child);
+    const int right = left + 1300 - 20, bottom = top + 700 - 20;
+    std::system(("DISPLAY=" + own.display + " xdotool mousemove " + std::to_string(right) + " " +
+                 std::to_string(bottom) + " keydown alt mousedown 3 sleep 0.2 mousemove " +
+                 std::to_string(right - 200) + " " + std::to_string(bottom - 150) +
+                 " sleep 0.2 mousemove " + std::to_string(right - 500) + " " +
+                 std::to_string(bottom - 400) + " sleep 0.3 mouseup 3 keyup alt")
+                    .c_str());
+    EXPECT_TRUE(wait_until([&] { return x.size(*w) == least; }, 10s))
+        << x.size(*w).first << " × " << x.size(*w).second;
+
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    env["DISPLAY"] = std::getenv("DISPLAY");
 }
 
 } // namespace

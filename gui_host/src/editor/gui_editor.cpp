@@ -1,6 +1,8 @@
 #include "gui_host/editor/gui_editor.hpp"
 
+#include "gui_host/editor/clipboard.hpp"
 #include "gui_host/editor/juce_input.hpp"
+#include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/editor/screen_fit.hpp"
 #include "gui_host/editor/x_keys.hpp"
 #include "gui_host/theme/dark.hpp"
@@ -156,6 +158,7 @@ void GuiEditor::push(gui::Event e) {
 void GuiEditor::mouseMove(const juce::MouseEvent& e) {
     guarded([&] {
         handler_->set_modifiers(modifiers_of(e.mods));
+        event_clock_.at(e.eventTime.toMilliseconds(), Clock::now());
         push(gui::event::PointerMoved{{e.position.x, e.position.y}});
         return true;
     });
@@ -170,7 +173,7 @@ void GuiEditor::pointer_button(const juce::MouseEvent& e, bool pressed) {
         handler_->set_modifiers(modifiers_of(e.mods));
         const gui::Vec2 at{e.position.x, e.position.y};
         const double time =
-            handler_->input_time(event_time(e, Clock::now(), juce::Time::getCurrentTime()));
+            handler_->input_time(event_clock_.at(e.eventTime.toMilliseconds(), Clock::now()));
         if (auto b = button_of(e.mods))
             push(gui::event::PointerButtonEvent{at, *b, pressed, handler_->modifiers(), time});
         return true;
@@ -205,8 +208,16 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
     return guarded([&] {
         handler_->set_modifiers(modifiers_of(press.getModifiers()));
         std::optional<unsigned int> code;
-        if (const XKey* x = current_x_key(); x != nullptr && x->pressed)
+        const XKey* x = current_x_key();
+        if (x != nullptr && x->pressed)
             code = x->keycode;
+        if (asks_paste(press)) {
+            // The paste event stands for the key, which nothing else takes.
+            const std::optional<gui::Key> key = convert_key(press);
+            if (!code || !held_.press(*code, *key).repeat)
+                paste(x);
+            return true;
+        }
         for (gui::Event& ev : key_down_events(held_, press, code))
             push(std::move(ev));
         return true;
@@ -214,15 +225,38 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
 }
 
 // The framework hands on every release the server sent but those of a key
-// repeat; which key went up is known from the event being handled.
+// repeat; which key went up is known from the event being handled. The
+// keyboard's clipboard keys come only this way.
 bool GuiEditor::keyStateChanged(bool is_key_down) {
     return guarded([&] {
         const XKey* x = current_x_key();
-        if (!is_key_down && x != nullptr && !x->pressed)
+        if (x == nullptr || x->pressed != is_key_down)
+            return false;
+        if (!is_key_down) {
             for (gui::Event& ev : key_up_events(held_, x->keycode, handler_->modifiers()))
                 push(std::move(ev));
-        return false;
+            return false;
+        }
+        const gui::Key key = x->keysym == x_paste_key  ? gui::Key::Paste
+                             : x->keysym == x_copy_key ? gui::Key::Copy
+                             : x->keysym == x_cut_key  ? gui::Key::Cut
+                                                       : gui::Key::none;
+        if (key == gui::Key::none || held_.press(x->keycode, key).repeat)
+            return false;
+        if (key == gui::Key::Paste)
+            paste(x);
+        else if (key == gui::Key::Copy)
+            push(gui::event::Copy{});
+        else
+            push(gui::event::Cut{});
+        return true;
     });
+}
+
+void GuiEditor::paste(const XKey* key) {
+    if (link_.ready())
+        handler_->push_paste(
+            read_clipboard(key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
 }
 
 namespace {

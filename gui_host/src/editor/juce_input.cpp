@@ -35,11 +35,24 @@ std::optional<gui::PointerButton> button_of(const juce::ModifierKeys& mods) {
     return std::nullopt;
 }
 
-std::chrono::steady_clock::time_point event_time(const juce::MouseEvent& e,
-                                                 std::chrono::steady_clock::time_point now,
-                                                 juce::Time wall_now) {
-    const juce::int64 age = wall_now.toMilliseconds() - e.eventTime.toMilliseconds();
-    return now - std::chrono::milliseconds(std::max<juce::int64>(age, 0));
+std::chrono::steady_clock::time_point EventClock::at(juce::int64 stamp_ms,
+                                                     std::chrono::steady_clock::time_point now) {
+    using std::chrono::milliseconds;
+    const milliseconds stamp(stamp_ms);
+    const milliseconds lag = std::chrono::floor<milliseconds>(now.time_since_epoch()) - stamp;
+    if (!lag_ || lag < *lag_ || lag - *lag_ > std::chrono::hours(24))
+        lag_ = lag;
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(stamp + *lag_));
+}
+
+bool asks_paste(const juce::KeyPress& press) {
+    const juce::ModifierKeys m = press.getModifiers();
+    if (m.isAltDown())
+        return false;
+    const std::optional<gui::Key> key = convert_key(press);
+    return (key == gui::Key::V && m.isCtrlDown()) ||
+           (key == gui::Key::Insert && m.isShiftDown() && !m.isCtrlDown());
 }
 
 gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifiers mods) {

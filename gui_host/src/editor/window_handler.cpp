@@ -50,7 +50,30 @@ GuiWindowHandler::GuiWindowHandler(FramePort& port, Setup setup)
 }
 
 void GuiWindowHandler::push(kelvane_ui::gui::Event event) {
-    events_.push_back(std::move(event));
+    if (waiting_.empty())
+        events_.push_back(std::move(event));
+    else
+        waiting_.push_back({nullptr, {}, std::move(event)});
+}
+
+void GuiWindowHandler::push_paste(std::shared_ptr<const ClipboardRead> read) {
+    if (read)
+        waiting_.push_back({std::move(read), now(), std::nullopt});
+}
+
+void GuiWindowHandler::release_pastes(Clock::time_point now) {
+    while (!waiting_.empty()) {
+        Waiting& w = waiting_.front();
+        if (w.paste) {
+            std::optional<std::string> text = w.paste->result();
+            if (!text && now - w.since < paste_wait)
+                return;
+            events_.push_back(kelvane_ui::gui::event::Paste{text.value_or("")});
+        } else if (w.event) {
+            events_.push_back(std::move(*w.event));
+        }
+        waiting_.pop_front();
+    }
 }
 
 void GuiWindowHandler::set_focused(bool focused) {
@@ -108,6 +131,7 @@ GuiWindowHandler::Step GuiWindowHandler::step(Clock::time_point now) {
         return Step::size_applied;
     }
     settle_since_.reset();
+    release_pastes(now);
     if (last_size_change_ && now - *last_size_change_ < after_resize)
         return Step::held;
     if (pacer_.hold(now))

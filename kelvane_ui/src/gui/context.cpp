@@ -18,8 +18,11 @@ void hide_escape(Context::Impl& im);
 
 namespace {
 
-const char* get_clipboard(void*) {
-    return "";
+// The library reads the clipboard only when it pastes: it gets the text of
+// the paste event it is handling, never the system clipboard itself.
+const char* get_clipboard(void* user) {
+    const auto& paste = static_cast<Context::Impl*>(user)->paste_text;
+    return paste ? paste->c_str() : "";
 }
 
 void set_clipboard(void* user, const char* text) {

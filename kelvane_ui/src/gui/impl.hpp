@@ -91,6 +91,9 @@ struct Context::Impl {
     // Output.
     std::optional<CursorIcon> cursor;
     std::optional<std::string> copied;
+    // The text of the paste that this frame hands to a text field: what the
+    // library's clipboard answers for the frame.
+    std::optional<std::string> paste_text;
 
     const BakedFont* nearest(FontFamily family, float points) const;
 };

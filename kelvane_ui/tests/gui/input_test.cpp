@@ -125,6 +125,34 @@ TEST(QueuedInput, AClickThatComesWithAMoveReachesWhatLiesThere) {
     }
 }
 
+// A click and a move away from it that reach the window between two frames
+// (the user clicks and moves on while the program is busy) stay a click at
+// its place: the move waits for the frame after the release, so nothing
+// sees the button let go somewhere else, or a drag.
+TEST(QueuedInput, AMoveAfterAClickWaitsForTheFrameAfterIt) {
+    FrameDriver d;
+    int clicks = 0;
+    float dragged = 0;
+    auto ui = [&](Context& ctx) {
+        Ui ui = ctx.layer_ui(Layer::middle);
+        Sense sense;
+        sense.click = true;
+        sense.drag = true;
+        const Response r = ui.interact({{0, 0}, {400, 300}}, Id("canvas"), sense);
+        clicks += r.clicked ? 1 : 0;
+        if (r.dragged)
+            dragged += r.drag_delta.length();
+    };
+    d.step({FrameDriver::move({100, 100})}, ui);
+    d.run(2, ui);
+    d.step({FrameDriver::press({100, 100}), FrameDriver::release({100, 100}),
+            FrameDriver::move({300, 250})},
+           ui);
+    d.run(2, ui);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(dragged, 0.0f);
+}
+
 TEST(QueuedInput, KeyTappedWithinOneFrameIsSeenDown) {
     FrameDriver d;
     std::vector<bool> down;

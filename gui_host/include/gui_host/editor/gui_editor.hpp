@@ -8,9 +8,11 @@
 // every open gets a new editor, GUI context and renderer.
 
 #include "gui_host/editor/host_context.hpp"
+#include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/keys.hpp"
 #include "gui_host/editor/repaint.hpp"
 #include "gui_host/editor/window_handler.hpp"
+#include "gui_host/editor/x_keys.hpp"
 #include "gui_host/renderer/render_link.hpp"
 
 #include "kelplugin/editor_ui.hpp"
@@ -43,6 +45,8 @@ public:
     // The framework's sizes are ints: this stands for no maximum.
     static constexpr int no_max = 1 << 20;
     static constexpr int tick_ms = 15;
+    // How long a paste waits for the clipboard's owner to send its text.
+    static constexpr std::chrono::milliseconds paste_read{2000};
 
     // A size of (w, h) logical pixels, held between the smallest editor and
     // what the screen shows (`fit_to_screen`), as are the sizes the UI object
@@ -106,6 +110,9 @@ private:
     template <class F> bool guarded(F&& f);
     void push(kelvane_ui::gui::Event e);
     void pointer_button(const juce::MouseEvent& e, bool pressed);
+    // Reads the system clipboard for a paste asked for by `key` (the X key
+    // event, when known).
+    void paste(const XKey* key);
     // Follows the keyboard focus; keys held when it leaves are let go, as
     // their releases will go to another window.
     void follow_focus();
@@ -123,6 +130,7 @@ private:
     renderer::RenderLink link_;
     std::unique_ptr<GuiWindowHandler> handler_;
     HeldKeys held_;
+    EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};
     juce::OpenGLContext gl_;

@@ -21,12 +21,27 @@ kelvane_ui::gui::Modifiers modifiers_of(const juce::ModifierKeys& mods);
 // The button a press or release is about: left, right or middle.
 std::optional<kelvane_ui::gui::PointerButton> button_of(const juce::ModifierKeys& mods);
 
-// When a mouse event happened, on a clock that reads `now` at the wall-clock
-// time `wall_now`: the framework stamps it with the window system's time.
-// Never later than `now`.
-std::chrono::steady_clock::time_point event_time(const juce::MouseEvent& e,
-                                                 std::chrono::steady_clock::time_point now,
-                                                 juce::Time wall_now);
+// When the window system says its events happened, on the steady clock. The
+// framework stamps an event with the X server's time plus an offset it fixed
+// when it handled its first event, however late that was, so the time
+// between two stamps is the server's. No event is handled before it
+// happened: the smallest lag seen between a stamp and its handling ties the
+// stamps to the steady clock (a lag a day longer than that, the server's
+// clock wrapping around, ties them anew).
+class EventClock {
+public:
+    // The time of an event stamped `stamp_ms` and handled at `now`; never
+    // later than `now`.
+    std::chrono::steady_clock::time_point at(juce::int64 stamp_ms,
+                                             std::chrono::steady_clock::time_point now);
+
+private:
+    std::optional<std::chrono::milliseconds> lag_;
+};
+
+// Whether a key press asks for a paste from the system clipboard: Ctrl+V
+// (with Shift or not) or Shift+Insert.
+bool asks_paste(const juce::KeyPress& press);
 
 // One wheel notch (a delta of 50/256) is one line of 20 points; precise
 // deltas (touch pads) come out as the platform's own pixel deltas. Positive y

@@ -6,6 +6,7 @@
 // a lost GPU context. The window (FramePort) carries the decisions out; the
 // clock is injected, so the decisions can be tested tick by tick.
 
+#include "gui_host/editor/clipboard.hpp"
 #include "gui_host/editor/pacer.hpp"
 #include "gui_host/editor/repaint.hpp"
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -69,6 +71,8 @@ public:
     static constexpr std::chrono::milliseconds settle_time{250};
     static constexpr std::chrono::milliseconds after_resize{300};
     static constexpr double param_epsilon = 1e-10;
+    // How long the events after a paste wait for its text at most.
+    static constexpr std::chrono::milliseconds paste_wait{2500};
 
     struct Setup {
         std::shared_ptr<std::atomic<std::uint64_t>> pending_size;
@@ -97,6 +101,10 @@ public:
 
     // Input for the next painted frame.
     void push(kelvane_ui::gui::Event event);
+    // A paste whose text is being read: it takes its place among the events
+    // as a paste event once the read has ended (with no text when it fails
+    // or takes longer than `paste_wait`), and the events after it wait for it.
+    void push_paste(std::shared_ptr<const ClipboardRead> read);
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
     // Whether the window has the keyboard focus; a change is painted, so the
     // editor lets go of keys held when the focus went elsewhere.
@@ -124,12 +132,21 @@ public:
 
 private:
     Step step(Clock::time_point now);
+    // Hands on the pastes whose reads have ended, each with the events that
+    // waited for it.
+    void release_pastes(Clock::time_point now);
     Step paint(Clock::time_point now);
     Clock::time_point now() const { return setup_.clock ? setup_.clock() : Clock::now(); }
 
     FramePort& port_;
     Setup setup_;
     std::vector<kelvane_ui::gui::Event> events_;
+    struct Waiting {
+        std::shared_ptr<const ClipboardRead> paste; // none for an event
+        Clock::time_point since;
+        std::optional<kelvane_ui::gui::Event> event;
+    };
+    std::deque<Waiting> waiting_; // a paste being read first, then what came after it
     std::vector<std::string> hovered_files_;
     std::vector<std::string> dropped_files_;
     kelvane_ui::gui::Modifiers modifiers_;

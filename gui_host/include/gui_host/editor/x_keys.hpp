@@ -14,7 +14,15 @@ struct XKey {
     unsigned int keycode = 0; // the key on the keyboard
     unsigned long time = 0;   // the server's time stamp, in milliseconds
     bool pressed = false;
+    // What the key is without modifiers: the framework hands on no press of
+    // keys such as the keyboard's Paste key, which the glue then knows by it.
+    unsigned long keysym = 0;
 };
+
+// Keys of the keyboard's clipboard row, as X names them.
+inline constexpr unsigned long x_copy_key = 0x1008ff57;  // XF86Copy
+inline constexpr unsigned long x_cut_key = 0x1008ff58;   // XF86Cut
+inline constexpr unsigned long x_paste_key = 0x1008ff6d; // XF86Paste
 
 // A server without detectable key repeat repeats a held key as a release and
 // a press with the same time stamp and key code, sent together: the release
