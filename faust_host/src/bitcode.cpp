@@ -300,7 +300,7 @@ private:
                            (w.size() == 11 || w[11] == "name");
         const auto number = w.size() > 1 ? int32(w[1]) : std::nullopt;
         std::optional<std::int64_t> first, second;
-        bool read = number && w[0] == "opcode" && w[2].starts_with("k") && (values || plain);
+        bool read = (values || plain) && number && w[0] == "opcode" && w[2].starts_with("k");
         if (read && plain) {
             first = int32(w[8]);
             second = int32(w[10]);

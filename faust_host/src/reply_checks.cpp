@@ -20,9 +20,7 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
         const std::string needs = heaps ? mib(std::max(*heaps, instance.memory)) + " of memory"
                                         : std::string("more memory than Faust can count");
         return Problem{"its instance needs " + needs + ", more than the " + mib(limits.instance) +
-                           " a Faust module may take (a module in the voice area makes one for "
-                           "each of the " +
-                           std::to_string(voices_per_module) + " voices)",
+                           " a Faust module may have (one is made for each voice)",
                        true};
     }
     if (auto why = bitcode::problem(reply.bitcode, instance))

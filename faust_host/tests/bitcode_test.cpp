@@ -88,8 +88,8 @@ TEST(Bitcode, ForgedAnswersAreRefusedBeforeTheyAreRead) {
              r.bitcode = edit(r.bitcode, "real_heap_size -?[0-9]+", "real_heap_size 2147483647");
              r.instance.real_heap = 2147483647;
          },
-         "its instance needs 8193 MiB of memory, more than the 64 MiB a Faust module may take "
-         "(a module in the voice area makes one for each of the 32 voices)"},
+         "its instance needs 8193 MiB of memory, more than the 64 MiB a Faust module may have "
+         "(one is made for each voice)"},
         {"a heap of -5 entries, said by both",
          [](compiler::Reply& r) {
              r.bitcode = edit(r.bitcode, "real_heap_size -?[0-9]+", "real_heap_size -5");
@@ -184,9 +184,8 @@ TEST(Bitcode, HugeInstancesAreRefusedBeforeAnyIsMade) {
             real_faust()->compile("Big", "declare name \"Big\";\n" + c.source + "\n", t.path());
         ASSERT_FALSE(program) << c.source;
         EXPECT_EQ(program.error().text, "its instance needs " + c.needs +
-                                            ", more than the 64 MiB a Faust module may take (a "
-                                            "module in the voice area makes one for each of the "
-                                            "32 voices)")
+                                            ", more than the 64 MiB a Faust module may have (one "
+                                            "is made for each voice)")
             << c.source;
         EXPECT_TRUE(program.error().remember) << c.source;
     }

@@ -116,8 +116,7 @@ TEST(ScannerOrder, StoppedScriptsAreRememberedAcrossStarts) {
     const std::string spun =
         "Spin.dsp: Faust didn't finish compiling within 1 s" + std::string(try_again);
     const std::string big = "Big.dsp: its instance needs 1025 MiB of memory, more than the 64 MiB "
-                            "a Faust module may take (a module in the voice area makes one for "
-                            "each of the 32 voices)" +
+                            "a Faust module may have (one is made for each voice)" +
                             std::string(try_again);
     {
         auto first = start();

@@ -213,11 +213,10 @@ TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
         bool remembered = true;
     };
     const std::vector<Case> cases = {
-        {13,
-         "its instance needs 1025 MiB of memory, more than the 64 MiB a Faust module may take (a "
-         "module in the voice area makes one for each of the 32 voices)"},
+        {13, "its instance needs 1025 MiB of memory, more than the 64 MiB a Faust module may have "
+             "(one is made for each voice)"},
         {14, "its instance needs more memory than Faust can count, more than the 64 MiB a Faust "
-             "module may take (a module in the voice area makes one for each of the 32 voices)"},
+             "module may have (one is made for each voice)"},
         {15, bad + "it says inputs 1000000, the instance made 1"},
         {16, bad + "line 15: a control's cell lies outside the instance"},
         {17, bad + "line 19: constants_block is missing"},

@@ -30,15 +30,12 @@ struct Limits {
     std::chrono::seconds deadline{600}; // wall-clock time
     std::chrono::seconds processor{300};
     std::uint64_t memory = std::uint64_t{3} << 30; // address space, bytes
-    // What one instance of a script may take (see instance_budget).
+    // What one instance of a script may take. A module of the voice area
+    // makes one instance for each of the engine's 32 voices, so a script may
+    // take up to 2 GiB. The largest of the examples that come with Faust (a
+    // multi-tap delay) takes 24 MiB; most take a few kilobytes.
     std::uint64_t instance = std::uint64_t{64} << 20;
 };
-
-// A module of the voice area makes one instance for each of the engine's 32
-// voices, so 64 MiB an instance lets a script take up to 2 GiB. The largest of
-// the examples that come with Faust (a multi-tap delay) takes 24 MiB; most
-// take a few kilobytes.
-inline constexpr std::uint64_t voices_per_module = 32;
 
 // How the compile process is started.
 struct Options {

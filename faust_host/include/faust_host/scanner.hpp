@@ -136,7 +136,7 @@ void wait_for_compiles();
 void end();
 
 // What a stopped compile's note adds: how to try again.
-inline constexpr std::string_view try_again = " (change the file to compile it again)";
+inline constexpr std::string_view try_again = "; change the file to compile it again";
 
 // The name a source declares (declare name "..."), read without compiling.
 std::optional<std::string> declared_name(std::string_view source);
