@@ -10,13 +10,20 @@
 #include "render/wav_out.hpp"
 
 #include "faust_host/scanner.hpp"
+#include "kelplugin/module_kinds.hpp"
 #include "kelplugin/modules.hpp"
 #include "module_hosts.hpp"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cmath>
+#include <csignal>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,6 +176,29 @@ std::optional<std::vector<Timed>> events_of(const Options& o, std::string& error
     return std::move(events.value());
 }
 
+// Ended by a signal, the tool first ends the compiles it started (their
+// processes and folders), then ends as that signal ends a program. Called
+// before any other thread starts, so that every thread holds them back.
+void end_compiles_on_signals() {
+    static sigset_t asked;
+    sigemptyset(&asked);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&asked, s);
+    pthread_sigmask(SIG_BLOCK, &asked, nullptr);
+    std::thread([] {
+        int signal = 0;
+        while (sigwait(&asked, &signal) != 0) {
+        }
+        faust_host::end();
+        std::signal(signal, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        std::raise(signal);
+    }).detach();
+}
+
 int run(int argc, char** argv) {
     std::string error;
     std::optional<Options> options = parse(argc, argv, error);
@@ -181,23 +211,26 @@ int run(int argc, char** argv) {
         std::cout << usage;
         return 0;
     }
-    // The modules folder is scanned as the products scan it: the built-in
-    // native modules, Faust scripts and compiled modules all play here. The
-    // render plays once, so it waits for the scripts' compiles (each ends by
-    // its deadline) and looks again, as the products do when they finish.
-    kelplugin::vst3::install_module_hosts();
-    kelplugin::refresh_scripts();
-    if (faust_host::host().compiling()) {
-        faust_host::wait_for_compiles();
-        kelplugin::refresh_scripts();
-    }
-
+    end_compiles_on_signals();
     auto loaded =
         kel_render::load_patch(o.patch ? *o.patch : KEL_FACTORY_PATCHES "/default_voice.json");
     if (!loaded) {
         std::cerr << "kel_render: " << loaded.error() << '\n';
         return 1;
     }
+    // The modules folder is scanned as the products scan it: the built-in
+    // native modules, Faust scripts and compiled modules all play here. The
+    // render plays once, so it waits for the compiles of the scripts its
+    // patch uses (each ends by its deadline) and looks again, as the products
+    // do when they finish; the other compiles end with the render.
+    const std::set<std::string> scripts = kelplugin::script_kinds_of(loaded->patch);
+    kelplugin::vst3::install_module_hosts();
+    kelplugin::refresh_scripts([&] { return scripts; });
+    if (faust_host::host().compiling()) {
+        faust_host::host().wait_for_kinds(scripts);
+        kelplugin::refresh_scripts();
+    }
+
     std::optional<std::vector<Timed>> events = events_of(o, error);
     if (!events) {
         std::cerr << "kel_render: " << error << '\n';

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     const auto parent = number(args["--parent"]);
     const auto memory = number(args["--memory"]);
     const auto processor = number(args["--processor"]);
-    if (!parent || !memory || !processor || args["--report"].empty()) {
+    const auto instance = number(args["--instance"]);
+    if (!parent || !memory || !processor || !instance || args["--report"].empty()) {
         std::fputs("kel_faust_compile is started by Kelvane Rivirav to compile one Faust "
                    "script\n",
                    stderr);
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     request.include = args["--include"];
     request.folder = args["--folder"];
     request.name = args["--name"];
+    request.instance = *instance;
     request.source.assign(std::istreambuf_iterator<char>(std::cin), {});
     // The compiler looks for imports in the current folder first and last:
     // an empty private one, made for this compile by the process that

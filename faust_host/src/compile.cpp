@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <optional>
 
 namespace faust_host::libfaust {
@@ -191,6 +192,8 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
         return rovivev::fail(reply.error());
     if (cancelled.load())
         return compiler::cancelled_compile();
+    if (auto refused = compiler::refusal(*reply, how.limits))
+        return rovivev::fail(std::move(*refused));
     auto program = program_of(*reply);
     if (!program)
         return rovivev::fail(compiler::Problem{program.error()});
@@ -206,31 +209,43 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
 rovivev::Result<Program, std::string> Faust::program_of(const compiler::Reply& reply) const {
     std::array<char, 4096> error{};
     std::lock_guard lock(LOCK);
-    interpreter_dsp_factory* factory = fn_.read_bitcode(reply.bitcode.c_str(), error.data());
-    if (!factory)
-        return rovivev::fail(std::string("Faust couldn't read back what it compiled"));
-    interpreter_dsp* dsp = fn_.create_instance(factory);
-    if (!dsp) {
-        fn_.delete_factory(factory);
-        return rovivev::fail(std::string("Faust couldn't make an instance of it"));
-    }
-    fn_.init(dsp, 48000);
+    interpreter_dsp_factory* factory = nullptr;
+    interpreter_dsp* dsp = nullptr;
     Program program;
-    MetaGlue meta = Collector::meta_glue(program.meta);
-    fn_.metadata(dsp, &meta);
     Collector collector;
-    UIGlue ui = collector.ui_glue();
-    fn_.build_ui(dsp, &ui);
-    program.controls = std::move(collector.controls);
-    // libfaust 2.54's C walk never reports soundfiles, and an instance whose
-    // soundfile was never filled crashes in its first compute; the C++ walk
-    // and the description report them wherever they were defined.
     SoundfileCounter counter;
-    if (fn_.build_ui_cpp)
-        fn_.build_ui_cpp(dsp, &counter);
-    program.inputs = static_cast<std::size_t>(std::max(fn_.num_inputs(dsp), 0));
-    program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
+    // The library throws when it can't have the memory an instance takes;
+    // that costs this script only.
+    try {
+        factory = fn_.read_bitcode(reply.bitcode.c_str(), error.data());
+        if (!factory)
+            return rovivev::fail(std::string("Faust couldn't read back what it compiled"));
+        dsp = fn_.create_instance(factory);
+        if (!dsp) {
+            fn_.delete_factory(factory);
+            return rovivev::fail(std::string("Faust couldn't make an instance of it"));
+        }
+        fn_.init(dsp, 48000);
+        MetaGlue meta = Collector::meta_glue(program.meta);
+        fn_.metadata(dsp, &meta);
+        UIGlue ui = collector.ui_glue();
+        fn_.build_ui(dsp, &ui);
+        // libfaust 2.54's C walk never reports soundfiles, and an instance
+        // whose soundfile was never filled crashes in its first compute; the
+        // C++ walk and the description report them wherever they were defined.
+        if (fn_.build_ui_cpp)
+            fn_.build_ui_cpp(dsp, &counter);
+        program.inputs = static_cast<std::size_t>(std::max(fn_.num_inputs(dsp), 0));
+        program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
+    } catch (const std::exception& e) {
+        if (dsp)
+            fn_.delete_instance(dsp);
+        if (factory)
+            fn_.delete_factory(factory);
+        return rovivev::fail(std::string("Faust couldn't make an instance of it: ") + e.what());
+    }
     fn_.delete_instance(dsp);
+    program.controls = std::move(collector.controls);
     const std::optional<CompilerReport> report = compiler_report(reply.description);
     program.soundfiles = std::max(
         {collector.soundfiles, counter.soundfiles, report ? report->soundfiles : std::size_t{0}});

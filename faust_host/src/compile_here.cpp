@@ -1,5 +1,6 @@
 #include "faust_host/compile_here.hpp"
 
+#include "faust_host/bitcode.hpp"
 #include "faust_host/compiler_report.hpp"
 #include "faust_host/libfaust.hpp"
 #include "faust_host/source_checks.hpp"
@@ -7,9 +8,12 @@
 #include "rovivev/modules/faust/text.hpp"
 #include "rovivev/read_regular.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 
 namespace faust_host::compiler {
 
@@ -33,6 +37,54 @@ std::optional<std::string> description_in(const fs::path& folder) {
                 return std::move(*json);
         }
     return std::nullopt;
+}
+
+// The rates the products run an engine at: the usual rates of sound cards
+// and hosts, doubled for the 96 kHz engine, up to the render tool's highest.
+constexpr std::array<int, 9> trial_rates = {44100,  48000,  88200,  96000, 176400,
+                                            192000, 352800, 384000, 768000};
+
+std::uint64_t allocated() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Makes an instance of the factory on trial and initialises it at each rate,
+// to learn what one needs before the host makes any. One whose heaps alone
+// pass `limit` isn't made: its size is all the host needs to refuse it.
+rovivev::Result<Instance, std::string> trial(const libfaust::EntryPoints& fn,
+                                             interpreter_dsp_factory* factory,
+                                             std::string_view bitcode, std::uint64_t limit) {
+    const auto header = bitcode::header_of(bitcode);
+    if (!header)
+        return rovivev::fail(std::string("Faust's bitcode doesn't read"));
+    Instance found;
+    found.int_heap = header->int_heap;
+    found.real_heap = header->real_heap;
+    found.inputs = static_cast<std::uint64_t>(std::max<std::int64_t>(header->inputs, 0));
+    found.outputs = static_cast<std::uint64_t>(std::max<std::int64_t>(header->outputs, 0));
+    const auto bytes = bitcode::heap_bytes(header->int_heap, header->real_heap);
+    found.memory = bytes.value_or(UINT64_MAX);
+    if (!bytes || *bytes > limit)
+        return found;
+    const std::uint64_t before = allocated();
+    interpreter_dsp* dsp = nullptr;
+    try {
+        dsp = fn.create_instance(factory);
+        if (!dsp)
+            return rovivev::fail(std::string("Faust couldn't make an instance of it"));
+        for (int rate : trial_rates)
+            fn.init(dsp, rate);
+    } catch (const std::exception& e) {
+        // Whatever it held is this process's, which ends soon.
+        return rovivev::fail(std::string("Faust couldn't make an instance of it: ") + e.what());
+    }
+    const std::uint64_t after = allocated();
+    found.memory = std::max(*bytes, after > before ? after - before : 0);
+    found.inputs = static_cast<std::uint64_t>(std::max(fn.num_inputs(dsp), 0));
+    found.outputs = static_cast<std::uint64_t>(std::max(fn.num_outputs(dsp), 0));
+    fn.delete_instance(dsp);
+    return found;
 }
 
 } // namespace
@@ -86,6 +138,10 @@ Answer compile_here(const Request& request, const fs::path& report) {
     Reply reply;
     reply.bitcode = bitcode;
     fn.free_memory(bitcode);
+    auto instance = trial(fn, factory, reply.bitcode, request.instance);
+    if (!instance)
+        return refuse(instance.error(), std::move(reached));
+    reply.instance = *instance;
     reply.description = std::move(*description);
     return Answer{std::move(reply), std::move(reached)};
 }

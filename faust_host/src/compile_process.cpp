@@ -10,10 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace faust_host::compiler {
@@ -99,27 +103,110 @@ private:
     }
 };
 
-// A private folder for the compiler's description, removed with its contents.
-class Workspace {
-public:
-    Workspace() {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "kelvane-faust-XXXXXX").string();
-        if (!ec && ::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~Workspace() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
+// The compiles running in this process, as end_all finds them. Their
+// process numbers and folders change only under `live_lock`, so a process is
+// waited for once and a folder removed once, by whoever comes first.
+struct Live {
+    pid_t pid = -1;  // until it has been waited for
+    fs::path folder; // until it has been removed
+};
+std::mutex live_lock;
+// Never destroyed: end_all may run while the process's statics go.
+std::vector<Live*>& live = *new std::vector<Live*>;
+bool all_ended = false;
 
-    const fs::path& path() const { return path_; }
+void remove_folder(Live& l) {
+    std::error_code ec;
+    if (!l.folder.empty())
+        fs::remove_all(l.folder, ec);
+    l.folder.clear();
+}
+
+void kill_and_wait(Live& l) {
+    if (l.pid <= 0)
+        return;
+    ::kill(l.pid, SIGKILL);
+    while (::waitpid(l.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    l.pid = -1;
+}
+
+// One compile's process and its private folder for the compiler's
+// description, removed with its contents however the compile ends.
+class Child {
+public:
+    Child() = default;
+    ~Child() {
+        std::lock_guard lock(live_lock);
+        kill_and_wait(live_);
+        remove_folder(live_);
+        std::erase(live, &live_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Makes the folder and starts the program with it as the last argument
+    // but one; false (with errno set) when that failed or every compile has
+    // been ended.
+    bool start(std::vector<std::string> arguments, const posix_spawn_file_actions_t& files,
+               const posix_spawnattr_t& attributes, std::vector<char*>& envp) {
+        std::lock_guard lock(live_lock);
+        if (all_ended) {
+            ended_ = true;
+            return false;
+        }
+        std::error_code ec;
+        std::string pattern =
+            (fs::temp_directory_path(ec) /
+             (std::string(folder_prefix) + std::to_string(::getpid()) + "-XXXXXX"))
+                .string();
+        if (ec || !::mkdtemp(pattern.data()))
+            return false;
+        live_.folder = pattern;
+        live.push_back(&live_);
+        arguments.push_back(pattern);
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int spawned =
+            ::posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
+        if (spawned != 0) {
+            errno = spawned;
+            return false;
+        }
+        live_.pid = pid;
+        return true;
+    }
+
+    // Whether end_all ended this compile.
+    bool ended() const { return ended_; }
+
+    // Its exit status once it has ended; none while it runs (or when end_all
+    // ended it, which ended() then tells).
+    std::optional<int> ended_with() {
+        std::lock_guard lock(live_lock);
+        if (live_.pid <= 0) {
+            ended_ = true;
+            return std::nullopt;
+        }
+        int status = 0;
+        const pid_t got = ::waitpid(live_.pid, &status, WNOHANG);
+        if (got != live_.pid)
+            return std::nullopt;
+        live_.pid = -1;
+        return status;
+    }
+
+    void stop() {
+        std::lock_guard lock(live_lock);
+        kill_and_wait(live_);
+    }
 
 private:
-    fs::path path_;
+    Live live_;
+    bool ended_ = false;
 };
 
 // Writing to the compile program after it ended must not end the host with
@@ -208,13 +295,20 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
     if (::access(options.program.c_str(), X_OK) != 0)
         return problem("Faust scripts can't be compiled here: " + options.program.string() +
                        " is missing");
-    const Workspace workspace;
+    static std::once_flag swept;
+    std::call_once(swept, [] {
+        std::error_code ec;
+        const fs::path temporary = fs::temp_directory_path(ec);
+        if (!ec)
+            remove_abandoned_folders(temporary);
+    });
     Pipe in, out;
-    if (workspace.path().empty() || !in.ok() || !out.ok())
+    if (!in.ok() || !out.ok())
         return problem(std::string("the Faust compiler couldn't be started: ") + ::strerror(errno));
 
     const Limits& limits = options.limits;
-    const std::vector<std::string> arguments = {
+    // The folder for the description comes last, made when it starts.
+    std::vector<std::string> arguments = {
         options.program.string(),
         "--library",
         request.library.string(),
@@ -224,19 +318,16 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
         request.folder.string(),
         "--name",
         request.name,
-        "--report",
-        workspace.path().string(),
         "--parent",
         std::to_string(::getpid()),
         "--memory",
         std::to_string(limits.memory),
         "--processor",
         std::to_string(limits.processor.count()),
+        "--instance",
+        std::to_string(limits.instance),
+        "--report",
     };
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const std::string& e : options.environment)
         envp.push_back(const_cast<char*>(e.c_str()));
@@ -261,13 +352,15 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const QuietPipes quiet;
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
+    Child child;
+    const bool started = child.start(std::move(arguments), files, attributes, envp);
+    const int error = errno;
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
-        return problem(std::string("the Faust compiler couldn't be started: ") +
-                       ::strerror(spawned));
+    if (child.ended())
+        return cancelled_compile();
+    if (!started)
+        return problem(std::string("the Faust compiler couldn't be started: ") + ::strerror(error));
     in.close_read();
     out.close_write();
     ::fcntl(in.write, F_SETFL, O_NONBLOCK);
@@ -278,28 +371,25 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
     const auto end = clock::now() + limits.deadline;
     std::string answer;
     std::size_t sent = 0;
-    int status = 0;
-    const auto stop = [&] {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    };
+    std::optional<int> status;
     for (;;) {
         if (cancelled.load()) {
-            stop();
+            child.stop();
             return cancelled_compile();
         }
         const auto now = clock::now();
         if (now >= end) {
-            stop();
+            child.stop();
             return problem("Faust didn't finish compiling within " + seconds(limits.deadline),
                            true);
         }
         if (out.read < 0) {
             // Everything said: only its end is awaited.
-            const pid_t got = ::waitpid(pid, &status, WNOHANG);
-            if (got == pid)
+            status = child.ended_with();
+            if (status)
                 break;
+            if (child.ended())
+                return cancelled_compile();
             std::this_thread::sleep_for(tick);
             continue;
         }
@@ -314,7 +404,7 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
                    static_cast<int>(
                        std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1));
         if (ready < 0 && errno != EINTR) {
-            stop();
+            child.stop();
             return problem(std::string("the Faust compiler couldn't be heard: ") +
                            ::strerror(errno));
         }
@@ -333,7 +423,7 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
             if (r > 0) {
                 answer.append(buffer.data(), static_cast<std::size_t>(r));
                 if (answer.size() > max_answer) {
-                    stop();
+                    child.stop();
                     return problem("the Faust compiler's answer was too long", true);
                 }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -342,7 +432,41 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
             }
         }
     }
-    return outcome(status, answer, limits, reached);
+    return outcome(*status, answer, limits, reached);
+}
+
+void end_all() {
+    std::lock_guard lock(live_lock);
+    all_ended = true;
+    for (Live* l : live) {
+        kill_and_wait(*l);
+        remove_folder(*l);
+    }
+}
+
+void remove_abandoned_folders(const fs::path& temporary) {
+    std::error_code ec;
+    for (fs::directory_iterator it(temporary, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(folder_prefix))
+            continue;
+        // "kelvane-faust-<process>-XXXXXX"
+        const std::string_view rest = std::string_view(name).substr(folder_prefix.size());
+        pid_t owner = 0;
+        const auto [at, err] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+        if (err != std::errc() || owner <= 0 || at == rest.data() + rest.size() || *at != '-' ||
+            owner == ::getpid())
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue; // its process is still there
+        std::error_code gone;
+        fs::remove_all(it->path(), gone);
+    }
 }
 
 } // namespace faust_host::compiler

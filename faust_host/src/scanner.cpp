@@ -2,6 +2,8 @@
 
 #include "faust_host/faust_host.hpp"
 
+#include "stopped_file.hpp"
+
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "rovivev/modules/faust/text.hpp"
 #include "rovivev/read_regular.hpp"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -69,8 +72,14 @@ rovivev::Result<std::string, std::string> read_text(const fs::path& p) {
 
 std::vector<Note> notes_of(const std::vector<Source>& sources) {
     std::vector<Note> out;
-    for (const Source& s : sources)
+    for (const Source& s : sources) {
         out.push_back({s.file, s.name, s.status});
+        // A kind that plays, some of whose modules couldn't be made.
+        if (std::holds_alternative<Registered>(s.status))
+            if (const auto script = s.script.lock())
+                if (auto trouble = script->trouble())
+                    out.back().status = std::move(*trouble);
+    }
     return out;
 }
 
@@ -84,15 +93,14 @@ struct Job {
     fs::path folder;
     std::shared_ptr<libfaust::Faust> faust;
     std::atomic<bool> cancelled{false};
+    bool wanted = false; // asked for by its file: it goes first
+
+    std::string kind() const { return "faust/" + name; }
 };
 
-// A text whose compile was stopped (a crash, its deadline, its memory).
-struct Stopped {
-    std::uint64_t hash;
-    std::string name;
-    fs::path folder;
-    std::string note;
-};
+std::string stopped_note(const std::string& why, std::string_view name) {
+    return tidy_error(why, name) + std::string(try_again);
+}
 
 } // namespace
 
@@ -112,6 +120,8 @@ struct Host::State {
     std::deque<std::shared_ptr<Job>> waiting;
     std::vector<std::shared_ptr<Job>> running;
     std::vector<Stopped> stopped;
+    std::optional<fs::path> stopped_file;
+    std::set<std::string> wanted;
     std::uint64_t jobs = 0;
     bool ended = false;
 
@@ -128,6 +138,13 @@ struct Host::State {
     void cancel(Source& s);
     bool scan_file(Source& source, const fs::path& folder);
     void start(const std::shared_ptr<State>& self);
+    void launch(const std::shared_ptr<State>& self, std::shared_ptr<Job> job);
+    bool wants(const Job& job) const { return job.wanted || wanted.contains(job.kind()); }
+    bool waits(const std::function<bool(const Job&)>& of) const {
+        const auto pending = [&](const std::shared_ptr<Job>& job) { return of(*job); };
+        return std::any_of(waiting.begin(), waiting.end(), pending) ||
+               std::any_of(running.begin(), running.end(), pending);
+    }
     std::shared_ptr<script::Script>
     finish(const Job& job, rovivev::Result<libfaust::Program, compiler::Problem> program);
 };
@@ -277,8 +294,8 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
     }
     // A text whose compile had to be stopped isn't compiled again.
     for (const Stopped& s : stopped)
-        if (s.hash == hash && s.name == name && s.folder == folder) {
-            source.status = s.note;
+        if (s.same_text({hash, name, {}})) {
+            source.status = stopped_note(s.note, name);
             return false;
         }
     auto job = std::make_shared<Job>();
@@ -295,37 +312,54 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
     return false;
 }
 
-// Starts waiting compiles while there is room, each on a thread of its own
-// that shares the state and ends once its compile has.
+// Starts waiting compiles while there is room: a wanted one whenever fewer
+// than `at_once` wanted ones run, the others while fewer than `at_once` run
+// in all. Each runs on a thread of its own that shares the state and ends
+// once its compile has.
 void Host::State::start(const std::shared_ptr<State>& self) {
-    while (!ended && running.size() < at_once && !waiting.empty()) {
-        std::shared_ptr<Job> job = std::move(waiting.front());
-        waiting.pop_front();
-        running.push_back(job);
-        try {
-            std::thread([self, job] {
-                auto program = job->faust->compile(job->name, job->text, job->folder, self->how,
-                                                   job->cancelled);
-                std::shared_ptr<script::Script> dropped;
-                {
-                    std::lock_guard lock(self->lock);
-                    dropped = self->finish(*job, std::move(program));
-                    std::erase(self->running, job);
-                    self->start(self);
-                    self->publish();
-                }
-                self->idle.notify_all();
-                // Kinds not registered are dropped here, their factories
-                // deleted outside the scanner's lock.
-            }).detach();
-        } catch (const std::system_error& e) {
-            std::erase(running, job);
-            for (Source& s : sources)
-                if (s.job == job->id) {
-                    s.job = 0;
-                    s.status = std::string("the compile couldn't start: ") + e.what();
-                }
-        }
+    while (!ended && !waiting.empty()) {
+        const auto wanted_job = [&](const auto& job) { return wants(*job); };
+        const auto first_wanted = std::find_if(waiting.begin(), waiting.end(), wanted_job);
+        const auto running_wanted =
+            static_cast<std::size_t>(std::count_if(running.begin(), running.end(), wanted_job));
+        auto next = waiting.end();
+        if (first_wanted != waiting.end() && running_wanted < at_once)
+            next = first_wanted;
+        else if (running.size() < at_once)
+            next = std::find_if_not(waiting.begin(), waiting.end(), wanted_job);
+        if (next == waiting.end())
+            return;
+        std::shared_ptr<Job> job = std::move(*next);
+        waiting.erase(next);
+        launch(self, std::move(job));
+    }
+}
+
+void Host::State::launch(const std::shared_ptr<State>& self, std::shared_ptr<Job> job) {
+    running.push_back(job);
+    try {
+        std::thread([self, job] {
+            auto program =
+                job->faust->compile(job->name, job->text, job->folder, self->how, job->cancelled);
+            std::shared_ptr<script::Script> dropped;
+            {
+                std::lock_guard lock(self->lock);
+                dropped = self->finish(*job, std::move(program));
+                std::erase(self->running, job);
+                self->start(self);
+                self->publish();
+            }
+            self->idle.notify_all();
+            // Kinds not registered are dropped here, their factories
+            // deleted outside the scanner's lock.
+        }).detach();
+    } catch (const std::system_error& e) {
+        std::erase(running, job);
+        for (Source& s : sources)
+            if (s.job == job->id) {
+                s.job = 0;
+                s.status = std::string("the compile couldn't start: ") + e.what();
+            }
     }
 }
 
@@ -345,8 +379,14 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
             const compiler::Problem& problem = program.error();
             it->job = 0;
             it->status = tidy_error(problem.text, job.name);
-            if (problem.remember)
-                stopped.push_back({job.hash, job.name, job.folder, problem.text});
+            if (problem.remember) {
+                const Stopped entry{job.hash, job.name, problem.text};
+                std::erase_if(stopped, [&](const Stopped& s) { return s.same_text(entry); });
+                stopped.push_back(entry);
+                if (stopped_file)
+                    add_stopped(*stopped_file, entry);
+                it->status = stopped_note(problem.text, job.name);
+            }
         }
         return nullptr;
     }
@@ -388,6 +428,7 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
     }
     if (source.kind && *source.kind != kind)
         rovivev::external::remove(*source.kind);
+    source.script = kind_made;
     rovivev::external::add(std::move(kind_made));
     source.kind = kind;
     source.status = Registered{};
@@ -432,13 +473,44 @@ void Host::wait_for_compiles() const {
     state_->idle.wait(lock, [&] { return state_->waiting.empty() && state_->running.empty(); });
 }
 
-void Host::wait_for_compile_of(const fs::path& file) const {
-    std::unique_lock lock(state_->lock);
-    const auto of_file = [&](const auto& job) { return job->path == file; };
-    state_->idle.wait(lock, [&] {
-        return std::none_of(state_->waiting.begin(), state_->waiting.end(), of_file) &&
-               std::none_of(state_->running.begin(), state_->running.end(), of_file);
+void Host::wait_for_compile_of(const fs::path& file) {
+    State& st = *state_;
+    std::unique_lock lock(st.lock);
+    const auto of_file = [&](const Job& job) { return job.path == file; };
+    for (const auto& job : st.waiting)
+        job->wanted = job->wanted || of_file(*job);
+    st.start(state_);
+    st.idle.wait(lock, [&] { return !st.waits(of_file); });
+}
+
+void Host::want(const std::set<std::string>& kinds) {
+    State& st = *state_;
+    std::lock_guard lock(st.lock);
+    st.wanted.insert(kinds.begin(), kinds.end());
+    st.start(state_);
+}
+
+void Host::wait_for_kinds(const std::set<std::string>& kinds) {
+    want(kinds);
+    State& st = *state_;
+    std::unique_lock lock(st.lock);
+    st.idle.wait(lock, [&] {
+        return !st.waits([&](const Job& job) { return kinds.contains(job.kind()); });
     });
+}
+
+void Host::keep_stopped_in(std::optional<fs::path> file) {
+    State& st = *state_;
+    std::lock_guard lock(st.lock);
+    if (file == st.stopped_file)
+        return;
+    st.stopped_file = std::move(file);
+    if (!st.stopped_file)
+        return;
+    for (Stopped& kept : read_stopped(*st.stopped_file))
+        if (std::none_of(st.stopped.begin(), st.stopped.end(),
+                         [&](const Stopped& s) { return s.same_text(kept); }))
+            st.stopped.push_back(std::move(kept));
 }
 
 Host& host() {
@@ -448,7 +520,7 @@ Host& host() {
         auto* h = new Host(
             [] { return libfaust::Faust::load(); },
             [](std::string_view kind) { return rovivev::modules::faust::compiled_from(kind); });
-        std::atexit([] { host().stop(); });
+        std::atexit(end);
         return h;
     }();
     return *the_host;
@@ -471,6 +543,10 @@ std::vector<std::pair<std::string, std::uint64_t>> script_hashes() {
 }
 void wait_for_compiles() {
     host().wait_for_compiles();
+}
+void end() {
+    host().stop();
+    compiler::end_all();
 }
 
 } // namespace faust_host

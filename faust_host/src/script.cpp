@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 
 namespace faust_host::script {
 
@@ -192,7 +194,7 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
     const libfaust::EntryPoints& fn = compiled_->faust->fn();
     interpreter_dsp* dsp = nullptr;
     std::vector<float*> zones;
-    {
+    try {
         std::lock_guard lock(libfaust::LOCK);
         dsp = fn.create_instance(compiled_->factory);
         if (!dsp)
@@ -203,11 +205,38 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
         fn.build_ui(dsp, &ui);
         for (const libfaust::Control& c : collector.controls)
             zones.push_back(c.zone);
+    } catch (const std::exception& e) {
+        if (dsp) {
+            std::lock_guard lock(libfaust::LOCK);
+            fn.delete_instance(dsp);
+        }
+        keep_trouble(e);
+        return nullptr;
     }
-    auto module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(zones), *spec_);
+    std::unique_ptr<ScriptModule> module;
+    try {
+        module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(zones), *spec_);
+    } catch (const std::bad_alloc& e) {
+        {
+            std::lock_guard lock(libfaust::LOCK);
+            fn.delete_instance(dsp);
+        }
+        keep_trouble(e);
+        return nullptr;
+    }
     if (module->zone_count() != spec_->params.size())
         return nullptr; // dropping the module deletes the instance
     return rovivev::module::Box(module.release(), rovivev::module::Release{true});
+}
+
+void Script::keep_trouble(const std::exception& e) const {
+    std::lock_guard keep(trouble_lock_);
+    trouble_ = std::string("an instance couldn't be made: ") + e.what();
+}
+
+std::optional<std::string> Script::trouble() const {
+    std::lock_guard keep(trouble_lock_);
+    return trouble_;
 }
 
 ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,

@@ -103,7 +103,7 @@ const Trick tricks[] = {
          m.write("Delay.dsp", "process = _ @ (1<<30);\n");
          return std::vector<fs::path>{};
      },
-     "Delay.dsp: Faust didn't finish compiling within 20 s"},
+     "Delay.dsp: Faust didn't finish compiling within 20 s" + std::string(try_again)},
     {"an example that ships with Faust", "2dKirchhoffThinPlate.dsp",
      [](const TempFolder& m, const TempFolder&) {
          if (fs::exists(kirchhoff))

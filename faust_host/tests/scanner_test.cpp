@@ -259,7 +259,8 @@ TEST(Scanner, AStoppedCompileIsntRunAgainForTheSameText) {
     const fs::path f = t.write("Spin.dsp", "process = _ @ (1<<30);\n");
     host.refresh(t.path());
     host.wait_for_compiles();
-    const std::string stopped = "Spin.dsp: Faust didn't finish compiling within 2 s";
+    const std::string stopped =
+        "Spin.dsp: Faust didn't finish compiling within 2 s" + std::string(try_again);
     ASSERT_EQ(host.notes()[0].line(), stopped);
 
     // Touched, the same text isn't compiled again; changed, it is.

@@ -196,3 +196,58 @@ TEST(Stub, ThreadsNeverOverlapInsideTheLibraryAndDeleteEverythingOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Instances too large for a script, and answers whose bitcode doesn't agree
+// with what the compile program found, are refused before the host reads
+// them, and remembered as a stopped compile is; an instance the host can't
+// have the memory for costs only its script.
+TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
+    Stub& s = stub();
+    ASSERT_TRUE(s.faust && s.handle);
+    const std::string bad = "the Faust compiler's answer doesn't hold together: ";
+    struct Case {
+        int mode;
+        std::string error;
+        bool remembered = true;
+    };
+    const std::vector<Case> cases = {
+        {13, "its instance needs 1025 MiB of memory, more than the 64 MiB a Faust module may have "
+             "(one is made for each voice)"},
+        {14, "its instance needs more memory than Faust can count, more than the 64 MiB a Faust "
+             "module may have (one is made for each voice)"},
+        {15, bad + "it says inputs 1000000, the instance made 1"},
+        {16, bad + "line 15: a control's cell lies outside the instance"},
+        {17, bad + "line 19: constants_block is missing"},
+        {18, bad + "line 30: instruction kStoreReal reaches outside the instance"},
+        {19, "Faust couldn't make an instance of it: std::bad_alloc", false},
+    };
+    const int read_before = s.counter("stub_reads").load();
+    for (const Case& c : cases) {
+        auto r = s.faust->compile("S", in_mode(c.mode), s.root.path());
+        ASSERT_FALSE(r) << c.mode;
+        EXPECT_EQ(r.error().text, c.error) << c.mode;
+        EXPECT_EQ(r.error().remember, c.remembered) << c.mode;
+    }
+    // Only the answer that held together was read.
+    EXPECT_EQ(s.counter("stub_reads").load(), read_before + 1);
+    expect_all_deleted();
+}
+
+TEST(Stub, AnInstanceThatCantBeInitialisedIsLeftOutWithItsScriptsNote) {
+    Stub& s = stub();
+    ASSERT_TRUE(s.faust && s.handle);
+    auto program = s.faust->compile("S", in_mode(20), s.root.path());
+    ASSERT_TRUE(program) << program.error().text;
+    auto kind = script::Script::make(s.faust, std::move(*program), "S");
+    ASSERT_TRUE(kind) << kind.error();
+    EXPECT_TRUE(kind.value()->create(rovivev::Context(48000.0f)));
+    EXPECT_FALSE(kind.value()->trouble());
+    EXPECT_FALSE(kind.value()->create(rovivev::Context(12345.0f)));
+    EXPECT_EQ(kind.value()->trouble(), "an instance couldn't be made: std::bad_alloc");
+    kind = rovivev::fail(std::string());
+    expect_all_deleted();
+}
+
+} // namespace

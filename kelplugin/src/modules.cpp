@@ -54,10 +54,13 @@ void set_up_modules() {
         hosts.set_samples_folder(samples);
 }
 
-void refresh_scripts() {
+void refresh_scripts(const std::function<std::set<std::string>()>& wanted) {
     set_up_modules();
     if (auto modules = settings::modules_dir()) {
         const ModuleHosts& hosts = module_hosts();
+        if (wanted && hosts.faust_want &&
+            (!LOOKED.load() || (hosts.faust_busy && hosts.faust_busy())))
+            hosts.faust_want(wanted());
         if (hosts.faust_refresh)
             hosts.faust_refresh(*modules);
         std::vector<std::pair<std::string, std::uint64_t>> hashes;

@@ -3,6 +3,7 @@
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/log.hpp"
+#include "kelplugin/module_kinds.hpp"
 #include "kelplugin/modules.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "rovivev/manifest.hpp"
@@ -40,6 +41,31 @@ bool needs_rebuild(const rovivev::patch::Patch& patch, std::uint64_t old,
             if (affected(m))
                 return true;
     return false;
+}
+
+// The script kinds of the kept patch and of a record that waits to be
+// applied: their compiles go first.
+std::set<std::string> wanted_scripts(const Shared& shared) {
+    std::set<std::string> kinds;
+    const auto add = [&](const std::optional<PatchFile>& file) {
+        if (!file)
+            return;
+        if (auto parsed = parse(*file)) {
+            auto more = script_kinds_of(parsed->patch);
+            kinds.insert(more.begin(), more.end());
+        }
+    };
+    add(shared.kept_file());
+    std::optional<std::vector<std::uint8_t>> waiting;
+    {
+        std::lock_guard guard(shared.loaded.lock);
+        waiting = shared.loaded.value;
+    }
+    if (waiting)
+        if (auto kept =
+                read_kept({reinterpret_cast<const char*>(waiting->data()), waiting->size()}))
+            add(kept->patch);
+    return kinds;
 }
 
 struct Publication {
@@ -161,7 +187,7 @@ void Worker::main(std::weak_ptr<Shared> weak) {
         // Each of these builds for the current rate: one build serves them all.
         bool built = false;
         if (requests & request_rescan) {
-            refresh_scripts();
+            refresh_scripts([&] { return wanted_scripts(*shared); });
             shared->seen_generation.store(current_generation(), std::memory_order_relaxed);
             run_task(*shared, false);
             built = true;
@@ -214,7 +240,7 @@ void run_task(Shared& shared, bool check) {
         return;
     }
 
-    refresh_scripts();
+    refresh_scripts([&] { return wanted_scripts(shared); });
     std::uint64_t gen = current_generation();
     std::uint64_t old = shared.seen_generation.exchange(gen, std::memory_order_relaxed);
     std::vector<std::string> changed = rovivev::modules::kel::wavetables::changed_tables();

@@ -1,5 +1,6 @@
 #include "kelplugin/files.hpp"
 #include "kelplugin/library/modules.hpp"
+#include "kelplugin/module_kinds.hpp"
 #include "kelplugin/modules.hpp"
 
 #include "rovivev/modules/faust/source_hash.hpp"
@@ -7,27 +8,6 @@
 #include "ruvazidiv/interface.hpp"
 
 namespace kelplugin::library {
-
-namespace {
-
-constexpr unsigned deepest = 16;
-
-template <class Take>
-void visit(std::span<const rovivev::patch::ModuleInst> modules,
-           std::span<const rovivev::composite::CompositeDef> defs, unsigned depth,
-           std::set<std::string>& kinds, const Take& take) {
-    for (const auto& m : modules) {
-        if (m.type_id)
-            continue; // the legacy family
-        if (take(m.kind))
-            kinds.insert(m.kind);
-        if (depth < deepest && rovivev::composite::is_composite(m))
-            if (const auto* def = rovivev::composite::find(defs, m.kind))
-                visit(def->modules, def->composites, depth + 1, kinds, take);
-    }
-}
-
-} // namespace
 
 std::optional<fs::path> module_source(const fs::path& modules, std::string_view kind) {
     constexpr std::string_view prefix = "faust/";
@@ -73,16 +53,14 @@ const PackageFile* first_file(std::span<const PackageFile> files, std::string_vi
 void faust_modules_of(std::span<const rovivev::patch::ModuleInst> modules,
                       std::span<const rovivev::composite::CompositeDef> defs, unsigned depth,
                       std::set<std::string>& kinds) {
-    visit(modules, defs, depth, kinds, [](std::string_view kind) {
-        return kind.starts_with("faust/") && !rovivev::modules::faust::compiled_from(kind);
-    });
+    kinds_of(modules, defs, depth, kinds, is_script_kind);
 }
 
 void native_modules_of(std::span<const rovivev::patch::ModuleInst> modules,
                        std::span<const rovivev::composite::CompositeDef> defs, unsigned depth,
                        std::set<std::string>& kinds) {
-    visit(modules, defs, depth, kinds,
-          [](std::string_view kind) { return kind.starts_with("native/"); });
+    kinds_of(modules, defs, depth, kinds,
+             [](std::string_view kind) { return kind.starts_with("native/"); });
 }
 
 bool plays_module(const fs::path& patch_file, std::string_view kind) {

@@ -1073,6 +1073,17 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
         GTEST_SKIP() << "no stand-in libfaust";
     save_session("Session");
     const std::string session = (dir / "Session.json").string();
+    // The compile's folder goes with the program.
+    const fs::path temporary = dir / "tmp";
+    fs::create_directories(temporary);
+    env["TMPDIR"] = temporary.string();
+    const auto compile_folders = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(temporary))
+            if (e.path().filename().string().starts_with("kelvane-faust-"))
+                found.push_back(e.path().filename().string());
+        return found;
+    };
     X x;
     for (const bool scan_ends : {false, true}) {
         SCOPED_TRACE(scan_ends ? "the scan ends" : "the scan still runs");
@@ -1085,10 +1096,11 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
         if (scan_ends)
             ASSERT_TRUE(scanned_and_applied());
         else
-            ASSERT_TRUE(wait_until([&] { return compiles() >= 1; }));
+            ASSERT_TRUE(wait_until([&] { return compiles() >= 1 && !compile_folders().empty(); }));
         x.close(*w);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         EXPECT_EQ(saved_patch(), session);
+        EXPECT_TRUE(compile_folders().empty());
     }
 }
 

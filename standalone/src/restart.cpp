@@ -2,6 +2,7 @@
 
 #include "kelplugin/dialogs.hpp"
 #include "kelplugin/log.hpp"
+#include "kelplugin/modules.hpp"
 #include "kelplugin/standalone/state_file.hpp"
 
 #include <spawn.h>
@@ -42,6 +43,10 @@ void stop_devices() {
 
 void end_process(int status) {
     dialogs::end_all();
+    // The process ends without its exit handlers: the Faust compiles still
+    // running end here, their folders with them.
+    if (const auto& end_compiles = module_hosts().faust_end)
+        end_compiles();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,18 +33,11 @@ namespace {
 
 namespace patch = rovivev::patch;
 
-TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
-    if (!faust_host::available())
-        GTEST_SKIP() << "no libfaust here";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kel_faust_render_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data" / "modules");
-    std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
-
+// A patch of the modules folder's script into the output, in the effects area.
+void write_patch(const std::filesystem::path& file, const char* script) {
     patch::Patch p;
-    p.name = "Faust constant";
-    const char* kinds[] = {"faust/Quarter", "kel/Out"};
+    p.name = "Scripted";
+    const char* kinds[] = {script, "kel/Out"};
     for (std::uint32_t id = 1; id <= 2; ++id) {
         patch::ModuleInst m;
         m.id = id;
@@ -52,7 +46,18 @@ TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
         p.modules.push_back(m);
     }
     p.cables = {patch::CableSpec{.from = 1, .from_port = 0, .to = 2, .to_port = 0}};
-    std::ofstream(dir / "faust.json", std::ios::binary) << p.to_json();
+    std::ofstream(file, std::ios::binary) << p.to_json();
+}
+
+TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kel_faust_render_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data" / "modules");
+    std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
+    write_patch(dir / "faust.json", "faust/Quarter");
 
     const std::string command = "KELVANE_DATA_DIR=\"" + (dir / "data").string() + "\" " +
                                 KEL_RENDER_TOOL + " \"" + (dir / "faust.json").string() +
@@ -91,12 +96,16 @@ float loudest_in(const std::filesystem::path& wav) {
 }
 
 // Starts the render tool with the given data folder and arguments, its
-// standard error into `err`; gives its process id, or -1.
+// standard error into `err`, and its temporary folder `temporary` when one is
+// given; gives its process id, or -1.
 pid_t start_render(const std::filesystem::path& data, std::vector<std::string> arguments,
-                   const std::filesystem::path& err) {
+                   const std::filesystem::path& err, const std::filesystem::path& temporary = {}) {
     std::vector<std::string> env_text{"KELVANE_DATA_DIR=" + data.string()};
+    if (!temporary.empty())
+        env_text.push_back("TMPDIR=" + temporary.string());
     for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("KELVANE_DATA_DIR="))
+        if (!std::string_view(*e).starts_with("KELVANE_DATA_DIR=") &&
+            (temporary.empty() || !std::string_view(*e).starts_with("TMPDIR=")))
             env_text.emplace_back(*e);
     std::vector<char*> env;
     for (std::string& e : env_text)
@@ -115,6 +124,24 @@ pid_t start_render(const std::filesystem::path& data, std::vector<std::string> a
         posix_spawn(&pid, KEL_RENDER_TOOL, &files, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
     return spawned == 0 ? pid : -1;
+}
+
+// Waits for the render tool to end, at most until the deadline; its status,
+// or none when it had to be killed.
+std::optional<int> finished(pid_t pid) {
+    int status = 0;
+    if (kel_testing::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
+        return status;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
@@ -159,28 +186,37 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
         {(dir / "hostile.json").string(), "-o", (dir / "hostile.wav").string(), "--seconds", "0.5"},
         dir / "err.txt");
     ASSERT_GT(pid, 0);
-    int status = 0;
-    const bool ended =
-        kel_testing::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    std::ifstream err_in(dir / "err.txt");
-    std::stringstream err;
-    err << err_in.rdbuf();
+    const std::optional<int> status = finished(pid);
+    const std::string err = read_text(dir / "err.txt");
     const float loudest = loudest_in(dir / "hostile.wav");
     fs::remove_all(dir);
-    ASSERT_TRUE(ended) << "the render tool hangs: " << err.str();
-    ASSERT_TRUE(WIFEXITED(status))
-        << "the render tool dies of signal " << WTERMSIG(status) << ": " << err.str();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << err.str();
+    ASSERT_TRUE(status) << "the render tool hangs: " << err;
+    ASSERT_TRUE(WIFEXITED(*status))
+        << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
     // The refused scripts are left out; the plain one plays.
-    EXPECT_GT(loudest, 0.001f) << err.str();
+    EXPECT_GT(loudest, 0.001f) << err;
 }
 
-// The tool waits for the scripts' compiles; ended while one spins, it takes
-// the compile with it.
+bool no_compile_folder_in(const std::filesystem::path& folder) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with("kelvane-faust-"))
+            return false;
+    return true;
+}
+
+// Gone, or left for its new parent to collect.
+bool ended(pid_t p) {
+    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The tool waits for the compiles of its patch's scripts; ended while one
+// spins, it takes the compile and its folder with it.
 TEST(FaustRender, EndingItWhileACompileSpinsEndsTheCompile) {
     if (!faust_host::available())
         GTEST_SKIP() << "no libfaust here";
@@ -189,32 +225,66 @@ TEST(FaustRender, EndingItWhileACompileSpinsEndsTheCompile) {
         fs::temp_directory_path() / ("kel_faust_spin_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "data" / "modules");
+    fs::create_directories(dir / "tmp");
     std::ofstream(dir / "data" / "modules" / "Spin.dsp") << "process = _ @ (1<<30);\n";
-    const pid_t pid =
-        start_render(dir / "data", {"-o", (dir / "spin.wav").string()}, dir / "err.txt");
+    write_patch(dir / "spin.json", "faust/Spin");
+    const pid_t pid = start_render(
+        dir / "data", {(dir / "spin.json").string(), "-o", (dir / "spin.wav").string()},
+        dir / "err.txt", dir / "tmp");
     ASSERT_GT(pid, 0);
     std::vector<pid_t> compiles;
     const bool compiling = kel_testing::wait_until([&] {
         compiles = kel_testing::children_named("kel_faust_compile", pid);
-        return !compiles.empty();
+        return !compiles.empty() && !no_compile_folder_in(dir / "tmp");
     });
     ::kill(pid, SIGTERM);
     const std::optional<int> status = kel_testing::wait_for_exit(pid);
     ASSERT_TRUE(compiling) << "no compile started";
     ASSERT_TRUE(status) << "the render tool didn't end";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
-    // Gone, or left for its new parent to collect.
-    const auto ended = [](pid_t p) {
-        std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return true;
-        const std::size_t close = line.rfind(')');
-        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-    };
     for (pid_t compile : compiles)
         EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
             << "its compile outlives it";
+    EXPECT_TRUE(no_compile_folder_in(dir / "tmp"));
+    fs::remove_all(dir);
+}
+
+// A script that never finishes compiling beside the one the patch plays: the
+// render waits for the patch's own, plays it, and ends, taking the other
+// compile and its folder with it.
+TEST(FaustRender, ItWaitsOnlyForTheScriptsItsPatchUses) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_only_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data" / "modules");
+    fs::create_directories(dir / "tmp");
+    std::ofstream(dir / "data" / "modules" / "ASpin.dsp") << "process = _ @ (1<<30);\n";
+    std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
+    write_patch(dir / "quarter.json", "faust/Quarter");
+    const pid_t pid = start_render(
+        dir / "data",
+        {(dir / "quarter.json").string(), "-o", (dir / "quarter.wav").string(), "--seconds", "0.5"},
+        dir / "err.txt", dir / "tmp");
+    ASSERT_GT(pid, 0);
+    // The spinning compile starts, and the render ends all the same.
+    std::vector<pid_t> compiles;
+    ASSERT_TRUE(kel_testing::wait_until([&] {
+        compiles = kel_testing::children_named("kel_faust_compile", pid);
+        return !compiles.empty() || ended(pid);
+    }));
+    const std::optional<int> status = finished(pid);
+    const std::string err = read_text(dir / "err.txt");
+    ASSERT_TRUE(status) << "the render waits for a script its patch doesn't use";
+    ASSERT_TRUE(WIFEXITED(*status)) << err;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
+    EXPECT_GT(loudest_in(dir / "quarter.wav"), 0.001f) << err;
+    for (pid_t compile : compiles)
+        EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
+            << "a compile outlives it";
+    EXPECT_TRUE(no_compile_folder_in(dir / "tmp"));
     fs::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include "module_hosts.hpp"
 
+#include "kelplugin/folders.hpp"
 #include "kelplugin/modules.hpp"
 
 #include "built_in/registry.hpp"
@@ -17,11 +18,22 @@ void install_module_hosts() {
     std::call_once(hooks, [] {
         kelplugin::ModuleHosts& hosts = kelplugin::module_hosts();
         hosts.faust_refresh = [](const std::filesystem::path& modules) {
+            // Scripts whose compile was stopped are remembered in the data
+            // folder, so that no later start compiles them again.
+            std::optional<std::filesystem::path> stopped;
+            if (auto data = kelplugin::settings::data_dir())
+                stopped = *data / "faust_stopped.json";
+            faust_host::host().keep_stopped_in(std::move(stopped));
             faust_host::refresh(modules);
         };
         hosts.faust_wait = [](const std::filesystem::path& script) {
             faust_host::host().wait_for_compile_of(script);
         };
+        hosts.faust_want = [](const std::set<std::string>& kinds) {
+            faust_host::host().want(kinds);
+        };
+        hosts.faust_busy = [] { return faust_host::host().compiling(); };
+        hosts.faust_end = [] { faust_host::end(); };
         hosts.faust_hashes = [] { return faust_host::script_hashes(); };
         hosts.faust_sources = [] { return faust_host::sources(); };
         hosts.register_built_in = [] { return built_in::register_all(); };

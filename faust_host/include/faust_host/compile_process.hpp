@@ -30,6 +30,11 @@ struct Limits {
     std::chrono::seconds deadline{600}; // wall-clock time
     std::chrono::seconds processor{300};
     std::uint64_t memory = std::uint64_t{3} << 30; // address space, bytes
+    // What one instance of a script may take. A module of the voice area
+    // makes one instance for each of the engine's 32 voices, so a script may
+    // take up to 2 GiB. The largest of the examples that come with Faust (a
+    // multi-tap delay) takes 24 MiB; most take a few kilobytes.
+    std::uint64_t instance = std::uint64_t{64} << 20;
 };
 
 // How the compile process is started.
@@ -51,11 +56,30 @@ struct Request {
     std::filesystem::path folder;  // the modules folder
     std::string name;              // the name the program is compiled under
     std::string source;
+    // The largest instance the compile program makes on trial, in bytes.
+    std::uint64_t instance = Limits{}.instance;
+};
+
+// What one instance of the compiled program needs, as the compile program
+// found when it made and initialised one.
+struct Instance {
+    std::uint64_t inputs = 0;
+    std::uint64_t outputs = 0;
+    // Entries of the instance's integer and real heaps, as the bitcode gives
+    // them (a program too large for the compiler to count has a negative one).
+    std::int64_t int_heap = 0;
+    std::int64_t real_heap = 0;
+    // The bytes one instance holds; for one over the limit, what its heaps
+    // would take (it isn't made then).
+    std::uint64_t memory = 0;
+
+    bool operator==(const Instance&) const = default;
 };
 
 struct Reply {
     std::string bitcode;     // the interpreter factory
     std::string description; // the compiler's JSON description of the program
+    Instance instance;
 };
 
 struct Problem {
@@ -81,6 +105,24 @@ inline rovivev::Failure<Problem> cancelled_compile() {
 // when given, gets what the checks followed.
 rovivev::Result<Reply, Problem> run(const Request& request, const Options& options,
                                     const std::atomic<bool>& cancelled, Reached* reached = nullptr);
+
+// Why the host won't read the reply into a factory: its instance needs more
+// memory than `limits` lets a script take, or its bitcode doesn't agree with
+// the instance the compile program made. Either is remembered as a stopped
+// compile is. None when the reply may be read.
+std::optional<Problem> refusal(const Reply& reply, const Limits& limits);
+
+// Ends every compile of the process now, before it returns: each compile
+// program is killed and its folder removed. None starts after. For the end of
+// the process, whose threads may never run again.
+void end_all();
+
+// The temporary folder of each compile is named after the process:
+// "kelvane-faust-<process number>-" and six characters.
+inline constexpr std::string_view folder_prefix = "kelvane-faust-";
+// Removes the compile folders of processes that ended without removing them
+// (killed, or crashed); those of live processes stay.
+void remove_abandoned_folders(const std::filesystem::path& temporary);
 
 // What the compile program answers: the compiled program or why there is
 // none, and what its checks followed.

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,6 +61,7 @@ struct Source {
     std::optional<std::filesystem::file_time_type> modified;
     std::uintmax_t size = 0;
     std::uint64_t job = 0; // the compile of its current text, while one runs or waits
+    std::weak_ptr<const script::Script> script; // what it registered, for its trouble
 };
 
 class Host {
@@ -93,13 +95,28 @@ public:
     // Stops every compile; none starts after, and none that ends is taken in.
     void stop();
 
+    // Compiles of these kinds (those a playing patch or a session waiting to
+    // be applied uses) go before the others and never wait for a slot the
+    // others hold. Kinds asked for stay asked for.
+    void want(const std::set<std::string>& kinds);
+
+    // Texts whose compile was stopped (by its deadline, a crash or its
+    // memory) are kept in this file too, so that no later start compiles them
+    // again until they change. Read when the file changes; none keeps them
+    // in this process only.
+    void keep_stopped_in(std::optional<std::filesystem::path> file);
+
     // Whether a compile is waiting or running.
     bool compiling() const;
     // Waits until no compile waits or runs (each ends by its deadline): for
     // a program that plays once what the folder holds.
     void wait_for_compiles() const;
-    // Waits until no compile of this file waits or runs.
-    void wait_for_compile_of(const std::filesystem::path& file) const;
+    // Waits until no compile of this file waits or runs; its compile goes
+    // first meanwhile.
+    void wait_for_compile_of(const std::filesystem::path& file);
+    // Waits until no compile of these kinds waits or runs; they go first
+    // meanwhile.
+    void wait_for_kinds(const std::set<std::string>& kinds);
 
 private:
     struct State;
@@ -114,6 +131,12 @@ std::vector<Note> finished_notes();
 std::vector<std::pair<std::string, std::filesystem::path>> sources();
 std::vector<std::pair<std::string, std::uint64_t>> script_hashes();
 void wait_for_compiles();
+// Ends the process-wide scanner's compiles at once, their processes and
+// folders with them: for a process that ends.
+void end();
+
+// What a stopped compile's note adds: how to try again.
+inline constexpr std::string_view try_again = "; change the file to compile it again";
 
 // The name a source declares (declare name "..."), read without compiling.
 std::optional<std::string> declared_name(std::string_view source);

@@ -9,7 +9,10 @@
 #include "rovivev/manifest.hpp"
 #include "rovivev/modules/faust/key_inputs.hpp"
 
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,14 +38,24 @@ public:
          std::string_view fallback_name);
 
     const rovivev::spec::Spec& spec() const override { return *spec_; }
+    // None when the library couldn't make or initialise an instance (it
+    // couldn't have the memory); why is kept for the script's note.
     rovivev::module::Box create(const rovivev::Context& ctx) const override;
+
+    // Why an instance couldn't be made, when one couldn't; none while every
+    // instance asked for was made.
+    std::optional<std::string> trouble() const;
 
     Script(std::shared_ptr<const Compiled> compiled, const rovivev::spec::Spec* spec)
         : compiled_(std::move(compiled)), spec_(spec) {}
 
 private:
+    void keep_trouble(const std::exception& e) const;
+
     std::shared_ptr<const Compiled> compiled_;
     const rovivev::spec::Spec* spec_;
+    mutable std::mutex trouble_lock_;
+    mutable std::optional<std::string> trouble_;
 };
 
 // One playing instance. Made and dropped off the audio thread; the per-sample

@@ -25,6 +25,7 @@ atomic_int stub_most_inside; /* the most that ever ran at once */
 atomic_int stub_factories;   /* created minus deleted */
 atomic_int stub_instances;
 atomic_int stub_bad_deletes; /* deletes of something not alive */
+atomic_int stub_reads;       /* factories read back from bitcode */
 
 /* Deleted factories and instances are kept, marked dead, so a second delete
  * is seen; every one made is also on this list, which keeps them reachable
@@ -150,13 +151,52 @@ interpreter_dsp_factory* createCInterpreterDSPFactoryFromString(const char* name
     return (interpreter_dsp_factory*)f;
 }
 
+/* Bitcode in libfaust's own layout, so that the host's checks read it; the
+ * mode travels in its metadata. The forging modes break what they say. */
 char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
     StubFactory* f = (StubFactory*)factory;
     if (f->mode == no_bitcode)
         return NULL;
-    char* bitcode = malloc(64);
-    snprintf(bitcode, 64, "stub bitcode %d", f->mode);
-    return bitcode;
+    const int ports = f->mode == negative_counts ? 0 : 1;
+    const long long real_heap = f->mode == huge          ? 1LL << 28
+                                : f->mode == uncountable ? -2147483647LL
+                                                         : 1;
+    char dsp[256] = "block_size 1\n";
+    if (ports)
+        snprintf(dsp, sizeof dsp,
+                 "block_size 3\n"
+                 "opcode 24 kLoadInput int 0 real 0 offset1 0 offset2 0\n"
+                 "opcode 25 kStoreOutput int 0 real 0 offset1 0 offset2 0\n");
+    const char* ret = "opcode 275 kReturn int 0 real 0 offset1 -1 offset2 -1\n";
+    char* out = malloc(4096);
+    snprintf(out, 4096,
+             "interpreter_dsp_factory float\n"
+             "file_version 8\n"
+             "Faust version 0.0-stub\n"
+             "compile_options -lang interp\n"
+             "name Stub\n"
+             "sha_key 0\n"
+             "opt_level 0\n"
+             "inputs %d outputs %d\n"
+             "int_heap_size 2 real_heap_size %lld sr_offset 0 count_offset 1 iota_offset -1\n"
+             "meta_block\nblock_size 1\nmeta key \"stub mode\" value \"%d\"\n"
+             "user_interface_block\nblock_size 1\n"
+             "opcode 286 kAddHorizontalSlider offset %d label \"Gain\" key \"\" value \"\" "
+             "init 1 min 0 max 4 step 0.1\n"
+             "static_init_block\nblock_size 1\n%s"
+             "constants_block\nblock_size 1\n%s"
+             "reset_ui\nblock_size 1\n%s"
+             "clear_block\nblock_size 1\n%s"
+             "control_block\nblock_size 1\n%s"
+             "dsp_block\n%s%s",
+             f->mode == forged_inputs ? 1000000 : ports, ports, real_heap, f->mode,
+             f->mode == forged_cell ? 7 : 0, ret, ret, ret, ret,
+             f->mode == forged_store ? "opcode 6 kStoreReal int 0 real 0 offset1 1 offset2 0\n"
+                                     : ret,
+             dsp, ret);
+    if (f->mode == forged_half)
+        out[strlen(out) / 2] = 0;
+    return out;
 }
 
 void freeCMemory(void* ptr) {
@@ -165,10 +205,13 @@ void freeCMemory(void* ptr) {
 
 interpreter_dsp_factory* readCInterpreterDSPFactoryFromBitcode(const char* bitcode, char* error) {
     (void)error;
-    if (!bitcode || strncmp(bitcode, "stub bitcode ", 13) != 0)
+    if (!bitcode || strncmp(bitcode, "interpreter_dsp_factory float\n", 30) != 0)
         return NULL;
+    const int mode = mode_in(bitcode, "\"stub mode\" value \"");
+    atomic_fetch_add(&stub_reads, 1);
     enter();
-    StubFactory* f = new_factory(mode_in(bitcode, "stub bitcode "));
+    StubFactory* f = new_factory(mode);
+    f->from_bitcode = 1;
     leave();
     return (interpreter_dsp_factory*)f;
 }
@@ -188,6 +231,8 @@ bool deleteCInterpreterDSPFactory(interpreter_dsp_factory* factory) {
 
 interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory) {
     const StubFactory* f = (const StubFactory*)factory;
+    if (f->mode == host_throws && f->from_bitcode)
+        stub_throw_bad_alloc();
     enter();
     StubInstance* d = NULL;
     if (f->mode != no_instance) {
@@ -216,8 +261,8 @@ void deleteCInterpreterDSPInstance(interpreter_dsp* dsp) {
 }
 
 void initCInterpreterDSPInstance(interpreter_dsp* dsp, int rate) {
-    (void)dsp;
-    (void)rate;
+    if (((StubInstance*)dsp)->mode == init_throws && rate == 12345)
+        stub_throw_bad_alloc();
 }
 
 void instanceClearCInterpreterDSPInstance(interpreter_dsp* dsp) {

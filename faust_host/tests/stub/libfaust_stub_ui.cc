@@ -7,6 +7,7 @@ extern "C" {
 
 #include <faust/gui/UI.h>
 
+#include <new>
 #include <vector>
 
 class interpreter_dsp {
@@ -17,6 +18,10 @@ public:
 void interpreter_dsp::buildUserInterface(UI* ui) {
     if (reinterpret_cast<const StubInstance*>(this)->mode == soundfile_walked)
         ui->addSoundfile("s", "{'s.wav'}", nullptr);
+}
+
+void stub_throw_bad_alloc() {
+    throw std::bad_alloc();
 }
 
 void stub_take_all_memory() {

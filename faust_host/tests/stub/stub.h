@@ -15,11 +15,21 @@ enum {
     crash = 9,               /* the compile dies of SIGSEGV */
     spin = 10,               /* the compile never ends */
     no_bitcode = 11,         /* the factory can't be written as bitcode */
-    greedy = 12              /* the compile takes memory until there is none */
+    greedy = 12,             /* the compile takes memory until there is none */
+    huge = 13,               /* an instance's heap takes 1 GiB */
+    uncountable = 14,        /* the heap's size passed what the compiler counts */
+    forged_inputs = 15,      /* the bitcode says 1000000 inputs, the instance has 1 */
+    forged_cell = 16,        /* the bitcode puts the control's cell past the heap */
+    forged_half = 17,        /* the bitcode is cut in half */
+    forged_store = 18,       /* an instruction of the bitcode stores past the heap */
+    host_throws = 19,        /* an instance made in the host throws std::bad_alloc */
+    init_throws = 20         /* initialising an instance at 12345 Hz throws std::bad_alloc */
 };
 
 /* Takes memory with operator new until it fails (libfaust_stub_ui.cc). */
 void stub_take_all_memory(void);
+/* Throws std::bad_alloc (libfaust_stub_ui.cc). */
+void stub_throw_bad_alloc(void);
 
 typedef struct Made {
     struct Made* next;
@@ -30,6 +40,7 @@ typedef struct {
     int magic;
     int alive;
     int mode;
+    int from_bitcode; /* read back from bitcode: in the host */
 } StubFactory;
 
 typedef struct {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,6 +37,14 @@ struct ModuleHosts {
     // ended (by its deadline at the latest); other scripts' compiles aren't
     // waited for.
     std::function<void(const std::filesystem::path& script)> faust_wait;
+    // Compiles of these Faust kinds (those a playing patch or a session
+    // waiting to be applied uses) go before the others.
+    std::function<void(const std::set<std::string>& kinds)> faust_want;
+    // Whether a Faust compile waits or runs.
+    std::function<bool()> faust_busy;
+    // Ends every Faust compile at once, their processes and folders with
+    // them: for a process that ends without its exit handlers.
+    std::function<void()> faust_end;
     std::function<std::vector<std::pair<std::string, std::uint64_t>>()> faust_hashes;
     std::function<void(const std::filesystem::path& native,
                        std::span<const ruvazidiv::TrustedKey> keys, bool developer_mode,
@@ -61,8 +70,9 @@ extern std::atomic<bool> STANDALONE;
 // folders at the user's folders.
 void set_up_modules();
 // set_up_modules, then rescans the Faust scripts and native modules of the
-// modules folder; sets LOOKED.
-void refresh_scripts();
+// modules folder; sets LOOKED. `wanted` gives the script kinds whose compiles
+// go first; it is asked only at the first scan and while compiles wait or run.
+void refresh_scripts(const std::function<std::set<std::string>()>& wanted = {});
 // The trusted module-signing keys: the release key, and after it the staging
 // key while the community library server is the staging one.
 std::vector<ruvazidiv::TrustedKey> module_keys();

@@ -1,0 +1,47 @@
+#pragma once
+
+// The interpreter factory as the compile program hands it over: libfaust's
+// bitcode, a text of lines. libfaust reads it back without checking what it
+// reads (a cut-short text, a heap of a negative size or an offset past the
+// heap's end crash its reader or the instance), so the host reads it first and
+// takes only bitcode that holds together and agrees with what the compile
+// program found when it made an instance.
+
+#include "faust_host/compile_process.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace faust_host::bitcode {
+
+// The header lines that size an instance.
+struct Header {
+    std::int64_t file_version = 0;
+    std::int64_t inputs = 0;
+    std::int64_t outputs = 0;
+    std::int64_t int_heap = 0;  // entries of 4 bytes
+    std::int64_t real_heap = 0; // entries of 4 bytes (single precision)
+    std::int64_t sr_offset = 0;
+    std::int64_t count_offset = 0;
+    std::int64_t iota_offset = -1;
+};
+
+// The header of the bitcode; none when its first lines aren't one.
+std::optional<Header> header_of(std::string_view bitcode);
+
+// The bytes of an instance's two heaps; none when a heap's size is negative
+// (the compiler counted past its integers) or the sum passes 64 bits.
+std::optional<std::uint64_t> heap_bytes(std::int64_t int_heap, std::int64_t real_heap);
+
+// The most inputs and outputs a script's module may have.
+inline constexpr std::int64_t max_ports = 256;
+
+// Why the bitcode can't be read as the program the compile program describes
+// in `instance`, or none: the whole text must be the layout libfaust writes,
+// its counts and heap sizes those of `instance`, and every place an
+// instruction or a control names inside its heap.
+std::optional<std::string> problem(std::string_view bitcode, const compiler::Instance& instance);
+
+} // namespace faust_host::bitcode

@@ -1,0 +1,433 @@
+#include "faust_host/bitcode.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace faust_host::bitcode {
+
+namespace {
+
+// The lines of the text, one at a time; a final line feed ends the last line.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : rest_(text) {}
+
+    bool done() const { return rest_.empty(); }
+    std::string_view peek() const { return rest_.substr(0, rest_.find('\n')); }
+    std::string_view next() {
+        const std::size_t end = rest_.find('\n');
+        const std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        ++number_;
+        return line;
+    }
+    std::size_t number() const { return number_; }
+
+private:
+    std::string_view rest_;
+    std::size_t number_ = 0;
+};
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    while (!line.empty()) {
+        const std::size_t end = std::min(line.find(' '), line.size());
+        out.push_back(line.substr(0, end));
+        line.remove_prefix(std::min(end + 1, line.size()));
+    }
+    return out;
+}
+
+// A whole number of 32 bits, as the reader takes each of its numbers.
+std::optional<std::int64_t> int32(std::string_view text) {
+    std::int32_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return n;
+}
+
+bool real(std::string_view text) {
+    float x = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// "word n word n ...": the numbers after the given words, in order.
+template <std::size_t N>
+std::optional<std::array<std::int64_t, N>> fields(std::string_view line,
+                                                  const std::array<std::string_view, N>& names) {
+    const auto w = words(line);
+    if (w.size() != 2 * N)
+        return std::nullopt;
+    std::array<std::int64_t, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto n = int32(w[2 * i + 1]);
+        if (w[2 * i] != names[i] || !n)
+            return std::nullopt;
+        out[i] = *n;
+    }
+    return out;
+}
+
+std::optional<Header> read_header(Lines& lines) {
+    Header h;
+    if (lines.next() != "interpreter_dsp_factory float")
+        return std::nullopt;
+    const auto version = fields(lines.next(), std::array<std::string_view, 1>{"file_version"});
+    if (!version)
+        return std::nullopt;
+    h.file_version = (*version)[0];
+    for (std::string_view start : {"Faust version ", "compile_options ", "name ", "sha_key "})
+        if (!lines.next().starts_with(start))
+            return std::nullopt;
+    if (!fields(lines.next(), std::array<std::string_view, 1>{"opt_level"}))
+        return std::nullopt;
+    const auto ports = fields(lines.next(), std::array<std::string_view, 2>{"inputs", "outputs"});
+    const auto heaps = fields(
+        lines.next(), std::array<std::string_view, 5>{"int_heap_size", "real_heap_size",
+                                                      "sr_offset", "count_offset", "iota_offset"});
+    if (!ports || !heaps)
+        return std::nullopt;
+    h.inputs = (*ports)[0];
+    h.outputs = (*ports)[1];
+    h.int_heap = (*heaps)[0];
+    h.real_heap = (*heaps)[1];
+    h.sr_offset = (*heaps)[2];
+    h.count_offset = (*heaps)[3];
+    h.iota_offset = (*heaps)[4];
+    return h;
+}
+
+// The file version whose instruction numbers the table below gives.
+constexpr std::int64_t known_version = 8;
+
+enum class Heap { none, real, integer, input, output };
+// One entry; a run of offset2 entries from offset1; the entries offset2 to
+// offset1, each moved up by one; a run written from the values on the next line.
+enum class Access { one, run, shift, values };
+
+struct Known {
+    int number;
+    std::string_view name;
+    Heap heap;
+    Access access;
+};
+
+// The instructions that name places in a heap, an input or an output. Every
+// other instruction of this file version names none (its offsets are -1, or
+// 0 for loops, branches and selections); those of numbers 4 to 21 that aren't
+// listed here touch the heaps in ways not checked here, so only with -1.
+constexpr std::array<Known, 14> places = {{
+    {2, "kLoadReal", Heap::real, Access::one},
+    {3, "kLoadInt", Heap::integer, Access::one},
+    {6, "kStoreReal", Heap::real, Access::one},
+    {7, "kStoreInt", Heap::integer, Access::one},
+    {10, "kLoadIndexedReal", Heap::real, Access::run},
+    {11, "kLoadIndexedInt", Heap::integer, Access::run},
+    {12, "kStoreIndexedReal", Heap::real, Access::run},
+    {13, "kStoreIndexedInt", Heap::integer, Access::run},
+    {14, "kBlockStoreReal", Heap::real, Access::values},
+    {15, "kBlockStoreInt", Heap::integer, Access::values},
+    {22, "kBlockShiftReal", Heap::real, Access::shift},
+    {23, "kBlockShiftInt", Heap::integer, Access::shift},
+    {24, "kLoadInput", Heap::input, Access::one},
+    {25, "kStoreOutput", Heap::output, Access::one},
+}};
+constexpr int last_place_number = 25;
+
+// The instructions followed by blocks of their own: loops, conditions and
+// selections, each with two (a condition may leave out its second). Every
+// other instruction of this file version has none.
+constexpr std::array<int, 4> with_blocks = {274, 276, 277, 278};
+constexpr int condition = 276;
+
+// The user-interface entries that hand a control's cell to the walk.
+constexpr std::array<int, 7> widgets = {284, 285, 286, 287, 288, 290, 291};
+
+// Nesting of blocks deeper than any program the compiler writes.
+constexpr int deepest = 64;
+
+class Check {
+public:
+    Check(std::string_view bitcode, const Header& h) : lines_(bitcode), h_(h) {}
+
+    std::optional<std::string> run() {
+        read_header(lines_);
+        if (!section("meta_block") || !block(&Check::meta_line))
+            return why_;
+        if (!section("user_interface_block") || !block(&Check::ui_line))
+            return why_;
+        for (std::string_view name : {"static_init_block", "constants_block", "reset_ui",
+                                      "clear_block", "control_block", "dsp_block"})
+            if (!section(name) || !code(0))
+                return why_;
+        if (!lines_.done()) {
+            fail("it goes on after its last block");
+            return why_;
+        }
+        return std::nullopt;
+    }
+
+private:
+    using LineCheck = bool (Check::*)(std::string_view);
+
+    bool fail(std::string why) {
+        if (why_.empty())
+            why_ = "line " + std::to_string(lines_.number()) + ": " + why;
+        return false;
+    }
+
+    bool section(std::string_view name) {
+        if (lines_.done())
+            return fail("it ends before " + std::string(name));
+        if (lines_.next() != name)
+            return fail(std::string(name) + " is missing");
+        return true;
+    }
+
+    std::optional<std::int64_t> block_size() {
+        std::optional<std::array<std::int64_t, 1>> size;
+        if (!lines_.done())
+            size = fields(lines_.next(), std::array<std::string_view, 1>{"block_size"});
+        if (!size || (*size)[0] < 0) {
+            fail("a block_size is missing");
+            return std::nullopt;
+        }
+        return (*size)[0];
+    }
+
+    // A block_size line and as many lines, each passed to `check`.
+    bool block(const std::function<bool(std::string_view)>& check) {
+        const auto size = block_size();
+        if (!size)
+            return false;
+        for (std::int64_t i = 0; i < *size; ++i) {
+            if (lines_.done())
+                return fail("it ends inside a block");
+            if (!check(lines_.next()))
+                return false;
+        }
+        return true;
+    }
+    bool block(LineCheck check) {
+        return block([&](std::string_view line) { return (this->*check)(line); });
+    }
+
+    // A block of instructions; each may be followed by the blocks it runs.
+    bool code(int depth) {
+        if (depth > deepest)
+            return fail("its blocks nest too deep");
+        return block([&](std::string_view line) {
+            const auto number = instruction(line);
+            if (!number)
+                return false;
+            // This file version's instructions take their blocks by number;
+            // without the table, every block that follows is taken.
+            const bool known = h_.file_version == known_version;
+            const bool takes =
+                std::find(with_blocks.begin(), with_blocks.end(), *number) != with_blocks.end();
+            const int most = known ? (takes ? 2 : 0) : deepest;
+            const int least = known && takes && *number != condition ? 2 : 0;
+            int blocks = 0;
+            while (blocks < most && !lines_.done() && lines_.peek().starts_with("block_size")) {
+                if (!code(depth + 1))
+                    return false;
+                ++blocks;
+            }
+            return blocks >= least || fail("a loop or selection lacks its blocks");
+        });
+    }
+
+    bool meta_line(std::string_view line) {
+        std::string_view rest = line;
+        if (!quoted(rest, "meta key ") || !quoted(rest, " value ") || !rest.empty())
+            return fail("a meta line doesn't read");
+        return true;
+    }
+
+    // Takes `before` and the quoted text after it from the front of `rest`.
+    static bool quoted(std::string_view& rest, std::string_view before) {
+        if (!rest.starts_with(before) || rest.substr(before.size(), 1) != "\"")
+            return false;
+        rest.remove_prefix(before.size() + 1);
+        const std::size_t close = rest.find('"');
+        if (close == std::string_view::npos)
+            return false;
+        rest.remove_prefix(close + 1);
+        return true;
+    }
+
+    // opcode N kName offset O label "..." key "..." value "..." init x min x max x step x
+    bool ui_line(std::string_view line) {
+        const auto head = words(line.substr(0, line.find(" label ")));
+        std::string_view rest = line.substr(std::min(line.find(" label "), line.size()));
+        if (head.size() != 5 || head[0] != "opcode" || head[3] != "offset" ||
+            !quoted(rest, " label ") || !quoted(rest, " key ") || !quoted(rest, " value "))
+            return fail("a user-interface line doesn't read");
+        const auto number = int32(head[1]);
+        const auto offset = int32(head[4]);
+        const auto tail = words(rest.substr(std::min<std::size_t>(1, rest.size())));
+        bool values = rest.starts_with(" ") && tail.size() == 8;
+        constexpr std::array<std::string_view, 4> names = {"init", "min", "max", "step"};
+        for (std::size_t i = 0; values && i < tail.size(); i += 2)
+            values = tail[i] == names[i / 2] && real(tail[i + 1]);
+        if (!number || !offset || !values)
+            return fail("a user-interface line doesn't read");
+        // A control's cell lies in the real heap; boxes and declarations
+        // without a cell give -1.
+        const bool widget = h_.file_version == known_version &&
+                            std::find(widgets.begin(), widgets.end(), *number) != widgets.end();
+        if (*offset < (widget ? 0 : -1) || *offset >= h_.real_heap)
+            return fail("a control's cell lies outside the instance");
+        return true;
+    }
+
+    // opcode N kName int I real R offset1 A offset2 B [name X], or a run of
+    // values: opcode N kName offset1 A offset2 B size S, and a line of S
+    // numbers. Its number; none when it doesn't hold.
+    std::optional<std::int64_t> instruction(std::string_view line) {
+        const auto w = words(line);
+        const bool values =
+            w.size() == 9 && w[3] == "offset1" && w[5] == "offset2" && w[7] == "size";
+        const bool plain = (w.size() == 11 || w.size() == 13) && w[3] == "int" && w[5] == "real" &&
+                           w[7] == "offset1" && w[9] == "offset2" &&
+                           (w.size() == 11 || w[11] == "name");
+        const auto number = w.size() > 1 ? int32(w[1]) : std::nullopt;
+        std::optional<std::int64_t> first, second;
+        bool read = (values || plain) && number && w[0] == "opcode" && w[2].starts_with("k");
+        if (read && plain) {
+            first = int32(w[8]);
+            second = int32(w[10]);
+            read = int32(w[4]) && real(w[6]);
+        } else if (read) {
+            first = int32(w[4]);
+            second = int32(w[6]);
+            const auto size = int32(w[8]);
+            read = size && *size == second && !lines_.done() && run_of(lines_.next(), *size);
+        }
+        if (!read || !first || !second) {
+            fail("an instruction doesn't read");
+            return std::nullopt;
+        }
+        if (!one_name(*number, w[2]) || !places_inside(*number, w[2], *first, *second, values))
+            return std::nullopt;
+        return number;
+    }
+
+    // Each instruction number goes with one name throughout, and each name
+    // with one number, as libfaust writes them.
+    bool one_name(std::int64_t number, std::string_view name) {
+        const auto [by_number, new_number] = names_.try_emplace(number, name);
+        const auto [by_name, new_name] = numbers_.try_emplace(name, number);
+        if (by_number->second != name || by_name->second != number)
+            return fail("instruction " + std::string(name) + " has another's number");
+        return true;
+    }
+
+    // A line of `size` numbers.
+    static bool run_of(std::string_view line, std::int64_t size) {
+        const auto w = words(line);
+        return static_cast<std::int64_t>(w.size()) == size && std::all_of(w.begin(), w.end(), real);
+    }
+
+    bool places_inside(std::int64_t number, std::string_view name, std::int64_t a, std::int64_t b,
+                       bool values) {
+        const auto outside = [&] {
+            return fail("instruction " + std::string(name) + " reaches outside the instance");
+        };
+        if (h_.file_version != known_version) {
+            // Without the table, every place must at least lie inside the
+            // larger heap.
+            const std::int64_t most = std::max({h_.int_heap, h_.real_heap, h_.inputs, h_.outputs});
+            return (a >= -1 && a < most && b >= -1 && b <= most) || outside();
+        }
+        const Known* known = nullptr;
+        for (const Known& k : places)
+            if (k.number == number || k.name == name)
+                known = &k;
+        if (known && (known->number != number || known->name != name))
+            return fail("instruction " + std::string(name) + " has another's number");
+        if (values != (known && known->access == Access::values))
+            return fail("an instruction doesn't read");
+        if (!known) {
+            const bool untouched = number <= last_place_number
+                                       ? a == -1 && b == -1
+                                       : (a == -1 || a == 0) && (b == -1 || b == 0);
+            return untouched || outside();
+        }
+        const std::int64_t size = known->heap == Heap::real      ? h_.real_heap
+                                  : known->heap == Heap::integer ? h_.int_heap
+                                  : known->heap == Heap::input   ? h_.inputs
+                                                                 : h_.outputs;
+        bool inside = false;
+        switch (known->access) {
+        case Access::one:
+            inside = a >= 0 && a < size;
+            break;
+        case Access::run: // offset1 is where the table starts, offset2 its length
+        case Access::values:
+            inside = a >= 0 && b >= 0 && a + b <= size;
+            break;
+        case Access::shift: // entries offset2 to offset1 move up by one
+            inside = b >= 0 && b <= a && a < size;
+            break;
+        }
+        return inside || outside();
+    }
+
+    Lines lines_;
+    const Header& h_;
+    std::string why_;
+    std::map<std::int64_t, std::string_view> names_;
+    std::map<std::string_view, std::int64_t> numbers_;
+};
+
+} // namespace
+
+std::optional<Header> header_of(std::string_view bitcode) {
+    Lines lines(bitcode);
+    return read_header(lines);
+}
+
+std::optional<std::uint64_t> heap_bytes(std::int64_t int_heap, std::int64_t real_heap) {
+    if (int_heap < 0 || real_heap < 0)
+        return std::nullopt;
+    // Both below 2^31, so the sum of their bytes fits.
+    return 4 * static_cast<std::uint64_t>(int_heap) + 4 * static_cast<std::uint64_t>(real_heap);
+}
+
+std::optional<std::string> problem(std::string_view bitcode, const compiler::Instance& instance) {
+    const std::optional<Header> h = header_of(bitcode);
+    if (!h)
+        return "its header doesn't read";
+    const auto differs = [](std::string_view what, std::int64_t said, auto found) {
+        return "it says " + std::string(what) + " " + std::to_string(said) +
+               ", the instance made " + std::to_string(found);
+    };
+    if (h->inputs < 0 || static_cast<std::uint64_t>(h->inputs) != instance.inputs)
+        return differs("inputs", h->inputs, instance.inputs);
+    if (h->outputs < 0 || static_cast<std::uint64_t>(h->outputs) != instance.outputs)
+        return differs("outputs", h->outputs, instance.outputs);
+    if (h->int_heap != instance.int_heap)
+        return differs("int_heap_size", h->int_heap, instance.int_heap);
+    if (h->real_heap != instance.real_heap)
+        return differs("real_heap_size", h->real_heap, instance.real_heap);
+    if (h->inputs > max_ports || h->outputs > max_ports)
+        return "it has more than " + std::to_string(max_ports) + " inputs or outputs";
+    const auto bytes = heap_bytes(h->int_heap, h->real_heap);
+    if (!bytes || *bytes > instance.memory)
+        return std::string("its heaps are larger than the instance made");
+    const auto in_int_heap = [&](std::int64_t at) { return at >= 0 && at < h->int_heap; };
+    if (!in_int_heap(h->sr_offset) || !in_int_heap(h->count_offset) ||
+        (h->iota_offset != -1 && !in_int_heap(h->iota_offset)))
+        return std::string("its counters lie outside the instance");
+    return Check(bitcode, *h).run();
+}
+
+} // namespace faust_host::bitcode

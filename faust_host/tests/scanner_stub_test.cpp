@@ -1,0 +1,168 @@
+// The scanner with the stand-in libfaust, whose compiles take as long as a
+// test lets them (a gate file), never end, or answer as the test chooses:
+// which compiles go first, which are remembered across starts, and what a
+// script whose instance can't be made says.
+
+#include "stub_fixture.hpp"
+#include "temp_folder.hpp"
+
+#include "faust_host/scanner.hpp"
+
+#include "kel_testing/children.hpp"
+#include "kel_testing/wait.hpp"
+#include "rovivev/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace {
+
+using namespace faust_host;
+using faust_host::testing::in_mode;
+using faust_host::testing::rooted_at;
+using faust_host::testing::stub;
+using faust_host::testing::TempFolder;
+namespace fs = std::filesystem;
+
+Host::Load stub_load() {
+    return [] { return libfaust::Faust::load(rooted_at(stub().root.path())); };
+}
+
+std::string note_of(const Host& host, std::string_view file) {
+    for (const Note& n : host.notes())
+        if (n.file == file)
+            return n.line();
+    return "(no note)";
+}
+
+// A script that declares its name and waits at the gate (when one is given)
+// while it compiles. The stand-in names every program faust/Stub.
+std::string script(std::string_view name, int mode, const fs::path& gate = {}) {
+    std::string text = "declare name \"" + std::string(name) + "\";\n" + in_mode(mode);
+    if (!gate.empty())
+        text += "// gate=" + gate.string() + "\n";
+    return text;
+}
+
+int compiles_begun(const fs::path& gate) {
+    std::ifstream in(gate.string() + ".compiles");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+template <class F> bool returns(std::future<F>& f) {
+    return kel_testing::wait_until(
+        [&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+}
+
+// Three slow scripts hold every slot when the patch asks for its own: it
+// starts at once all the same, and an install's script or a render's kinds
+// are waited for alone.
+TEST(ScannerOrder, WantedScriptsNeverWaitBehindOthers) {
+    ASSERT_TRUE(stub().faust);
+    TempFolder t, gates;
+    const fs::path gate = gates.path() / "open";
+    for (const char* name : {"A1", "A2", "A3"})
+        t.write(std::string(name) + ".dsp", script(name, 0, gate));
+    t.write("B.dsp", script("B", 0));
+    t.write("Good.dsp", script("Good", 0));
+    auto host = std::make_unique<Host>(stub_load(), [](std::string_view) { return std::nullopt; });
+    host->refresh(t.path());
+    ASSERT_TRUE(kel_testing::wait_until([&] { return compiles_begun(gate) == 3; }));
+    EXPECT_EQ(note_of(*host, "Good.dsp"), "Good.dsp: compiling");
+
+    // The playing patch asks for faust/Good: it compiles beside the three.
+    auto good = std::async(std::launch::async, [&] { host->wait_for_kinds({"faust/Good"}); });
+    ASSERT_TRUE(returns(good)) << "the wanted script waits behind the slow ones";
+    EXPECT_EQ(note_of(*host, "Good.dsp"), "Good.dsp: Stub");
+    EXPECT_EQ(note_of(*host, "B.dsp"), "B.dsp: compiling") << "a script nobody asked for ran";
+    EXPECT_EQ(compiles_begun(gate), 3);
+    // An install waits for its own script only, which goes first too.
+    auto installed =
+        std::async(std::launch::async, [&] { host->wait_for_compile_of(t.path() / "B.dsp"); });
+    ASSERT_TRUE(returns(installed));
+    EXPECT_NE(note_of(*host, "B.dsp"), "B.dsp: compiling");
+    EXPECT_EQ(note_of(*host, "A1.dsp"), "A1.dsp: compiling");
+    EXPECT_EQ(kel_testing::children_named("kel_faust_compile").size(), 3u);
+
+    std::ofstream(gate) << "";
+    host->wait_for_compiles();
+    EXPECT_EQ(note_of(*host, "A3.dsp"), "A3.dsp: another file already makes faust/Stub");
+    host->refresh(gates.path() / "none");
+}
+
+// A script stopped by its deadline, or refused for the size of its
+// instance, isn't compiled again at the next start until its text changes.
+TEST(ScannerOrder, StoppedScriptsAreRememberedAcrossStarts) {
+    ASSERT_TRUE(stub().faust);
+    TempFolder data, t;
+    const fs::path kept = data.path() / "faust_stopped.json";
+    const fs::path spin = t.write("Spin.dsp", script("Spin", 10));
+    t.write("Big.dsp", script("Big", 13));
+    compiler::Options how = compiler::standard();
+    how.limits.deadline = std::chrono::seconds(1);
+    const auto start = [&] {
+        auto host = std::make_unique<Host>(
+            stub_load(), [](std::string_view) { return std::nullopt; }, how);
+        host->keep_stopped_in(kept);
+        host->refresh(t.path());
+        return host;
+    };
+    const std::string spun =
+        "Spin.dsp: Faust didn't finish compiling within 1 s" + std::string(try_again);
+    const std::string big = "Big.dsp: its instance needs 1025 MiB of memory, more than the 64 MiB "
+                            "a Faust module may have (one is made for each voice)" +
+                            std::string(try_again);
+    {
+        auto first = start();
+        first->wait_for_compiles();
+        EXPECT_EQ(note_of(*first, "Spin.dsp"), spun);
+        EXPECT_EQ(note_of(*first, "Big.dsp"), big);
+        first->refresh(data.path() / "none");
+    }
+    // The next start knows them without compiling.
+    {
+        auto again = start();
+        EXPECT_FALSE(again->compiling());
+        EXPECT_EQ(note_of(*again, "Spin.dsp"), spun);
+        EXPECT_EQ(note_of(*again, "Big.dsp"), big);
+        // Changed, it compiles again.
+        t.write("Spin.dsp", script("Spin", 0));
+        fs::last_write_time(spin, fs::last_write_time(spin) + std::chrono::seconds(3));
+        again->refresh(t.path());
+        again->wait_for_compiles();
+        EXPECT_EQ(note_of(*again, "Spin.dsp"), "Spin.dsp: Stub");
+        again->refresh(data.path() / "none");
+    }
+    // A kept file that doesn't read is left aside: the scripts compile.
+    std::ofstream(kept) << "{\"stopped\": [{\"hash\": 12}]}";
+    auto fresh = start();
+    EXPECT_TRUE(fresh->compiling());
+    fresh->wait_for_compiles();
+    EXPECT_EQ(note_of(*fresh, "Big.dsp"), big);
+    fresh->refresh(data.path() / "none");
+}
+
+// A kind that plays, one of whose instances couldn't be made: its note says
+// so instead of its name.
+TEST(ScannerOrder, AScriptWhoseInstanceCantBeMadeSaysSo) {
+    ASSERT_TRUE(stub().faust);
+    TempFolder t;
+    t.write("Fragile.dsp", script("Fragile", 20));
+    Host host(stub_load(), [](std::string_view) { return std::nullopt; });
+    host.refresh(t.path());
+    host.wait_for_compiles();
+    EXPECT_EQ(note_of(host, "Fragile.dsp"), "Fragile.dsp: Stub");
+    EXPECT_TRUE(rovivev::registry::instantiate("faust/Stub", rovivev::Context(48000.0f)));
+    EXPECT_FALSE(rovivev::registry::instantiate("faust/Stub", rovivev::Context(12345.0f)));
+    EXPECT_EQ(note_of(host, "Fragile.dsp"),
+              "Fragile.dsp: an instance couldn't be made: std::bad_alloc");
+    host.refresh(t.path() / "none");
+}
+
+} // namespace

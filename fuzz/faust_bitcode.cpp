@@ -1,0 +1,31 @@
+// Feeds arbitrary text to what the host reads of a compile program's answer
+// before libfaust sees any of it: the answer's records with what one instance
+// needs, and the checks of the bitcode against them. The text is read both as
+// an answer and as bitcode on its own, whose header then stands for the
+// instance the compile program made. Every input must end with an answer.
+
+#include "faust_host/bitcode.hpp"
+#include "faust_host/compile_process.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace faust_host;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (auto answer = compiler::decode(text))
+        if (answer->outcome)
+            compiler::refusal(*answer->outcome, {});
+    if (auto h = bitcode::header_of(text)) {
+        compiler::Instance made;
+        made.inputs = static_cast<std::uint64_t>(std::max<std::int64_t>(h->inputs, 0));
+        made.outputs = static_cast<std::uint64_t>(std::max<std::int64_t>(h->outputs, 0));
+        made.int_heap = h->int_heap;
+        made.real_heap = h->real_heap;
+        made.memory = bitcode::heap_bytes(h->int_heap, h->real_heap).value_or(0);
+        compiler::refusal({std::string(text), "", made}, {});
+    }
+    return 0;
+}
