@@ -1,5 +1,6 @@
 #include "stopped_file.hpp"
 
+#include "kelplugin/files.hpp"
 #include "rovivev/json/reader.hpp"
 #include "rovivev/json/record.hpp"
 #include "rovivev/json/writer.hpp"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 
 namespace faust_host {
 
@@ -94,16 +94,7 @@ bool add_stopped(const fs::path& file, const Stopped& entry) {
     }
     w.end_array();
     w.end_object();
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << w.text() << '\n';
-        if (!out.flush())
-            return false;
-    }
-    std::error_code ec;
-    fs::rename(part, file, ec);
-    return !ec;
+    return kelplugin::write_text(file, std::string(w.text()) + '\n');
 }
 
 } // namespace faust_host
