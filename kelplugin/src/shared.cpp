@@ -21,13 +21,19 @@ Shared::Shared() {
     published.value.patch = std::make_shared<const rovivev::patch::Patch>(default_patch());
 }
 
-void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules) {
-    show_lights(*engine);
+void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules, std::uint64_t stamp) {
+    auto shown = engine->lights();
     std::optional<Pending> dropped;
     {
         std::lock_guard lock(pending.lock);
+        if (pending.value && pending.value->stamp > stamp)
+            return; // `engine` is freed here
         dropped = std::move(pending.value);
-        pending.value = Pending{std::move(engine), carry_modules};
+        pending.value = Pending{std::move(engine), carry_modules, stamp};
+    }
+    {
+        std::lock_guard lock(lights_slot.lock);
+        lights_slot.value = std::move(shown);
     }
     // `dropped` (an engine the audio thread did not adopt) is freed here.
 }

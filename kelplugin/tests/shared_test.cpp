@@ -31,13 +31,21 @@ TEST(Shared, ANewerHandOverDropsTheWaitingEngine) {
     a->freed = &freed;
     b->freed = &freed;
     FakeEngine* second = b.get();
-    s.hand_over(std::move(a), false);
+    s.hand_over(std::move(a), false, 0);
     EXPECT_EQ(freed.load(), 0);
-    s.hand_over(std::move(b), true);
+    s.hand_over(std::move(b), true, 1);
     EXPECT_EQ(freed.load(), 1);
     ASSERT_TRUE(s.pending.value);
     EXPECT_EQ(s.pending.value->engine.get(), second);
     EXPECT_TRUE(s.pending.value->carry_modules);
+
+    // One built before the saved record that the waiting one was built for
+    // came is dropped itself: the waiting one stays.
+    auto stale = std::make_unique<FakeEngine>(48000.0f);
+    stale->freed = &freed;
+    s.hand_over(std::move(stale), false, 0);
+    EXPECT_EQ(freed.load(), 2);
+    EXPECT_EQ(s.pending.value->engine.get(), second);
 }
 
 TEST(Shared, QueuesDropWhatDoesNotFitAndKeepOrder) {

@@ -67,6 +67,7 @@ struct Shared {
     struct Pending {
         std::unique_ptr<Engine> engine;
         bool carry_modules = false;
+        std::uint64_t stamp = 0; // PlayState::stamp when the engine took its dials
     };
     struct Published {
         std::uint64_t generation = 0;
@@ -110,8 +111,10 @@ struct Shared {
     // --- operations -----------------------------------------------------
 
     // Offers a newly built engine to the audio thread; a waiting one that was
-    // not adopted yet is dropped (on the caller's thread).
-    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules);
+    // not adopted yet is dropped (on the caller's thread). An engine built
+    // before a saved record came never replaces one built for it: it is
+    // dropped itself.
+    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules, std::uint64_t stamp);
     void show_lights(const Engine& engine);
     std::shared_ptr<const rovivev::Lights> lights() const;
     // Makes the patch the playing one for the editor.
