@@ -46,7 +46,7 @@ Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rat
     warnings.insert(warnings.end(), built.warnings.begin(), built.warnings.end());
     PatchInfo info(name, path, patch, std::move(warnings));
     info.edited = edited;
-    shared.publish(std::move(info), std::move(patch));
+    shared.publish(std::move(info), std::move(patch), stamp);
     bool restored = shared.play.restore(hash, *built.engine);
     return Playing{std::move(built.engine), hash, restored, stamp};
 }

@@ -171,7 +171,7 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
     }
 
     std::vector<std::string> warnings = parsed.warnings;
-    shared.publish(PatchInfo(name, path, patch, parsed.warnings), patch);
+    shared.publish(PatchInfo(name, path, patch, parsed.warnings), patch, stamp);
 
     for (std::size_t k = 0; k < macro_count; ++k)
         host::gesture(gestures, param_descs()[p_macro1 + k].id, macros[k]);
@@ -218,6 +218,9 @@ rovivev::Result<Loaded, std::string> load_factory(KelParams& params, Shared& sha
 }
 
 void keep_edit(Shared& shared, std::uint64_t generation, const Patch& patch) {
+    // Written before the lock is taken: a save meanwhile never waits for a
+    // large patch's text.
+    std::string text = patch.to_json();
     {
         std::unique_lock guard(shared.file.lock);
         PatchFile next;
@@ -228,7 +231,6 @@ void keep_edit(Shared& shared, std::uint64_t generation, const Patch& patch) {
             next.origin = shared.file.value->origin;
             old_hash = fnv1a(shared.file.value->text());
         }
-        std::string text = patch.to_json();
         next.bytes.assign(text.begin(), text.end());
         next.edited = true;
         shared.play.hash.compare_exchange_strong(old_hash, fnv1a(text), std::memory_order_relaxed);

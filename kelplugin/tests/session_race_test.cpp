@@ -1,8 +1,8 @@
 // A saved session (a host's project, the program's own state file) against the
 // engine that a fresh instance builds while starting: whichever comes first,
-// the dials and the rest of the session come back as saved, and every save
-// made meanwhile holds them. Real plug-in core, worker and engines, with an
-// audio thread that plays all along.
+// the dials and the rest of the session come back as saved, every save made
+// meanwhile holds them, and the editor is shown the session's patch. Real plug-in core, worker and
+// engines, with an audio thread that plays all along.
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
 #include "kelplugin/factory.hpp"
@@ -150,6 +150,9 @@ TEST(SessionRace, TheSessionWinsHoweverTheStartUpEngineRacesIt) {
                 ASSERT_GE(row.size(), 2u);
                 EXPECT_EQ(row[0], dial_a);
                 EXPECT_EQ(row[1], dial_b);
+                // The editor is shown the session's patch, not the start-up one.
+                std::lock_guard g(sh.info.lock);
+                EXPECT_EQ(sh.info.value.name, "Session");
             }
         }
     }

@@ -72,13 +72,22 @@ TEST(Shared, PublishCountsGenerations) {
     a.name = "A";
     Patch b;
     b.name = "B";
-    s.publish(PatchInfo("A", std::nullopt, a, {}), a);
+    s.publish(PatchInfo("A", std::nullopt, a, {}), a, 0);
     EXPECT_EQ(s.published.value.generation, 1u);
-    s.publish(PatchInfo("B", std::nullopt, b, {"w"}), b);
+    s.publish(PatchInfo("B", std::nullopt, b, {"w"}), b, 0);
     EXPECT_EQ(s.published.value.generation, 2u);
     EXPECT_EQ(s.published.value.patch->name, "B");
     EXPECT_EQ(s.info.value.name, "B");
     EXPECT_EQ(s.info.value.warnings, std::vector<std::string>{"w"});
+
+    // A patch built before the saved record that B was built for came, and
+    // published after B, is not the one that plays: B stays.
+    s.publish(PatchInfo("B", std::nullopt, b, {}), b, 1);
+    EXPECT_FALSE(s.publish(PatchInfo("A", std::nullopt, a, {}), a, 0));
+    EXPECT_EQ(s.published.value.generation, 3u);
+    EXPECT_EQ(s.published.value.patch->name, "B");
+    EXPECT_EQ(s.info.value.name, "B");
+    EXPECT_EQ(s.publish_count.load(), 3u);
 }
 
 TEST(PatchInfo, CountsVariationsAndUsedMacros) {

@@ -613,7 +613,11 @@ TEST_F(Host, ASessionsDialsComeBackInFreshInstances) {
                 return !fault.empty() || after > 50;
             });
             EXPECT_EQ(fault, "");
-            EXPECT_TRUE(played);
+            EXPECT_TRUE(played) << "the program is " << program_name(*p) << "; saved " << [&] {
+                const auto saved = save(*p);
+                const std::string t(saved.begin(), saved.end());
+                return t.substr(std::min(t.find("\"path\""), t.size()), 60);
+            }();
             EXPECT_NEAR(saved_plain(*p, 101), 0.8, 1e-6);
             EXPECT_NEAR(saved_plain(*p, 102), 0.4, 1e-6);
             p->releaseResources();
