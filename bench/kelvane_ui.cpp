@@ -4,6 +4,7 @@
 #include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/snapshot/snapshot.hpp"
 #include "kelvane_ui/testing/snapshot_scene.hpp"
+#include "kelvane_ui/widgets/widgets.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -29,5 +30,26 @@ void BM_SnapshotPass(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapshotPass)->Unit(benchmark::kMillisecond);
+
+// A module name of N characters shortened to a panel's width, and shrunk
+// first, as a module panel's heading is: the time should hardly grow with N.
+void BM_FitLongName(benchmark::State& state) {
+    snapshot::Snapshot snap(320, 200, 1.0f);
+    theme::install(snap.context());
+    std::string name;
+    while (name.size() < static_cast<std::size_t>(state.range(0)))
+        name += "Oscillator ";
+    name.resize(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        gui::RawInput raw;
+        raw.screen_size = {320, 200};
+        snap.context().run(raw, [&](gui::Context& c) {
+            gui::Ui ui = c.layer_ui(gui::Layer::middle);
+            benchmark::DoNotOptimize(widgets::fitting(ui, name, 13, 150, 0.7f));
+            benchmark::DoNotOptimize(widgets::fit(ui, name, gui::FontId::proportional(13), 150));
+        });
+    }
+}
+BENCHMARK(BM_FitLongName)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -94,7 +94,7 @@ BENCHMARK(BM_KnobGesture100)->Unit(benchmark::kMillisecond);
 // Adopting a 300-module patch the plug-in side published under a new id.
 void BM_Follow300(benchmark::State& state) {
     kelplugin::Shared shared;
-    shared.publish(kelplugin::PatchInfo{}, big_patch(300));
+    shared.publish(kelplugin::PatchInfo{}, big_patch(300), 0);
     PatchView v;
     for (auto _ : state) {
         {

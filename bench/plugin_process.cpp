@@ -111,7 +111,7 @@ void BM_AdoptAndFade(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         rig.params.shared()->free_retired();
-        rig.params.shared()->hand_over(std::make_unique<Trivial>(48000.0f), false);
+        rig.params.shared()->hand_over(std::make_unique<Trivial>(48000.0f), false, 0);
         state.ResumeTiming();
         rig.plugin->process(rig.params, rig.block);
         state.PauseTiming();

@@ -13,6 +13,9 @@
 namespace kelplugin {
 
 Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rate) {
+    // Stamped before the kept patch is read: a record put in place from here
+    // on may bring another patch, which this engine doesn't play.
+    const std::uint64_t stamp = shared.play.stamp();
     std::optional<PatchFile> file = shared.kept_file();
     rovivev::patch::Patch patch;
     std::vector<std::string> warnings;
@@ -43,9 +46,9 @@ Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rat
     warnings.insert(warnings.end(), built.warnings.begin(), built.warnings.end());
     PatchInfo info(name, path, patch, std::move(warnings));
     info.edited = edited;
-    shared.publish(std::move(info), std::move(patch));
+    shared.publish(std::move(info), std::move(patch), stamp);
     bool restored = shared.play.restore(hash, *built.engine);
-    return Playing{std::move(built.engine), hash, restored};
+    return Playing{std::move(built.engine), hash, restored, stamp};
 }
 
 Kelvane::Kelvane(std::shared_ptr<Shared> shared)
@@ -146,25 +149,20 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
 
 void Kelvane::build_in_place(KelParams& params) {
     Shared& sh = *shared_;
-    std::uint64_t changes = sh.changes.load();
     Playing playing = build_playing(sh, sh.engine_block.load(), sh.engine_rate.load());
-    // Host state that the worker applied while this engine was built owns
+    // A record that the worker put in place while this engine was built owns
     // the play state; the worker's engine for it follows through `pending`.
-    bool applied_meanwhile = sh.play.held.load() && sh.changes.load() != changes;
-    if (playing.restored || applied_meanwhile) {
-        for (std::size_t k = 0; k < macro_count; ++k)
-            last_macros_[k] = params.macro(k);
-    } else {
+    if (!playing.restored &&
+        sh.play.keep_built(playing.stamp, playing.hash, playing.engine.get())) {
         std::span<const float> dials = playing.engine->dials(playing.engine->variation());
         for (std::size_t k = 0; k < macro_count; ++k)
             last_macros_[k] = k < dials.size() ? dials[k] : 0.0f;
-        sh.play.hash.store(playing.hash);
-        sh.play.write(*playing.engine);
-        sh.play.present.store(true);
+    } else {
+        for (std::size_t k = 0; k < macro_count; ++k)
+            last_macros_[k] = params.macro(k);
     }
     sh.show_lights(*playing.engine);
-    if (!applied_meanwhile)
-        sh.play.held.store(false);
+    sh.play.adopted(playing.stamp);
     // The engine that played until now goes without a successor: the notes
     // its modules sound on the MIDI output end in the next block.
     if (synth_)

@@ -155,6 +155,9 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
     }
     std::uint64_t variation = std::min<std::uint64_t>(patch.active_variation, 7) + 1;
 
+    // The patch chosen now owns the play state, unless a record comes in the
+    // meantime: it is newer.
+    const std::uint64_t stamp = shared.play.stamp();
     std::unique_ptr<Engine> engine;
     float rate = shared.engine_rate.load(std::memory_order_relaxed);
     if (rate > 0.0f) {
@@ -168,19 +171,13 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
     }
 
     std::vector<std::string> warnings = parsed.warnings;
-    shared.publish(PatchInfo(name, path, patch, parsed.warnings), patch);
+    shared.publish(PatchInfo(name, path, patch, parsed.warnings), patch, stamp);
 
     for (std::size_t k = 0; k < macro_count; ++k)
         host::gesture(gestures, param_descs()[p_macro1 + k].id, macros[k]);
     host::gesture(gestures, param_descs()[p_variation].id, static_cast<double>(variation));
 
-    if (engine) {
-        shared.play.hash.store(file ? fnv1a(file->text()) : 0, std::memory_order_relaxed);
-        shared.play.write(*engine);
-        shared.play.present.store(true, std::memory_order_relaxed);
-    } else {
-        shared.play.present.store(false, std::memory_order_relaxed);
-    }
+    shared.play.keep_built(stamp, file ? fnv1a(file->text()) : 0, engine.get());
     {
         std::unique_lock guard(shared.file.lock);
         shared.file.value = std::move(file);
@@ -188,7 +185,7 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
     shared.changes.fetch_add(1, std::memory_order_relaxed);
     bool built = engine != nullptr;
     if (engine)
-        shared.hand_over(std::move(engine), false);
+        shared.hand_over(std::move(engine), false, stamp);
     return Loaded{std::move(name), std::move(warnings), built};
 }
 
@@ -221,6 +218,9 @@ rovivev::Result<Loaded, std::string> load_factory(KelParams& params, Shared& sha
 }
 
 void keep_edit(Shared& shared, std::uint64_t generation, const Patch& patch) {
+    // Written before the lock is taken: a save meanwhile never waits for a
+    // large patch's text.
+    std::string text = patch.to_json();
     {
         std::unique_lock guard(shared.file.lock);
         PatchFile next;
@@ -231,7 +231,6 @@ void keep_edit(Shared& shared, std::uint64_t generation, const Patch& patch) {
             next.origin = shared.file.value->origin;
             old_hash = fnv1a(shared.file.value->text());
         }
-        std::string text = patch.to_json();
         next.bytes.assign(text.begin(), text.end());
         next.edited = true;
         shared.play.hash.compare_exchange_strong(old_hash, fnv1a(text), std::memory_order_relaxed);

@@ -139,7 +139,6 @@ void Kelvane::adopt(KelParams& params) {
         return;
     Shared::Pending pending = std::move(*shared_->pending.value);
     shared_->pending.value.reset();
-    shared_->play.held.store(false, std::memory_order_relaxed);
     std::unique_ptr<Engine> incoming = std::move(pending.engine);
     if (!fits(*incoming)) {
         // Built for the rate or block before the last reset, which built an
@@ -151,6 +150,7 @@ void Kelvane::adopt(KelParams& params) {
         return;
     }
 
+    shared_->play.adopted(pending.stamp);
     if (synth_)
         incoming->carry_from(*synth_, pending.carry_modules);
     double ratio = host_rate_ > 0.0f ? static_cast<double>(incoming->rate()) / host_rate_ : 1.0;
@@ -485,8 +485,7 @@ void Kelvane::process(KelParams& params, const Block& block) {
                 silence(block);
             }
 
-            if (!sh.play.held.load(std::memory_order_relaxed))
-                sh.play.write(e);
+            sh.play.follow(e);
 
             std::size_t moved = e.take_moved(moves_);
             for (std::size_t i = 0; i < moved; ++i) {

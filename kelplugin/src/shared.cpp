@@ -21,13 +21,19 @@ Shared::Shared() {
     published.value.patch = std::make_shared<const rovivev::patch::Patch>(default_patch());
 }
 
-void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules) {
-    show_lights(*engine);
+void Shared::hand_over(std::unique_ptr<Engine> engine, bool carry_modules, std::uint64_t stamp) {
+    auto shown = engine->lights();
     std::optional<Pending> dropped;
     {
         std::lock_guard lock(pending.lock);
+        if (pending.value && pending.value->stamp > stamp)
+            return; // `engine` is freed here
         dropped = std::move(pending.value);
-        pending.value = Pending{std::move(engine), carry_modules};
+        pending.value = Pending{std::move(engine), carry_modules, stamp};
+    }
+    {
+        std::lock_guard lock(lights_slot.lock);
+        lights_slot.value = std::move(shown);
     }
     // `dropped` (an engine the audio thread did not adopt) is freed here.
 }
@@ -43,20 +49,20 @@ std::shared_ptr<const rovivev::Lights> Shared::lights() const {
     return lights_slot.value;
 }
 
-void Shared::publish(PatchInfo new_info, rovivev::patch::Patch patch) {
-    std::uint64_t n = publish_count.fetch_add(1, std::memory_order_relaxed);
+bool Shared::publish(PatchInfo new_info, rovivev::patch::Patch patch, std::uint64_t stamp) {
+    auto shared_patch = std::make_shared<const rovivev::patch::Patch>(std::move(patch));
+    std::shared_ptr<const rovivev::patch::Patch> old; // freed once unlocked
+    std::lock_guard lock(published.lock);
+    if (stamp < published.value.stamp)
+        return false;
+    const std::uint64_t n = publish_count.fetch_add(1, std::memory_order_relaxed);
     {
-        std::lock_guard lock(info.lock);
+        std::lock_guard info_lock(info.lock);
         info.value = std::move(new_info);
     }
-    auto shared_patch = std::make_shared<const rovivev::patch::Patch>(std::move(patch));
-    std::shared_ptr<const rovivev::patch::Patch> old;
-    {
-        std::lock_guard lock(published.lock);
-        old = std::move(published.value.patch);
-        published.value.patch = std::move(shared_patch);
-        published.value.generation = n + 1;
-    }
+    old = std::move(published.value.patch);
+    published.value = Published{n + 1, std::move(shared_patch), stamp};
+    return true;
 }
 
 std::optional<PatchFile> Shared::kept_file() const {

@@ -4,6 +4,7 @@
 #include "rovivev/json/record.hpp"
 
 #include <algorithm>
+#include <thread>
 
 namespace kelplugin {
 
@@ -216,6 +217,49 @@ void PlayState::store(const SavedPlay& play) {
         for (std::size_t d = 0; d < play_dials; ++d)
             dials[v][d].store(play.dials[v][d], std::memory_order_relaxed);
     present.store(true, std::memory_order_relaxed);
+}
+
+void PlayState::hold(const std::optional<SavedPlay>& play) {
+    std::lock_guard guard(order_);
+    const std::uint64_t number = records.load(std::memory_order_relaxed) + 1;
+    // Held first: from here on the audio thread starts no copy of its engine.
+    // A copy that began before it saw the flag ends before the cells are
+    // written (both sides are sequentially consistent, so one sees the other).
+    held.store(number);
+    while (copying_.load() % 2 != 0)
+        std::this_thread::yield();
+    if (play)
+        store(*play);
+    else
+        present.store(false, std::memory_order_relaxed);
+    records.store(number);
+}
+
+bool PlayState::keep_built(std::uint64_t stamp, std::uint64_t text_hash, const Engine* engine) {
+    std::lock_guard guard(order_);
+    if (records.load(std::memory_order_relaxed) != stamp)
+        return false;
+    if (engine) {
+        hash.store(text_hash, std::memory_order_relaxed);
+        write(*engine);
+        present.store(true, std::memory_order_relaxed);
+    } else {
+        present.store(false, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void PlayState::adopted(std::uint64_t stamp) {
+    std::uint64_t h = held.load();
+    while (h != 0 && h <= stamp && !held.compare_exchange_weak(h, 0)) {
+    }
+}
+
+void PlayState::follow(const Engine& engine) {
+    copying_.fetch_add(1);
+    if (held.load() == 0)
+        write(engine);
+    copying_.fetch_add(1);
 }
 
 } // namespace kelplugin

@@ -109,11 +109,7 @@ bool keep_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
         std::unique_lock guard(shared.file.lock);
         shared.file.value = std::move(kept->patch);
     }
-    shared.play.held.store(true, std::memory_order_relaxed);
-    if (kept->play)
-        shared.play.store(*kept->play);
-    else
-        shared.play.present.store(false, std::memory_order_relaxed);
+    shared.play.hold(kept->play);
     if (kept->window) {
         shared.window[0].store(kept->window->width, std::memory_order_relaxed);
         shared.window[1].store(kept->window->height, std::memory_order_relaxed);
@@ -123,8 +119,10 @@ bool keep_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
 }
 
 // Builds for a record just put in place, once the instance has been reset.
+// (A reset that comes meanwhile sees the record: the rate is read after the
+// record was put in place, and reset stores the rate before it builds.)
 void build_loaded(Shared& shared) {
-    if (shared.engine_rate.load(std::memory_order_relaxed) > 0.0f)
+    if (shared.engine_rate.load() > 0.0f)
         run_task(shared, false);
 }
 
@@ -231,12 +229,9 @@ void run_task(Shared& shared, bool check) {
         shared.engine_block.store(engine_block, std::memory_order_relaxed);
         shared.free_retired();
         Playing playing = build_playing(shared, engine_block, engine_rate);
-        if (!playing.restored) {
-            shared.play.hash.store(playing.hash, std::memory_order_relaxed);
-            shared.play.write(*playing.engine);
-            shared.play.present.store(true, std::memory_order_relaxed);
-        }
-        shared.hand_over(std::move(playing.engine), false);
+        if (!playing.restored)
+            shared.play.keep_built(playing.stamp, playing.hash, playing.engine.get());
+        shared.hand_over(std::move(playing.engine), false, playing.stamp);
         return;
     }
 
@@ -252,6 +247,7 @@ void run_task(Shared& shared, bool check) {
         return;
     float engine_rate = shared.engine_rate.load(std::memory_order_relaxed);
     std::size_t engine_block = shared.engine_block.load(std::memory_order_relaxed);
+    const std::uint64_t stamp = shared.play.stamp(); // before the patch is read
     std::optional<PatchFile> file = shared.kept_file();
     if (!file)
         return;
@@ -277,7 +273,7 @@ void run_task(Shared& shared, bool check) {
         info.edited = edited;
     }
     shared.free_retired();
-    shared.hand_over(std::move(built.engine), false);
+    shared.hand_over(std::move(built.engine), false, stamp);
 }
 
 void swap_in(KelParams& params, Shared& shared, const rovivev::patch::Patch& patch,
@@ -285,6 +281,7 @@ void swap_in(KelParams& params, Shared& shared, const rovivev::patch::Patch& pat
     std::uint64_t hash = 0;
     if (auto file = shared.kept_file())
         hash = fnv1a(file->text());
+    const std::uint64_t stamp = shared.play.stamp();
     if (!shared.play.restore(hash, *engine)) {
         auto variation = static_cast<std::int64_t>(params.plain(p_variation));
         engine->set_variation(static_cast<std::size_t>(std::max<std::int64_t>(variation - 1, 0)));
@@ -298,7 +295,7 @@ void swap_in(KelParams& params, Shared& shared, const rovivev::patch::Patch& pat
         info.edited = true;
     }
     shared.free_retired();
-    shared.hand_over(std::move(engine), true);
+    shared.hand_over(std::move(engine), true, stamp);
 }
 
 } // namespace kelplugin

@@ -120,7 +120,7 @@ TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
     EXPECT_EQ(publisher->last, bytes(record));
     Shared& sh = *params.shared();
     ASSERT_TRUE(eventually([&] { return sh.window[0].load() == 1300; }));
-    EXPECT_TRUE(sh.play.held.load());
+    EXPECT_NE(sh.play.held.load(), 0u);
     EXPECT_EQ(sh.play.hash.load(), 1u);
     EXPECT_EQ(sh.play.dials[4][0].load(), 0.25f);
     EXPECT_EQ(sh.play.dials[6][0].load(), 0.0f);
@@ -129,7 +129,7 @@ TEST(Lifecycle, LoadedStateIsAppliedAndRepublished) {
     ASSERT_TRUE(adopted(*plugin, params));
     EXPECT_EQ(sh.info.value.name, "Keys");
     EXPECT_EQ(sh.info.value.path, "/p/Keys.json");
-    EXPECT_FALSE(sh.play.held.load());
+    EXPECT_EQ(sh.play.held.load(), 0u);
     // The worker republishes the state once it changed.
     ASSERT_TRUE(eventually([&] {
         std::lock_guard g(publisher->lock);

@@ -72,7 +72,7 @@ struct Rig {
         auto e = std::make_unique<FakeEngine>(rate, level);
         e->freed = &kit.freed;
         FakeEngine* raw = e.get();
-        params.shared()->hand_over(std::move(e), carry);
+        params.shared()->hand_over(std::move(e), carry, params.shared()->play.stamp());
         return raw;
     }
 };

@@ -31,13 +31,21 @@ TEST(Shared, ANewerHandOverDropsTheWaitingEngine) {
     a->freed = &freed;
     b->freed = &freed;
     FakeEngine* second = b.get();
-    s.hand_over(std::move(a), false);
+    s.hand_over(std::move(a), false, 0);
     EXPECT_EQ(freed.load(), 0);
-    s.hand_over(std::move(b), true);
+    s.hand_over(std::move(b), true, 1);
     EXPECT_EQ(freed.load(), 1);
     ASSERT_TRUE(s.pending.value);
     EXPECT_EQ(s.pending.value->engine.get(), second);
     EXPECT_TRUE(s.pending.value->carry_modules);
+
+    // One built before the saved record that the waiting one was built for
+    // came is dropped itself: the waiting one stays.
+    auto stale = std::make_unique<FakeEngine>(48000.0f);
+    stale->freed = &freed;
+    s.hand_over(std::move(stale), false, 0);
+    EXPECT_EQ(freed.load(), 2);
+    EXPECT_EQ(s.pending.value->engine.get(), second);
 }
 
 TEST(Shared, QueuesDropWhatDoesNotFitAndKeepOrder) {
@@ -64,13 +72,22 @@ TEST(Shared, PublishCountsGenerations) {
     a.name = "A";
     Patch b;
     b.name = "B";
-    s.publish(PatchInfo("A", std::nullopt, a, {}), a);
+    s.publish(PatchInfo("A", std::nullopt, a, {}), a, 0);
     EXPECT_EQ(s.published.value.generation, 1u);
-    s.publish(PatchInfo("B", std::nullopt, b, {"w"}), b);
+    s.publish(PatchInfo("B", std::nullopt, b, {"w"}), b, 0);
     EXPECT_EQ(s.published.value.generation, 2u);
     EXPECT_EQ(s.published.value.patch->name, "B");
     EXPECT_EQ(s.info.value.name, "B");
     EXPECT_EQ(s.info.value.warnings, std::vector<std::string>{"w"});
+
+    // A patch built before the saved record that B was built for came, and
+    // published after B, is not the one that plays: B stays.
+    s.publish(PatchInfo("B", std::nullopt, b, {}), b, 1);
+    EXPECT_FALSE(s.publish(PatchInfo("A", std::nullopt, a, {}), a, 0));
+    EXPECT_EQ(s.published.value.generation, 3u);
+    EXPECT_EQ(s.published.value.patch->name, "B");
+    EXPECT_EQ(s.info.value.name, "B");
+    EXPECT_EQ(s.publish_count.load(), 3u);
 }
 
 TEST(PatchInfo, CountsVariationsAndUsedMacros) {

@@ -5,19 +5,19 @@
 #include "gui_host/editor/screen_fit.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/standalone/signals.hpp"
+#include "kelplugin/standalone/window_ending.hpp"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -35,42 +35,12 @@ extern "C" int log_x_error(Display*, XErrorEvent* e) {
     return 0;
 }
 
-// How the window's life ended, told by the first that knows: the window
-// thread when it returns, or Xlib when the connection to the display breaks.
 // Made once and never destroyed: a thread held in Xlib outlives the process's
 // static objects.
-class Ending {
-public:
-    static Ending& get() {
-        static Ending* const ending = new Ending;
-        return *ending;
-    }
-
-    struct Told {
-        WindowEnd end;
-        bool by_window_thread = false; // which then ends at once
-    };
-
-    void tell(WindowEnd end, bool by_window_thread) {
-        {
-            std::lock_guard guard(lock_);
-            if (!told_)
-                told_ = Told{std::move(end), by_window_thread};
-        }
-        changed_.notify_all();
-    }
-
-    Told wait() {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return told_.has_value(); });
-        return *told_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::optional<Told> told_;
-};
+WindowEnding& ending() {
+    static WindowEnding* const e = new WindowEnding;
+    return *e;
+}
 
 // Xlib calls this when the connection to the X server breaks (the server
 // ended, the window was killed, a forwarded session dropped), and ends the
@@ -80,9 +50,9 @@ private:
 // fault of the window.
 extern "C" int on_display_lost(Display* display) {
     const char* name = display != nullptr ? DisplayString(display) : nullptr;
-    Ending::get().tell({WindowEnd::fault, std::string("the connection to the X display ") +
-                                              (name != nullptr ? name : "") + " was lost"},
-                       false);
+    ending().tell({WindowEnd::fault, std::string("the connection to the X display ") +
+                                         (name != nullptr ? name : "") + " was lost"},
+                  false);
     for (;;)
         ::pause();
 }
@@ -182,6 +152,7 @@ WindowEnd Shell::run(WindowRequest request) {
     // The thread may stay held in Xlib after this returns, so it owns what it uses.
     auto held = std::make_shared<WindowRequest>(std::move(request));
     std::thread window([held] {
+        ::pthread_setname_np(::pthread_self(), "kelvane-window");
         WindowEnd end;
         try {
             XSetErrorHandler(log_x_error);
@@ -197,10 +168,11 @@ WindowEnd Shell::run(WindowRequest request) {
         } catch (...) {
             end = {WindowEnd::fault, "an unknown fault"};
         }
-        Ending::get().tell(std::move(end), true);
+        ending().tell(std::move(end), true);
     });
-    const auto [end, by_window_thread] = Ending::get().wait();
-    // A thread held by a lost display never ends; the process ends without it.
+    const auto [end, by_window_thread] = ending().wait(asked_to_close);
+    // A thread held by a lost display never ends, nor may one that didn't
+    // answer: the process ends without it.
     if (by_window_thread)
         window.join();
     else

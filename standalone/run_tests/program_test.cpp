@@ -18,6 +18,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -902,7 +903,8 @@ TEST_F(Program, ARestartThatCannotStartItsFileSavesAndEnds) {
 
 // A file dialog open when the program ends, by a signal or by closing its
 // window, ends with it, and the state is saved: the patch browser's "Load a
-// patch" and the settings card's modules folder. SIGHUP is a closed terminal.
+// patch" and the settings card's modules folder. SIGHUP is a closed terminal,
+// SIGQUIT Ctrl+\ in it.
 TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
     SKIP_WITHOUT_DISPLAY();
     const fs::path bin = dir / "bin";
@@ -915,6 +917,7 @@ TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
     } roads[] = {
         {"SIGTERM", SIGTERM, "Asked to end by SIGTERM; the state is saved and the program ends"},
         {"SIGHUP", SIGHUP, "Asked to end by SIGHUP; the state is saved and the program ends"},
+        {"SIGQUIT", SIGQUIT, "Asked to end by SIGQUIT; the state is saved and the program ends"},
         {"window closed", 0, nullptr},
     };
     for (const auto& road : roads) {
@@ -1104,6 +1107,161 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
     }
 }
 
+// Whether the process has a handler of its own for the signal yet.
+bool catches(pid_t pid, int signal) {
+    std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    return false;
+}
+
+std::uint64_t fnv1a(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// However early the program is closed while it starts (during its restart
+// wait, as its window maps, once it has started), whichever way, and with a
+// script compiling in the modules folder all along, the session's dials and
+// macros are saved back as they came; and so they are once the script has
+// compiled and the patch was built again.
+TEST_F(Program, TheDialsSurviveClosingAtAnyMomentOfTheStart) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!slow_scripts())
+        GTEST_SKIP() << "no stand-in libfaust";
+    // The patch plays the script's module, which joins once compiled, and
+    // the dials move its filter (as only dials that a morph uses are kept).
+    const std::string text =
+        R"({"modules":[{"kind":"faust/Slow","id":1},{"kind":"custom/FltLadder","id":2}],)"
+        R"("cables":[],"morphs":[{"knob":0,"module":2,"param":0,"min":120,"max":6000},)"
+        R"({"knob":1,"module":2,"param":1,"min":0,"max":0.95}]})";
+    std::string bytes;
+    for (const char c : text)
+        bytes += (bytes.empty() ? "" : ",") + std::to_string(static_cast<int>(c));
+    // The macros as the program writes them: single-precision values.
+    const std::string macro1 = R"("morph1":{"f32":0.7699999809265137})";
+    const std::string macro2 = R"("morph2":{"f32":0.41999998688697815})";
+    const std::string dials = R"(\"dials\":[[0.77,0.42)";
+    std::ofstream(data / "standalone.json")
+        << R"({"fields":{"patch":"{\"path\":\"/p/Session.json\",\"bytes\":[)" << bytes
+        << R"(]}","play":"{\"patch\":)" << fnv1a(text)
+        << R"(,\"variation\":0,\"dials\":[[0.77,0.42]]}"},"params":{)" << macro1 << "," << macro2
+        << R"(},"version":"1.2.0"})";
+    const auto kept = [&] {
+        const std::string state = read_file(data / "standalone.json");
+        for (const std::string& part : {dials, macro1, macro2})
+            if (state.find(part) == std::string::npos)
+                return false;
+        return saved_patch() == "/p/Session.json";
+    };
+    ASSERT_TRUE(kept());
+
+    X x;
+    const struct {
+        const char* moment;
+        int signal; // 0: the window's close button
+    } rounds[] = {
+        {"during the restart wait", SIGTERM},
+        {"as the window maps", SIGTERM},
+        {"as the window maps", 0},
+        {"as the window maps", SIGQUIT},
+        {"once started", SIGHUP},
+        {"once started", 0},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::string(round.moment) + ", signal " + std::to_string(round.signal));
+        env.erase("KELVANE_RESTART_WAIT_MS");
+        if (std::string_view(round.moment) == "during the restart wait")
+            env["KELVANE_RESTART_WAIT_MS"] = "600000"; // ten minutes
+        use_output("Kel Null Out");
+        const Launched r = start();
+        std::optional<Window> w;
+        if (std::string_view(round.moment) == "during the restart wait") {
+            ASSERT_TRUE(wait_until([&] { return catches(r.pid, round.signal); }));
+        } else {
+            w = x.wait_for(r.pid);
+            ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+            if (std::string_view(round.moment) == "once started") {
+                ASSERT_TRUE(wait_until([&] { return log_has("Started with"); }));
+            }
+        }
+        if (round.signal != 0)
+            ::kill(r.pid, round.signal);
+        else
+            x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        EXPECT_TRUE(kept()) << read_file(data / "standalone.json");
+    }
+
+    // The script compiles: the patch is built again with its module, and
+    // with the session's dials.
+    std::ofstream(gate) << "open\n";
+    Launched r;
+    const auto w = open_on(x, "Kel Null Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(scanned_and_applied());
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_TRUE(kept()) << read_file(data / "standalone.json");
+}
+
+// The thread of the process with this name, or none.
+std::optional<pid_t> thread_named(pid_t pid, const std::string& name) {
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(tasks, error))
+        if (read_file(e.path() / "comm") == name + "\n")
+            return static_cast<pid_t>(std::stol(e.path().filename().string()));
+    return std::nullopt;
+}
+
+// A window thread that doesn't answer (stopped here by the test, as a frame
+// that takes minutes would hold it) keeps the program neither from saving
+// nor from ending when it is asked to end.
+TEST_F(Program, ASignalEndsTheProgramWhateverTheWindowThreadDoes) {
+    SKIP_WITHOUT_DISPLAY();
+    save_session("Session");
+    X x;
+    for (const int signal : {SIGTERM, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        fs::remove(log);
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        std::optional<pid_t> window;
+        ASSERT_TRUE(wait_until([&] { return (window = thread_named(r.pid, "kelvane-window")); }));
+        if (::ptrace(PTRACE_SEIZE, *window, nullptr, nullptr) != 0)
+            GTEST_SKIP() << "threads can't be stopped here: " << std::strerror(errno);
+        ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, *window, nullptr, nullptr), 0);
+        int stopped = 0;
+        ASSERT_EQ(::waitpid(*window, &stopped, __WALL), *window);
+        ASSERT_TRUE(WIFSTOPPED(stopped));
+        ::kill(r.pid, signal);
+        // The stopped thread ends with the process; the test, which holds it,
+        // lets it go, so that the process's end is told.
+        int status = 0;
+        const bool ended = wait_until([&] {
+            ::waitpid(*window, nullptr, __WALL | WNOHANG);
+            return ::waitpid(r.pid, &status, WNOHANG) == r.pid;
+        });
+        if (!ended)
+            ::ptrace(PTRACE_DETACH, *window, nullptr, nullptr);
+        ASSERT_TRUE(ended) << "the program waited for its window thread";
+        running.reset();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(log_has("The window didn't close within 2000 ms of being asked to; the "
+                            "program ends without waiting for it"))
+            << read_file(log);
+        EXPECT_TRUE(log_has("; the state is saved and the program ends")) << read_file(log);
+        EXPECT_EQ(saved_patch(), (dir / "Session.json").string());
+    }
+}
+
 // A patch the user loads while the start-up scan compiles a slow script, and
 // the saved session waits: it plays at once and stays once the scan has
 // ended, and the session is not applied over it.
@@ -1189,9 +1347,10 @@ TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     EXPECT_EQ(read_file(asked),
               "--error\n--no-markup\n--title=Kelvane Rivirav\n--text=" + refusal + "\n");
 
-    // A dialog that waits for the user ends with the program on SIGTERM, and
-    // on SIGHUP (its terminal closed): what it started ends with it.
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    // A dialog that waits for the user ends with the program on SIGTERM, on
+    // SIGHUP (its terminal closed) and on SIGQUIT (Ctrl+\ there): what it
+    // started ends with it.
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         const kel_testing::StandInDialog waiting{dir / ("waiting-" + std::to_string(signal))};
         waiting.install(bin, "zenity");

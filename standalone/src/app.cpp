@@ -55,9 +55,18 @@ void main(int argc, char** argv, Platform& platform) {
         servers::refuse(*line.refusal);
 
     const char* wait_text = std::getenv("KELVANE_RESTART_WAIT_MS");
-    if (auto wait =
-            restart_wait_ms(wait_text ? std::optional<std::string_view>(wait_text) : std::nullopt))
-        std::this_thread::sleep_for(std::chrono::milliseconds(*wait));
+    if (auto wait = restart_wait_ms(wait_text ? std::optional<std::string_view>(wait_text)
+                                              : std::nullopt)) {
+        // Asked to end meanwhile, the program starts at once, to save and end.
+        const auto start = std::chrono::steady_clock::now();
+        auto waited = [&] {
+            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
+        };
+        while (!asked_to_close() && waited() < *wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     // Said before the audio and MIDI devices open, so it is the first line.
     if (auto problem = platform.window.cannot_open()) {
@@ -112,17 +121,16 @@ void main(int argc, char** argv, Platform& platform) {
 }
 
 int shut_down(const WindowEnd& end, const KelParams& params, int signal) {
-    save_state(params);
-    constexpr std::string_view ends = "; the state is saved and the program ends";
+    const std::string ends = ending_words(save_state(params));
     // A fault of the window ends the program as closing it does.
     if (end.kind == WindowEnd::fault)
-        log_line("The window stopped by a fault: " + end.reason + std::string(ends));
+        log_line("The window stopped by a fault: " + end.reason + ends);
     else if (signal != 0) {
         const char* name = ::sigabbrev_np(signal);
         log_line(
             "Asked to end by " +
             (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal)) +
-            std::string(ends));
+            ends);
     }
     return 0;
 }

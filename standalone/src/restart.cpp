@@ -41,6 +41,11 @@ void stop_devices() {
         stop();
 }
 
+std::string ending_words(bool saved) {
+    return saved ? "; the state is saved and the program ends"
+                 : "; the state is not saved and the program ends";
+}
+
 void end_process(int status) {
     dialogs::end_all();
     // The process ends without its exit handlers: the Faust compiles still
@@ -71,11 +76,10 @@ rovivev::Result<std::filesystem::path, std::string> own_file() {
 
 void start_again(const KelParams& params,
                  const rovivev::Result<std::filesystem::path, std::string>& program) {
-    save_state(params);
-    constexpr std::string_view ends = "; the state is saved and the program ends";
+    const std::string ends = ending_words(save_state(params));
     if (!program) {
         log_line("Warning: Couldn't restart: the program's own file isn't found (" +
-                 program.error() + ")" + std::string(ends));
+                 program.error() + ")" + ends);
         return;
     }
     std::vector<std::string> env = restart_environment(environ);
@@ -90,8 +94,7 @@ void start_again(const KelParams& params,
     // of just after it has started.
     const int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data());
     if (error != 0)
-        log_line("Warning: Couldn't restart " + path + ": " + std::strerror(error) +
-                 std::string(ends));
+        log_line("Warning: Couldn't restart " + path + ": " + std::strerror(error) + ends);
 }
 
 void restart(const KelParams& params) {

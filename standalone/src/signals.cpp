@@ -23,7 +23,7 @@ void close_on_signals() {
     struct sigaction a {};
     a.sa_handler = on_signal;
     sigemptyset(&a.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaction(signal, &a, nullptr);
     // A closed terminal may take the pipe the log goes to with it: writing
     // then fails instead of ending the program before it saves. A handler

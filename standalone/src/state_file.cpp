@@ -94,10 +94,10 @@ std::string state_of(const KelParams& params) {
     return to_earlier_state(params, kept);
 }
 
-void save_state(const KelParams& params, const std::optional<fs::path>& folder) {
+bool save_state(const KelParams& params, const std::optional<fs::path>& folder) {
     const auto dir = folder_or_data(folder);
     if (!dir)
-        return;
+        return false;
     std::error_code ignored;
     fs::create_directories(*dir, ignored);
     const fs::path path = *dir / state_file_name;
@@ -106,12 +106,15 @@ void save_state(const KelParams& params, const std::optional<fs::path>& folder) 
         text = state_of(params);
     } catch (const std::exception& e) {
         log_line(std::string("Warning: Couldn't save the app's state: ") + e.what());
-        return;
+        return false;
     }
     // Written beside and renamed over: nothing already there is followed or opened.
     std::string error;
-    if (!write_text(path, text, &error))
+    if (!write_text(path, text, &error)) {
         log_line("Warning: Couldn't save the app's state to " + path.string() + ": " + error);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> restore(KelParams& params, const std::optional<fs::path>& folder) {

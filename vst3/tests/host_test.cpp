@@ -546,6 +546,85 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     EXPECT_EQ(saved_plain(*b, 5), 165.0);
 }
 
+// A project's session comes back in fresh instances, whether the host gives
+// the state before it activates the plug-in or while it plays: every save
+// from then on holds the session's dials, also while the engine that the
+// instance built as it started races the one built for the session.
+TEST_F(Host, ASessionsDialsComeBackInFreshInstances) {
+    std::ifstream f(KEL_FACTORY_PATCH, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string patch = ss.str();
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : patch) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    std::string record = R"({"patch":{"path":"/p/Session.json","bytes":[)";
+    for (std::size_t i = 0; i < patch.size(); ++i)
+        record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(patch[i]));
+    record +=
+        R"(]},"play":{"patch":)" + std::to_string(hash) + R"(,"variation":0,"dials":[[0.8,0.4]]}})";
+    const std::string dials = R"("dials":[[0.8,0.4)";
+
+    // The envelope: the macros where the dials are, and the record.
+    std::vector<std::uint8_t> blob;
+    {
+        auto source = load();
+        ASSERT_TRUE(source);
+        param(*source, 101)->setValue(0.8f);
+        param(*source, 102)->setValue(0.4f);
+        const auto saved = save(*source);
+        blob.assign(saved.begin(), saved.begin() + 20 + 12 * 26);
+        for (int i = 0; i < 8; ++i)
+            blob.push_back(static_cast<std::uint8_t>(record.size() >> (8 * i)));
+        blob.insert(blob.end(), record.begin(), record.end());
+        blob.insert(blob.end(), 8, 0);
+    }
+
+    juce::AudioBuffer<float> buffer(8, 256);
+    for (int round = 0; round < 5; ++round) {
+        for (const bool playing_first : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round) +
+                         (playing_first ? ", state while playing" : ", state before activation"));
+            auto p = load();
+            ASSERT_TRUE(p);
+            if (!playing_first) {
+                ASSERT_TRUE(restore(*p, blob));
+            }
+            p->prepareToPlay(48000.0, 256);
+            juce::MidiBuffer midi;
+            if (playing_first) {
+                buffer.clear();
+                p->processBlock(buffer, midi);
+                ASSERT_TRUE(restore(*p, blob));
+            }
+            // Until the session's patch plays, and a while after: each save
+            // holds the dials.
+            std::string fault;
+            int after = 0;
+            const bool played = play_until(*p, buffer, [&] {
+                const auto saved = save(*p);
+                const std::string text(saved.begin(), saved.end());
+                if (text.find(dials) == std::string::npos)
+                    fault = text.substr(std::min(text.find("\"play\""), text.size()), 120);
+                if (program_name(*p) == "Session")
+                    ++after;
+                return !fault.empty() || after > 50;
+            });
+            EXPECT_EQ(fault, "");
+            EXPECT_TRUE(played) << "the program is " << program_name(*p) << "; saved " << [&] {
+                const auto saved = save(*p);
+                const std::string t(saved.begin(), saved.end());
+                return t.substr(std::min(t.find("\"path\""), t.size()), 60);
+            }();
+            EXPECT_NEAR(saved_plain(*p, 101), 0.8, 1e-6);
+            EXPECT_NEAR(saved_plain(*p, 102), 0.4, 1e-6);
+            p->releaseResources();
+        }
+    }
+}
+
 // A note that a patch plays on the MIDI output ends there when the engine that
 // plays it is dropped: when the host prepares the plug-in again, and when the
 // kept patch is replaced by one that does not read.

@@ -2,8 +2,8 @@
 // clicks and menus it turns pointer input into, read back from its actions,
 // the view's state, the status and the cursor.
 
-#include "describe_action.hpp"
 #include "../patch/view_fixture.hpp"
+#include "describe_action.hpp"
 #include "voice_spots.hpp"
 
 #include "kelplugin/editor/canvas/geometry.hpp"
@@ -291,7 +291,7 @@ TEST_F(Canvas, AdoptingAnotherPatchEndsTheDragAndForgetsGoneModules) {
             other.name = "Other";
             other.remove_module(4);
             std::reverse(other.cables.begin(), other.cables.end());
-            shared.publish(kelplugin::PatchInfo{}, other);
+            shared.publish(kelplugin::PatchInfo{}, other, 0);
             v.follow(shared);
             ASSERT_EQ(v.patch->name, "Other");
             EXPECT_EQ(dragging(), nullptr);
@@ -305,7 +305,7 @@ TEST_F(Canvas, AdoptingAnotherPatchEndsTheDragAndForgetsGoneModules) {
     v.canvas_state.menu_target = canvas::MenuTarget{canvas::MenuTarget::Module{3}};
     rovivev::patch::Patch again = *v.patch;
     again.name = "Again";
-    shared.publish(kelplugin::PatchInfo{}, again);
+    shared.publish(kelplugin::PatchInfo{}, again, 0);
     v.follow(shared);
     EXPECT_EQ(v.canvas_state.menu_target, canvas::MenuTarget{canvas::MenuTarget::Module{3}});
 }

@@ -22,7 +22,7 @@ struct Follow : ::testing::Test {
     kelplugin::Shared& shared = *params.shared();
     PatchView v;
 
-    void publish(Patch p) { shared.publish(kelplugin::PatchInfo{}, std::move(p)); }
+    void publish(Patch p) { shared.publish(kelplugin::PatchInfo{}, std::move(p), 0); }
     void tick() { v.tick(params, shared); }
     // The view after adopting the fixture and making one edit.
     void edited() {

@@ -107,7 +107,7 @@ TEST_F(Rebuild, APatchLoadedDuringABuildIsTheOneBuilt) {
         Patch b = f.patch();
         b.name = "B";
         b.remove_module(3);
-        shared.publish(kelplugin::PatchInfo{}, b);
+        shared.publish(kelplugin::PatchInfo{}, b, 0);
         tick();
         ASSERT_EQ(v->patch->name, "B");
         if (c.edit_after_load)

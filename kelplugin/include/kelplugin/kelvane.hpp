@@ -64,12 +64,13 @@ struct BusLayout {
     std::vector<Bus> outputs;
 };
 
-// The built engine, the hash of the kept text and whether the kept play state
-// went into it.
+// The built engine, the hash of the kept text, whether the kept play state
+// went into it and the engine's stamp (PlayState::stamp).
 struct Playing {
     std::unique_ptr<Engine> engine;
     std::uint64_t hash = 0;
     bool restored = false;
+    std::uint64_t stamp = 0;
 };
 // Builds the engine for the kept patch and publishes the patch.
 Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rate);

@@ -67,10 +67,12 @@ struct Shared {
     struct Pending {
         std::unique_ptr<Engine> engine;
         bool carry_modules = false;
+        std::uint64_t stamp = 0; // PlayState::stamp when the engine took its dials
     };
     struct Published {
         std::uint64_t generation = 0;
         std::shared_ptr<const rovivev::patch::Patch> patch;
+        std::uint64_t stamp = 0; // PlayState::stamp of the build that published it
     };
 
     Slot<std::optional<PatchFile>, std::shared_mutex> file;
@@ -110,12 +112,17 @@ struct Shared {
     // --- operations -----------------------------------------------------
 
     // Offers a newly built engine to the audio thread; a waiting one that was
-    // not adopted yet is dropped (on the caller's thread).
-    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules);
+    // not adopted yet is dropped (on the caller's thread). An engine built
+    // before a saved record came never replaces one built for it: it is
+    // dropped itself.
+    void hand_over(std::unique_ptr<Engine> engine, bool carry_modules, std::uint64_t stamp);
     void show_lights(const Engine& engine);
     std::shared_ptr<const rovivev::Lights> lights() const;
-    // Makes the patch the playing one for the editor.
-    void publish(PatchInfo info, rovivev::patch::Patch patch);
+    // Makes the patch the playing one for the editor, unless it was built
+    // before a saved record that a published patch was built for came (a
+    // reset's build that the worker's build for the record overtook): false
+    // then, and nothing changes.
+    bool publish(PatchInfo info, rovivev::patch::Patch patch, std::uint64_t stamp);
     // The saved-state record of the kept file, the play state and the window.
     std::vector<std::uint8_t> kept_bytes() const;
     // The record to save now: one that still waits in `loaded` for the worker

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,14 +77,24 @@ std::string write_kept(const Kept& kept, bool zero_window = false);
 
 // The dial positions of the playing patch, shared without a lock: each cell is
 // atomic on its own, so a reader may see values of two moments mixed.
+//
+// A saved record (a host's project, the program's session) that is put in
+// place is numbered; every engine is stamped with the number of the last
+// record in place when it took its dials. Until an engine stamped with the
+// held record's number is adopted, the audio thread leaves the cells alone,
+// so an engine built before the record came (the one a fresh instance builds
+// while it starts) never writes its dials over the record's.
 struct PlayState {
     std::array<std::array<std::atomic<float>, play_dials>, play_variations> dials{};
     std::atomic<std::uint64_t> hash{0};
     std::atomic<std::uint64_t> variation{0};
     std::atomic<bool> present{false};
-    // Just filled from host state: the audio thread leaves the cells alone
-    // until it adopts the next engine.
-    std::atomic<bool> held{false};
+    // The number of the record whose engine is still to be adopted; 0 when
+    // none is held.
+    std::atomic<std::uint64_t> held{0};
+    // The number of the last record put in place, published once its cells
+    // are written.
+    std::atomic<std::uint64_t> records{0};
 
     // Nothing when not present.
     std::optional<SavedPlay> saved() const;
@@ -95,6 +106,29 @@ struct PlayState {
     bool restore(std::uint64_t text_hash, Engine& engine) const;
     // Stores a saved play part and sets `present`.
     void store(const SavedPlay& play);
-};
 
+    // The stamp for an engine about to take its dials from here.
+    std::uint64_t stamp() const { return records.load(); }
+    // Puts a record's play part in place (none: nothing is present) and
+    // holds it until an engine stamped with its number is adopted. Waits for
+    // an audio thread's copy in progress, which is over within microseconds.
+    void hold(const std::optional<SavedPlay>& play);
+    // A newly built engine's own dials and the hash of its text become the
+    // play state (no engine: nothing is present), unless a record came since
+    // the engine was stamped: false then, and nothing changes.
+    bool keep_built(std::uint64_t stamp, std::uint64_t text_hash, const Engine* engine);
+    // An engine with this stamp now plays: a held record it was built for is
+    // let go. Lock-free, for the audio thread.
+    void adopted(std::uint64_t stamp);
+    // The audio thread, each block: copies the playing engine unless a
+    // record is held. Never waits.
+    void follow(const Engine& engine);
+
+private:
+    // Odd while the audio thread copies an engine in.
+    std::atomic<std::uint64_t> copying_{0};
+    // Orders the threads that put a record or a built engine in place (never
+    // the audio thread).
+    std::mutex order_;
+};
 } // namespace kelplugin

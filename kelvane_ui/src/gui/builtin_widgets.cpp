@@ -92,6 +92,8 @@ struct Wrapping {
 int follow_edits(ImGuiInputTextCallbackData* data) {
     auto& w = *static_cast<Wrapping*>(data->UserData);
     const std::string_view now(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    if (now == w.breaks.shown && w.breaks.width == w.line_width)
+        return 0; // nothing typed: the lines stand
     if (now != w.breaks.shown)
         w.breaks.follow(now);
     SoftBreaks again = SoftBreaks::of(w.breaks.text(), w.line_width, width_in_font);
@@ -145,8 +147,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
             rect.width() - 2 * 6 - GImGui->Style.ScrollbarSize - ImGui::GetFontSize() / 2, 1.0f);
         Wrapping wrapping{ctx_->memory().get_temp_mut_or<SoftBreaks>(id, {}), line_width};
         // While the field edits, its own copy of the text is followed by the
-        // callback; else the text is laid out afresh (it may have changed).
-        if (GImGui->ActiveId != field_id)
+        // callback; else the text is laid out afresh when it has changed.
+        if (GImGui->ActiveId != field_id && !wrapping.breaks.stands_for(text, line_width))
             wrapping.breaks = SoftBreaks::of(text, line_width, width_in_font);
         std::string shown = wrapping.breaks.shown;
         r.changed = ImGui::InputTextMultiline("##text", &shown, ImVec2(rect.width(), rect.height()),

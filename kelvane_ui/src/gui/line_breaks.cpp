@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kelvane_ui::gui {
@@ -21,23 +22,58 @@ std::vector<std::size_t> char_starts(std::string_view text) {
     return starts;
 }
 
+std::size_t fitting_bytes(std::string_view text, float max_width,
+                          const std::function<float(std::string_view)>& width_of) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto len = static_cast<std::int32_t>(text.size());
+    auto fits = [&](std::int32_t bytes) {
+        return width_of(text.substr(0, static_cast<std::size_t>(bytes))) <= max_width;
+    };
+    auto char_start = [&](std::int32_t at) {
+        U8_SET_CP_START(s, 0, at);
+        return at;
+    };
+    std::int32_t good = 0; // fits
+    std::int32_t bad = 0;  // doesn't, once found
+    for (std::int32_t probe = 16;; probe = probe > len / 2 ? len : probe * 2) {
+        const std::int32_t at = probe >= len ? len : char_start(probe);
+        if (at > good && !fits(at)) {
+            bad = at;
+            break;
+        }
+        good = std::max(good, at);
+        if (at == len)
+            return text.size();
+    }
+    for (;;) {
+        std::int32_t mid = char_start(good + (bad - good) / 2);
+        if (mid <= good) {
+            mid = good;
+            U8_FWD_1(s, mid, len);
+        }
+        if (mid >= bad)
+            return static_cast<std::size_t>(good);
+        (fits(mid) ? good : bad) = mid;
+    }
+}
+
 namespace {
 
-// The length of the longest start of a word that fits, cut after a slash,
-// backslash or hyphen when one lies in it; at least one character.
-std::size_t fitting_start(std::string_view word, float max_width,
-                          const std::function<float(std::string_view)>& width_of) {
-    const auto starts = char_starts(word);
-    std::size_t lo = 1;                 // characters known to go on the line
-    std::size_t hi = starts.size() - 1; // characters known not to fit
-    while (hi - lo > 1) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (width_of(word.substr(0, starts[mid])) <= max_width)
-            lo = mid;
-        else
-            hi = mid;
+// Where a word too long for a line breaks: after the longest start that fits
+// (at least one character), or after the last slash, backslash or hyphen in
+// it. Nothing when the whole word fits.
+std::size_t word_break(std::string_view word, float max_width,
+                       const std::function<float(std::string_view)>& width_of) {
+    std::size_t n = fitting_bytes(word, max_width, width_of);
+    if (n == word.size())
+        return 0;
+    if (n == 0) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(word.data());
+        std::int32_t one = 0;
+        U8_FWD_1(s, one, static_cast<std::int32_t>(word.size()));
+        n = static_cast<std::size_t>(one);
     }
-    const std::string_view part = word.substr(0, starts[lo]);
+    const std::string_view part = word.substr(0, n);
     const std::size_t mark = part.find_last_of("/\\-");
     if (mark != std::string_view::npos && mark > 0)
         return mark + 1;
@@ -72,9 +108,11 @@ std::vector<LineSpan> break_lines(std::string_view text, float max_width,
                     lines.push_back(line);
                 std::size_t from = w;
                 if (split_words)
-                    while (from < space && !fits(from, space)) {
+                    while (from < space) {
                         const std::size_t cut =
-                            fitting_start(text.substr(from, space - from), max_width, width_of);
+                            word_break(text.substr(from, space - from), max_width, width_of);
+                        if (cut == 0)
+                            break;
                         lines.push_back({from, from + cut});
                         from += cut;
                     }

@@ -14,6 +14,14 @@ namespace kelvane_ui::gui {
 // Byte offsets of the starts of the text's characters, and its end.
 std::vector<std::size_t> char_starts(std::string_view text);
 
+// The length in bytes of the longest start of the text, cut between
+// characters, at most `max_width` wide by `width_of` (which never makes a
+// start narrower than a shorter one): the whole text when it fits. The text
+// is measured in starts that double, then halved in between, so the cost
+// follows what fits however long the text is.
+std::size_t fitting_bytes(std::string_view text, float max_width,
+                          const std::function<float(std::string_view)>& width_of);
+
 // One line: the bytes [begin, end) of the text. A line that ends at a space
 // the break took (or at a line feed) is followed by the line after it.
 struct LineSpan {

@@ -8,7 +8,7 @@ namespace kelvane_ui::gui {
 
 SoftBreaks SoftBreaks::of(std::string_view text, float max_width,
                           const std::function<float(std::string_view)>& width_of) {
-    SoftBreaks out{std::string(text), std::vector<bool>(text.size())};
+    SoftBreaks out{std::string(text), std::vector<bool>(text.size()), max_width};
     // A word longer than a line stays whole: breaking inside it would need a
     // byte the text doesn't have.
     const auto lines = break_lines(text, max_width, width_of, false);
@@ -28,6 +28,15 @@ std::string SoftBreaks::text() const {
         if (soft[i])
             out[i] = ' ';
     return out;
+}
+
+bool SoftBreaks::stands_for(std::string_view text, float max_width) const {
+    if (max_width != width || text.size() != shown.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != (soft[i] ? ' ' : shown[i]))
+            return false;
+    return true;
 }
 
 void SoftBreaks::follow(std::string_view edited) {

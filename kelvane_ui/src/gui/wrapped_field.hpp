@@ -16,12 +16,16 @@ namespace kelvane_ui::gui {
 struct SoftBreaks {
     std::string shown;      // what the field edits
     std::vector<bool> soft; // per byte of `shown`: a line feed that stands for a space
+    float width = -1;       // the width the lines were broken for
 
     // The text broken into lines no wider than `max_width` at its spaces.
     static SoftBreaks of(std::string_view text, float max_width,
                          const std::function<float(std::string_view)>& width_of);
     // The text that `shown` stands for.
     std::string text() const;
+    // Whether these are the lines of `text` at `max_width`: a text laid out
+    // once is not laid out again each frame, however long it is.
+    bool stands_for(std::string_view text, float max_width) const;
     // Follows an edit of the field from `shown` to `edited`: the marks before
     // and after the bytes that changed keep their places; what was typed is
     // the user's own.

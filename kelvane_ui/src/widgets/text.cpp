@@ -65,13 +65,24 @@ float text_width(std::string_view text, float size) {
     return sum * size;
 }
 
+namespace {
+
+std::size_t fitting_start(gui::Context& ctx, std::string_view text, gui::FontId font,
+                          float max_width) {
+    return gui::fitting_bytes(text, max_width,
+                              [&](std::string_view t) { return ctx.text_size(t, font).x; });
+}
+
+} // namespace
+
 std::string fit(gui::Ui& ui, std::string_view text, gui::FontId font, float max_width) {
     auto& ctx = ui.ctx();
-    if (ctx.text_size(text, font).x <= max_width)
+    const std::size_t fitting = fitting_start(ctx, text, font, max_width);
+    if (fitting == text.size())
         return std::string(text);
-    auto starts = gui::char_starts(text);
-    const std::size_t n = starts.size() - 1;
-    for (std::size_t k = n; k-- > 0;) {
+    // With the ellipsis after it, the start is shorter still.
+    auto starts = gui::char_starts(text.substr(0, fitting));
+    for (std::size_t k = starts.size(); k-- > 0;) {
         std::string candidate(trim_end(text.substr(0, starts[k])));
         candidate += ellipsis;
         if (ctx.text_size(candidate, font).x <= max_width)
@@ -83,11 +94,15 @@ std::string fit(gui::Ui& ui, std::string_view text, gui::FontId font, float max_
 Fitted fitting(gui::Ui& ui, std::string_view text, float size, float max_width,
                float smallest_fraction) {
     auto& ctx = ui.ctx();
+    const float floor = size * smallest_fraction;
+    // A text that doesn't fit at the smallest size is shortened at it; one that
+    // does is short enough to be measured whole.
+    if (fitting_start(ctx, text, gui::FontId::proportional(floor), max_width) < text.size())
+        return {fit(ui, text, gui::FontId::proportional(floor), max_width), floor};
     auto measure = [&](float s) { return ctx.text_size(text, gui::FontId::proportional(s)).x; };
     float width = measure(size);
     if (width <= max_width)
         return {std::string(text), size};
-    const float floor = size * smallest_fraction;
     float s = size;
     for (int step = 0; step < 8; ++step) {
         float next = std::max(floor, s * std::min(max_width / width, 0.97f));

@@ -41,6 +41,8 @@ TEST(LayOut, LinesFitTheWidthAndKeepEveryWord) {
          120,
          {}},
         {"a word wider than any line", "Supercalifragilisticexpialidocious", 40, {}},
+        // (Each line is measured only about as far as it reaches.)
+        {"a word of 200,000 characters", std::string(200'000, 'w') + " and more", 300, {}},
         {"line feeds", "one\ntwo three", 400, {"one", "two three"}},
         {"a blank line", "one\n\ntwo", 400, {"one", "", "two"}},
         {"empty", "", 100, {""}},

@@ -92,6 +92,60 @@ TEST(Fitting, ShrinksBeforeShortening) {
     });
 }
 
+// The shortening as plainly written: every start from the longest down,
+// measured whole. Only for short texts.
+std::string plain_fit(gui::Context& ctx, std::string_view text, gui::FontId font, float width) {
+    if (ctx.text_size(text, font).x <= width)
+        return std::string(text);
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    for (std::size_t k = starts.size(); k-- > 0;) {
+        std::string candidate(text.substr(0, starts[k]));
+        while (!candidate.empty() && (candidate.back() == ' ' || candidate.back() == '\n'))
+            candidate.pop_back();
+        candidate += "\xE2\x80\xA6";
+        if (ctx.text_size(candidate, font).x <= width)
+            return candidate;
+    }
+    return "\xE2\x80\xA6";
+}
+
+// A text of any length (a module name of a million characters) shortens to
+// what its first few hundred characters give: only they can show.
+TEST(Fit, AnyLengthShortensAsItsShownStart) {
+    Installed f;
+    f.driver.step({}, [&](gui::Context& ctx) {
+        gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+        const auto font = gui::FontId::proportional(14);
+        const std::string words = "Osc \xC3\xA9t\xC3\xA9 \xE2\x80\x94 Filter  bank ";
+        std::string long_text;
+        while (long_text.size() < 1'000'000)
+            long_text += words;
+        const std::string shown = long_text.substr(0, 400);
+        for (const float width : {0.5f, 5.0f, 30.0f, 61.7f, 150.0f, 333.3f, 900.0f}) {
+            SCOPED_TRACE(width);
+            ASSERT_GT(ctx.text_size(shown, font).x, width);
+            // (Compared whole, but never printed whole.)
+            const std::string cut = fit(ui, long_text, font, width);
+            EXPECT_TRUE(cut == plain_fit(ctx, shown, font, width)) << cut.substr(0, 200);
+            const Fitted fitted = fitting(ui, long_text, 14, width, 0.7f);
+            EXPECT_FLOAT_EQ(fitted.size, 14 * 0.7f);
+            EXPECT_TRUE(fitted.text ==
+                        plain_fit(ctx, shown, gui::FontId::proportional(14 * 0.7f), width))
+                << fitted.text.substr(0, 200);
+        }
+        // Short texts as before, cut between the bytes of a character too.
+        for (const std::string text :
+             {"", "a", "abc def", "\xC3\xA9\xC3\xA9\xC3\xA9 \xE2\x80\x94x", "two\nlines of it"}) {
+            for (const float width : {0.0f, 4.0f, 9.0f, 17.0f, 40.0f, 1000.0f})
+                EXPECT_EQ(fit(ui, text, font, width), plain_fit(ctx, text, font, width))
+                    << text << " in " << width;
+        }
+    });
+}
+
 TEST(ElideStart, KeepsTheEnd) {
     EXPECT_EQ(elide_start("hello", 3), "\xE2\x80\xA6llo");
     EXPECT_EQ(elide_start("hello", 5), "hello");

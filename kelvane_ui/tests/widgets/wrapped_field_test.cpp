@@ -35,6 +35,13 @@ TEST(SoftBreaks, LinesBreakAtSpacesAndTheTextComesBack) {
         const SoftBreaks b = SoftBreaks::of(c.text, 80, tens);
         EXPECT_EQ(b.shown, c.shown);
         EXPECT_EQ(b.text(), c.text);
+        // The lines stand for their text at their width only.
+        EXPECT_TRUE(b.stands_for(c.text, 80));
+        EXPECT_FALSE(b.stands_for(c.text, 90));
+        EXPECT_FALSE(b.stands_for(c.text + "x", 80));
+        if (c.shown != c.text) {
+            EXPECT_FALSE(b.stands_for(c.shown, 80));
+        }
     }
 }
 

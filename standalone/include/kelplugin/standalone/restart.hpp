@@ -23,6 +23,10 @@ void stop_devices();
 // destructors under threads that still run. The dialogs it opened close.
 [[noreturn]] void end_process(int status);
 
+// How a log line that says why the program ends goes on: whether its state
+// was saved.
+std::string ending_words(bool saved);
+
 // This process's environment with KELVANE_RESTART_WAIT_MS set to "600".
 std::vector<std::string> restart_environment(char** environment);
 

@@ -20,8 +20,8 @@ std::string state_of(const KelParams& params);
 
 // Writes the file in `folder` (the data folder when none is given) through a
 // file beside it and a rename, so a crash never leaves half a file. Failures
-// are logged.
-void save_state(const KelParams& params,
+// are logged. False when nothing was saved (no data folder, or a failure).
+bool save_state(const KelParams& params,
                 const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // Reads the file and applies it: parameters (smoothers snapped), window size,
