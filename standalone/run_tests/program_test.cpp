@@ -1092,21 +1092,21 @@ TEST_F(Program, TheSettingsCardTakesTheClicksOverTheModuleBrowser) {
     const auto xdotool = [&](const std::string& args) { std::system(("xdotool " + args).c_str()); };
     // The browser's column of modules, and in it the row of "Spectrum" on
     // the browser's first page.
-    const int rx = 1000, ry = 160, rw = 150, rh = 400;
+    // (The card's buttons lie below it.)
+    const int rx = 1000, ry = 160, rw = 150, rh = 320;
     const std::pair<int, int> row{1030, 331};
     const auto column = [&] { return x.pixels(*w, rx, ry, rw, rh); };
     const auto point = [&](std::pair<int, int> at) {
         xdotool("mousemove --window " + id + " " + std::to_string(at.first) + " " +
                 std::to_string(at.second));
     };
-    // The column as drawn with the pointer at `at`, once it stays the same.
-    const auto settled = [&](std::pair<int, int> at) {
-        point(at);
-        std::vector<unsigned long> before = column();
+    // A region as drawn once it stays the same.
+    const auto settled = [&](const std::function<std::vector<unsigned long>()>& region) {
+        std::vector<unsigned long> before = region();
         std::vector<unsigned long> now;
         wait_until([&] {
             std::this_thread::sleep_for(300ms);
-            now = column();
+            now = region();
             return std::exchange(before, now) == now;
         });
         return now;
@@ -1124,16 +1124,30 @@ TEST_F(Program, TheSettingsCardTakesTheClicksOverTheModuleBrowser) {
     })) << read_file(log);
     // Without a card the row lights under the pointer.
     const std::pair<int, int> away{1030, 585};
-    ASSERT_TRUE(settled(row) != settled(away)) << "the row doesn't light under the pointer";
-
-    ASSERT_TRUE(open_settings(x, *w));
-    EXPECT_TRUE(settled(row) == settled(away)) << "the browser lights under the card";
+    point(away);
+    const std::vector<unsigned long> unlit = settled(column);
     point(row);
-    xdotool("click 1 sleep 0.5");
+    ASSERT_TRUE(wait_until([&] { return column() != unlit; }))
+        << "the row doesn't light under the pointer";
+
+    // Under the card the pointer goes to the card's Restart button, which
+    // lights, then to the row: once the button is unlit again, the frame
+    // with the pointer at the row is drawn, and nothing in the column lit.
+    ASSERT_TRUE(open_settings(x, *w));
+    const std::pair<int, int> restart{971, 505};
+    const auto button = [&] { return x.pixels(*w, 935, 495, 70, 20); };
+    point(away);
+    const std::vector<unsigned long> idle = settled(button);
+    point(restart);
+    ASSERT_TRUE(wait_until([&] { return button() != idle; })) << "Restart doesn't light";
+    const std::vector<unsigned long> under_card = column();
+    point(row);
+    ASSERT_TRUE(wait_until([&] { return button() == idle; })) << "Restart stays lit";
+    EXPECT_TRUE(column() == under_card) << "the browser lights under the card";
+    xdotool("click 1");
     // The card gone, the same click adds the module.
-    const std::vector<unsigned long> with_card = settled(away);
     xdotool("key Escape");
-    ASSERT_TRUE(wait_until([&] { return column() != with_card; })) << "the card stays";
+    ASSERT_TRUE(wait_until([&] { return column() != under_card; })) << "the card stays";
     // The patch is empty: a module on the canvas is the one added.
     const auto canvas = [&] { return x.pixels(*w, 30, 110, 820, 450); };
     const std::vector<unsigned long> bare = canvas();
