@@ -359,13 +359,19 @@ Response Ui::wrapped_text_edit(Rect rect, Id id, std::string& text,
             return y < 0 ? std::pair<std::size_t, bool>{0, false}
                          : shown.place_in(line, at.x - origin.x);
         };
-        if (hit.pressed && p.pos) {
-            const auto [place, at_end] = place_at(*p.pos);
+        // A press places the cursor where it went down (a double press
+        // selects the word there); moved while held, the selection follows.
+        const bool primary =
+            p.went_down(PointerButton::primary) || p.is_down(PointerButton::primary);
+        if (hit.pressed && p.pos && primary) {
+            bool moved = p.delta != Vec2{};
             if (p.went_down(PointerButton::primary)) {
                 if (!ctx_->has_focus(id)) {
                     ctx_->request_focus(id);
                     ctx_->set_focus_lock(id, true);
                 }
+                const Vec2 origin = p.press_origin.value_or(*p.pos);
+                const auto [place, at_end] = place_at(origin);
                 if (p.double_pressed) {
                     const auto [from, to] = st.text.word_at(place);
                     st.text.select(from, to);
@@ -374,7 +380,10 @@ Response Ui::wrapped_text_edit(Rect rect, Id id, std::string& text,
                 }
                 st.cursor_at_end = at_end && !p.double_pressed;
                 st.column.reset();
-            } else if (p.delta != Vec2{}) {
+                moved = *p.pos != origin;
+            }
+            if (moved) {
+                const auto [place, at_end] = place_at(*p.pos);
                 st.text.move_to(place, true);
                 st.cursor_at_end = at_end;
                 st.column.reset();
@@ -393,15 +402,17 @@ Response Ui::wrapped_text_edit(Rect rect, Id id, std::string& text,
             ctx_->set_cursor(CursorIcon::text);
 
         ImDrawList* list = child->DrawList;
-        list->PushClipRect(to_imgui(seen.min), to_imgui(seen.max), false);
+        // The lines scroll under the field's outline, not over it.
+        const Rect inside = seen.intersect(rect.shrink(1));
+        list->PushClipRect(to_imgui(inside.min), to_imgui(inside.max), false);
         const std::size_t first =
-            static_cast<std::size_t>(std::clamp(std::floor((seen.top() - origin.y) / shown.row()),
+            static_cast<std::size_t>(std::clamp(std::floor((inside.top() - origin.y) / shown.row()),
                                                 0.0f, static_cast<float>(shown.count() - 1)));
         const auto [sel_from, sel_to] = st.text.selection();
         const float gap_mark = shown.width(" ");
         for (std::size_t i = first; i < shown.count(); ++i) {
             const float top = origin.y + static_cast<float>(i) * shown.row();
-            if (top > seen.bottom())
+            if (top > inside.bottom())
                 break;
             const LineSpan& l = shown.line(i);
             const ImVec2 at(origin.x, top);

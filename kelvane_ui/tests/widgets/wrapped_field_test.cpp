@@ -345,6 +345,33 @@ TEST(WrappedField, PastedLinesAndMovedText) {
     EXPECT_EQ(f.text, "\nthirdfirst\nsecond");
 }
 
+// A press and a drag select from where the press went down to where the
+// pointer is, across lines, even when the moves come in the press's frame;
+// a double press selects the word under it.
+TEST(WrappedField, ThePointerSelects) {
+    Field f;
+    f.text = "Line 1: a saw and a pulse\nLine 2: a saw and a pulse\nLine 3";
+    f.frame({});
+    // Lines 12 points apart from 4 points below the field's top.
+    const Vec2 first = f.rect.min + Vec2{20, 10};
+    const Vec2 second = f.rect.min + Vec2{180, 22};
+    f.frame({FrameDriver::move(first), FrameDriver::press(first), FrameDriver::move(second),
+             FrameDriver::release(second)});
+    f.press(Key::C, ctrl);
+    const std::string dragged = f.copied();
+    EXPECT_NE(dragged.find("\nLine 2: a"), std::string::npos) << dragged;
+    EXPECT_NE(f.text.find(dragged), std::string::npos) << dragged;
+    EXPECT_NE(dragged.front(), 'L') << "the selection begins where the press went down";
+
+    f.frame(FrameDriver::click(second));
+    f.frame(FrameDriver::click(second));
+    f.press(Key::C, ctrl);
+    const std::string word = f.copied();
+    EXPECT_FALSE(word.empty());
+    EXPECT_EQ(word.find_first_of(" \n"), std::string::npos) << word;
+    EXPECT_NE(f.text.find(word), std::string::npos) << word;
+}
+
 // Typed past the last line, the field scrolls so that the cursor stays in
 // sight; the text keeps every line.
 TEST(WrappedField, TheCursorStaysInSight) {
