@@ -1321,6 +1321,103 @@ TEST_F(Program, APatchLoadedWhileAScriptCompilesStays) {
     EXPECT_EQ(saved_patch(), chosen.string());
 }
 
+// The patch view's module browser with the Settings card over it, at
+// 1200 × 600: a click on an empty part of the card where a module of the
+// browser shows through adds nothing, and nothing behind the card lights
+// under the pointer; once the card is gone the same click adds the module.
+TEST_F(Program, TheSettingsCardTakesTheClicksOverTheModuleBrowser) {
+    SKIP_WITHOUT_DISPLAY();
+    save_session("Empty");
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel Null Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_EQ(x.size(*w), (std::pair{1200, 600}));
+    const std::string id = std::to_string(*w);
+    const auto xdotool = [&](const std::string& args) { std::system(("xdotool " + args).c_str()); };
+    // The browser's column of modules, and in it the row of "Spectrum" on
+    // the browser's first page.
+    // (The card's buttons lie below it.)
+    const int rx = 1000, ry = 160, rw = 150, rh = 320;
+    const std::pair<int, int> row{1030, 331};
+    const auto column = [&] { return x.pixels(*w, rx, ry, rw, rh); };
+    const auto point = [&](std::pair<int, int> at) {
+        xdotool("mousemove --window " + id + " " + std::to_string(at.first) + " " +
+                std::to_string(at.second));
+    };
+    // A region as drawn once it stays the same.
+    const auto settled = [&](const std::function<std::vector<unsigned long>()>& region) {
+        std::vector<unsigned long> before = region();
+        std::vector<unsigned long> now;
+        wait_until([&] {
+            std::this_thread::sleep_for(300ms);
+            now = region();
+            return std::exchange(before, now) == now;
+        });
+        return now;
+    };
+
+    // The patch view (the title bar's "Patch"), then the canvas's menu and
+    // its last entry, "Module browser…", until the browser shows.
+    const std::vector<unsigned long> empty = column();
+    ASSERT_TRUE(wait_until([&] {
+        xdotool("mousemove --window " + id + " 330 33 click 1 sleep 0.5");
+        xdotool("mousemove --window " + id + " 900 450 click 3 sleep 0.5");
+        xdotool("key --delay 40 Down Down Down Down Down Down Down Down Down Down Down Down Down "
+                "Down Down Down Down Down Down Down Down Down Return");
+        return wait_until([&] { return column() != empty; }, 3s);
+    })) << read_file(log);
+    // Without a card the row lights under the pointer.
+    const std::pair<int, int> away{1030, 585};
+    point(away);
+    const std::vector<unsigned long> unlit = settled(column);
+    point(row);
+    ASSERT_TRUE(wait_until([&] { return column() != unlit; }))
+        << "the row doesn't light under the pointer";
+
+    // Under the card the pointer goes to the card's Restart button, which
+    // lights, then to the row: once the button is unlit again, the frame
+    // with the pointer at the row is drawn, and nothing in the column lit.
+    ASSERT_TRUE(open_settings(x, *w));
+    const std::pair<int, int> restart{971, 505};
+    const auto button = [&] { return x.pixels(*w, 935, 495, 70, 20); };
+    point(away);
+    const std::vector<unsigned long> idle = settled(button);
+    point(restart);
+    ASSERT_TRUE(wait_until([&] { return button() != idle; })) << "Restart doesn't light";
+    const std::vector<unsigned long> under_card = column();
+    point(row);
+    ASSERT_TRUE(wait_until([&] { return button() == idle; })) << "Restart stays lit";
+    EXPECT_TRUE(column() == under_card) << "the browser lights under the card";
+    xdotool("click 1");
+    // The card gone, the same click adds the module.
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_until([&] { return column() != under_card; })) << "the card stays";
+    // The patch is empty: a module on the canvas is the one added.
+    const auto canvas = [&] { return x.pixels(*w, 30, 110, 820, 450); };
+    const std::vector<unsigned long> bare = canvas();
+    point(row);
+    xdotool("click 1");
+    ASSERT_TRUE(wait_until([&] { return canvas() != bare; })) << "no module added without a card";
+    x.close(*w);
+    ASSERT_EQ(finish(), 0) << read_file(r.err);
+
+    // The saved patch holds the one module that the click without the card added.
+    const std::string state = read_file(data / "standalone.json");
+    const std::string key = R"(\"bytes\":[)";
+    const auto at = state.find(key);
+    ASSERT_NE(at, std::string::npos) << state;
+    const auto from = at + key.size();
+    std::string patch;
+    std::istringstream bytes(state.substr(from, state.find(']', from) - from));
+    for (std::string b; std::getline(bytes, b, ',');)
+        patch += static_cast<char>(std::stoi(b));
+    std::size_t modules = 0;
+    for (auto p = patch.find("\"kind\""); p != std::string::npos; p = patch.find("\"kind\"", p + 1))
+        ++modules;
+    EXPECT_EQ(modules, 1u) << patch;
+}
+
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
     env.erase("DISPLAY");
     Launched r = start();

@@ -36,8 +36,8 @@ float wrapped(const gui::Painter& painter, gui::Vec2 pos, std::string_view text,
     return widgets::draw(painter, pos, laid, colour).height();
 }
 
-gui::Ui card_area(gui::Ui& ui, gui::Rect bounds) {
-    gui::Ui area = ui.on_layer(gui::Layer::foreground, bounds);
+gui::Ui card_area(gui::Ui& ui, std::string_view name, gui::Rect bounds) {
+    gui::Ui area = ui.area(gui::Id("kelvane-overlay").with(name), bounds);
     area.block(bounds);
     area.painter().rect_filled(bounds.intersect(ui.ctx().screen_rect()), 0, theme::overlay_dim());
     return area;
@@ -84,7 +84,7 @@ void toast(gui::Context& ctx, gui::Rect content, Window& w) {
 void about_card(gui::Ui& ui, Window& w, bool escape) {
     if (escape)
         w.about_open = false;
-    gui::Ui area = card_area(ui, ui.max_rect());
+    gui::Ui area = card_area(ui, "about", ui.max_rect());
     const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "about", {420, 280});
     const gui::Rect inner = widgets::card(area, rect, "About");
     const gui::Painter p = area.painter();
@@ -132,7 +132,7 @@ void settings_card(gui::Ui& ui, Window& w, bool escape) {
     constexpr float sections = std::max(left_column, right_column);
     const gui::Vec2 size =
         w.standalone ? gui::Vec2{1040, 46 + sections + 12 + 28 + 20} : gui::Vec2{560, 458};
-    gui::Ui area = card_area(ui, ui.max_rect());
+    gui::Ui area = card_area(ui, "settings", ui.max_rect());
     const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "settings", size);
     const gui::Rect inner = widgets::card(area, rect, "Settings");
     const float y0 = inner.top();

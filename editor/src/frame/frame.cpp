@@ -180,7 +180,7 @@ void draw(gui::Ui& ui, KelParams& params, Shared& shared, host::Gestures& gestur
 
     if (window.browser.open) {
         const gui::Rect bounds{{0, window.browser.top}, content.max};
-        gui::Ui area = steps::card_area(ui, bounds);
+        gui::Ui area = steps::card_area(ui, "browser", bounds);
         window.browser.playing_name = info.name;
         window.browser.playing_path =
             info.path ? std::optional<std::filesystem::path>(*info.path) : std::nullopt;

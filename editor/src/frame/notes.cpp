@@ -58,17 +58,22 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
                          {inner.right() - 4, inner.bottom() - 2}};
     const float row = ui.ctx().text_size("Ag", gui::FontId::proportional(12)).y;
     const float rows = std::max(std::floor(h / std::max(row, 1.0f)), 1.0f);
-    // Each warning wraps at the panel's width, 16 apart from the one before.
+    // Each warning wraps at the width the scroll area leaves it (beside its
+    // scroll bar when the warnings need one), 16 apart from the one before.
     const gui::FontId warning_font = gui::FontId::proportional(11);
     std::vector<widgets::Laid> warnings;
-    float content = rows * row + 8;
-    if (!info.warnings.empty())
-        content += 10 + 16;
-    for (const std::string& warning : info.warnings) {
-        warnings.push_back(widgets::lay_out(ui.ctx(), warning, warning_font, area.width()));
-        content += 16 + std::max(warnings.back().size.y - warnings.back().line_height, 0.0f);
-    }
-    ui.scroll_area(area, gui::Id("kelvane-notes-scroll"), content, [&](gui::Ui& in) {
+    const auto lay_out = [&](float width) {
+        warnings.clear();
+        float content = rows * row + 8;
+        if (!info.warnings.empty())
+            content += 10 + 16;
+        for (const std::string& warning : info.warnings) {
+            warnings.push_back(widgets::lay_out(ui.ctx(), warning, warning_font, width));
+            content += 16 + std::max(warnings.back().size.y - warnings.back().line_height, 0.0f);
+        }
+        return content;
+    };
+    ui.scroll_area(area, gui::Id("kelvane-notes-scroll"), lay_out, [&](gui::Ui& in) {
         const gui::Rect r = in.max_rect();
         const gui::Rect edit{r.min, {r.right(), r.top() + rows * row + 8}};
         // Whether the editor had the keys in the frame before.
@@ -89,6 +94,7 @@ void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& w) 
             w.notes.edited_at = -std::numeric_limits<double>::infinity();
         if (info.warnings.empty())
             return;
+        lay_out(r.width());
         const gui::Painter p = in.painter();
         float y = edit.bottom() + 10;
         p.text({r.left(), y}, gui::Align2::left_top(),

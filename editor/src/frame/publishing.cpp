@@ -153,7 +153,7 @@ void share_card(gui::Ui& ui, Window& w, bool escape) {
         needed += t.laid.size.y + 8;
     const float height = std::max(214.0f, 46 + needed + 20);
 
-    gui::Ui area = card_area(ui, ui.max_rect());
+    gui::Ui area = card_area(ui, "share", ui.max_rect());
     const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "share", {card_width, height});
     const gui::Rect inner = widgets::card(area, rect, "Publish to the Community Library");
     const gui::Painter p = area.painter();

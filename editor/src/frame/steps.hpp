@@ -48,8 +48,10 @@ void computer_keys(gui::Context& ctx, Shared& shared, Window& window);
 
 // The toast and the cards.
 void toast(gui::Context& ctx, gui::Rect content, Window& window);
-// A card's area over `bounds`: blocks the pointer below and dims the window.
-gui::Ui card_area(gui::Ui& ui, gui::Rect bounds);
+// A card's area over `bounds`, named "browser", "about", "settings" … : it
+// lies over everything drawn before it, takes the pointer over all of
+// `bounds` and dims what lies under it.
+gui::Ui card_area(gui::Ui& ui, std::string_view name, gui::Rect bounds);
 void about_card(gui::Ui& ui, Window& window, bool escape);
 void settings_card(gui::Ui& ui, Window& window, bool escape);
 

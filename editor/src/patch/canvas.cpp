@@ -94,14 +94,16 @@ void PatchView::canvas(gui::Ui& ui, gui::Rect rect, std::uint64_t variation, Fra
     }
     areas_busy = busy;
 
-    // The browser and the make-module card lie over the areas on a higher
-    // layer, so the pointer over them never reaches an area.
-    gui::Ui over = ui.on_layer(gui::Layer::foreground, ui.max_rect());
-    if (add_menu_open)
+    // The browser and the make-module card lie over the patch's areas, each
+    // on an area of its own, so the pointer over them never reaches what
+    // lies under them.
+    if (add_menu_open) {
+        gui::Ui over = ui.area(gui::Id("patch-view-browser"), ui.max_rect());
         browser(over,
                 {{b.right() - popup_inset - browser_width, b.top() + popup_inset},
                  {b.right() - popup_inset, b.bottom() - popup_inset}},
                 lists.actions);
+    }
     browser_shown = add_menu_open;
     if (!add_menu_open)
         browser_panel.spot = {};
@@ -110,8 +112,10 @@ void PatchView::canvas(gui::Ui& ui, gui::Rect rect, std::uint64_t variation, Fra
         selection = *make;
         start_making(selection);
     }
-    if (making)
+    if (making) {
+        gui::Ui over = ui.area(gui::Id("patch-view-make"), ui.max_rect());
         make_card(over, variation, lists.actions);
+    }
 }
 
 } // namespace kelplugin::editor::patch

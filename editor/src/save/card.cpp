@@ -80,7 +80,7 @@ std::optional<SaveRequest> SavePanel::show(gui::Ui& ui, const rovivev::patch::Pa
     const bool publishing = publish && allowed;
     std::optional<SaveRequest> out;
 
-    gui::Ui area = steps::card_area(ui, ui.ctx().screen_rect());
+    gui::Ui area = steps::card_area(ui, "save", ui.ctx().screen_rect());
     const gui::Rect bounds = ui.ctx().screen_rect();
     const gui::Rect rect = widgets::card_rect(area, bounds, "save", {540, height(publishing)});
     inner = widgets::card(area, rect, "Save patch");

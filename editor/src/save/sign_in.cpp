@@ -36,7 +36,7 @@ void sign_in_card(gui::Ui& ui, Window& w, bool escape) {
     // The sign-in thread never wakes the window: while it works the card looks
     // again every 100 ms, so the code and the outcome show without input.
     ui.ctx().request_repaint_after(std::chrono::milliseconds(100));
-    gui::Ui area = card_area(ui, ui.max_rect());
+    gui::Ui area = card_area(ui, "sign-in", ui.max_rect());
     const gui::Rect rect = widgets::card_rect(area, ui.max_rect(), "sign-in", {420, 190});
     const gui::Rect inner = widgets::card(area, rect, "Sign in");
     const gui::Painter p = area.painter();

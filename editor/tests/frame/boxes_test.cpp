@@ -125,6 +125,48 @@ TEST_F(Boxes, AWarningWrapsInsideTheNotesPanel) {
     EXPECT_LT(drawn->right(), panel.right() - 8);
 }
 
+// At 1600 × 900, with the notes panel at its usual height, a patch's
+// warnings need the panel's scroll bar: they wrap beside the bar. Each
+// warning here is one line at the panel's full width but two beside the bar:
+// none of them is cut under the bar.
+TEST_F(Boxes, WarningsWrapBesideTheNotesScrollBar) {
+    screen = {1600, 900};
+    write_settings(R"("notes_open": true)");
+    make();
+    (void)picture();
+    ASSERT_TRUE(window->placed.notes) << "no notes panel";
+    const gui::Rect panel = *window->placed.notes;
+    // The scroll bar: the panel's right edge less its margins (12 and 4),
+    // 14 wide; the warnings' area, the panel less its margins.
+    const gui::Rect bar{{panel.right() - 30, panel.top()}, {panel.right() - 16, panel.bottom()}};
+    const float beside = panel.width() - 32 - 14;
+    const gui::FontId font = gui::FontId::proportional(11);
+    // Measured in a context that draws the editor as the pictures do.
+    snapshot::Snapshot measure(screen.x, screen.y, 1);
+    (void)measure.run({}, [&](gui::Ui& ui) { window->ui(ui, host); });
+    const auto width = [&](const std::string& s) { return measure.context().text_size(s, font).x; };
+    // Narrow words up to 8 points or more short of the bar, then a last word
+    // that passes the bar's edge but fits in the full width.
+    std::string first = "not implemented, skipped: third-party/an unknown kind";
+    while (width(first + " i") <= beside - 8)
+        first += " i";
+    std::string last = "m";
+    while (width(first + " " + last) <= beside)
+        last += "m";
+    ASSERT_LE(width(first + " " + last), beside + 14);
+    {
+        std::lock_guard guard(shared.info.lock);
+        shared.info.value.warnings.assign(8, first + " " + last);
+    }
+    const role_ink::Ink thumb = ink(Role::button);
+    const role_ink::Ink lines = ink(Role::muted);
+    ASSERT_TRUE(thumb.bounds(bar)) << "no scroll bar where it was looked for";
+    ASSERT_TRUE(lines.bounds(panel)) << "the warnings are not seen";
+    // Nothing of them in the last 4 points before the bar.
+    const gui::Rect edge{{bar.left() - 4, panel.top()}, {bar.left(), panel.bottom()}};
+    EXPECT_FALSE(lines.bounds(edge)) << "a warning is cut under the scroll bar";
+}
+
 // The publishing card grows to hold a long error: its lines end above the
 // card's buttons.
 TEST_F(Boxes, ThePublishingCardHoldsALongError) {

@@ -1,6 +1,7 @@
 #include "editor_fixture.hpp"
 #include "kelplugin/modules.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -67,6 +68,49 @@ TEST_F(NotesTest, TypingThenClickingElsewhereWritesInTheNextFrame) {
     step(FrameDriver::click({600, 200})); // the play view, at once
     step();
     EXPECT_EQ(published_notes(shared), "bright");
+}
+
+// A line that wraps in the field; the words around a wrap selected, deleted
+// and the deletion undone: the notes the patch keeps are the line as typed,
+// and Ctrl+A, Ctrl+C copies it so.
+TEST_F(NotesTest, EditsAcrossAWrapAreKeptAsTyped) {
+    write_settings("\"notes_open\": true");
+    make();
+    step();
+    ASSERT_TRUE(window->placed.notes);
+    std::string line;
+    for (int i = 1; i <= 60; ++i)
+        line += (i > 1 ? " word" : "word") + std::to_string(i);
+    const auto press = [&](Key k, Modifiers m = {}) {
+        step({FrameDriver::key(k, true, m), FrameDriver::key(k, false, m)});
+    };
+    step(FrameDriver::click(window->placed.notes->center()));
+    press(Key::A, {.ctrl = true});
+    press(Key::Backspace);
+    step({FrameDriver::text(line)});
+    // The start of the second line, back to the last word of the first, and
+    // the two words around the wrap selected.
+    press(Key::Home, {.ctrl = true});
+    press(Key::ArrowDown);
+    press(Key::Home);
+    press(Key::ArrowLeft, {.ctrl = true});
+    press(Key::ArrowRight, {.ctrl = true, .shift = true});
+    press(Key::ArrowRight, {.ctrl = true, .shift = true});
+    press(Key::C, {.ctrl = true});
+    ASSERT_FALSE(driver.copied().empty());
+    const std::string around = driver.copied().back();
+    EXPECT_NE(line.find(around), std::string::npos) << around;
+    EXPECT_EQ(std::count(around.begin(), around.end(), ' '), 1) << around;
+    press(Key::Backspace);
+    EXPECT_EQ(window->notes.buffer.find(around), std::string::npos);
+    press(Key::Z, {.ctrl = true});
+    EXPECT_EQ(window->notes.buffer, line);
+    driver.time += 0.7;
+    step();
+    EXPECT_EQ(published_notes(shared), line);
+    press(Key::A, {.ctrl = true});
+    press(Key::C, {.ctrl = true});
+    EXPECT_EQ(driver.copied().back(), line);
 }
 
 class KeysTest : public EditorTest {

@@ -5,7 +5,6 @@
 
 #include "gui/impl.hpp"
 #include "gui/line_breaks.hpp"
-#include "gui/wrapped_field.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
 
@@ -61,50 +60,6 @@ bool usable(Rect r) {
     return r.is_finite() && !r.is_empty();
 }
 
-void multiline_hint(Context::Impl& im, ImGuiID field_id, const std::string& hint,
-                    const Ui::TextEditOptions& options) {
-    char name[512];
-    std::snprintf(name, sizeof name, "%s/##text_%08X", ImGui::GetCurrentWindow()->Name, field_id);
-    ImGuiWindow* field = ImGui::FindWindowByName(name);
-    const BakedFont* f = im.nearest(options.hint_font.family, options.hint_font.size);
-    if (field == nullptr || f == nullptr || f->font == nullptr)
-        return;
-    const ImVec2 at(field->Pos.x + 6, field->Pos.y + 4);
-    const ImU32 colour = options.hint_color ? to_imgui(*options.hint_color)
-                                            : ImGui::GetColorU32(ImGuiCol_TextDisabled);
-    const ImVec4 clip(field->InnerClipRect.Min.x, field->InnerClipRect.Min.y,
-                      field->InnerClipRect.Max.x, field->InnerClipRect.Max.y);
-    field->DrawList->AddText(f->font, f->library_size(options.hint_font.size), at, colour,
-                             hint.data(), hint.data() + hint.size(), 0.0f, &clip);
-}
-
-float width_in_font(std::string_view s) {
-    return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
-}
-
-struct Wrapping {
-    SoftBreaks& breaks;
-    float line_width;
-};
-
-// Each frame the field edits: takes in what was typed and breaks the lines
-// again, in place (the text keeps its length, so the cursor its place).
-int follow_edits(ImGuiInputTextCallbackData* data) {
-    auto& w = *static_cast<Wrapping*>(data->UserData);
-    const std::string_view now(data->Buf, static_cast<std::size_t>(data->BufTextLen));
-    if (now == w.breaks.shown && w.breaks.width == w.line_width)
-        return 0; // nothing typed: the lines stand
-    if (now != w.breaks.shown)
-        w.breaks.follow(now);
-    SoftBreaks again = SoftBreaks::of(w.breaks.text(), w.line_width, width_in_font);
-    if (again.shown != now) {
-        std::copy(again.shown.begin(), again.shown.end(), data->Buf);
-        data->BufDirty = true;
-    }
-    w.breaks = std::move(again);
-    return 0;
-}
-
 // The region's clip rectangle around one of the library's widgets: it draws
 // and takes the pointer only inside it, wherever its rectangle reaches.
 class ClipScope {
@@ -123,6 +78,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     Response r{.ctx = ctx_, .id = id, .rect = rect, .layer = layer_, .sense = Sense::click_only()};
     if (!adds_now() || !usable(rect))
         return r;
+    if (options.multiline)
+        return wrapped_text_edit(rect, id, text, options);
     block(rect);
     WindowScope ws(window_);
     ClipScope cs(clip_);
@@ -132,7 +89,7 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, to_imgui_vec4(theme::color(Role::well)));
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, to_imgui_vec4(theme::color(Role::well)));
     float pad_y = std::max(0.0f, (rect.height() - ImGui::GetFontSize()) / 2);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, options.multiline ? 4 : pad_y));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, pad_y));
     ImGui::SetCursorScreenPos(to_imgui(rect.min));
     ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
     if (options.select_all)
@@ -140,31 +97,8 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     std::string hint(options.hint);
     if (options.focus)
         ImGui::SetKeyboardFocusHere();
-    if (options.multiline) {
-        const ImGuiID field_id = ImGui::GetID("##text");
-        // Lines as wide as the field inside its padding and scroll bar.
-        const float line_width = std::max(
-            rect.width() - 2 * 6 - GImGui->Style.ScrollbarSize - ImGui::GetFontSize() / 2, 1.0f);
-        Wrapping wrapping{ctx_->memory().get_temp_mut_or<SoftBreaks>(id, {}), line_width};
-        // While the field edits, its own copy of the text is followed by the
-        // callback; else the text is laid out afresh when it has changed.
-        if (GImGui->ActiveId != field_id && !wrapping.breaks.stands_for(text, line_width))
-            wrapping.breaks = SoftBreaks::of(text, line_width, width_in_font);
-        std::string shown = wrapping.breaks.shown;
-        r.changed = ImGui::InputTextMultiline("##text", &shown, ImVec2(rect.width(), rect.height()),
-                                              flags | ImGuiInputTextFlags_CallbackAlways,
-                                              follow_edits, &wrapping);
-        if (r.changed)
-            text = shown == wrapping.breaks.shown ? wrapping.breaks.text() : shown;
-        // The library's many-line field has no hint of its own: it is drawn
-        // where the text would start, into the field's own window, which lies
-        // over this one with its opaque fill.
-        if (text.empty() && !hint.empty())
-            multiline_hint(ContextAccess::impl(*ctx_), field_id, hint, options);
-    } else {
-        ImGui::SetNextItemWidth(rect.width());
-        r.changed = ImGui::InputTextWithHint("##text", hint.c_str(), &text, flags);
-    }
+    ImGui::SetNextItemWidth(rect.width());
+    r.changed = ImGui::InputTextWithHint("##text", hint.c_str(), &text, flags);
     State state = item_state();
     r.hovered = ImGui::IsItemHovered();
     r.pressed = ImGui::IsItemActive();
@@ -268,6 +202,9 @@ void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function
         if (ImGuiWindow* area = ImGui::FindWindowByName(name))
             ImGui::SetScrollY(area, 0.0f);
     }
+    const float h = std::isfinite(content_height) ? std::clamp(content_height, 0.0f, 1e7f) : 0.0f;
+    // The content's height decides the scroll bar in this frame already.
+    ImGui::SetNextWindowContentSize(ImVec2(0, std::max(h, 1.0f)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     bool visible =
@@ -277,7 +214,6 @@ void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function
     ImGui::PopStyleVar();
     if (visible) {
         ImGuiWindow* child = ImGui::GetCurrentWindow();
-        float h = std::isfinite(content_height) ? std::clamp(content_height, 0.0f, 1e7f) : 0.0f;
         Vec2 origin = from_imgui(ImGui::GetCursorScreenPos());
         Rect content = Rect::from_min_size(origin, {child->InnerRect.GetWidth(), h});
         Rect clip = rect.intersect(clip_).intersect(
@@ -289,6 +225,16 @@ void Ui::scroll_area(Rect rect, Id id, float content_height, const std::function
         ImGui::Dummy(ImVec2(1, h));
     }
     ImGui::EndChild();
+}
+
+void Ui::scroll_area(Rect rect, Id id, const std::function<float(float width)>& height_at,
+                     const std::function<void(Ui&)>& add, bool to_top) {
+    if (!adds_now() || !usable(rect) || !height_at)
+        return;
+    float h = height_at(rect.width());
+    if (h > rect.height())
+        h = height_at(std::max(rect.width() - GImGui->Style.ScrollbarSize, 1.0f));
+    scroll_area(rect, id, h, add, to_top);
 }
 
 bool Ui::menu_item(std::string_view label, bool selected, bool enabled) {

@@ -3,6 +3,7 @@
 
 #include "kelvane_ui/theme/active.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -64,9 +65,23 @@ float sane(float v, float lo, float hi, float fallback) {
     return std::clamp(v, lo, hi);
 }
 
+// The topmost area that put an interactive rectangle or a blocked area under
+// the point last frame.
+std::optional<Id> area_at(const Context::Impl& im, Vec2 pos) {
+    for (auto it = im.areas_before.rbegin(); it != im.areas_before.rend(); ++it) {
+        for (const Rect& r : it->hits) {
+            if (r.contains(pos))
+                return it->id;
+        }
+    }
+    return std::nullopt;
+}
+
 // The highest layer that put an interactive rectangle or a blocked area under
-// the pointer last frame.
+// the pointer last frame; areas lie on the foreground.
 std::optional<Layer> layer_at(const Context::Impl& im, Vec2 pos) {
+    if (area_at(im, pos))
+        return Layer::foreground;
     for (auto it = all_layers.rbegin(); it != all_layers.rend(); ++it) {
         for (const Rect& r : im.hits_before[index_of(*it)]) {
             if (r.contains(pos))
@@ -76,14 +91,20 @@ std::optional<Layer> layer_at(const Context::Impl& im, Vec2 pos) {
     return std::nullopt;
 }
 
-std::optional<Layer> layer_under(const Context::Impl& im) {
+// What takes the pointer this frame: the area under it, else the layer.
+void find_pointer_target(Context::Impl& im) {
+    im.pointer_area.reset();
+    im.pointer_layer.reset();
     if (!im.pointer_pos)
-        return std::nullopt;
-    return layer_at(im, *im.pointer_pos);
+        return;
+    im.pointer_area = area_at(im, *im.pointer_pos);
+    if (!im.pointer_area)
+        im.pointer_layer = layer_at(im, *im.pointer_pos);
 }
 
-// Windows of layers other than the pointer's (and their child windows) take
-// no pointer input this frame, so the library hovers the right one.
+// Windows of layers and areas other than the pointer's (and their child
+// windows) take no pointer input this frame, so the library hovers the right
+// one.
 void route_pointer(Context::Impl& im) {
     ImGuiContext& g = *GImGui;
     for (ImGuiWindow* w : g.Windows) {
@@ -93,9 +114,15 @@ void route_pointer(Context::Impl& im) {
             if (im.windows[index_of(l)] == root)
                 layer = l;
         }
-        if (!layer)
-            continue;
-        if (im.pointer_layer == layer) {
+        bool takes = layer && im.pointer_layer == layer;
+        if (!layer) {
+            const auto area = std::find_if(im.areas_before.begin(), im.areas_before.end(),
+                                           [&](const AreaSlot& a) { return a.window == root; });
+            if (area == im.areas_before.end())
+                continue;
+            takes = im.pointer_area == area->id;
+        }
+        if (takes) {
             w->Flags &= ~ImGuiWindowFlags_NoMouseInputs;
         } else {
             w->Flags |= ImGuiWindowFlags_NoMouseInputs;
@@ -251,8 +278,9 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     im.input.stable_dt = io.DeltaTime;
     const bool escape_taken = close_popups_for_input(im);
 
-    im.pointer_layer = layer_under(im);
+    find_pointer_target(im);
     route_pointer(im);
+    im.areas.clear();
     im.cursor.reset();
     im.focus_seen = false;
     im.focus_pressed = false;
@@ -276,6 +304,7 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     if (recovered)
         std::cerr << "Warning: a GUI frame left scopes open; they were closed\n";
     im.in_frame = false;
+    order_windows(im);
 
     // A focus whose widget was not shown, or that lost a press to something
     // else, ends.
@@ -294,6 +323,8 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
     out.textures = textures_->take_delta();
     out.pixels_per_point = ppp;
     im.hits_before = im.hits;
+    im.areas_before = std::move(im.areas);
+    im.areas.clear();
     ++im.frames;
 
     if (!im.queued.empty() || !im.release_next.empty())
@@ -372,7 +403,8 @@ std::optional<Layer> Context::layer_at(Vec2 pos) const {
 }
 
 bool Context::wants_pointer_input() const {
-    return impl_->pointer_layer.has_value() || impl_->press.has_value();
+    return impl_->pointer_layer.has_value() || impl_->pointer_area.has_value() ||
+           impl_->press.has_value();
 }
 
 void Context::request_focus(Id id) {

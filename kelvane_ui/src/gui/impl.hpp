@@ -51,6 +51,14 @@ struct Press {
     bool double_click = false;
 };
 
+// An area over the layers (a card, a panel over the canvas): a window of the
+// library of its own, and the rectangles that take the pointer on it.
+struct AreaSlot {
+    Id id;
+    ImGuiWindow* window = nullptr;
+    std::vector<Rect> hits;
+};
+
 struct Context::Impl {
     ImGuiContext* imgui = nullptr;
     std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
@@ -81,6 +89,11 @@ struct Context::Impl {
     std::array<std::vector<Rect>, layer_count> hits;
     std::array<std::vector<Rect>, layer_count> hits_before;
     std::optional<Layer> pointer_layer;
+    // Areas, back to front in the order they were shown: this frame's and
+    // the last frame's; the one under the pointer takes it from everything.
+    std::vector<AreaSlot> areas;
+    std::vector<AreaSlot> areas_before;
+    std::optional<Id> pointer_area;
 
     // Focus.
     std::optional<Id> focused;
@@ -147,5 +160,12 @@ private:
 
 const char* layer_window_name(Layer layer);
 ImGuiWindowFlags layer_window_flags();
+
+// The area whose window (or a window inside it) this is, this frame.
+AreaSlot* area_of(Context::Impl& im, const ImGuiWindow* window);
+// Puts the layers' and areas' windows in their order, below the library's
+// own popups and tooltips: background, middle, foreground, the areas in the
+// order shown, then the tooltip layer.
+void order_windows(Context::Impl& im);
 
 } // namespace kelvane_ui::gui

@@ -210,6 +210,11 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         return seen[i];
     };
     const bool editing = text_field_active();
+    // The adapter's own many-line field takes the frame's events one by one
+    // in their order: no key waits for a frame of its own there, and only
+    // what the frame's modifiers are read for (buttons, the wheel, shortcuts)
+    // holds the frame to them.
+    const bool own_field = !editing && im.focused && im.focus_locked;
     // Keys that went down in this share: the library takes each as a new press.
     std::array<bool, static_cast<std::size_t>(Key::count)> struck{};
 
@@ -252,14 +257,16 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
                 break;
             if (field.under_ctrl && has_text)
                 break;
-        } else if (must_wait(e)) {
+        } else if (!own_field && must_wait(e)) {
             break;
         }
         std::optional<Modifiers> carried = carried_modifiers(e);
         if (editing && is_clipboard(e))
             carried = Modifiers{false, true, false};
-        const bool binds = !editing || field.command || changes_buttons(e) ||
-                           std::holds_alternative<event::Wheel>(e);
+        const bool shortcut =
+            key != nullptr && key->pressed && (key->modifiers.ctrl || key->modifiers.alt);
+        const bool binds = (!editing && !own_field) || field.command || changes_buttons(e) ||
+                           std::holds_alternative<event::Wheel>(e) || (own_field && shortcut);
         if (binds && carried && share_modifiers && *carried != *share_modifiers)
             break;
         if (const std::optional<Vec2> at = press_position(im, e); at && at != before) {
@@ -347,7 +354,7 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
             }
         }
     }
-    if (editing && !share_modifiers) {
+    if ((editing || own_field) && !share_modifiers) {
         if (loose_modifiers)
             im.input.modifiers = *loose_modifiers;
         // Text typed is never taken for a shortcut.

@@ -29,9 +29,12 @@ Ui Ui::on_layer(Layer layer, Rect max_rect) const {
 void Ui::block(Rect rect) {
     auto& im = ContextAccess::impl(*ctx_);
     Rect r = rect.intersect(clip_);
-    if (!im.in_frame || !r.is_finite() || r.is_empty() || layer_ == Layer::tooltip)
+    if (!im.in_frame || !r.is_finite() || r.is_empty())
         return;
-    im.hits[index_of(layer_)].push_back(r);
+    if (AreaSlot* area = area_of(im, window_))
+        area->hits.push_back(r);
+    else if (layer_ != Layer::tooltip)
+        im.hits[index_of(layer_)].push_back(r);
 }
 
 Response Ui::interact(Rect rect, Id id, Sense sense) {

@@ -1,35 +1,108 @@
 #pragma once
 
-// The many-line text field's lines wrap at its width. The library's field has
-// no wrap of its own: it edits the text with the spaces where lines break
-// turned into line feeds. A space and a line feed are one byte each, so places
-// in the text and in what the field edits are the same, and the marks of those
-// breaks turn them back into spaces.
+// The many-line text field: the text as the user typed it, with its cursor,
+// selection and history of edits, and its lines wrapped at the field's width.
+// Wrapping is only how the text is shown: the lines are places in the text,
+// and nothing is added to it, so copying, cutting, undoing and what the field
+// hands back are the typed text itself.
 
+#include "gui/line_breaks.hpp"
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvane_ui::gui {
 
-struct SoftBreaks {
-    std::string shown;      // what the field edits
-    std::vector<bool> soft; // per byte of `shown`: a line feed that stands for a space
-    float width = -1;       // the width the lines were broken for
+using WidthOf = std::function<float(std::string_view)>;
 
-    // The text broken into lines no wider than `max_width` at its spaces.
-    static SoftBreaks of(std::string_view text, float max_width,
-                         const std::function<float(std::string_view)>& width_of);
-    // The text that `shown` stands for.
-    std::string text() const;
-    // Whether these are the lines of `text` at `max_width`: a text laid out
-    // once is not laid out again each frame, however long it is.
-    bool stands_for(std::string_view text, float max_width) const;
-    // Follows an edit of the field from `shown` to `edited`: the marks before
-    // and after the bytes that changed keep their places; what was typed is
-    // the user's own.
-    void follow(std::string_view edited);
+// The lines a text is shown in: each holds the bytes [begin, end) of the
+// text. Between two lines lies at most one byte, the space a wrap took or a
+// line feed; a word longer than a line is broken between two characters.
+struct FieldLines {
+    std::vector<LineSpan> lines; // at least one
+
+    static FieldLines of(std::string_view text, float width, const WidthOf& width_of);
+    // The line that shows the place. A place where a broken word goes on in
+    // the next line shows at that line's start, or at the end of the line
+    // before with `at_end`.
+    std::size_t line_of(std::size_t place, bool at_end = false) const;
+    // Whether the place is where a broken word goes on (shown at two places).
+    bool splits_word_at(std::size_t place) const;
 };
+
+// The text and what the user does to it. Places are byte offsets at the
+// starts of characters (or the text's end).
+class FieldText {
+public:
+    FieldText() = default;
+    explicit FieldText(std::string text);
+
+    const std::string& text() const { return text_; }
+    std::size_t cursor() const { return cursor_; }
+    std::size_t anchor() const { return anchor_; }
+    bool has_selection() const { return cursor_ != anchor_; }
+    std::pair<std::size_t, std::size_t> selection() const;
+    std::string selected() const;
+
+    // The text was changed from outside: the field shows it from now on,
+    // with its history gone.
+    void reset(std::string text);
+
+    // Moves the cursor; with `extend` the selection grows to it, else it
+    // ends. The place is brought to a character's start inside the text.
+    void move_to(std::size_t place, bool extend);
+    void select_all();
+    void select(std::size_t from, std::size_t to);
+
+    // Edits; each is a step of its own in the history, except typing and
+    // deleting letter by letter, which go on in one step.
+    void type(std::string_view typed); // replaces the selection
+    void paste(std::string_view pasted);
+    void erase_back(bool word);
+    void erase_forward(bool word);
+    // The selected text, taken out of the text.
+    std::string cut();
+    bool undo();
+    bool redo();
+
+    // Character and word places around a place.
+    std::size_t next_char(std::size_t place) const;
+    std::size_t prev_char(std::size_t place) const;
+    std::size_t next_word(std::size_t place) const;
+    std::size_t prev_word(std::size_t place) const;
+    // The word (or run of spaces, or of other marks) around a place.
+    std::pair<std::size_t, std::size_t> word_at(std::size_t place) const;
+
+    static constexpr std::size_t history_steps = 100;
+
+private:
+    enum class Run { none, typing, erasing_back, erasing_forward };
+    struct Step {
+        std::string text;
+        std::size_t cursor = 0;
+        std::size_t anchor = 0;
+    };
+    void remember(Run run);
+    bool restore(std::vector<Step>& from, std::vector<Step>& to);
+    void replace_selection(std::string_view with);
+    void erase(std::size_t from, std::size_t to);
+    std::size_t char_start(std::size_t place) const;
+
+    std::string text_;
+    std::size_t cursor_ = 0;
+    std::size_t anchor_ = 0;
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
+    Run run_ = Run::none;
+    std::size_t run_at_ = 0; // where the cursor stood after the run's last edit
+};
+
+// Typed or pasted text as the field keeps it: line ends become line feeds,
+// other control characters go.
+std::string field_characters(std::string_view text);
 
 } // namespace kelvane_ui::gui

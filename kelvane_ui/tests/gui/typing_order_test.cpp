@@ -183,28 +183,35 @@ TEST(TypingOrder, EveryKeyLandsWhereItWasTypedHoweverTheFramesFall) {
 
 // Words with capitals typed faster than the frames come go into the field in
 // the frame that takes them: Shift going down and up between the letters
-// costs no frame of its own, nor does a letter typed twice.
+// costs no frame of its own, nor does a letter typed twice; in a name's field
+// and in the notes' many-line field alike.
 TEST(TypingOrder, ShiftBetweenLettersCostsNoFrame) {
-    testing::FrameDriver d;
-    std::string text;
-    const auto ui = [&](Context& ctx) {
-        Ui ui = ctx.layer_ui(Layer::middle);
-        ui.text_edit({{10, 10}, {400, 34}}, Id("field"), text);
-    };
-    d.run(2, ui);
-    d.step(testing::FrameDriver::click({200, 20}), ui);
-    d.run(1, ui);
-    ASSERT_TRUE(d.ctx().wants_keyboard_input());
-    std::vector<Event> typed;
-    for (std::string_view k : {"shift+h", "e", "l", "l", "o", "shift+w", "shift+o", "r", "l", "d"})
-        for (const Unit& u : stroke(k))
-            typed.insert(typed.end(), u.begin(), u.end());
-    RawInput in;
-    in.time = d.time += d.frame_time;
-    in.screen_size = d.screen;
-    in.events = std::move(typed);
-    d.ctx().run(in, ui);
-    EXPECT_EQ(text, "HelloWOrld") << "in the one frame";
+    for (const bool multiline : {false, true}) {
+        SCOPED_TRACE(multiline ? "many lines" : "one line");
+        testing::FrameDriver d;
+        std::string text;
+        const auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            Ui::TextEditOptions options;
+            options.multiline = multiline;
+            ui.text_edit({{10, 10}, {400, multiline ? 120.0f : 34.0f}}, Id("field"), text, options);
+        };
+        d.run(2, ui);
+        d.step(testing::FrameDriver::click({200, 20}), ui);
+        d.run(1, ui);
+        ASSERT_TRUE(d.ctx().wants_keyboard_input());
+        std::vector<Event> typed;
+        for (std::string_view k :
+             {"shift+h", "e", "l", "l", "o", "shift+w", "shift+o", "r", "l", "d"})
+            for (const Unit& u : stroke(k))
+                typed.insert(typed.end(), u.begin(), u.end());
+        RawInput in;
+        in.time = d.time += d.frame_time;
+        in.screen_size = d.screen;
+        in.events = std::move(typed);
+        d.ctx().run(in, ui);
+        EXPECT_EQ(text, "HelloWOrld") << "in the one frame";
+    }
 }
 
 } // namespace

@@ -229,8 +229,8 @@ void PatchView::make_card(gui::Ui& ui, std::uint64_t variation, std::vector<Acti
     }
     const gui::Rect card{{body.right() - popup_inset - make_card_width, body.top() + popup_inset},
                          {body.right() - popup_inset, body.bottom() - popup_inset}};
-    // Nothing on the card reaches the areas under it: the card lies on a
-    // layer above them and takes the pointer wherever it is.
+    // Nothing on the card reaches the areas under it: the card lies on an
+    // area of its own above them and takes the pointer wherever it is.
     ui.block(card);
     ui.painter().blurred_rect(card.translate({0, 8}), 8, color(Role::shadow), 24);
     const gui::Rect content = kelvane_ui::widgets::section(ui, card, "Make module");

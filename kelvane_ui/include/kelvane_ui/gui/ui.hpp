@@ -40,6 +40,13 @@ public:
     Ui child(Rect max_rect) const;
     // A region on another layer of the frame, clipped to the screen.
     Ui on_layer(Layer layer, Rect max_rect) const;
+    // A region on an area of its own (a card, a panel over others), clipped to
+    // the screen. An area lies over the layers below the tooltips, and over
+    // the areas shown before it in the frame: it draws over them, and wherever
+    // it blocks or places an interactive rectangle it takes the pointer
+    // (hover, clicks, the wheel) from everything under it. Its widgets report
+    // the foreground layer. Areas are told apart by their ids.
+    Ui area(Id id, Rect max_rect) const;
 
     // Makes the rectangle interactive under the id.
     Response interact(Rect rect, Id id, Sense sense);
@@ -60,7 +67,7 @@ public:
         // field's font and the library's dimmed text colour.
         FontId hint_font = FontId::proportional(13);
         std::optional<Color32> hint_color;
-        bool focus = false; // take the keyboard focus
+        bool focus = false;      // take the keyboard focus
         bool select_all = false; // select the whole text when the field takes the focus
     };
     Response text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
@@ -80,6 +87,11 @@ public:
     // shows its content from the top in this frame.
     void scroll_area(Rect rect, Id id, float content_height, const std::function<void(Ui&)>& add,
                      bool to_top = false);
+    // A scrolling area whose content's height depends on its width (wrapped
+    // text): `height_at` gives the height at a width. Content taller than the
+    // area is laid out beside the scroll bar, at the width `add` gets.
+    void scroll_area(Rect rect, Id id, const std::function<float(float width)>& height_at,
+                     const std::function<void(Ui&)>& add, bool to_top = false);
 
     // Menus (inside a menu, combo or context menu: they flow).
     bool menu_item(std::string_view label, bool selected = false, bool enabled = true);
@@ -140,6 +152,8 @@ private:
     Ui(Context& ctx, Layer layer, Rect max_rect, Rect clip, ImGuiWindow* window);
     // Whether a frame is running and the region has a window to add to.
     bool adds_now() const;
+    // The many-line text field, whose lines wrap at its width.
+    Response wrapped_text_edit(Rect rect, Id id, std::string& text, const TextEditOptions& options);
     Context* ctx_;
     Layer layer_;
     Rect max_rect_;
