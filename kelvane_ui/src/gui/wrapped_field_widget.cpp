@@ -379,10 +379,12 @@ Response Ui::wrapped_text_edit(Rect rect, Id id, std::string& text,
                          : shown.place_in(line, at.x - origin.x);
         };
         // A press places the cursor where it went down (a double press
-        // selects the word there); moved while held, the selection follows.
-        const bool primary =
-            p.went_down(PointerButton::primary) || p.is_down(PointerButton::primary);
-        if (hit.pressed && p.pos && primary) {
+        // selects the word there); moved while held, the selection follows,
+        // also to where a drag's last move came with its release.
+        const bool released_drag = hit.drag_stopped && p.went_up(PointerButton::primary);
+        const bool primary = p.went_down(PointerButton::primary) ||
+                             p.is_down(PointerButton::primary) || released_drag;
+        if ((hit.pressed || released_drag) && p.pos && primary) {
             bool moved = p.delta != Vec2{};
             if (p.went_down(PointerButton::primary)) {
                 if (!ctx_->has_focus(id)) {
