@@ -29,7 +29,7 @@ std::string session_record() {
     for (std::size_t i = 0; i < text.size(); ++i)
         r += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
     r += R"(],"edited":true},"play":{"patch":)" + std::to_string(fnv1a(text)) +
-         R"(,"variation":0,"dials":[[0.77,0.42]]},"window":[900,700]})";
+         R"(,"variation":0,"dials":[[0.77,0.42]]},"window":[1300,700]})";
     return r;
 }
 
@@ -45,7 +45,7 @@ std::string fault_of(const std::vector<std::uint8_t>& saved) {
     const auto& row = kept->play->dials[0];
     if (row[0] != dial_a || row[1] != dial_b)
         return "dials " + std::to_string(row[0]) + ", " + std::to_string(row[1]);
-    if (kept->window != WindowSize{900, 700})
+    if (kept->window != WindowSize{1300, 700})
         return "another window size";
     return {};
 }

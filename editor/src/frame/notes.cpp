@@ -36,6 +36,13 @@ void sync_notes(gui::Context& ctx, Shared& shared, Window& w) {
         ctx.request_repaint_after(std::chrono::duration<double>(pause - (now - n.edited_at)));
         return;
     }
+    keep_notes(shared, w);
+}
+
+void keep_notes(Shared& shared, Window& w) {
+    Notes& n = w.notes;
+    if (!n.dirty)
+        return;
     n.dirty = false;
     const std::string text = n.buffer;
     follow(w.patch_view, shared);

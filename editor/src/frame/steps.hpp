@@ -43,6 +43,8 @@ std::optional<std::string> page_address(std::string_view store, std::string_view
 
 // Notes and keys.
 void sync_notes(gui::Context& ctx, Shared& shared, Window& window);
+// Writes notes typed since the last write into the patch at once.
+void keep_notes(Shared& shared, Window& window);
 void notes_panel(gui::Ui& ui, gui::Rect rect, const PatchInfo& info, Window& window);
 void computer_keys(gui::Context& ctx, Shared& shared, Window& window);
 

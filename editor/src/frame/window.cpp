@@ -1,5 +1,7 @@
 #include "kelplugin/editor/window.hpp"
 
+#include "frame/steps.hpp"
+
 #include "kelplugin/editor/frame.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/modules.hpp"
@@ -116,6 +118,16 @@ void keep_size(Window& w, gui::Rect content, HostContext& host) {
 }
 
 } // namespace
+
+Window::~Window() {
+    if (shared == nullptr)
+        return;
+    try {
+        steps::keep_notes(*shared, *this);
+    } catch (const std::exception& e) {
+        log_line(std::string("Warning: The notes typed last weren't kept: ") + e.what());
+    }
+}
 
 void Window::ui(gui::Ui& root, HostContext& host) {
     theme::WindowLook::Scope scope(look);

@@ -56,6 +56,21 @@ TEST_F(NotesTest, WrittenAtOnceWhenTheFieldLosesFocusOrThePanelIsClosed) {
     EXPECT_EQ(published_notes(shared), "panel closed");
 }
 
+// The window closes before the pause is over: what was typed last still goes
+// into the patch the host or the program saves.
+TEST_F(NotesTest, WrittenWhenTheEditorCloses) {
+    write_settings("\"notes_open\": true");
+    make();
+    step();
+    type("closing soon");
+    driver.time += 0.1;
+    step();
+    EXPECT_NE(published_notes(shared), "closing soon");
+    window.reset();
+    EXPECT_EQ(published_notes(shared), "closing soon");
+    EXPECT_TRUE(shared.kept_file()->edited);
+}
+
 TEST_F(NotesTest, TypingThenClickingElsewhereWritesInTheNextFrame) {
     write_settings("\"notes_open\": true");
     make();

@@ -92,6 +92,9 @@ struct Window final : EditorUi {
     // The look this window draws with.
     kelvane_ui::theme::WindowLook look;
 
+    // Notes typed just before the window closed go into the patch.
+    ~Window() override;
+
     void ui(kelvane_ui::gui::Ui& root, HostContext& host) override;
 };
 
