@@ -47,6 +47,15 @@ bool changes_buttons(const Event& e) {
     return false;
 }
 
+// Whether the event takes the pointer away from `at` (or out of the window).
+bool moves_pointer(const Event& e, const std::optional<Vec2>& at) {
+    if (const auto* m = std::get_if<event::PointerMoved>(&e))
+        return !at || m->pos != *at;
+    if (const auto* t = std::get_if<event::Touch>(&e))
+        return t->phase == TouchPhase::move && (!at || t->pos != *at);
+    return std::holds_alternative<event::PointerGone>(e) && at.has_value();
+}
+
 // Whether a press at `time` is the second of a quick pair.
 bool take_double_click(Context::Impl& im, Vec2 pos, double time) {
     bool is_double = time - im.last_click_time <= double_click_time &&
@@ -108,7 +117,11 @@ std::string without_controls(std::string_view text) {
 // What lies under the pointer is known from the frame before, so a press at
 // another place than the last frame's waits a frame, with the pointer moved
 // there: a move and a click between two frames click what lies there. The
-// library sees one set of modifiers a frame, so a share also ends before an
+// library also sees a change of the buttons where the pointer is at the end
+// of the share, so a share ends before the pointer moves on after one: a
+// click and a move away, or a press and the first moves of a drag, bunched
+// into one frame still press and release where the button went down and up.
+// The library sees one set of modifiers a frame, so a share also ends before an
 // event that carries other modifiers than one already in it: a key reaches the
 // frame with the modifiers it was pressed with, however the events bunch up
 // (Ctrl let go before A, both handed on in one frame: A goes down with Ctrl,
@@ -153,6 +166,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
 
     while (!im.queued.empty()) {
         const Event& e = im.queued.front();
+        if (button_changed && moves_pointer(e, im.pointer_pos))
+            break;
         if (changes_buttons(e)) {
             if (button_changed)
                 break;
