@@ -217,21 +217,17 @@ struct EditorHost : ::testing::Test {
         return editor;
     }
     // A click on an empty place gives the editor the keyboard; Tab then shows
-    // the patch view.
+    // the patch view, drawn over most of the window (the editor's fonts,
+    // which may come after its first frames, change far less).
     static void to_patch_view(const juce::Component& editor) {
-        const auto before =
-            kel_testing::capture_screen(0, 0, editor.getWidth(), editor.getHeight());
+        const Watched window{0, 0, editor.getWidth(), editor.getHeight()};
         xdotool("mousemove 600 450 click 1");
         ASSERT_TRUE(until([&] {
             return kel_testing::has_keyboard_focus(
                 reinterpret_cast<unsigned long>(editor.getWindowHandle()));
         })) << "the click gave the editor no keyboard";
         xdotool("key Tab");
-        ASSERT_TRUE(until([&] {
-            const auto now =
-                kel_testing::capture_screen(0, 0, editor.getWidth(), editor.getHeight());
-            return changed_pixels(before, now) > 1000;
-        })) << "Tab shows no patch view";
+        ASSERT_TRUE(until([&] { return window.drawn_over(); })) << "Tab shows no patch view";
     }
     // The keyboard's third output, unwired, to the first oscillator's second
     // input, unwired, in the default voice fitted to the window. The first
