@@ -188,15 +188,23 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     EXPECT_EQ(seen<gui::event::KeyEvent>()[0].key, gui::Key::A);
     EXPECT_TRUE(seen<gui::event::KeyEvent>()[0].modifiers.ctrl);
 
-    // Held with X's key repeat on: one press, its repeats, one release.
-    script->seen.clear();
-    xdotool("keydown b sleep 1.5 keyup b");
+    // Held with X's key repeat on: one press, its repeats, one release. The
+    // key goes up once the window has seen it repeat.
+    forget_events();
+    xdotool("keydown b");
+    const bool repeated = until([&] {
+        const auto keys = seen<gui::event::KeyEvent>();
+        return std::any_of(keys.begin(), keys.end(),
+                           [](const gui::event::KeyEvent& k) { return k.repeat; });
+    });
+    xdotool("keyup b");
+    ASSERT_TRUE(repeated) << "X's key repeat is off";
     ASSERT_TRUE(until([&] {
         const auto keys = seen<gui::event::KeyEvent>();
         return !keys.empty() && !keys.back().pressed;
     }));
     const auto held = seen<gui::event::KeyEvent>();
-    ASSERT_GE(held.size(), 3u) << "X's key repeat is off";
+    ASSERT_GE(held.size(), 3u);
     EXPECT_FALSE(held.front().repeat);
     for (std::size_t i = 0; i < held.size(); ++i) {
         EXPECT_EQ(held[i].key, gui::Key::B);

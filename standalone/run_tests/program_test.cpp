@@ -168,6 +168,27 @@ struct X {
         return out;
     }
 
+    // Whether the keyboard's focus is set on the window or one inside it (not
+    // merely following the pointer there): the program asks for it when a
+    // click gives its editor the keys, and takes keys from then on.
+    bool focused(Window w) {
+        Window at = None;
+        int revert = 0;
+        XGetInputFocus(d, &at, &revert);
+        while (at != None && at != PointerRoot) {
+            if (at == w)
+                return true;
+            Window root = None, parent = None, *kids = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(d, at, &root, &parent, &kids, &n))
+                return false;
+            if (kids != nullptr)
+                XFree(kids);
+            at = parent == root ? None : parent;
+        }
+        return false;
+    }
+
     void close(Window w) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -431,6 +452,16 @@ struct Program : ::testing::Test {
         return status;
     }
 
+    // Clicks an empty place of the window, which gives its editor the keys,
+    // until the window has the keyboard's focus. Whether it does.
+    bool give_keys(X& x, Window w) {
+        return wait_until([&] {
+            std::system(
+                ("xdotool mousemove --window " + std::to_string(w) + " 600 500 click 1").c_str());
+            return wait_until([&] { return x.focused(w); }, 3s);
+        });
+    }
+
     // Clicks the title bar's load icon until the stand-in dialog runs; xdotool
     // works on `display` when one is named. The icon sits 19 points left of
     // the patch well's right end; a click while the dialog is being asked for
@@ -559,16 +590,13 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
     ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
     EXPECT_TRUE(log_has("Started with Some(Started { output: Some((\"Kel File Out\", "))
         << read_file(log);
-    const std::string id = std::to_string(*w);
-    // The key is played again until the note sounds: a loaded machine may
-    // take a while to build the first engine. Only new samples are read.
+    ASSERT_TRUE(give_keys(x, *w)) << "the window never took the keys";
+    // The key is held until the note sounds, and struck again now and then: a
+    // loaded machine may take a while to build the first engine, and a note
+    // played before it is lost. Only new samples are read.
     bool sounded = false;
     std::uintmax_t seen = 0;
-    wait_until([&] {
-        // A click gives the editor the keyboard.
-        std::system(("xdotool mousemove --window " + id +
-                     " 600 500 click 1 sleep 0.3 keydown a sleep 1 keyup a")
-                        .c_str());
+    const auto sounds = [&] {
         std::ifstream in(raw, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(seen));
         char buf[1 << 16];
@@ -579,7 +607,12 @@ TEST_F(Program, AKeyPlaysIntoTheChosenOutput) {
                 sounded = buf[i] != 0;
         }
         return sounded;
+    };
+    wait_until([&] {
+        std::system("xdotool keyup a keydown a");
+        return wait_until(sounds, 3s);
     });
+    std::system("xdotool keyup a");
     EXPECT_TRUE(sounded);
     x.close(*w);
     EXPECT_EQ(finish(), 0) << read_file(r.err);
@@ -593,7 +626,6 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
     Launched r;
     const auto w = open_on(x, "Kel File Out", r);
     ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
-    const std::string id = std::to_string(*w);
     // The newest quarter second of output, all zero.
     auto silent_now = [&] {
         std::ifstream in(raw, std::ios::binary | std::ios::ate);
@@ -606,23 +638,23 @@ TEST_F(Program, ANoteHeldWhenTheFocusLeavesStops) {
         in.read(bytes.data(), tail);
         return bytes.find_first_not_of('\0') == std::string::npos;
     };
-    // A click gives the editor the keyboard; the key is held until it sounds
-    // (a loaded machine may take a while to build the first engine).
+    // A click gives the editor the keyboard; the key is held until it sounds,
+    // struck again now and then (a loaded machine may take a while to build
+    // the first engine).
+    ASSERT_TRUE(give_keys(x, *w)) << "the window never took the keys";
     bool sounding = false;
     const auto end = Clock::now() + kel_testing::wait_deadline;
     while (!sounding && Clock::now() < end) {
-        std::system(
-            ("xdotool keyup a mousemove --window " + id + " 600 500 click 1 sleep 0.3 keydown a")
-                .c_str());
+        std::system("xdotool keyup a keydown a");
         sounding = wait_until([&] { return !silent_now(); }, 3s);
     }
     ASSERT_TRUE(sounding);
 
+    // The focus moves to another window, and the key goes up there.
     const Window other = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 0, 0, 200, 100, 0, 0, 0);
     XMapWindow(x.d, other);
     XSync(x.d, False);
-    std::system(
-        ("xdotool sleep 0.3 windowfocus " + std::to_string(other) + " sleep 0.5 keyup a").c_str());
+    std::system(("xdotool windowfocus --sync " + std::to_string(other) + " keyup a").c_str());
     EXPECT_TRUE(wait_until(silent_now)) << "the note still sounds";
     XDestroyWindow(x.d, other);
     XSync(x.d, False);
@@ -669,21 +701,21 @@ TEST_F(Program, AKeyHeldTwentySecondsSoundsUntilItGoesUp) {
     Launched r;
     const auto w = open_on(x, "Kel Fifo Out", r);
     ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
-    const std::string id = std::to_string(*w);
     constexpr float quiet = 1.0f / 1000;
     const auto sounding_since = [&](std::size_t from) {
         const std::vector<float> p = sink.peaks();
         return std::any_of(p.begin() + static_cast<std::ptrdiff_t>(std::min(from, p.size())),
                            p.end(), [&](float v) { return v > quiet; });
     };
-    // A click gives the editor the keyboard; the key is held until it sounds
-    // (a loaded machine may take a while to build the first engine).
+    // A click gives the editor the keyboard; the key is held until it sounds,
+    // struck again now and then (a loaded machine may take a while to build
+    // the first engine).
+    ASSERT_TRUE(give_keys(x, *w)) << "the window never took the keys";
     bool sounding = false;
     std::size_t down_at = 0;
     const auto end = Clock::now() + kel_testing::wait_deadline;
     while (!sounding && Clock::now() < end) {
-        std::system(
-            ("xdotool keyup a mousemove --window " + id + " 600 500 click 1 sleep 0.3").c_str());
+        std::system("xdotool keyup a");
         down_at = sink.count();
         std::system("xdotool keydown a");
         sounding = wait_until([&] { return sounding_since(down_at); }, 3s);

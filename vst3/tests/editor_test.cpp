@@ -46,14 +46,6 @@ bool until(const std::function<bool()>& done) {
         done, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(10); });
 }
 
-// Runs the message loop for a while: the pace of a gesture, never a wait for
-// its outcome.
-void settle(int ms) {
-    kel_testing::wait_until([] { return false; },
-                            [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(10); },
-                            std::chrono::milliseconds(ms));
-}
-
 void xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
 }
@@ -126,12 +118,50 @@ kel_testing::Capture around(float x, float y, int half) {
 
 // One step of a gesture: the pointer moves to (x, y), then the message loop
 // runs until the screen around (watch_x, watch_y) shows something new, so a
-// frame has taken the move before the next step. Whether it did.
+// frame has taken the move before the next step. Whether it did. The step
+// before must have left nothing else changing there: what changes is then
+// what the move did.
 bool move_seen(float x, float y, float watch_x, float watch_y, int half) {
     const auto before = around(watch_x, watch_y, half);
     xdotool("mousemove " + std::to_string(static_cast<int>(x)) + " " +
             std::to_string(static_cast<int>(y)));
     return until([&] { return changed_pixels(before, around(watch_x, watch_y, half)) > 0; });
+}
+
+// A rectangle of the screen as it looked when this was made, to tell what a
+// gesture did to it.
+struct Watched {
+    int x, y, width, height;
+    kel_testing::Capture before = kel_testing::capture_screen(x, y, width, height);
+
+    std::size_t changed() const {
+        return changed_pixels(before, kel_testing::capture_screen(x, y, width, height));
+    }
+    // Most of it is drawn anew, as when a menu opens over it or closes again;
+    // hovering lights up less.
+    bool drawn_over() const { return !before.rgb.empty() && 2 * changed() > before.rgb.size() / 3; }
+};
+
+// A knob and its name under it, which shows the knob's value while the
+// pointer is on it (and the knob's panel lights up).
+Watched knob_and_name(const kel_host_test::KnobSpot& k) {
+    return {static_cast<int>(k.left) - 2, static_cast<int>(k.top) - 2,
+            static_cast<int>(k.right - k.left) + 4, static_cast<int>(k.bottom - k.top) + 24};
+}
+
+// The title bar's "Run" button lit (the patch running), in an editor this
+// wide at the screen's top-left: its left edge, 202 points left of the bar's
+// right end, the bar 12 from the window's edges, is the accent's green.
+bool run_lit(int width) {
+    const auto edge = kel_testing::capture_screen(width - 214, 26, 2, 14);
+    if (edge.rgb.empty())
+        return false;
+    for (std::size_t i = 0; i < edge.rgb.size(); i += 3) {
+        const int r = edge.rgb[i], g = edge.rgb[i + 1], b = edge.rgb[i + 2];
+        if (g < r + 60 || g < b + 60)
+            return false;
+    }
+    return true;
 }
 
 struct EditorHost : ::testing::Test {
@@ -161,6 +191,7 @@ struct EditorHost : ::testing::Test {
         plugin.reset();
         unsetenv("KELVANE_DATA_DIR");
         unsetenv("KELVANE_STORE_URL");
+        unsetenv("KELVANE_LOG_FILE");
     }
     Steinberg::Vst::IComponent* component() {
         struct V final : juce::ExtensionsVisitor {
@@ -187,21 +218,17 @@ struct EditorHost : ::testing::Test {
         return editor;
     }
     // A click on an empty place gives the editor the keyboard; Tab then shows
-    // the patch view.
+    // the patch view, drawn over most of the window (the editor's fonts,
+    // which may come after its first frames, change far less).
     static void to_patch_view(const juce::Component& editor) {
-        const auto before =
-            kel_testing::capture_screen(0, 0, editor.getWidth(), editor.getHeight());
+        const Watched window{0, 0, editor.getWidth(), editor.getHeight()};
         xdotool("mousemove 600 450 click 1");
         ASSERT_TRUE(until([&] {
             return kel_testing::has_keyboard_focus(
                 reinterpret_cast<unsigned long>(editor.getWindowHandle()));
         })) << "the click gave the editor no keyboard";
         xdotool("key Tab");
-        ASSERT_TRUE(until([&] {
-            const auto now =
-                kel_testing::capture_screen(0, 0, editor.getWidth(), editor.getHeight());
-            return changed_pixels(before, now) > 1000;
-        })) << "Tab shows no patch view";
+        ASSERT_TRUE(until([&] { return window.drawn_over(); })) << "Tab shows no patch view";
     }
     // The keyboard's third output, unwired, to the first oscillator's second
     // input, unwired, in the default voice fitted to the window. The first
@@ -224,8 +251,8 @@ struct EditorHost : ::testing::Test {
     // The kept patch file; empty when there is none.
     std::string kept_patch() { return kept_patch_text(saved_state()).value_or(""); }
     // Hands the plug-in a kept patch file through its state, as a host
-    // restoring a session does, and waits until it is the playing patch.
-    bool keep_patch(const std::string& text, const std::string& path) {
+    // restoring a session does. Whether the plug-in took the state.
+    bool restore_patch(const std::string& text, const std::string& path) {
         std::string record = R"({"patch":{"path":")" + path + R"(","bytes":[)";
         for (std::size_t i = 0; i < text.size(); ++i)
             record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
@@ -245,7 +272,11 @@ struct EditorHost : ::testing::Test {
         Steinberg::int32 written = 0;
         stream.write(blob.data(), static_cast<Steinberg::int32>(blob.size()), &written);
         stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
-        if (component()->setState(&stream) != Steinberg::kResultOk)
+        return component()->setState(&stream) == Steinberg::kResultOk;
+    }
+    // Restores a patch as above and waits until it is the playing patch.
+    bool keep_patch(const std::string& text, const std::string& path) {
+        if (!restore_patch(text, path))
             return false;
         juce::AudioBuffer<float> buffer(8, 512);
         juce::MidiBuffer midi;
@@ -325,16 +356,16 @@ TEST_F(EditorHost, OpensTypesAndResizes) {
                text.find("\"keyboard_open\": true") != std::string::npos;
     })) << read_file(settings);
 
-    // The host resizes the window: the size reaches the saved state.
+    // The host resizes the window: the size reaches the saved state, and the
+    // editor draws at it (the title bar's Run button at the new right end).
+    ASSERT_TRUE(run_lit(1200));
     editor->setSize(1400, 800);
     ASSERT_TRUE(until([&] {
         return saved_state().find("\"window\":[1400,800]") != std::string::npos;
     })) << saved_state().substr(332)
         << " editor " << editor->getWidth() << "x" << editor->getHeight();
-    settle(500);
-    const auto big = keep_capture(*editor, "editor_1400x800.png");
-    EXPECT_GT(big.width, 1200) << "as much of 1400 as the screen shows";
-    EXPECT_GT(big.height, 600);
+    EXPECT_TRUE(until([] { return run_lit(1400); })) << "the editor never drew at 1400 wide";
+    keep_capture(*editor, "editor_1400x800.png");
     editor.reset();
 }
 
@@ -416,10 +447,12 @@ TEST_F(EditorHost, RunTurnsOffInOneGesture) {
     ASSERT_TRUE(editor);
     keep_capture(*editor, "editor_play_view.png");
     // "Run" sits 158 to 202 points left of the bar's right end, the bar 12
-    // from the window's edges.
+    // from the window's edges. Once the button shows the patch stopped, the
+    // click's frame is over, and every call it made has come.
+    ASSERT_TRUE(until([] { return run_lit(1200); })) << "Run shows the patch running";
     xdotool("mousemove 1008 33 click 1");
     ASSERT_TRUE(until([&] { return recorder.calls.size() >= 3; }));
-    settle(300);
+    ASSERT_TRUE(until([] { return !run_lit(1200); })) << "Run never showed the patch stopped";
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"begin", "set 0.000000", "end"}));
     EXPECT_EQ(run->getValue(), 0.0f);
     run->removeListener(&recorder);
@@ -453,12 +486,18 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
             ++n;
         return n;
     };
+    const auto tune = kel_host_test::offscreen_knob(1200, 600, "OscA", "tune");
+    ASSERT_TRUE(tune);
     const std::size_t before = cables();
     add_a_cable();
-    settle(300);
-    keep_capture(*editor, "editor_new_cable.png");
     ASSERT_TRUE(until([&] { return cables() > before; })) << before;
-    settle(500);
+    // A frame after the drop's: the pointer goes onto a knob and the knob
+    // shows it. Every cable the drag made is kept by then.
+    const Watched tune_area = knob_and_name(*tune);
+    xdotool("mousemove " + std::to_string(static_cast<int>(tune->centre_x())) + " " +
+            std::to_string(static_cast<int>(tune->centre_y())));
+    ASSERT_TRUE(until([&] { return tune_area.changed() > 0; })) << "no frame after the drop";
+    keep_capture(*editor, "editor_new_cable.png");
     EXPECT_EQ(cables(), (before == 0 ? std::size_t{15} : before + 1)) << before;
     editor.reset();
 }
@@ -600,13 +639,25 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     })) << kept_patch();
 
     // The formula: a term typed after the field's text (a click right of
-    // the text puts the cursor at its end), then Return.
+    // the text puts the cursor at its end), then Return. The field's top
+    // edge is drawn lighter while the pointer is on it and in the accent
+    // once it takes the keys; tooltips (the field's own, the last bar's)
+    // lie lower. The keys are typed once the edge shows the field has them.
     const gui::Rect field = gui::Rect::from_min_size(expr_panel.min + gui::Vec2{8, 19} * zoom,
                                                      {expr_panel.width() - 16 * zoom, 16 * zoom});
     const std::string formula = "x1 * k1 + 0.25";
+    const auto top_edge = [&] {
+        return Watched{static_cast<int>(field.min.x) + 4, static_cast<int>(field.min.y) - 1,
+                       static_cast<int>(field.width()) - 8, 3};
+    };
+    const Watched unhovered = top_edge();
     move(field.center());
+    ASSERT_TRUE(until([&] { return unhovered.changed() > 0; }))
+        << "the field never showed the pointer on it";
+    const Watched hovered = top_edge();
     xdotool("click 1");
-    settle(200);
+    ASSERT_TRUE(until([&] { return hovered.changed() >= static_cast<std::size_t>(hovered.width); }))
+        << "the field never took the keys";
     xdotool("type --delay 20 ' + 0.25'");
     xdotool("key Return");
     // Return hands the formula over; the table's pop-up comes after.
@@ -617,26 +668,30 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     })) << kept_patch();
 
     // The table: the picture opens the pop-up, "FM" picks table 5. The pop-up
-    // shows once its "FM" row is drawn where nothing was (the field's tooltip,
-    // which may come meanwhile, ends above it); the row lights up under the
-    // pointer before the click.
-    const auto fm_row = [&] { return around(picture.center().x, *fm_y, 6); };
-    const auto closed = fm_row();
+    // shows once it is drawn over most of the stretch of its "FM" row (the
+    // field's tooltip, which may come meanwhile, ends above it); a pop-up
+    // takes the pointer from the frame after the one that first draws it, so
+    // only then does the pointer go onto the row, which lights up under it
+    // before the click. The pick closes the pop-up.
+    const auto fm_row = [&] {
+        return Watched{static_cast<int>(picture.center().x) - 40, static_cast<int>(*fm_y) - 5, 80,
+                       10};
+    };
+    const Watched closed = fm_row();
     move(picture.center());
     xdotool("click 1");
-    ASSERT_TRUE(until([&] { return changed_pixels(closed, fm_row()) > 0; })) << "the pop-up shows";
+    ASSERT_TRUE(until([&] { return closed.drawn_over(); })) << "the pop-up shows";
     keep_capture(*editor, "editor_special_panels_tables.png");
     ASSERT_TRUE(move_seen(picture.center().x, *fm_y, picture.center().x, *fm_y, 6))
         << "the row under the pointer never lit up";
-    // The pointer leaves once the pick is kept: a release and a move taken in
-    // one frame would click where the pointer went.
+    const Watched lit_row = fm_row();
     xdotool("click 1");
     ASSERT_TRUE(until([&] {
         const auto p = read();
         return p && canvas::current_table(*p, 0, wave) == 5;
     })) << kept_patch();
+    ASSERT_TRUE(until([&] { return lit_row.drawn_over(); })) << "the pop-up never closed";
     move({area.max.x - 5, area.max.y - 5});
-    settle(300);
     keep_capture(*editor, "editor_special_panels.png");
 
     // Each bar is a few pixels tall per step of level: a pixel's rounding.
@@ -733,9 +788,15 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     };
     const float x = res->centre_x();
     const float y = res->centre_y();
-    // Each step up waits for the knob's face to turn.
+    // The pointer first rests on the knob until the knob shows it is there
+    // (its value in place of its name, its panel lit); then each step up
+    // waits for the knob's face to turn.
+    const Watched res_area = knob_and_name(*res);
+    xdotool("mousemove " + at(x, y));
+    ASSERT_TRUE(until([&] { return res_area.changed() > 0; }))
+        << "the knob never showed the pointer on it";
     const int face = static_cast<int>((res->right - res->left) / 2);
-    xdotool("mousemove " + at(x, y) + " mousedown 1");
+    xdotool("mousedown 1");
     int up = 10;
     while (up <= 60 && move_seen(x, y - static_cast<float>(up), x, y, face))
         up += 10;
@@ -751,29 +812,36 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
 
     // The menu opens at the pointer: a line naming the knob, then "Put it on a
-    // macro", whose sub-menu opens beside it level with that row and lists
-    // the free macros, "Macro 1" first, one row apart.
+    // macro", whose sub-menu opens beside it and lists the free macros,
+    // "Macro 1" first, one row apart; it reaches the window's foot, so it
+    // lies higher than that row, "Macro 1" 45 points above it. A menu takes
+    // the pointer only from the frame after the one that first draws it, so
+    // each move waits for the menu it opened to be drawn over most of where
+    // it lies (hovering the knob's panel also lights it, so changes there
+    // alone don't tell), and a row only then lights up under the pointer.
     ASSERT_TRUE(before.morphs_of(0, tune->module, tune->param).empty());
-    const auto no_menu = keep_capture(*editor, "editor_knob_dragged.png");
-    xdotool("mousemove " + at(tune->centre_x(), tune->centre_y()) + " click 3");
-    kel_testing::Capture menu;
-    ASSERT_TRUE(until([&] {
-        menu = keep_capture(*editor, "editor_knob_menu.png");
-        return changed_pixels(no_menu, menu) > 2000;
-    })) << "the knob's menu shows";
+    const float tx = tune->centre_x();
     const float row = tune->centre_y() + 45.0f;
-    xdotool("mousemove " + at(tune->centre_x() + 60.0f, row));
-    ASSERT_TRUE(until([&] {
-        return changed_pixels(menu, keep_capture(*editor, "editor_knob_submenu_open.png")) > 2000;
-    })) << "the macro sub-menu shows";
-    // Right into the sub-menu along its own row, then up to its first line:
-    // each move waits for the line under the pointer to light up.
-    ASSERT_TRUE(move_seen(tune->centre_x() + 180.0f, row, tune->centre_x() + 180.0f, row, 6))
+    const Watched menu_area{static_cast<int>(tx) + 10, static_cast<int>(tune->centre_y()) + 10, 120,
+                            60};
+    xdotool("mousemove " + at(tx, tune->centre_y()) + " click 3");
+    ASSERT_TRUE(until([&] { return menu_area.drawn_over(); })) << "the knob's menu shows";
+    keep_capture(*editor, "editor_knob_menu.png");
+    const Watched submenu_area{static_cast<int>(tx) + 165, static_cast<int>(row) - 45, 80, 55};
+    xdotool("mousemove " + at(tx + 60.0f, row));
+    ASSERT_TRUE(until([&] { return submenu_area.drawn_over(); })) << "the macro sub-menu shows";
+    keep_capture(*editor, "editor_knob_submenu_open.png");
+    // Right into the sub-menu along the row, then up to its first line: each
+    // move waits for the line under the pointer to light up.
+    ASSERT_TRUE(move_seen(tx + 180.0f, row, tx + 180.0f, row, 6))
         << "the sub-menu's row never lit up";
-    ASSERT_TRUE(move_seen(tune->centre_x() + 180.0f, row - 45.0f, tune->centre_x() + 180.0f,
-                          row - 45.0f, 6))
+    ASSERT_TRUE(move_seen(tx + 180.0f, row - 45.0f, tx + 180.0f, row - 45.0f, 6))
         << "the sub-menu's first line never lit up";
     keep_capture(*editor, "editor_knob_submenu.png");
+    // The pick closes both menus in the frame that makes it: once they are
+    // gone from the screen, every macro the click put the knob on is kept.
+    const Watched open_submenu{submenu_area.x, submenu_area.y, submenu_area.width,
+                               submenu_area.height};
     xdotool("click 1");
     const auto morphs = [&] {
         const auto p = saved_patch(saved_state());
@@ -781,7 +849,7 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
                  : std::vector<rovivev::patch::KnobSpan>{};
     };
     ASSERT_TRUE(until([&] { return !morphs().empty(); }));
-    settle(300);
+    ASSERT_TRUE(until([&] { return open_submenu.drawn_over(); })) << "the menus never closed";
     keep_capture(*editor, "editor_knob_on_macro.png");
     ASSERT_EQ(morphs().size(), 1u);
     EXPECT_EQ(morphs()[0].knob, 0u) << "the first macro";
@@ -796,6 +864,8 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
 // built: the patch restored is the one that plays, not the edited one whose
 // engine arrives late.
 TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
+    const auto log = data.path() / "log.txt";
+    setenv("KELVANE_LOG_FILE", log.c_str(), 1);
     std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
     ASSERT_TRUE(editor);
     to_patch_view(*editor);
@@ -820,23 +890,27 @@ TEST_F(EditorHost, APatchLoadedWhileAnEditIsBuildingIsTheOneThatPlays) {
     // The default voice sounds once its first engine is there.
     ASSERT_TRUE(until([&] { return peak_of_a_note() > 0.01f; }));
 
-    // An edit that needs a new engine: a cable, as in the test above.
+    // An edit that needs a new engine: a cable, as in the test above. The
+    // editor's frame that keeps the edit starts building its engine, and a
+    // later frame takes it in. The frames run on this thread's message loop:
+    // it runs one pass at a time until the edit is kept, then not at all
+    // until the host has restored a patch that plays nothing and that patch
+    // plays. The editor so gets the edit's engine only after the restored
+    // patch came in: the late engine, which it drops (and says so).
     const std::string before = kept_patch();
     add_a_cable();
-    // As soon as the edit is kept, before its engine is taken in, the host
-    // restores a patch that plays nothing.
     ASSERT_TRUE(kel_testing::wait_until(
         [&] { return kept_patch() != before; },
-        [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); }));
+        [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(0); }));
     const std::string quiet = R"({"name": "Quiet", "modules": [], "cables": []})";
-    ASSERT_TRUE(keep_patch(quiet, "/patches/Quiet.json"));
-    // The editor's frames take in whatever engines arrive meanwhile; the
-    // blocks let the cross-fade and the last note's tail pass.
-    settle(2000);
-    for (int i = 0; i < 200; ++i) {
-        buffer.clear();
-        plugin->processBlock(buffer, midi);
-    }
+    ASSERT_TRUE(restore_patch(quiet, "/patches/Quiet.json"));
+    ASSERT_TRUE(kel_testing::wait_until([&] {
+        return kept_patch() == quiet && peak_of_a_note() < 1e-4f;
+    })) << "the restored patch never played";
+    ASSERT_TRUE(until([&] {
+        return read_file(log).find("The engine built for an edit was dropped") != std::string::npos;
+    })) << "the edit's engine never came, or was taken in: "
+        << read_file(log);
     EXPECT_LT(peak_of_a_note(), 1e-4f) << "the edited patch plays";
     EXPECT_EQ(kept_patch(), quiet);
     editor.reset();
@@ -852,10 +926,9 @@ TEST_F(EditorHost, ADialogEndsWhenTheEditorCloses) {
         waiting.install(desk.bin, "zenity");
         std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
         ASSERT_TRUE(editor);
-        settle(1500);
         // The load icon sits 19 points left of the patch well's right end, 798
-        // at this width. A click while the dialog is being asked for does
-        // nothing more.
+        // at this width. It is clicked until the dialog runs: a click while
+        // the dialog is being asked for does nothing more.
         ASSERT_TRUE(until([&] {
             std::system("xdotool mousemove 779 33 click 1");
             return kel_testing::wait_until(

@@ -47,6 +47,8 @@ void PatchView::receive_rebuild(KelParams& params, Shared& shared) {
     const bool same_patch = rebuild_published == published_seen;
     if (patch && built->engine && same_patch)
         swap_in(params, shared, *patch, std::move(built->engine), std::move(built->warnings));
+    else if (built->engine && !same_patch)
+        log_line("The engine built for an edit was dropped: another patch came in meanwhile");
     if (rebuild_started_at != edit_count || !same_patch)
         rebuild_wanted = true;
     rebuild_started_at.reset();

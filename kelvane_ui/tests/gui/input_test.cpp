@@ -125,32 +125,72 @@ TEST(QueuedInput, AClickThatComesWithAMoveReachesWhatLiesThere) {
     }
 }
 
-// A click and a move away from it that reach the window between two frames
-// (the user clicks and moves on while the program is busy) stay a click at
-// its place: the move waits for the frame after the release, so nothing
-// sees the button let go somewhere else, or a drag.
-TEST(QueuedInput, AMoveAfterAClickWaitsForTheFrameAfterIt) {
-    FrameDriver d;
-    int clicks = 0;
-    float dragged = 0;
-    auto ui = [&](Context& ctx) {
-        Ui ui = ctx.layer_ui(Layer::middle);
-        Sense sense;
-        sense.click = true;
-        sense.drag = true;
-        const Response r = ui.interact({{0, 0}, {400, 300}}, Id("canvas"), sense);
-        clicks += r.clicked ? 1 : 0;
-        if (r.dragged)
-            dragged += r.drag_delta.length();
+// A change of a button and the moves after it, reaching the window between
+// two frames (a quick move away after a click, the first moves of a drag, on
+// a busy machine or a fast hand), act where the button went down and up: a
+// click stays a click of what was under it and turns nothing, and a drag
+// begins on what was pressed.
+TEST(QueuedInput, AMoveAfterAButtonChangeWaitsForTheNextFrame) {
+    const Vec2 on{35, 35};
+    const Vec2 away{300, 200};
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        int clicks;
+        int secondary_clicks;
+        float dragged_y;
     };
-    d.step({FrameDriver::move({100, 100})}, ui);
-    d.run(2, ui);
-    d.step({FrameDriver::press({100, 100}), FrameDriver::release({100, 100}),
-            FrameDriver::move({300, 250})},
-           ui);
-    d.run(2, ui);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(dragged, 0.0f);
+    const Case cases[] = {
+        {"click, then away",
+         {FrameDriver::press(on), FrameDriver::release(on), FrameDriver::move(away)},
+         1,
+         0,
+         0},
+        {"click, then a move within the widget",
+         {FrameDriver::press(on), FrameDriver::release(on), FrameDriver::move({45, 40})},
+         1,
+         0,
+         0},
+        {"right-click, then away",
+         {FrameDriver::press(on, PointerButton::secondary),
+          FrameDriver::release(on, PointerButton::secondary), FrameDriver::move(away)},
+         0,
+         1,
+         0},
+        {"click, then out of the window",
+         {FrameDriver::press(on), FrameDriver::release(on), Event{event::PointerGone{}}},
+         1,
+         0,
+         0},
+        {"press, then a drag up out of the widget",
+         {FrameDriver::press(on), FrameDriver::move({35, 25}), FrameDriver::move({35, 5}),
+          FrameDriver::release({35, 5})},
+         0,
+         0,
+         -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDriver d;
+        int clicks = 0, secondary_clicks = 0;
+        float dragged_y = 0;
+        auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            const Response r =
+                ui.interact({{20, 20}, {50, 50}}, Id("knob"), Sense::click_and_drag());
+            clicks += r.clicked ? 1 : 0;
+            secondary_clicks += r.secondary_clicked ? 1 : 0;
+            if (r.dragged)
+                dragged_y += r.drag_delta.y;
+        };
+        d.step({FrameDriver::move(on)}, ui);
+        d.run(2, ui);
+        d.step(c.events, ui);
+        d.run(2, ui);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(secondary_clicks, c.secondary_clicks);
+        EXPECT_EQ(dragged_y, c.dragged_y);
+    }
 }
 
 TEST(QueuedInput, KeyTappedWithinOneFrameIsSeenDown) {
