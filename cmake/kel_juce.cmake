@@ -93,7 +93,8 @@ set(kel_x11 native/x11/juce_linux_XWindowSystem.cpp)
 kel_juce_copy(juce_gui_basics ${kel_x11})
 file(READ ${kel_juce_module}/${kel_x11} kel_x11_text)
 set(kel_x11_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_keys.hpp)
-set(kel_x11_text "#include \"${kel_x11_header}\"\n${kel_x11_text}")
+set(kel_x11_queue_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_queue.hpp)
+set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
 # The key repeat as the server can report it, and the key event being handled.
 kel_juce_edit(kel_x11_text
   "//==============================================================================
@@ -136,6 +137,37 @@ namespace juce
 //==============================================================================
 bool XWindowSystem::initialiseXDisplay()
 {")
+# Events another thread's calls read into the connection's queue are handed
+# on by the window glue's timer, as the socket's callback would have.
+kel_juce_edit(kel_x11_text
+  "const gui_host::editor::XKey* gui_host::editor::current_x_key() noexcept
+{
+    return juce::currentXKey;
+}
+"
+  "const gui_host::editor::XKey* gui_host::editor::current_x_key() noexcept
+{
+    return juce::currentXKey;
+}
+
+void gui_host::editor::handle_queued_x_events() noexcept
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) <= 0)
+            return;
+    }
+
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+}
+")
 # Detectable key repeat, asked for once the display is open.
 kel_juce_edit(kel_x11_text
   "    // No X Server running

@@ -10,6 +10,8 @@
 #include "kel_testing/x_screen.hpp"
 
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -113,6 +115,34 @@ struct Window : ::testing::Test {
         std::lock_guard lock(shared->lock);
         script->seen.clear();
     }
+    // What stands between a click and the keys reaching the editor, for a
+    // failed wait.
+    std::string focus_story() {
+        const auto* peer = editor->getPeer();
+        return std::string("showing ") + (editor->isShowing() ? "yes" : "no") +
+               ", X focus in the window " +
+               (peer != nullptr && kel_testing::has_keyboard_focus(reinterpret_cast<unsigned long>(
+                                       peer->getNativeHandle()))
+                    ? "yes"
+                    : "no") +
+               ", peer focused " + (peer != nullptr && peer->isFocused() ? "yes" : "no") +
+               ", buttons seen " + std::to_string(seen<gui::event::PointerButtonEvent>().size());
+    }
+    // The key events seen, as "B down", "B again", "B up".
+    std::string key_story() {
+        std::string out;
+        if (Display* d = XOpenDisplay(nullptr)) {
+            char keys[32] = {};
+            XQueryKeymap(d, keys);
+            const KeyCode b = XKeysymToKeycode(d, XK_b);
+            out += std::string("the server has B ") + ((keys[b / 8] >> (b % 8)) & 1 ? "down" : "up") + "; ";
+            XCloseDisplay(d);
+        }
+        for (const auto& k : seen<gui::event::KeyEvent>())
+            out += std::string(gui::key_name(k.key)) +
+                   (!k.pressed ? " up" : k.repeat ? " again" : " down") + "; ";
+        return out;
+    }
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
         for (const gui::Event& e : events())
@@ -163,7 +193,7 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     const auto at = editor->getScreenPosition();
     xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
     xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); }));
+    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
     ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
     EXPECT_TRUE(seen<gui::event::PointerButtonEvent>()[0].pressed);
     EXPECT_FALSE(seen<gui::event::PointerButtonEvent>()[1].pressed);
@@ -202,7 +232,7 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(until([&] {
         const auto keys = seen<gui::event::KeyEvent>();
         return !keys.empty() && !keys.back().pressed;
-    }));
+    })) << key_story() << focus_story();
     const auto held = seen<gui::event::KeyEvent>();
     ASSERT_GE(held.size(), 3u);
     EXPECT_FALSE(held.front().repeat);
@@ -281,6 +311,37 @@ std::string clipboard_text() {
     return reading.get();
 }
 
+// Input that a call on the window's X connection read off its socket (the GL
+// thread's calls do so while drawing) reaches the editor without waiting for
+// the next event to come.
+TEST_F(Window, InputAnotherCallReadIsStillHandedOn) {
+    ASSERT_TRUE(drawn_after(0));
+    const auto at = editor->getScreenPosition();
+    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
+    xdotool("click 1");
+    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
+    struct Case {
+        const char* gesture;
+        std::function<std::size_t(Window&)> count;
+    };
+    const Case cases[] = {
+        {"key a", [](Window& w) { return w.seen<gui::event::KeyEvent>().size(); }},
+        {"click 1", [](Window& w) { return w.seen<gui::event::PointerButtonEvent>().size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        forget_events();
+        // xdotool has returned once the server sent the events; asking the
+        // server something on the same connection reads them into its queue
+        // before the message loop looks at the socket again.
+        xdotool(c.gesture);
+        ASSERT_NE(editor->getPeer(), nullptr);
+        (void)editor->getPeer()->isFocused();
+        EXPECT_TRUE(until([&] { return c.count(*this) >= 2; })) << focus_story();
+    }
+}
+
 // Puts `text` on the system clipboard through xclip, which serves it from
 // the background once the process it leaves behind has taken the clipboard.
 // Whether it could.
@@ -305,7 +366,7 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
     const auto at = editor->getScreenPosition();
     xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
     xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); }));
+    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
 
     // What the frames were handed since the last look: texts and pastes.
     const auto typed = [&] {

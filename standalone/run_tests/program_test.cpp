@@ -785,6 +785,19 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
     SKIP_WITHOUT_DISPLAY();
     std::ofstream(data / "standalone.json")
         << R"({"fields":{"editor-state":"{\"size\":[1600,900]}","patch":"null","play":"null"},"params":{},"version":"1.2.0"})";
+    // The saved window field, as the file writes it. (The play state beside
+    // it depends on whether the engine had played before the close.)
+    const auto window_field = [&] {
+        const std::string text = read_file(data / "standalone.json");
+        const std::string key = R"("editor-state":")";
+        const auto at = text.find(key);
+        if (at == std::string::npos)
+            return "none in " + text;
+        auto end = at + key.size();
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        return text.substr(at + key.size(), end - at - key.size());
+    };
     X x;
     std::string first;
     for (int run = 0; run < 2; ++run) {
@@ -798,10 +811,10 @@ TEST_F(Program, TheSavedWindowSizeOpensAndSavesAgainUnchanged) {
         x.close(*w);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         if (run == 0)
-            first = read_file(data / "standalone.json");
+            first = window_field();
     }
     EXPECT_NE(first.find(R"(\"size\":[1600,900])"), std::string::npos) << first;
-    EXPECT_EQ(read_file(data / "standalone.json"), first);
+    EXPECT_EQ(window_field(), first);
 }
 
 // A saved size no screen can show, or one below the smallest editor, opens a

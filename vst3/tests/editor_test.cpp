@@ -250,20 +250,17 @@ struct EditorHost : ::testing::Test {
     }
     // The kept patch file; empty when there is none.
     std::string kept_patch() { return kept_patch_text(saved_state()).value_or(""); }
-    // Hands the plug-in a kept patch file through its state, as a host
-    // restoring a session does. Whether the plug-in took the state.
-    bool restore_patch(const std::string& text, const std::string& path) {
+    // The record of a kept patch file, as a host restoring a session hands it.
+    static std::string patch_record(const std::string& text, const std::string& path) {
         std::string record = R"({"patch":{"path":")" + path + R"(","bytes":[)";
         for (std::size_t i = 0; i < text.size(); ++i)
             record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
         record += R"(],"edited":false},"play":null,"window":[1200,600]})";
-        return set_record(record, [&] {
-            return saved_state().find(path) != std::string::npos && kept_patch() == text;
-        });
+        return record;
     }
-    // Hands the plug-in a saved-state record with the parameters as they are,
-    // then plays and runs the message loop until `done`.
-    bool set_record(const std::string& record, const std::function<bool()>& done) {
+    // Hands the plug-in a saved-state record with the parameters as they are.
+    // Whether the plug-in took the state.
+    bool give_record(const std::string& record) {
         std::string blob = saved_state().substr(0, 20 + 12 * 26);
         for (int i = 0; i < 8; ++i)
             blob += static_cast<char>((record.size() >> (8 * i)) & 0xff);
@@ -274,10 +271,8 @@ struct EditorHost : ::testing::Test {
         stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
         return component()->setState(&stream) == Steinberg::kResultOk;
     }
-    // Restores a patch as above and waits until it is the playing patch.
-    bool keep_patch(const std::string& text, const std::string& path) {
-        if (!restore_patch(text, path))
-            return false;
+    // Plays and runs the message loop until `done`.
+    bool play_until(const std::function<bool()>& done) {
         juce::AudioBuffer<float> buffer(8, 512);
         juce::MidiBuffer midi;
         return until([&] {
@@ -285,6 +280,21 @@ struct EditorHost : ::testing::Test {
             plugin->processBlock(buffer, midi);
             return done();
         });
+    }
+    // Hands the plug-in a record, then plays until `done`.
+    bool set_record(const std::string& record, const std::function<bool()>& done) {
+        return give_record(record) && play_until(done);
+    }
+    // Hands the plug-in a kept patch file through its state. Whether the
+    // plug-in took the state.
+    bool restore_patch(const std::string& text, const std::string& path) {
+        return give_record(patch_record(text, path));
+    }
+    // Restores a patch as above and waits until it is the playing patch.
+    bool keep_patch(const std::string& text, const std::string& path) {
+        return restore_patch(text, path) && play_until([&] {
+                   return saved_state().find(path) != std::string::npos && kept_patch() == text;
+               });
     }
 };
 

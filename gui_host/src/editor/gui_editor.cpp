@@ -5,6 +5,7 @@
 #include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/editor/screen_fit.hpp"
 #include "gui_host/editor/x_keys.hpp"
+#include "gui_host/editor/x_queue.hpp"
 #include "gui_host/theme/dark.hpp"
 
 #include "kelplugin/log.hpp"
@@ -333,6 +334,9 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
+    // Input the GL thread's calls read off the socket would otherwise wait
+    // for the next event to come.
+    handle_queued_x_events();
     handler_->tick();
 }
 
