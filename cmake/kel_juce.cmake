@@ -168,6 +168,22 @@ void gui_host::editor::handle_queued_x_events() noexcept
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
 ")
+# The desktop's dark mode, which nothing here follows, is read from the X
+# settings alone: the framework otherwise forks the whole process (a host's,
+# for the plug-in) to run gsettings and waits for it on the message thread,
+# and under the sanitizers the forked copy can hang in the allocator for good.
+kel_juce_edit(kel_x11_text
+  "        ChildProcess gsettings;
+
+        if (File (\"/usr/bin/gsettings\").existsAsFile()
+            && gsettings.start (\"/usr/bin/gsettings get org.gnome.desktop.interface gtk-theme\", ChildProcess::wantStdOut))
+        {
+            if (gsettings.waitForProcessToFinish (200))
+                return gsettings.readAllProcessOutput();
+        }
+
+        return {};"
+  "        return {};")
 # Detectable key repeat, asked for once the display is open.
 kel_juce_edit(kel_x11_text
   "    // No X Server running

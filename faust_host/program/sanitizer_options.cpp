@@ -10,11 +10,13 @@
 //   limit makes the allocator answer (the limit itself can't be set here: the
 //   sanitizers reserve far more address space than they use), and so is a
 //   single block larger than the products' limit of 3 GiB; the compile then
-//   ends as out of memory.
+//   ends as out of memory;
+// - a library preloaded before the sanitizer's own (the tests preload one that
+//   logs what the compiler opens) doesn't stop it at its start.
 
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=3072:"
-           "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+           "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:verify_asan_link_order=0";
 }
 
 extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {

@@ -540,14 +540,19 @@ struct Program : ::testing::Test {
     }
 
     // Another process of this program with this test's data folder: the one
-    // a restart started.
+    // a restart started, which has a restart wait in its environment. (A
+    // process split off the program shows the program's own environment
+    // until it runs a file of its own: the spawn's child before its exec, a
+    // sanitizer's helper.)
     std::optional<pid_t> restarted(pid_t old) {
         for (const auto& e : fs::directory_iterator("/proc")) {
             const std::string name = e.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == old)
                 continue;
-            const std::string environment = read_file(e.path() / "environ");
-            if (environment.find("KELVANE_DATA_DIR=" + data.string() + '\0') != std::string::npos)
+            const std::string environment = '\0' + read_file(e.path() / "environ");
+            if (environment.find('\0' + ("KELVANE_DATA_DIR=" + data.string()) + '\0') !=
+                    std::string::npos &&
+                environment.find(std::string("\0KELVANE_RESTART_WAIT_MS=", 25)) != std::string::npos)
                 return static_cast<pid_t>(std::stol(name));
         }
         return std::nullopt;
