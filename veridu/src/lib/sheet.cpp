@@ -73,16 +73,23 @@ Declarations body_declarations(std::string_view body) {
 
 void add_sheet(std::string_view sheet, Rules& rules) {
     std::string text = without_comments(sheet);
+    // Rules written alike share one body, so a sheet of one rule repeated
+    // comes to an element as one run: once where it settles, as often as it
+    // came where it builds.
+    std::unordered_map<std::string_view, std::shared_ptr<const RuleBody>> alike;
     split(text, '}', [&](std::string_view piece) {
         std::size_t brace = piece.find('{');
         if (brace == std::string_view::npos)
             return;
-        auto body = std::make_shared<RuleBody>();
-        body->declarations = body_declarations(piece.substr(brace + 1));
-        for (const auto& [name, value] : body->declarations)
-            if (name == "opacity" || name == "transform" || name == "font-size")
-                body->settles = false;
-        const std::shared_ptr<const RuleBody> shared = std::move(body);
+        std::shared_ptr<const RuleBody>& shared = alike[piece.substr(brace + 1)];
+        if (!shared) {
+            auto body = std::make_shared<RuleBody>();
+            body->declarations = body_declarations(piece.substr(brace + 1));
+            for (const auto& [name, value] : body->declarations)
+                if (name == "opacity" || name == "transform" || name == "font-size")
+                    body->settles = false;
+            shared = std::move(body);
+        }
         split(piece.substr(0, brace), ',', [&](std::string_view selector) {
             std::string key = key_of(selector);
             if (key.empty())

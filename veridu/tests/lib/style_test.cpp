@@ -191,6 +191,15 @@ TEST(Styles, ManyRepeatsStayBounded) {
     const Style s = Style::with({}, list, 100);
     EXPECT_EQ(s.fill, Paint(Rgba{0, 0, 1, 1}));
     EXPECT_NEAR(s.opacity, std::pow(0.999f, static_cast<float>(most_building)), 1e-3);
+
+    // One rule written many times comes to each element once.
+    std::string repeated;
+    for (int i = 0; i < 20000; ++i)
+        repeated += ".c{fill:red}";
+    Rules written;
+    add_sheet(repeated + ".d{fill:blue}", written);
+    EXPECT_EQ(properties({{"class", "d c"}}, written).size(), 2u);
+    EXPECT_EQ(styled(written, {{"class", "d c"}}).fill, Paint(Rgba{1, 0, 0, 1}));
 }
 
 TEST(Styles, Selectors) {
