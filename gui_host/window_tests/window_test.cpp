@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -19,12 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -353,6 +356,111 @@ bool set_clipboard(const std::string& text) {
     return ::pclose(p) == 0 && kel_testing::wait_until([&] { return clipboard_text() == text; });
 }
 
+// Owns the clipboard and sends `text` piece by piece, as toolkits do past a
+// few hundred kilobytes (the "INCR" protocol), to one request, on a thread
+// and connection of its own, until the request is served or the deadline.
+class PieceByPieceOwner {
+public:
+    explicit PieceByPieceOwner(std::string text) : text_(std::move(text)) {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_))
+            return;
+        owner_ = xcb_generate_id(c_);
+        xcb_create_window(c_, 0, owner_, xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root, 0,
+                          0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        clipboard_ = atom("CLIPBOARD");
+        incr_ = atom("INCR");
+        utf8_ = atom("UTF8_STRING");
+        xcb_set_selection_owner(c_, owner_, clipboard_, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        serving_ = std::thread([this] { serve(); });
+    }
+    ~PieceByPieceOwner() {
+        if (serving_.joinable())
+            serving_.join();
+        xcb_disconnect(c_);
+    }
+    bool owns() const { return serving_.joinable(); }
+    // How many pieces went out, the empty last one included.
+    int pieces() const { return pieces_.load(); }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        std::free(r);
+        return a;
+    }
+    // The next event, or null once the deadline has passed.
+    xcb_generic_event_t* next(std::chrono::steady_clock::time_point until) {
+        while (std::chrono::steady_clock::now() < until && !xcb_connection_has_error(c_)) {
+            if (xcb_generic_event_t* e = xcb_poll_for_event(c_))
+                return e;
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+        return nullptr;
+    }
+    void serve() {
+        const auto until = std::chrono::steady_clock::now() + kel_testing::wait_deadline;
+        constexpr std::size_t piece = 64 * 1024;
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        std::size_t sent = 0;
+        while (xcb_generic_event_t* e = next(until)) {
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST && requestor == XCB_NONE) {
+                const auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+                xcb_selection_notify_event_t n{};
+                n.response_type = XCB_SELECTION_NOTIFY;
+                n.time = r->time;
+                n.requestor = r->requestor;
+                n.selection = r->selection;
+                n.target = r->target;
+                n.property = XCB_NONE;
+                if (r->target == utf8_) {
+                    requestor = r->requestor;
+                    property = r->property;
+                    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &events);
+                    const auto size = static_cast<std::uint32_t>(text_.size());
+                    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32,
+                                        1, &size);
+                    n.property = property;
+                }
+                xcb_send_event(c_, 0, r->requestor, 0, reinterpret_cast<const char*>(&n));
+                xcb_flush(c_);
+            } else if (type == XCB_PROPERTY_NOTIFY && requestor != XCB_NONE) {
+                const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (n->window == requestor && n->atom == property &&
+                    n->state == XCB_PROPERTY_DELETE) {
+                    // Each piece once the last was taken; an empty one ends.
+                    const std::size_t length = std::min(piece, text_.size() - sent);
+                    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, utf8_, 8,
+                                        static_cast<std::uint32_t>(length), text_.data() + sent);
+                    xcb_flush(c_);
+                    sent += length;
+                    ++pieces_;
+                    if (length == 0) {
+                        std::free(e);
+                        return;
+                    }
+                }
+            }
+            std::free(e);
+        }
+    }
+
+    std::string text_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t owner_ = XCB_NONE;
+    xcb_atom_t clipboard_ = XCB_NONE, incr_ = XCB_NONE, utf8_ = XCB_NONE;
+    std::atomic<int> pieces_{0};
+    std::thread serving_;
+};
+
 // Ctrl+V, Shift+Insert and the keyboard's Paste key each hand the frames a
 // paste of the system clipboard's text, in its place among the keys typed
 // around it, also a long text that its owner sends piece by piece. An owner
@@ -403,6 +511,23 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         EXPECT_EQ(got[0], "a");
         EXPECT_TRUE(got[1] == "paste:" + c.text) << got[1].substr(0, 80);
         EXPECT_EQ(got[2], "b");
+    }
+
+    // An owner that sends piece by piece, as toolkits do.
+    {
+        std::string pieces_text;
+        while (pieces_text.size() < 300000)
+            pieces_text += "Sent piece by piece by its owner. ";
+        PieceByPieceOwner owner(pieces_text);
+        ASSERT_TRUE(owner.owns());
+        forget_events();
+        xdotool("key --delay 0 a ctrl+v b");
+        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
+        const std::vector<std::string> got = typed();
+        EXPECT_EQ(got[0], "a");
+        EXPECT_TRUE(got[1] == "paste:" + pieces_text) << got[1].substr(0, 80);
+        EXPECT_EQ(got[2], "b");
+        EXPECT_GT(owner.pieces(), 2);
     }
 
     // An owner that never answers: a window of the test's, which reads none

@@ -134,6 +134,10 @@ private:
             return std::nullopt;
         type_ = reply->type;
         const int length = xcb_get_property_value_length(reply.p);
+        // An owner that sends piece by piece first puts a size there, in
+        // 32-bit form, which tells nothing the pieces don't.
+        if (type_ == incr_ && incr_ != XCB_NONE)
+            return std::string();
         if (reply->format != 8 && length > 0)
             return std::nullopt;
         const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.p));
