@@ -189,6 +189,76 @@ kel_juce_edit(kel_x11_text
 
         return {};"
   "        return {};")
+# The display scale comes from the X server alone: the desktop's window
+# scale in the X settings, else the monitor's DPI. The framework otherwise
+# forks the whole process (a host's, for the plug-in) to run dconf and
+# gsettings whenever a window manager sets the work area, and waits for them
+# on the message thread; the scale it finds is 1 in a plug-in or in a program
+# that isn't the framework's own application in any case.
+kel_juce_edit(kel_x11_text
+  "    static double getDisplayScale (const String& name, double dpi)"
+  "    static double getDisplayScale (const String&, double dpi)")
+kel_juce_edit(kel_x11_text
+  "        if (name.isNotEmpty())
+        {
+            // Ubuntu and derived distributions now save a per-display scale factor as a configuration
+            // variable. This can be changed in the Monitor system settings panel.
+            ChildProcess dconf;
+
+            if (File (\"/usr/bin/dconf\").existsAsFile()
+                && dconf.start (\"/usr/bin/dconf read /com/ubuntu/user-interface/scale-factor\", ChildProcess::wantStdOut))
+            {
+                if (dconf.waitForProcessToFinish (200))
+                {
+                    auto jsonOutput = dconf.readAllProcessOutput().replaceCharacter ('\\'', '\"');
+
+                    if (dconf.getExitCode() == 0 && jsonOutput.isNotEmpty())
+                    {
+                        auto jsonVar = JSON::parse (jsonOutput);
+
+                        if (auto* object = jsonVar.getDynamicObject())
+                        {
+                            auto scaleFactorVar = object->getProperty (name);
+
+                            if (! scaleFactorVar.isVoid())
+                            {
+                                auto scaleFactor = ((double) scaleFactorVar) / 8.0;
+
+                                if (scaleFactor > 0.0)
+                                    return scaleFactor;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        {
+            // Other gnome based distros now use gsettings for a global scale factor
+            ChildProcess gsettings;
+
+            if (File (\"/usr/bin/gsettings\").existsAsFile()
+                && gsettings.start (\"/usr/bin/gsettings get org.gnome.desktop.interface scaling-factor\", ChildProcess::wantStdOut))
+            {
+                if (gsettings.waitForProcessToFinish (200))
+                {
+                    auto gsettingsOutput = StringArray::fromTokens (gsettings.readAllProcessOutput(), true);
+
+                    if (gsettingsOutput.size() >= 2 && gsettingsOutput[1].length() > 0)
+                    {
+                        auto scaleFactor = gsettingsOutput[1].getDoubleValue();
+
+                        if (scaleFactor > 0.0)
+                            return scaleFactor;
+
+                        return 1.0;
+                    }
+                }
+            }
+        }
+
+"
+  "")
 # Detectable key repeat, asked for once the display is open.
 kel_juce_edit(kel_x11_text
   "    // No X Server running

@@ -6,6 +6,7 @@
 // a display or with a bad command line. The PCMs run unpaced, so each run
 // stops as soon as it has its answer, but for one that the test reads through
 // a FIFO at a sound card's pace.
+#include "kel_testing/child_log.hpp"
 #include "kel_testing/own_display.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
@@ -1875,6 +1876,35 @@ TEST_F(Program, AWindowManagerKeepsTheWindowWithinItsLimits) {
 
     x.close(*w);
     EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// Started under a window manager that sets the work area (openbox), the
+// program starts no child process: the framework used to fork it to ask the
+// desktop's settings for the display's scale (in the plug-in, it forked the
+// host). Every child process the program starts is written down by a library
+// preloaded into it.
+TEST_F(Program, UnderAWindowManagerItStartsNoChildProcess) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!kel_testing::has_openbox())
+        GTEST_SKIP() << "no openbox";
+    const fs::path children = dir / "children.txt";
+    ASSERT_TRUE(kel_testing::child_log_works(KEL_CHILD_LOG_LIBRARY, children))
+        << "the preloaded library writes nothing down";
+    kel_testing::OwnDisplay own;
+    ASSERT_TRUE(manage(own)) << "openbox didn't take a screen of the test's own";
+    for (const std::string& entry :
+         kel_testing::child_log_environment(KEL_CHILD_LOG_LIBRARY, children)) {
+        const auto eq = entry.find('=');
+        env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    X x(own.display.c_str());
+    Launched r;
+    const auto w = open_managed(x, r);
+    ASSERT_TRUE(w) << read_file(r.err);
+    EXPECT_TRUE(wait_until([&] { return x.drawn_to_edges(*w); })) << "the editor never drew";
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_EQ(kel_testing::child_log_text(children), "");
 }
 
 } // namespace

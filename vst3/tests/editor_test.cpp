@@ -1,6 +1,8 @@
 // The plug-in's editor as a host opens it: inside the JUCE host's window on
 // the test's X display, captured, typed into and resized.
+#include "kel_testing/child_log.hpp"
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/own_display.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
@@ -30,11 +32,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -722,6 +728,55 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     EXPECT_EQ(kept->find(expr)->text, formula);
     EXPECT_EQ(kept->param(0, wave, canvas::table_knob), 5.0f);
     editor.reset();
+}
+
+// Opened under a window manager that sets the work area (openbox), the
+// plug-in's editor starts no child process in the host: the framework used to
+// fork the host to ask the desktop's settings for the display's scale. The
+// test runs itself again on a display of its own that openbox manages, with a
+// library preloaded that writes down every child process, and there only
+// opens the editor and waits until it shows.
+TEST_F(EditorHost, UnderAWindowManagerTheHostStartsNoChildProcess) {
+    if (std::getenv("KEL_CHILD_LOG") != nullptr) {
+        EXPECT_TRUE(shown_editor());
+        return;
+    }
+    if (!kel_testing::has_openbox())
+        GTEST_SKIP() << "no openbox";
+    const auto children = data.path() / "children.txt";
+    ASSERT_TRUE(kel_testing::child_log_works(KEL_CHILD_LOG_LIBRARY, children))
+        << "the preloaded library writes nothing down";
+    kel_testing::OwnDisplay own;
+    ASSERT_TRUE(own.manage()) << "openbox didn't take a screen of the test's own";
+
+    std::vector<std::string> entries{"DISPLAY=" + own.display};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0)
+            entries.push_back(entry);
+    }
+    for (std::string& entry : kel_testing::child_log_environment(KEL_CHILD_LOG_LIBRARY, children))
+        entries.push_back(std::move(entry));
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=EditorHost.UnderAWindowManagerTheHostStartsNoChildProcess";
+    std::vector<char*> argv{self.data(), filter.data(), nullptr};
+    const auto output = data.path() / "run.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t run = -1;
+    const int spawned = posix_spawn(&run, self.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    const auto status = kel_testing::wait_for_exit(run);
+    ASSERT_TRUE(status) << "the run on the managed display didn't end\n" << read_file(output);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file(output);
+    EXPECT_EQ(kel_testing::child_log_text(children), "");
 }
 
 // A second edit controller of the loaded module, joined to the host's
