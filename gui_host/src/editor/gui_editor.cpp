@@ -71,7 +71,9 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
     setOpaque(true);
     setWantsKeyboardFocus(true);
     setResizable(true, false);
-    setResizeLimits(static_cast<int>(min_size[0]), static_cast<int>(min_size[1]), no_max, no_max);
+    const Size most = largest_on_screen();
+    setResizeLimits(static_cast<int>(min_size[0]), static_cast<int>(min_size[1]),
+                    static_cast<int>(most[0]), static_cast<int>(most[1]));
     // The size may come from a saved state: it opens within the screen.
     const Size start = fit_to_screen(size);
     setSize(static_cast<int>(start[0]), static_cast<int>(start[1]));
@@ -337,6 +339,7 @@ void GuiEditor::timerCallback() {
     // Input the GL thread's calls read off the socket would otherwise wait
     // for the next event to come.
     handle_queued_x_events();
+    limit_to_screen(*this);
     handler_->tick();
 }
 

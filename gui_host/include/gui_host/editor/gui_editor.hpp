@@ -42,15 +42,14 @@ class GuiEditor final : public juce::AudioProcessorEditor,
 public:
     static constexpr Size default_min_size{kelplugin::smallest_window.width,
                                            kelplugin::smallest_window.height};
-    // The framework's sizes are ints: this stands for no maximum.
-    static constexpr int no_max = 1 << 20;
     static constexpr int tick_ms = 15;
     // How long a paste waits for the clipboard's owner to send its text.
     static constexpr std::chrono::milliseconds paste_read{2000};
 
     // A size of (w, h) logical pixels, held between the smallest editor and
     // what the screen shows (`fit_to_screen`), as are the sizes the UI object
-    // asks for later. The host may resize the editor beyond that.
+    // asks for later. The editor's size limits, which the host's size checks
+    // answer from, are the same: `min_size` and the display it is on.
     // With a context, the UI object talks to it instead of the processor's
     // parameters (a program that is its own host).
     GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
