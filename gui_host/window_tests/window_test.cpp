@@ -4,12 +4,16 @@
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
 
+#include "xclip.hpp"
+
 #include "kel_testing/gl_driver.hpp"
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
 
+// Before the X headers, whose macros clash with its names.
 #include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -138,13 +142,24 @@ struct Window : ::testing::Test {
             char keys[32] = {};
             XQueryKeymap(d, keys);
             const KeyCode b = XKeysymToKeycode(d, XK_b);
-            out += std::string("the server has B ") + ((keys[b / 8] >> (b % 8)) & 1 ? "down" : "up") + "; ";
+            out += std::string("the server has B ") +
+                   ((keys[b / 8] >> (b % 8)) & 1 ? "down" : "up") + "; ";
             XCloseDisplay(d);
         }
         for (const auto& k : seen<gui::event::KeyEvent>())
             out += std::string(gui::key_name(k.key)) +
-                   (!k.pressed ? " up" : k.repeat ? " again" : " down") + "; ";
+                   (!k.pressed ? " up"
+                    : k.repeat ? " again"
+                               : " down") +
+                   "; ";
         return out;
+    }
+    // Clicks into the window, which then has the keyboard focus.
+    bool click_into() {
+        const auto at = editor->getScreenPosition();
+        xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
+        xdotool("click 1");
+        return until([&] { return editor->hasKeyboardFocus(false); });
     }
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
@@ -193,10 +208,7 @@ TEST_F(Window, PaintsRecoversFromFaultsAndFromALostContext) {
 TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(drawn_after(0));
     ASSERT_EQ(std::system("xset r on"), 0);
-    const auto at = editor->getScreenPosition();
-    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(click_into()) << focus_story();
     ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
     EXPECT_TRUE(seen<gui::event::PointerButtonEvent>()[0].pressed);
     EXPECT_FALSE(seen<gui::event::PointerButtonEvent>()[1].pressed);
@@ -296,19 +308,11 @@ TEST_F(SavedSize, OpensAndResizesWithinTheScreen) {
 }
 
 // The text of the system clipboard, as another program reads it; empty
-// when there is none or its owner doesn't answer in 5 s. The window may own
+// when there is none or its owner doesn't answer in 10 s. The window may own
 // the clipboard and answers from its event loop, which runs meanwhile.
 std::string clipboard_text() {
-    auto reading = std::async(std::launch::async, [] {
-        std::string out;
-        if (FILE* p = ::popen("timeout 5 xclip -o -selection clipboard 2>/dev/null", "r")) {
-            char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-                out.append(buf, n);
-            ::pclose(p);
-        }
-        return out;
-    });
+    auto reading = std::async(std::launch::async,
+                              [] { return window_tests::xclip_out("-selection clipboard"); });
     while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     return reading.get();
@@ -319,10 +323,7 @@ std::string clipboard_text() {
 // the next event to come.
 TEST_F(Window, InputAnotherCallReadIsStillHandedOn) {
     ASSERT_TRUE(drawn_after(0));
-    const auto at = editor->getScreenPosition();
-    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(click_into()) << focus_story();
     ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
     struct Case {
         const char* gesture;
@@ -349,11 +350,8 @@ TEST_F(Window, InputAnotherCallReadIsStillHandedOn) {
 // the background once the process it leaves behind has taken the clipboard.
 // Whether it could.
 bool set_clipboard(const std::string& text) {
-    FILE* p = ::popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
-    if (p == nullptr)
-        return false;
-    std::fwrite(text.data(), 1, text.size(), p);
-    return ::pclose(p) == 0 && kel_testing::wait_until([&] { return clipboard_text() == text; });
+    return window_tests::xclip_in(text) &&
+           kel_testing::wait_until([&] { return clipboard_text() == text; });
 }
 
 // Owns the clipboard and sends `text` piece by piece, as toolkits do past a
@@ -471,10 +469,7 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
     if (std::system("command -v xclip >/dev/null") != 0)
         GTEST_SKIP() << "no xclip";
     ASSERT_TRUE(drawn_after(0));
-    const auto at = editor->getScreenPosition();
-    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(click_into()) << focus_story();
 
     // What the frames were handed since the last look: texts and pastes.
     const auto typed = [&] {
@@ -558,15 +553,32 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         xcb_disconnect(c);
     }
 
-    // The clipboard's owner is the window now, which answers from its own
-    // event loop: xclip reads on a thread while the loop runs.
+    // A clipboard that holds a picture alone pastes nothing.
     {
-        std::lock_guard lock(shared->lock);
-        script->copy_next = "copied by the editor";
+        const std::string png = "\x89PNG\r\n\x1a\n";
+        ASSERT_TRUE(window_tests::xclip_in(png, "image/png"));
+        ASSERT_TRUE(until([&] { return clipboard_text() == png; }));
+        forget_events();
+        xdotool("key --delay 0 a ctrl+v b");
+        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
+        EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
     }
-    editor->handler().push(gui::event::PointerGone{});
-    std::string read;
-    EXPECT_TRUE(until([&] { return (read = clipboard_text()) == "copied by the editor"; })) << read;
+
+    // The window's copies are the clipboard's text for other programs,
+    // whatever their size.
+    std::string long_copy;
+    while (long_copy.size() < 1200000)
+        long_copy += "A long note, copied whole. ";
+    for (const std::string& copied : {std::string("copied by the editor"), long_copy}) {
+        {
+            std::lock_guard lock(shared->lock);
+            script->copy_next = copied;
+        }
+        editor->handler().push(gui::event::PointerGone{});
+        std::string read;
+        EXPECT_TRUE(until([&] { return (read = clipboard_text()) == copied; }))
+            << read.size() << " bytes: " << read.substr(0, 80);
+    }
 }
 
 } // namespace

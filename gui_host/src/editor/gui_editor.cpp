@@ -111,6 +111,12 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
+    // The clipboard's thread ends with the window. A copy that is still the
+    // clipboard's goes on to the framework's owner, which stays while the
+    // plug-in is loaded, when it takes a text that long.
+    if (auto kept = clipboard_.close(); kept && kept->size() < framework_clipboard_limit)
+        juce::SystemClipboard::copyTextToClipboard(
+            juce::String::fromUTF8(kept->data(), static_cast<int>(kept->size())));
     closing_ = true;
     gl_.detach();
     gl_.setRenderer(nullptr);
@@ -256,8 +262,8 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
 
 void GuiEditor::paste(const XKey* key) {
     if (link_.ready())
-        handler_->push_paste(
-            read_clipboard(key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
+        handler_->push_paste(clipboard_.read(
+            key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
 }
 
 namespace {
@@ -387,8 +393,7 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         setMouseCursor(cursor_of(cursor_));
     }
     if (out.platform.copied_text)
-        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(
-            out.platform.copied_text->data(), static_cast<int>(out.platform.copied_text->size())));
+        clipboard_.own(std::make_shared<const std::string>(std::move(*out.platform.copied_text)));
 
     renderer::RenderLink::Frame frame;
     frame.textures = std::move(out.textures);
