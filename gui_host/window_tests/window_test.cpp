@@ -50,14 +50,21 @@ struct ScriptedUi final : kelplugin::EditorUi {
     std::optional<Size> ask_size;
     std::vector<gui::Event> seen;
     std::optional<std::string> copy_next;
+    // What Ctrl+C copies, as a text field would.
+    std::optional<std::string> copy_on_ctrl_c;
     void ui(gui::Ui& root, kelplugin::HostContext& host) override {
         ++frames;
         if (auto size = std::exchange(ask_size, std::nullopt))
             host.request_resize((*size)[0], (*size)[1]);
         if (copy_next)
             root.ctx().copy_text(*std::exchange(copy_next, std::nullopt));
-        for (const gui::Event& e : root.input().events)
+        for (const gui::Event& e : root.input().events) {
             seen.push_back(e);
+            const auto* k = std::get_if<gui::event::KeyEvent>(&e);
+            if (copy_on_ctrl_c && k != nullptr && k->pressed && k->key == gui::Key::C &&
+                k->modifiers.ctrl)
+                root.ctx().copy_text(*copy_on_ctrl_c);
+        }
         const gui::Rect r = root.max_rect();
         root.painter().rect_filled({r.min, {r.min.x + r.width() / 2, r.max.y}}, 0,
                                    {0, 200, 0, 255});
@@ -578,6 +585,34 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         std::string read;
         EXPECT_TRUE(until([&] { return (read = clipboard_text()) == copied; }))
             << read.size() << " bytes: " << read.substr(0, 80);
+    }
+}
+
+// A paste typed right after a copy pastes that copy, not what the clipboard
+// held before, also when both keys are handled together (the test's message
+// loop stands still while xdotool types).
+TEST_F(Window, APasteRightAfterACopyPastesTheCopy) {
+    if (std::system("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "no xclip";
+    ASSERT_TRUE(drawn_after(0));
+    ASSERT_TRUE(click_into()) << focus_story();
+    const auto pastes = [&] {
+        std::vector<std::string> out;
+        for (const gui::event::Paste& p : seen<gui::event::Paste>())
+            out.push_back(p.text);
+        return out;
+    };
+    for (const std::string copy : {"first copy", "second copy"}) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(set_clipboard("before the copy"));
+        {
+            std::lock_guard lock(shared->lock);
+            script->copy_on_ctrl_c = copy;
+        }
+        forget_events();
+        xdotool("key --delay 0 ctrl+c ctrl+v");
+        ASSERT_TRUE(until([&] { return !pastes().empty(); }));
+        EXPECT_EQ(pastes(), std::vector<std::string>{copy});
     }
 }
 

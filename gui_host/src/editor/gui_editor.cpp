@@ -392,8 +392,11 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         cursor_ = out.platform.cursor;
         setMouseCursor(cursor_of(cursor_));
     }
-    if (out.platform.copied_text)
-        clipboard_.own(std::make_shared<const std::string>(std::move(*out.platform.copied_text)));
+    Painted painted{out.repaint_after, {}, nullptr, gui_->has_queued_input()};
+    if (out.platform.copied_text) {
+        painted.copied = std::make_shared<const std::string>(std::move(*out.platform.copied_text));
+        clipboard_.own(painted.copied);
+    }
 
     renderer::RenderLink::Frame frame;
     frame.textures = std::move(out.textures);
@@ -408,7 +411,8 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         const Size fitted = fit_to_screen(*size, this);
         setSize(static_cast<int>(fitted[0]), static_cast<int>(fitted[1]));
     }
-    return {out.repaint_after, link_.gpu_wait()};
+    painted.gpu_wait = link_.gpu_wait();
+    return painted;
 }
 
 void GuiEditor::renderOpenGL() {
