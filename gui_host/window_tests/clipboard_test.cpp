@@ -5,11 +5,11 @@
 
 #include "xclip.hpp"
 
+#include "kel_testing/silent_owner.hpp"
 #include "kel_testing/threads.hpp"
 #include "kel_testing/wait.hpp"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <string>
@@ -125,25 +125,13 @@ TEST_F(Clipboard, TheCopyIsTheClipboardsTextUntilAnotherProgramCopies) {
     EXPECT_EQ(clipboard.close(), nullptr);
 }
 
-// The clipboard's thread ends when it closes, however long a read would
-// still wait: the read ends then, with no text. A closed clipboard reads
+// The clipboard's thread ends when it closes, however long a read of an owner
+// that never answers would still wait: the read ends then, with no text. A closed clipboard reads
 // nothing and serves nothing.
 TEST_F(Clipboard, ItsThreadEndsWithIt) {
     ASSERT_EQ(kel_testing::threads_named(SystemClipboard::thread_name), 0);
-    // An owner that never answers: a window of the test's, which reads none
-    // of its events.
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(c), 0);
-    const xcb_window_t owner = xcb_generate_id(c);
-    xcb_create_window(c, 0, owner, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0, 1,
-                      1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_set_selection_owner(c, owner, atom->atom, XCB_CURRENT_TIME);
-    std::free(atom);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
-
+    const kel_testing::SilentClipboardOwner silent;
+    ASSERT_TRUE(silent.owns());
     auto clipboard = std::make_unique<SystemClipboard>();
     const std::shared_ptr<ClipboardRead> waiting = clipboard->read(0, 600s);
     EXPECT_TRUE(kel_testing::wait_until(
@@ -161,7 +149,6 @@ TEST_F(Clipboard, ItsThreadEndsWithIt) {
     clipboard.reset();
     EXPECT_EQ(dropped->result(), "");
     EXPECT_EQ(kel_testing::threads_named(SystemClipboard::thread_name), 0);
-    xcb_disconnect(c);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "xclip.hpp"
 
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/silent_owner.hpp"
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
@@ -532,20 +533,10 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         EXPECT_GT(owner.pieces(), 2);
     }
 
-    // An owner that never answers: a window of the test's, which reads none
-    // of its events.
+    // An owner that never answers.
     {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        ASSERT_EQ(xcb_connection_has_error(c), 0);
-        const xcb_window_t owner = xcb_generate_id(c);
-        xcb_create_window(c, 0, owner, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0,
-                          1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_intern_atom_reply_t* clipboard =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-        ASSERT_NE(clipboard, nullptr);
-        xcb_set_selection_owner(c, owner, clipboard->atom, XCB_CURRENT_TIME);
-        std::free(clipboard);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+        const kel_testing::SilentClipboardOwner silent;
+        ASSERT_TRUE(silent.owns());
         forget_events();
         const auto frames = editor->link().frames_drawn();
         const auto asked = std::chrono::steady_clock::now();
@@ -557,7 +548,6 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
         EXPECT_GE(std::chrono::steady_clock::now() - asked, GuiEditor::paste_read);
         EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
-        xcb_disconnect(c);
     }
 
     // A clipboard that holds a picture alone pastes nothing.
