@@ -38,6 +38,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -1572,11 +1573,13 @@ std::string selection_text(const std::string& which = "clipboard") {
     return out;
 }
 
-// Puts `text` on an X selection: xclip serves it from the background, once
-// the process it leaves behind has taken the selection, which may come a
-// moment after xclip itself ended.
-bool set_selection(const std::string& text, const std::string& which = "clipboard") {
-    FILE* p = ::popen(("xclip -i -selection " + which + " >/dev/null 2>&1").c_str(), "w");
+// Puts `text` on an X selection (as the target `type`, when given): xclip
+// serves it from the background, once the process it leaves behind has
+// taken the selection, which may come a moment after xclip itself ended.
+bool set_selection(const std::string& text, const std::string& which = "clipboard",
+                   const std::string& type = "") {
+    const std::string as = type.empty() ? "" : " -t " + type;
+    FILE* p = ::popen(("xclip -i -selection " + which + as + " >/dev/null 2>&1").c_str(), "w");
     if (p == nullptr)
         return false;
     std::fwrite(text.data(), 1, text.size(), p);
@@ -1658,6 +1661,24 @@ struct Typing : Program {
             return typed("r e a d y", false) == "ready";
         });
     }
+    // The patch view with the Keyboard chosen, once a copy of it reaches
+    // the clipboard.
+    bool choose_keyboard() {
+        return wait_until([&] {
+            xdotool("key Escape");
+            move_to(patch_button, "click 1");
+            move_to(keyboard_body, "click 1");
+            set_selection("(marker)");
+            xdotool("key ctrl+c");
+            return wait_until(
+                [&] { return selection_text().find("custom/Keyboard") != std::string::npos; }, 5s);
+        });
+    }
+    // A module clip of another program: an OscSine.
+    static constexpr const char* other_clip =
+        R"({"kelvane_modules":1,"patch":{"name":"","modules":[)"
+        R"({"kind":"custom/OscSine","id":1,"pos":[3,0]}],)"
+        R"("cables":[],"morphs":[],"variations":[]}})";
     // The patch view, and the rename field of Out2 opened by a double-click.
     bool rename_out2() {
         return wait_until([&] {
@@ -1671,34 +1692,46 @@ struct Typing : Program {
 
 // Keys typed at once, or while the program stands still, land in the notes
 // field and in a module's name in the order typed, Enter, BackSpace, the
-// arrows, Delete, Shift and pastes from the clipboard among the letters.
+// arrows, Delete, Shift and pastes from the clipboard among the letters. A
+// paste right after a copy or a cut pastes what was just copied, not what
+// the clipboard held; a clipboard holding a picture alone pastes nothing.
 TEST_F(Typing, KeysLandInTheFieldsInTheOrderTyped) {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
     ASSERT_TRUE(focus_notes());
-    const struct {
+    struct Case {
         const char* keys;
-        const char* clipboard;
+        std::string clipboard; // as the target `type`, when given
         const char* want;
-    } notes_cases[] = {
-        {"w Return a b BackSpace c Return shift+l i n e 2", nullptr, "w\nac\nLine2"},
-        {"a b c Left Left Delete x End y", nullptr, "axcy"},
-        {"a ctrl+v b Return c", "pasted\nlines", "apasted\nlinesb\nc"},
+        const char* type = "";
     };
-    for (const bool stalled : {false, true}) {
-        for (const auto& c : notes_cases) {
-            SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
-            if (c.clipboard != nullptr) {
-                ASSERT_TRUE(set_selection(c.clipboard));
+    const std::string picture = "\x89PNG\r\n\x1a\n";
+    const Case notes_cases[] = {
+        {"w Return a b BackSpace c Return shift+l i n e 2", "", "w\nac\nLine2"},
+        {"a b c Left Left Delete x End y", "", "axcy"},
+        {"a ctrl+v b Return c", "pasted\nlines", "apasted\nlinesb\nc"},
+        {"a b c ctrl+a ctrl+c End ctrl+v", "zzz", "abcabc"},
+        {"A b C shift+Home ctrl+x D ctrl+End ctrl+v", "zzz", "DAbC"},
+        {"a ctrl+v b", picture, "ab", "image/png"},
+    };
+    const Case name_cases[] = {
+        {"a b BackSpace c d BackSpace BackSpace x y", "", "axy"},
+        {"o u t ctrl+a ctrl+c End ctrl+v", "zzz", "outout"},
+    };
+    const auto type_each = [&](std::span<const Case> cases) {
+        for (const bool stalled : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
+                if (!c.clipboard.empty()) {
+                    ASSERT_TRUE(set_selection(c.clipboard, "clipboard", c.type));
+                }
+                EXPECT_EQ(typed(c.keys, stalled), c.want);
             }
-            EXPECT_EQ(typed(c.keys, stalled), c.want);
         }
-    }
+    };
+    type_each(notes_cases);
     ASSERT_TRUE(rename_out2());
-    for (const bool stalled : {false, true}) {
-        SCOPED_TRACE(stalled ? "a name, stalled" : "a name");
-        EXPECT_EQ(typed("a b BackSpace c d BackSpace BackSpace x y", stalled), "axy");
-    }
+    type_each(name_cases);
     xdotool("key Escape");
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);
@@ -1777,19 +1810,8 @@ TEST_F(Typing, AModuleClipFromAnotherProgramPastes) {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
     // The program's own clip: the Keyboard.
-    ASSERT_TRUE(wait_until([&] {
-        xdotool("key Escape");
-        move_to(patch_button, "click 1");
-        move_to(keyboard_body, "click 1");
-        set_selection("(marker)");
-        xdotool("key ctrl+c");
-        return wait_until(
-            [&] { return selection_text().find("\"kelvane_modules\"") != std::string::npos; }, 5s);
-    }));
-    ASSERT_NE(selection_text().find("custom/Keyboard"), std::string::npos);
-    ASSERT_TRUE(set_selection(R"({"kelvane_modules":1,"patch":{"name":"","modules":[)"
-                              R"({"kind":"custom/OscSine","id":1,"pos":[3,0]}],)"
-                              R"("cables":[],"morphs":[],"variations":[]}})"));
+    ASSERT_TRUE(choose_keyboard());
+    ASSERT_TRUE(set_selection(other_clip));
     move_to(empty_spot);
     xdotool("key ctrl+v");
     // The paste has landed once a copy made after it holds the new module.
@@ -1813,6 +1835,46 @@ TEST_F(Typing, AModuleClipFromAnotherProgramPastes) {
         return n;
     }();
     EXPECT_EQ(keyboards, 1) << "the program's own clip pasted: " << patch;
+}
+
+// A module copied and pasted at once, or while the program stands still,
+// pastes that module, not the module clip another program left on the
+// system clipboard.
+TEST_F(Typing, AModuleCopiedAndPastedAtOncePastesThatModule) {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    const Window w = static_cast<Window>(std::stoul(id));
+    ASSERT_TRUE(choose_keyboard());
+    // Empty spots of the voice area, where the pastes land under the pointer.
+    const std::pair<int, int> spots[] = {{880, 140}, {880, 330}};
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "stalled" : "at once");
+        const std::pair<int, int> spot = spots[stalled ? 1 : 0];
+        move_to(keyboard_body, "click 1");
+        ASSERT_TRUE(set_selection(other_clip));
+        move_to(spot);
+        const auto region = [&] { return x->pixels(w, spot.first, spot.second, 120, 30); };
+        const std::vector<unsigned long> empty = region();
+        if (stalled)
+            ::kill(r.pid, SIGSTOP);
+        xdotool("key --delay 0 ctrl+c ctrl+v");
+        if (stalled) {
+            std::this_thread::sleep_for(300ms);
+            ::kill(r.pid, SIGCONT);
+        }
+        EXPECT_TRUE(wait_until([&] { return region() != empty; })) << "nothing pasted";
+    }
+    x->close(w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    const std::string patch = saved_patch_text(data / "standalone.json");
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (auto at = patch.find(what); at != std::string::npos; at = patch.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("custom/Keyboard\""), 3) << patch;
+    EXPECT_EQ(count("custom/OscSine"), 0) << patch;
 }
 
 // Under a window manager (openbox, on an X server of the test's own) the

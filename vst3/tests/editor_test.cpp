@@ -3,8 +3,10 @@
 #include "kel_testing/child_log.hpp"
 #include "kel_testing/gl_driver.hpp"
 #include "kel_testing/own_display.hpp"
+#include "kel_testing/silent_owner.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/temp_dir.hpp"
+#include "kel_testing/threads.hpp"
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
@@ -35,6 +37,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -305,6 +308,65 @@ struct EditorHost : ::testing::Test {
                });
     }
 };
+
+// The text of the system clipboard, as another program reads it, the
+// message loop running meanwhile (the framework's own clipboard owner answers
+// from it); empty when its owner doesn't answer within 10 s.
+std::string clipboard_text() {
+    auto reading = std::async(std::launch::async, [] {
+        std::string out;
+        if (FILE* p = ::popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                out.append(buf, n);
+            ::pclose(p);
+        }
+        return out;
+    });
+    until([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return reading.get();
+}
+
+// What the editor copies is the system clipboard's text, served by a thread
+// of the editor's own, which ends when the host closes the editor (the
+// plug-in stays loaded), also while a paste waits for an owner that never
+// answers; a copy still on the clipboard stays there.
+TEST_F(EditorHost, TheClipboardsThreadEndsWithTheEditor) {
+    if (std::system("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "no xclip";
+    // The editor with its notes (the title bar's notes button opens them)
+    // and the keyboard.
+    const auto notes_editor = [&] {
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        if (!editor)
+            return editor;
+        xdotool("mousemove 420 33 click 1");
+        xdotool("mousemove 600 540 click 1");
+        EXPECT_TRUE(until([&] {
+            return kel_testing::has_keyboard_focus(
+                reinterpret_cast<unsigned long>(editor->getWindowHandle()));
+        })) << "the click gave the editor no keyboard";
+        return editor;
+    };
+    std::unique_ptr<juce::AudioProcessorEditor> editor = notes_editor();
+    ASSERT_TRUE(editor);
+    xdotool("key --delay 0 n o t e ctrl+a ctrl+c");
+    std::string read;
+    ASSERT_TRUE(until([&] { return (read = clipboard_text()) == "note"; })) << read;
+    EXPECT_EQ(kel_testing::threads_named("kel-clipboard"), 1);
+    editor.reset();
+    EXPECT_EQ(kel_testing::threads_named("kel-clipboard"), 0);
+    EXPECT_EQ(clipboard_text(), "note");
+
+    editor = notes_editor();
+    ASSERT_TRUE(editor);
+    const kel_testing::SilentClipboardOwner silent;
+    ASSERT_TRUE(silent.owns());
+    xdotool("key ctrl+v");
+    ASSERT_TRUE(until([] { return kel_testing::threads_named("kel-clipboard") == 1; }));
+    editor.reset();
+    EXPECT_EQ(kel_testing::threads_named("kel-clipboard"), 0);
+}
 
 TEST_F(EditorHost, OpensTypesAndResizes) {
     ASSERT_TRUE(plugin->hasEditor());

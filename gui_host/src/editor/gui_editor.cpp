@@ -113,6 +113,12 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
+    // The clipboard's thread ends with the window. A copy that is still the
+    // clipboard's goes on to the framework's owner, which stays while the
+    // plug-in is loaded, when it takes a text that long.
+    if (auto kept = clipboard_.close(); kept && kept->size() < framework_clipboard_limit)
+        juce::SystemClipboard::copyTextToClipboard(
+            juce::String::fromUTF8(kept->data(), static_cast<int>(kept->size())));
     closing_ = true;
     gl_.detach();
     gl_.setRenderer(nullptr);
@@ -258,8 +264,8 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
 
 void GuiEditor::paste(const XKey* key) {
     if (link_.ready())
-        handler_->push_paste(
-            read_clipboard(key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
+        handler_->push_paste(clipboard_.read(
+            key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
 }
 
 namespace {
@@ -389,9 +395,11 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         cursor_ = out.platform.cursor;
         setMouseCursor(cursor_of(cursor_));
     }
-    if (out.platform.copied_text)
-        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(
-            out.platform.copied_text->data(), static_cast<int>(out.platform.copied_text->size())));
+    Painted painted{out.repaint_after, {}, nullptr, gui_->has_queued_input()};
+    if (out.platform.copied_text) {
+        painted.copied = std::make_shared<const std::string>(std::move(*out.platform.copied_text));
+        clipboard_.own(painted.copied);
+    }
 
     renderer::RenderLink::Frame frame;
     frame.textures = std::move(out.textures);
@@ -406,7 +414,8 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         const Size fitted = fit_to_screen(*size, this);
         setSize(static_cast<int>(fitted[0]), static_cast<int>(fitted[1]));
     }
-    return {out.repaint_after, link_.gpu_wait()};
+    painted.gpu_wait = link_.gpu_wait();
+    return painted;
 }
 
 void GuiEditor::renderOpenGL() {

@@ -7,6 +7,7 @@
 // The host opens the editor by creating it and closes it by deleting it, so
 // every open gets a new editor, GUI context and renderer.
 
+#include "gui_host/editor/clipboard.hpp"
 #include "gui_host/editor/host_context.hpp"
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/keys.hpp"
@@ -45,6 +46,9 @@ public:
     static constexpr int tick_ms = 15;
     // How long a paste waits for the clipboard's owner to send its text.
     static constexpr std::chrono::milliseconds paste_read{2000};
+    // The framework's own clipboard owner refuses texts of this many bytes
+    // or more.
+    static constexpr std::size_t framework_clipboard_limit = 1000000;
 
     // A size of (w, h) logical pixels, held between the smallest editor and
     // what the screen shows (`fit_to_screen`), as are the sizes the UI object
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<kelvane_ui::gui::Context> gui_;
     renderer::RenderLink link_;
     std::unique_ptr<GuiWindowHandler> handler_;
+    SystemClipboard clipboard_;
     HeldKeys held_;
     EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
