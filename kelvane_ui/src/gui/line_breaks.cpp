@@ -96,7 +96,7 @@ std::vector<LineSpan> break_lines(std::string_view text, float max_width,
         bool open = false; // the line holds a word already
         std::size_t w = paragraph;
         while (true) {
-            const std::size_t space = std::min(text.find(' ', w), end);
+            const std::size_t space = std::min(text.find_first_of(" \t", w), end);
             if (fits(open ? line.begin : w, space)) {
                 if (!open)
                     line.begin = w;

@@ -1,5 +1,7 @@
 #include "gui/wrapped_field.hpp"
 
+#include "gui/field_characters.hpp"
+
 #include <algorithm>
 
 namespace kelvane_ui::gui {
@@ -16,7 +18,7 @@ enum class Kind { space, line_feed, word, mark };
 
 Kind kind_of(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (c == ' ')
+    if (c == ' ' || c == '\t')
         return Kind::space;
     if (c == '\n')
         return Kind::line_feed;
@@ -267,28 +269,6 @@ bool FieldText::restore(std::vector<Step>& from, std::vector<Step>& to) {
     anchor_ = s.anchor;
     run_ = Run::none;
     return true;
-}
-
-std::string field_characters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\r') {
-            if (i + 1 >= text.size() || text[i + 1] != '\n')
-                out += '\n';
-        } else if (c == '\n' || (c >= 0x20 && c != 0x7f)) {
-            // U+0080 to U+009F are control characters too.
-            if (c == 0xC2 && i + 1 < text.size() &&
-                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-                ++i;
-                continue;
-            }
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 } // namespace kelvane_ui::gui

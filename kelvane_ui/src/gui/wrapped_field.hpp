@@ -20,8 +20,8 @@ namespace kelvane_ui::gui {
 using WidthOf = std::function<float(std::string_view)>;
 
 // The lines a text is shown in: each holds the bytes [begin, end) of the
-// text. Between two lines lies at most one byte, the space a wrap took or a
-// line feed; a word longer than a line is broken between two characters.
+// text. Between two lines lies at most one byte, the space or tab a wrap took
+// or a line feed; a word longer than a line is broken between two characters.
 struct FieldLines {
     std::vector<LineSpan> lines; // at least one
 
@@ -100,9 +100,5 @@ private:
     Run run_ = Run::none;
     std::size_t run_at_ = 0; // where the cursor stood after the run's last edit
 };
-
-// Typed or pasted text as the field keeps it: line ends become line feeds,
-// other control characters go.
-std::string field_characters(std::string_view text);
 
 } // namespace kelvane_ui::gui

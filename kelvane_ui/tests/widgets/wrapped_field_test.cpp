@@ -3,6 +3,7 @@
 // text as typed, whatever the wraps.
 
 #include "frame_fixture.hpp"
+#include "gui/field_characters.hpp"
 #include "gui/wrapped_field.hpp"
 
 #include "kelvane_ui/snapshot/snapshot.hpp"
@@ -41,6 +42,7 @@ TEST(FieldLines, BreakAtSpacesOrInsideLongWordsAndCoverTheText) {
         {"words", "one two three four", {"one two", "three", "four"}},
         {"a line feed of its own", "one\ntwo three four", {"one", "two", "three", "four"}},
         {"a word longer than a line", "a verylongword b", {"a", "verylong", "word b"}},
+        {"tabs", "name\tvalue\tmore", {"name", "value", "more"}},
         {"empty", "", {""}},
     };
     for (const Case& c : cases) {
@@ -53,6 +55,7 @@ TEST(FieldLines, BreakAtSpacesOrInsideLongWordsAndCoverTheText) {
             EXPECT_LE(gap, 1u);
             if (gap == 1) {
                 EXPECT_TRUE(c.text[lines.lines[i - 1].end] == ' ' ||
+                            c.text[lines.lines[i - 1].end] == '\t' ||
                             c.text[lines.lines[i - 1].end] == '\n');
             }
         }
@@ -112,7 +115,7 @@ TEST(FieldText, WordsAndCharactersBeyondAscii) {
     EXPECT_EQ(t.word_at(7), (std::pair<std::size_t, std::size_t>{6, 12}));
     t.move_to(11, false);
     EXPECT_EQ(t.cursor(), 10u) << "a place inside a character goes to its start";
-    EXPECT_EQ(field_characters("a\tb\x01\r\nc\rd\xC2\x85"), "ab\nc\nd");
+    EXPECT_EQ(field_characters("a\tb\x01\r\nc\rd\xC2\x85"), "a\tb\nc\nd");
 }
 
 const std::string long_notes =
