@@ -37,4 +37,11 @@ std::vector<LineSpan> break_lines(std::string_view text, float max_width,
                                   const std::function<float(std::string_view)>& width_of,
                                   bool split_words);
 
+// The lines `break_lines` gives from `start` on, handed to `take` one by one
+// until it answers false or the text ends. `start` must be where one of those
+// lines begins (the lines from there depend on nothing before it).
+void break_lines_from(std::string_view text, std::size_t start, float max_width,
+                      const std::function<float(std::string_view)>& width_of, bool split_words,
+                      const std::function<bool(const LineSpan&)>& take);
+
 } // namespace kelvane_ui::gui
