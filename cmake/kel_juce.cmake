@@ -117,7 +117,8 @@ struct ScopedCurrentXKey
 {
     ScopedCurrentXKey (const XKeyEvent& e, bool pressed)
         : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed,
-                (unsigned long) X11Symbols::getInstance()->xkbKeycodeToKeysym (e.display, (::KeyCode) e.keycode, 0, 0) },
+                (unsigned long) X11Symbols::getInstance()->xkbKeycodeToKeysym (e.display, (::KeyCode) e.keycode, 0, 0),
+                (unsigned int) e.state },
           previous (currentXKey)
     {
         currentXKey = &key;
@@ -125,7 +126,7 @@ struct ScopedCurrentXKey
 
     ~ScopedCurrentXKey() { currentXKey = previous; }
 
-    const gui_host::editor::XKey key;
+    gui_host::editor::XKey key;
     const gui_host::editor::XKey* const previous;
 };
 
@@ -281,14 +282,21 @@ kel_juce_edit(kel_x11_text
         }
     }
 ")
-# A key press is handled with its key event kept.
+# A key press is handled with its key event kept, and with what it types
+# (dead keys among them), which the glue composes.
 kel_juce_edit(kel_x11_text
   "void XWindowSystem::handleKeyPressEvent (LinuxComponentPeer* peer, XKeyEvent& keyEvent) const
 {
 "
   "void XWindowSystem::handleKeyPressEvent (LinuxComponentPeer* peer, XKeyEvent& keyEvent) const
 {
-    const ScopedCurrentXKey current (keyEvent, true);
+    ScopedCurrentXKey current (keyEvent, true);
+")
+kel_juce_edit(kel_x11_text
+  "        X11Symbols::getInstance()->xLookupString (&keyEvent, utf8, sizeof (utf8), &sym, nullptr);
+"
+  "        X11Symbols::getInstance()->xLookupString (&keyEvent, utf8, sizeof (utf8), &sym, nullptr);
+        current.key.typed = (unsigned long) sym;
 ")
 # So is a release, and where the server can't report key repeats detectably,
 # the event after it is looked at only once it has surely arrived.

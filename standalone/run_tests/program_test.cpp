@@ -1785,6 +1785,66 @@ TEST_F(Typing, ADoubleClickHeldUpByAStallRenames) {
     EXPECT_EQ(finish(), 0) << read_file(r.err);
 }
 
+// The test's X server of its own, for a test that changes the keyboard's
+// layout: the program, xdotool and xclip go there while it lives. A
+// connection stays open all along, as the server forgets the layout when its
+// last client goes; the test's connections end before the server.
+struct OwnDisplay {
+    Typing& typing;
+    OwnServer server;
+    std::string before = std::getenv("DISPLAY");
+    std::optional<X> keep;
+
+    explicit OwnDisplay(Typing& t) : typing(t) {
+        if (server.display.empty())
+            return;
+        keep.emplace(server.display.c_str());
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        typing.env["DISPLAY"] = server.display;
+    }
+    ~OwnDisplay() {
+        typing.x.reset();
+        keep.reset();
+        ::setenv("DISPLAY", before.c_str(), 1);
+        typing.env["DISPLAY"] = before;
+    }
+};
+
+// Dead keys under a German layout compose in the notes field as in the
+// desktop's other fields, typed at once or while the program stands still,
+// in their places among the keys around them; a key that doesn't go on with
+// a dead key types nothing, and BackSpace takes a dead key back.
+TEST_F(Typing, DeadKeysCompose) {
+    SKIP_WITHOUT_DISPLAY();
+    if (std::system("command -v setxkbmap >/dev/null") != 0)
+        GTEST_SKIP() << "no setxkbmap";
+    OwnDisplay own(*this);
+    ASSERT_FALSE(own.server.display.empty()) << "no X server of the test's own started";
+    if (std::system("setxkbmap de") != 0)
+        GTEST_SKIP() << "no German layout";
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(focus_notes());
+    const struct {
+        const char* keys;
+        const char* want;
+    } cases[] = {
+        {"dead_acute e", "\xc3\xa9"},
+        {"a dead_grave e b dead_acute shift+e", "a\xc3\xa8"
+                                                "b\xc3\x89"},
+        {"dead_circumflex o space dead_acute dead_acute", "\xc3\xb4 \xc2\xb4"},
+        {"dead_acute x y", "y"},
+        {"w dead_acute BackSpace e", "we"},
+    };
+    for (const bool stalled : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
+            EXPECT_EQ(typed(c.keys, stalled), std::string(c.want));
+        }
+    }
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
 // The kept patch's text in "standalone.json".
 std::string saved_patch_text(const fs::path& state_file) {
     const std::string state = read_file(state_file);

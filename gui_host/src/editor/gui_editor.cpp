@@ -220,6 +220,9 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
         const XKey* x = current_x_key();
         if (x != nullptr && x->pressed)
             code = x->keycode;
+        const Composed composed = composed_for(x);
+        if (!composed.key)
+            return true;
         if (asks_paste(press)) {
             // The paste event stands for the key, which nothing else takes.
             const std::optional<gui::Key> key = convert_key(press);
@@ -228,14 +231,17 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
             return true;
         }
         for (gui::Event& ev : key_down_events(held_, press, code))
-            push(std::move(ev));
+            if (composed.text == Composed::Text::own ||
+                !std::holds_alternative<gui::event::Text>(ev))
+                push(std::move(ev));
         return true;
     });
 }
 
 // The framework hands on every release the server sent but those of a key
-// repeat; which key went up is known from the event being handled. The
-// keyboard's clipboard keys come only this way.
+// repeat; which key went up is known from the event being handled. Every
+// key going down comes here before its press, and the keys that type
+// nothing alone (the keyboard's clipboard keys, the compose key) only here.
 bool GuiEditor::keyStateChanged(bool is_key_down) {
     return guarded([&] {
         const XKey* x = current_x_key();
@@ -246,6 +252,9 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
                 push(std::move(ev));
             return false;
         }
+        compose(*x);
+        if (!composed_->composed.key)
+            return true;
         const gui::Key key = x->keysym == x_paste_key  ? gui::Key::Paste
                              : x->keysym == x_copy_key ? gui::Key::Copy
                              : x->keysym == x_cut_key  ? gui::Key::Cut
@@ -260,6 +269,21 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
             push(gui::event::Cut{});
         return true;
     });
+}
+
+void GuiEditor::compose(const XKey& key) {
+    const bool shortcut = (key.state & (x_control_mask | x_alt_mask)) != 0;
+    Composed c = composer_.press(static_cast<std::uint32_t>(key.typed), shortcut);
+    if (c.text == Composed::Text::composed)
+        push(gui::event::Text{c.composed});
+    composed_ = ComposedPress{key.keycode, key.time, std::move(c)};
+}
+
+Composed GuiEditor::composed_for(const XKey* key) {
+    if (key == nullptr || !key->pressed || !composed_ || composed_->keycode != key->keycode ||
+        composed_->time != key->time)
+        return {};
+    return std::exchange(composed_, std::nullopt)->composed;
 }
 
 void GuiEditor::paste(const XKey* key) {
@@ -331,9 +355,11 @@ void GuiEditor::focusLost(FocusChangeType) {
 void GuiEditor::follow_focus() {
     guarded([&] {
         const bool focused = hasKeyboardFocus(true);
-        if (!focused)
+        if (!focused) {
             for (gui::Event& ev : all_keys_up(held_, handler_->modifiers()))
                 push(std::move(ev));
+            composer_.reset();
+        }
         handler_->set_focused(focused);
         return true;
     });

@@ -8,6 +8,7 @@
 // every open gets a new editor, GUI context and renderer.
 
 #include "gui_host/editor/clipboard.hpp"
+#include "gui_host/editor/compose.hpp"
 #include "gui_host/editor/host_context.hpp"
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/keys.hpp"
@@ -119,6 +120,11 @@ private:
     // Follows the keyboard focus; keys held when it leaves are let go, as
     // their releases will go to another window.
     void follow_focus();
+    // Composes a key going down; a composed text goes to the frames at once.
+    void compose(const XKey& key);
+    // What composing made of the key press being handled; the key's own text
+    // when it wasn't composed.
+    Composed composed_for(const XKey* key);
 
     kelplugin::KelParams& params_;
     std::shared_ptr<SharedUi> ui_;
@@ -134,6 +140,15 @@ private:
     std::unique_ptr<GuiWindowHandler> handler_;
     SystemClipboard clipboard_;
     HeldKeys held_;
+    Composer composer_ = Composer::for_locale();
+    // The last key that went down, and what composing made of it, until its
+    // press takes it.
+    struct ComposedPress {
+        unsigned int keycode = 0;
+        unsigned long time = 0;
+        Composed composed;
+    };
+    std::optional<ComposedPress> composed_;
     EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};
