@@ -1789,20 +1789,20 @@ TEST_F(Typing, ADoubleClickHeldUpByAStallRenames) {
 // layout: the program, xdotool and xclip go there while it lives. A
 // connection stays open all along, as the server forgets the layout when its
 // last client goes; the test's connections end before the server.
-struct OwnDisplay {
+struct LayoutDisplay {
     Typing& typing;
-    OwnServer server;
+    kel_testing::OwnDisplay server;
     std::string before = std::getenv("DISPLAY");
     std::optional<X> keep;
 
-    explicit OwnDisplay(Typing& t) : typing(t) {
+    explicit LayoutDisplay(Typing& t) : typing(t) {
         if (server.display.empty())
             return;
         keep.emplace(server.display.c_str());
         ::setenv("DISPLAY", server.display.c_str(), 1);
         typing.env["DISPLAY"] = server.display;
     }
-    ~OwnDisplay() {
+    ~LayoutDisplay() {
         typing.x.reset();
         keep.reset();
         ::setenv("DISPLAY", before.c_str(), 1);
@@ -1818,7 +1818,7 @@ TEST_F(Typing, DeadKeysCompose) {
     SKIP_WITHOUT_DISPLAY();
     if (std::system("command -v setxkbmap >/dev/null") != 0)
         GTEST_SKIP() << "no setxkbmap";
-    OwnDisplay own(*this);
+    LayoutDisplay own(*this);
     ASSERT_FALSE(own.server.display.empty()) << "no X server of the test's own started";
     if (std::system("setxkbmap de") != 0)
         GTEST_SKIP() << "no German layout";
