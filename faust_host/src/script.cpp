@@ -215,15 +215,14 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
             std::lock_guard lock(libfaust::LOCK);
             fn.delete_instance(dsp);
         }
-        keep_trouble(std::string("an instance couldn't be made: ") + e.what());
+        keep_trouble(e);
         return nullptr;
     }
+    // At another rate it may start; the note says how the last one went.
+    start_trap_.store(trap, std::memory_order_relaxed);
     if (trap != guard::Trap::none) {
-        {
-            std::lock_guard lock(libfaust::LOCK);
-            fn.delete_instance(dsp);
-        }
-        keep_trouble("stopped while starting: " + std::string(guard::text(trap)));
+        std::lock_guard lock(libfaust::LOCK);
+        fn.delete_instance(dsp);
         return nullptr;
     }
     std::unique_ptr<ScriptModule> module;
@@ -234,7 +233,7 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
             std::lock_guard lock(libfaust::LOCK);
             fn.delete_instance(dsp);
         }
-        keep_trouble(std::string("an instance couldn't be made: ") + e.what());
+        keep_trouble(e);
         return nullptr;
     }
     if (module->zone_count() != spec_->params.size())
@@ -242,15 +241,18 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
     return rovivev::module::Box(module.release(), rovivev::module::Release{true});
 }
 
-void Script::keep_trouble(std::string why) const {
+void Script::keep_trouble(const std::exception& e) const {
     std::lock_guard keep(trouble_lock_);
-    trouble_ = std::move(why);
+    trouble_ = std::string("an instance couldn't be made: ") + e.what();
 }
 
 std::optional<std::string> Script::trouble() const {
     if (stops_->silent.load(std::memory_order_acquire) > 0)
         return "stopped while playing: " +
                std::string(guard::text(stops_->last.load(std::memory_order_relaxed)));
+    if (const guard::Trap trap = start_trap_.load(std::memory_order_relaxed);
+        trap != guard::Trap::none)
+        return "stopped while starting: " + std::string(guard::text(trap));
     std::lock_guard keep(trouble_lock_);
     return trouble_;
 }

@@ -230,7 +230,7 @@ TEST(ScriptModule, ATrapSilencesItForGoodAndItsKindSaysSo) {
 }
 
 // Its constants trap at one rate: no instance starts there, with a note;
-// at another rate it plays.
+// at another rate it plays, and the note goes.
 TEST(ScriptKind, AnInstanceWhoseStartTrapsIsLeftOut) {
     auto s = make("import(\"stdfaust.lib\");\n"
                   "process = float(int(ma.SR) % (int(ma.SR) - 22050) + 1);");
@@ -240,6 +240,7 @@ TEST(ScriptKind, AnInstanceWhoseStartTrapsIsLeftOut) {
     rovivev::Context ctx(48000.0f);
     auto m = (*s)->create(ctx);
     ASSERT_TRUE(m);
+    EXPECT_FALSE((*s)->trouble());
     std::array<float, 1> in{}, out{};
     m->tick(in, out, ctx);
     EXPECT_EQ(out[0], 48000 % 25950 + 1);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,11 +61,12 @@ public:
         : compiled_(std::move(compiled)), spec_(spec) {}
 
 private:
-    void keep_trouble(std::string why) const;
+    void keep_trouble(const std::exception& e) const;
 
     std::shared_ptr<const Compiled> compiled_;
     const rovivev::spec::Spec* spec_;
     std::shared_ptr<Stops> stops_ = std::make_shared<Stops>();
+    mutable std::atomic<guard::Trap> start_trap_{guard::Trap::none}; // of the last instance made
     mutable std::mutex trouble_lock_;
     mutable std::optional<std::string> trouble_;
 };
