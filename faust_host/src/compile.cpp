@@ -1,4 +1,5 @@
 #include "faust_host/compiler_report.hpp"
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
 
 #include <faust/gui/UI.h>
@@ -225,7 +226,10 @@ rovivev::Result<Program, std::string> Faust::program_of(const compiler::Reply& r
             fn_.delete_factory(factory);
             return rovivev::fail(std::string("Faust couldn't make an instance of it"));
         }
-        fn_.init(dsp, 48000);
+        // Its constants may trap at this rate; its controls are there all
+        // the same, and an instance made to play says so.
+        guard::Seat seat;
+        seat.run([&] { fn_.init(dsp, 48000); });
         MetaGlue meta = Collector::meta_glue(program.meta);
         fn_.metadata(dsp, &meta);
         UIGlue ui = collector.ui_glue();

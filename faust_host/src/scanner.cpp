@@ -70,15 +70,20 @@ rovivev::Result<std::string, std::string> read_text(const fs::path& p) {
     return t;
 }
 
+// The note of a kind that plays, some of whose modules couldn't be made or
+// stopped while they played, says so.
+void add_trouble(Note& note, const std::weak_ptr<const script::Script>& made) {
+    if (std::holds_alternative<Registered>(note.status))
+        if (const auto script = made.lock())
+            if (auto trouble = script->trouble())
+                note.status = std::move(*trouble);
+}
+
 std::vector<Note> notes_of(const std::vector<Source>& sources) {
     std::vector<Note> out;
     for (const Source& s : sources) {
         out.push_back({s.file, s.name, s.status});
-        // A kind that plays, some of whose modules couldn't be made.
-        if (std::holds_alternative<Registered>(s.status))
-            if (const auto script = s.script.lock())
-                if (auto trouble = script->trouble())
-                    out.back().status = std::move(*trouble);
+        add_trouble(out.back(), s.script);
     }
     return out;
 }
@@ -127,12 +132,21 @@ struct Host::State {
 
     mutable std::mutex finished_lock; // held only to copy
     std::vector<Note> finished;
+    // The kind each of `finished` registered: its modules' trouble, which
+    // may come at any time, is read when the notes are.
+    std::vector<std::weak_ptr<const script::Script>> finished_scripts;
 
     // Below: with `lock` held.
     void publish() {
-        std::vector<Note> now = notes_of(sources);
+        std::vector<Note> now;
+        std::vector<std::weak_ptr<const script::Script>> scripts;
+        for (const Source& s : sources) {
+            now.push_back({s.file, s.name, s.status});
+            scripts.push_back(s.script);
+        }
         std::lock_guard keep(finished_lock);
         finished = std::move(now);
+        finished_scripts = std::move(scripts);
     }
     bool drop_kind(Source& s);
     void cancel(Source& s);
@@ -442,7 +456,10 @@ std::vector<Note> Host::notes() const {
 
 std::vector<Note> Host::finished_notes() const {
     std::lock_guard lock(state_->finished_lock);
-    return state_->finished;
+    std::vector<Note> out = state_->finished;
+    for (std::size_t i = 0; i < out.size() && i < state_->finished_scripts.size(); ++i)
+        add_trouble(out[i], state_->finished_scripts[i]);
+    return out;
 }
 
 std::vector<std::pair<std::string, fs::path>> Host::sources() const {

@@ -33,18 +33,23 @@ namespace {
 
 namespace patch = rovivev::patch;
 
-// A patch of the modules folder's script into the output, in the effects area.
-void write_patch(const std::filesystem::path& file, const char* script) {
+// A patch of these modules, numbered from 1, in the effects area.
+patch::Patch fx_patch(const std::string& name, const std::vector<std::string>& kinds) {
     patch::Patch p;
-    p.name = "Scripted";
-    const char* kinds[] = {script, "kel/Out"};
-    for (std::uint32_t id = 1; id <= 2; ++id) {
+    p.name = name;
+    for (std::uint32_t id = 1; id <= kinds.size(); ++id) {
         patch::ModuleInst m;
         m.id = id;
         m.kind = kinds[id - 1];
         m.area = patch::Area::fx;
         p.modules.push_back(m);
     }
+    return p;
+}
+
+// A patch of the modules folder's script into the output, in the effects area.
+void write_patch(const std::filesystem::path& file, const char* script) {
+    patch::Patch p = fx_patch("Scripted", {script, "kel/Out"});
     p.cables = {patch::CableSpec{.from = 1, .from_port = 0, .to = 2, .to_port = 0}};
     std::ofstream(file, std::ios::binary) << p.to_json();
 }
@@ -165,17 +170,8 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     std::ofstream(modules / "Open.dsp") << "process = 0.5;\n<mdoc>\n";
     std::ofstream(modules / "Quarter.dsp") << "process = 0.25;\n";
 
-    patch::Patch p;
-    p.name = "Hostile scripts";
-    const char* kinds[] = {"faust/Hidden", "faust/Imported", "faust/Piped",
-                           "faust/Open",   "faust/Quarter",  "kel/Out"};
-    for (std::uint32_t id = 1; id <= 6; ++id) {
-        patch::ModuleInst m;
-        m.id = id;
-        m.kind = kinds[id - 1];
-        m.area = patch::Area::fx;
-        p.modules.push_back(m);
-    }
+    patch::Patch p = fx_patch("Hostile scripts", {"faust/Hidden", "faust/Imported", "faust/Piped",
+                                                  "faust/Open", "faust/Quarter", "kel/Out"});
     for (std::uint32_t from = 1; from <= 5; ++from)
         p.cables.push_back(patch::CableSpec{.from = from, .from_port = 0, .to = 6, .to_port = 0});
     std::ofstream(dir / "hostile.json", std::ios::binary) << p.to_json();
@@ -196,6 +192,94 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
     // The refused scripts are left out; the plain one plays.
     EXPECT_GT(loudest, 0.001f) << err;
+}
+
+// The two scripts of a musician's report, whose sound traps: one from the
+// start, one once a macro turns its knob to 0. The render goes on to the end
+// with the script silent from then and the rest of the patch playing, and the
+// script's note says why.
+TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const struct {
+        const char* file;
+        const char* source;
+        std::optional<float> knob; // its knob's value in the patch, turned to 0 by macro 1
+        double silent_from;        // seconds
+    } cases[] = {
+        {"Div.dsp",
+         "import(\"stdfaust.lib\"); process = ba.time % int(hslider(\"div\",0,0,16,1)) : float : "
+         "*(0.001);",
+         std::nullopt, 0.0},
+        {"Pulse.dsp",
+         "import(\"stdfaust.lib\"); process = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) * "
+         "0.5 + os.osc(440) * 0.5;",
+         4800.0f, 0.3},
+    };
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_trap_" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data" / "modules");
+        std::ofstream(dir / "data" / "modules" / c.file) << c.source << "\n";
+        // The script into the output's left side, an oscillator into its right.
+        patch::Patch p = fx_patch(
+            "Trapping", {"custom/OscA", "faust/" + fs::path(c.file).stem().string(), "kel/Out"});
+        p.cables = {patch::CableSpec{.from = 2, .from_port = 0, .to = 3, .to_port = 0},
+                    patch::CableSpec{.from = 1, .from_port = 0, .to = 3, .to_port = 1}};
+        if (c.knob) {
+            p.modules[1].params = {*c.knob};
+            ASSERT_TRUE(p.add_morph(2, 0, 0, -*c.knob));
+        }
+        std::ofstream(dir / "trap.json", std::ios::binary) << p.to_json();
+        std::ofstream(dir / "notes.txt") << "0 dial 0 0\n" << c.silent_from << " dial 0 1\n";
+
+        const pid_t pid =
+            start_render(dir / "data",
+                         {(dir / "trap.json").string(), "-o", (dir / "trap.wav").string(),
+                          "--seconds", "1", "--script", (dir / "notes.txt").string()},
+                         dir / "err.txt");
+        ASSERT_GT(pid, 0);
+        const std::optional<int> status = finished(pid);
+        const std::string err = read_text(dir / "err.txt");
+        ASSERT_TRUE(status) << "the render tool hangs: " << err;
+        ASSERT_TRUE(WIFEXITED(*status))
+            << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
+        EXPECT_NE(err.find("warning: " + std::string(c.file) +
+                           ": stopped while playing: integer division by zero\n"),
+                  std::string::npos)
+            << err;
+
+        std::ifstream in(dir / "trap.wav", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+        auto audio = rovivev::modules::kel::wav::audio(bytes);
+        ASSERT_TRUE(audio) << audio.error();
+        ASSERT_EQ(audio->channels, 2u);
+        const std::size_t frames = audio->samples.size() / 2;
+        const auto from = static_cast<std::size_t>(c.silent_from * audio->rate);
+        float left_before = 0, left_after = 0, right_after = 0;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float l = std::fabs(audio->samples[2 * f]),
+                        r = std::fabs(audio->samples[2 * f + 1]);
+            // A block's grace around the knob's turn.
+            if (f + 512 < from) {
+                left_before = std::max(left_before, l);
+            } else if (f > from + 512) {
+                left_after = std::max(left_after, l);
+                right_after = std::max(right_after, r);
+            }
+        }
+        if (c.knob) {
+            EXPECT_GT(left_before, 0.005f) << "it didn't play before its knob turned";
+        }
+        EXPECT_EQ(left_after, 0.0f);
+        EXPECT_GT(right_after, 0.005f) << "the rest of the patch went silent";
+    }
+    fs::remove_all(dir);
 }
 
 bool no_compile_folder_in(const std::filesystem::path& folder) {

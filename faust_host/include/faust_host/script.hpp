@@ -4,11 +4,14 @@
 // metadata and controls, and its modules, each running its own interpreter
 // instance of the shared compiled factory.
 
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
 
 #include "rovivev/manifest.hpp"
 #include "rovivev/modules/faust/key_inputs.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,13 @@ struct Compiled {
     Compiled& operator=(const Compiled&) = delete;
 };
 
+// The modules of a kind that stopped while they played: how many of them are
+// still in an engine, and what stopped the last. Written on the audio thread.
+struct Stops {
+    std::atomic<std::uint32_t> silent{0};
+    std::atomic<guard::Trap> last{guard::Trap::none};
+};
+
 class Script final : public rovivev::external::Factory {
 public:
     // Takes over the program's factory (deleted again when this fails).
@@ -42,8 +52,9 @@ public:
     // couldn't have the memory); why is kept for the script's note.
     rovivev::module::Box create(const rovivev::Context& ctx) const override;
 
-    // Why an instance couldn't be made, when one couldn't; none while every
-    // instance asked for was made.
+    // While a module of the kind sits silent in an engine, what stopped it
+    // while it played; else why an instance couldn't be made or started, when
+    // one couldn't; none while every instance asked for was made and plays.
     std::optional<std::string> trouble() const;
 
     Script(std::shared_ptr<const Compiled> compiled, const rovivev::spec::Spec* spec)
@@ -54,16 +65,21 @@ private:
 
     std::shared_ptr<const Compiled> compiled_;
     const rovivev::spec::Spec* spec_;
+    std::shared_ptr<Stops> stops_ = std::make_shared<Stops>();
+    mutable std::atomic<guard::Trap> start_trap_{guard::Trap::none}; // of the last instance made
     mutable std::mutex trouble_lock_;
     mutable std::optional<std::string> trouble_;
 };
 
 // One playing instance. Made and dropped off the audio thread; the per-sample
-// operations take no lock and allocate nothing.
+// operations take no lock and allocate nothing. Its script's code runs in its
+// seat of the guard: once it traps, the instance is never called again and
+// the module stays silent, counted in `stops`, until it is dropped.
 class ScriptModule final : public rovivev::module::Module {
 public:
     ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
-                 std::vector<float*> zones, const rovivev::spec::Spec& spec);
+                 std::vector<float*> zones, const rovivev::spec::Spec& spec,
+                 std::shared_ptr<Stops> stops);
     ~ScriptModule() override;
     ScriptModule(const ScriptModule&) = delete;
     ScriptModule& operator=(const ScriptModule&) = delete;
@@ -82,6 +98,9 @@ public:
     std::size_t zone_count() const { return zones_.size(); }
 
 private:
+    // Runs the script's code; false, with the module stopped, when it trapped.
+    template <class F> bool run(F&& f);
+
     struct Range {
         float min, max;
     };
@@ -103,6 +122,9 @@ private:
     interpreter_dsp* dsp_;
     std::size_t n_in_;
     std::size_t n_out_;
+    guard::Seat seat_;
+    std::shared_ptr<Stops> stops_;
+    std::optional<guard::Trap> stopped_;
 };
 
 // The sample rate as libfaust takes it: nearest integer, saturating, NaN as 0.
