@@ -6,7 +6,9 @@
 // a display or with a bad command line. The PCMs run unpaced, so each run
 // stops as soon as it has its answer, but for one that the test reads through
 // a FIFO at a sound card's pace.
+#include "faust_host/faust_host.hpp"
 #include "kel_testing/child_log.hpp"
+#include "kel_testing/children.hpp"
 #include "kel_testing/own_display.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
@@ -339,6 +341,8 @@ struct Program : ::testing::Test {
     std::optional<Launched> running;
     // A process the test did not start itself (not its child).
     std::optional<pid_t> stray;
+    // Started in a process group of its own, as a shell starts a job.
+    bool own_group = false;
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -406,7 +410,14 @@ struct Program : ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attributes, 0);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        }
+        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, &attributes, argv.data(), envp.data()), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&fa);
         running = r;
         return r;
@@ -1198,6 +1209,48 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         EXPECT_EQ(saved_patch(), session);
         EXPECT_TRUE(compile_folders().empty());
+    }
+}
+
+// Gone, or left for its new parent to collect.
+bool ended(pid_t p) {
+    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return stat.empty() ||
+           (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+// A Ctrl+C in the terminal the program runs in (SIGINT to its process group)
+// while the start-up scan compiles scripts: the program closes as asked, the
+// compiles, in sessions of their own, don't get it and end with the program,
+// nothing is held against the scripts, and the next start compiles them
+// again.
+TEST_F(Program, CtrlCWhileScriptsCompileHoldsNothingAgainstThem) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    // Compiles that take minutes.
+    fs::create_directories(data / "modules");
+    std::ofstream(data / "modules" / "SpinA.dsp") << "process = _ @ (1<<30);\n";
+    std::ofstream(data / "modules" / "SpinB.dsp") << "process = _ @ (1<<30) : *(0.5);\n";
+    own_group = true;
+    X x;
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        std::vector<pid_t> compiles;
+        ASSERT_TRUE(wait_until([&] {
+            compiles = kel_testing::children_named("kel_faust_compile", r.pid);
+            return compiles.size() == 2;
+        })) << "the scripts aren't compiled";
+        ::kill(-r.pid, SIGINT);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        for (const pid_t compile : compiles)
+            EXPECT_TRUE(wait_until([&] { return ended(compile); })) << "a compile outlives it";
+        const std::string kept = read_file(data / "faust_stopped.json");
+        EXPECT_EQ(kept.find("Spin"), std::string::npos) << kept;
     }
 }
 
