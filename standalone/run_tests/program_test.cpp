@@ -1898,6 +1898,49 @@ TEST_F(Typing, DeadKeysCompose) {
     EXPECT_EQ(finish(), 0) << read_file(r.err);
 }
 
+// A press held still for 0.8 s and then dragged over LevMult and Out2 pulls a
+// lasso that selects them, and the same drag made at once pans and leaves the
+// Keyboard selected, by the X server's times of the gesture, with the program
+// standing still all through it and a second after. What is selected then is
+// copied.
+TEST_F(Typing, AHeldPressIsTimedByTheServerWhileTheProgramStandsStill) {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    // The Keyboard selected and copied; then the gesture, and what it leaves
+    // selected, copied.
+    const auto copied = [&](std::optional<std::string> gesture) {
+        std::string got;
+        move_to(keyboard_body, "click 1");
+        if (gesture) {
+            move_to(empty_spot);
+            ::kill(r.pid, SIGSTOP);
+            xdotool("mousedown 1 " + *gesture +
+                    " mousemove 900 330 mousemove 800 280 "
+                    "mousemove 700 230 mouseup 1");
+            std::this_thread::sleep_for(1s);
+            ::kill(r.pid, SIGCONT);
+        }
+        set_selection("(marker)", "primary");
+        xdotool("key ctrl+c");
+        wait_until([&] { return (got = selection_text("primary")) != "(marker)"; }, 5s);
+        return got;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        xdotool("key Escape");
+        move_to(patch_button, "click 1");
+        return copied(std::nullopt).find("custom/Keyboard") != std::string::npos;
+    }));
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "at once");
+        const std::string got = copied(held ? "sleep 0.8" : "");
+        EXPECT_EQ(got.find("custom/LevMult") != std::string::npos, held) << got;
+        EXPECT_EQ(got.find("custom/Out2") != std::string::npos, held) << got;
+        EXPECT_EQ(got.find("custom/Keyboard") != std::string::npos, !held) << got;
+    }
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
 // The kept patch's text in "standalone.json".
 std::string saved_patch_text(const fs::path& state_file) {
     const std::string state = read_file(state_file);
