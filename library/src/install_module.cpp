@@ -181,15 +181,8 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
             "unsigned_build", name + "'s build isn't signed by the Community Library this plugin "
                                      "trusts, so it wasn't installed. Try updating the plugin."));
 
-    // The build and its signature are on disk before anything of the user's moves.
-    auto staged_build = changes.stage(target, *bytes);
-    if (!staged_build)
-        return rovivev::fail(staged_build.error());
-    auto staged_signature = changes.stage(signature_of(target), *sig_bytes);
-    if (!staged_signature)
-        return rovivev::fail(staged_signature.error());
-
     std::vector<fs::path> conflicts;
+    std::vector<fs::path> older; // the module's older builds
     if (auto there = sha256_of(target);
         there && *there != build->sha256 && !(own != nullptr && same_path(target, own->path)))
         conflicts.push_back(target);
@@ -208,8 +201,7 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
             if (same_path(file, target) || !inside(file, native) || !fs::is_regular_file(file, ec))
                 continue;
             if (own != nullptr && same_path(file, own->path)) {
-                changes.remove(file); // the module's older build
-                changes.remove(signature_of(file));
+                older.push_back(file);
             } else {
                 conflicts.push_back(file);
             }
@@ -230,11 +222,22 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
                           asker.kind + ".";
             return rovivev::fail(Error::refused("module_clash", std::move(message)));
         }
-        for (const fs::path& c : conflicts) {
-            if (auto kept = changes.keep_mine(c); !kept)
-                return rovivev::fail(kept.error());
-            changes.remove(signature_of(c));
-        }
+    }
+    // The build and its signature are on disk before anything of the user's moves.
+    auto staged_build = changes.stage(target, *bytes);
+    if (!staged_build)
+        return rovivev::fail(staged_build.error());
+    auto staged_signature = changes.stage(signature_of(target), *sig_bytes);
+    if (!staged_signature)
+        return rovivev::fail(staged_signature.error());
+    for (const fs::path& file : older) {
+        changes.remove(file);
+        changes.remove(signature_of(file));
+    }
+    for (const fs::path& c : conflicts) {
+        if (auto kept = changes.keep_mine(c); !kept)
+            return rovivev::fail(kept.error());
+        changes.remove(signature_of(c));
     }
     if (auto placed = changes.place(*staged_build); !placed)
         return rovivev::fail(placed.error());
