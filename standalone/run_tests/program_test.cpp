@@ -999,6 +999,30 @@ TEST_F(Program, WhatStandsBesideTheStateFileNeitherHoldsNorRedirectsTheSave) {
     }
 }
 
+// Pipes at the names of the data folder that the program reads as it starts
+// and runs (the settings, the update check's answer, the sign-in, a theme,
+// the library's index and the record of an unfinished install) hold nothing:
+// the window opens, and a signal ends the program, which saves its state.
+TEST_F(Program, PipesAtTheDataFoldersNamesHoldNothing) {
+    SKIP_WITHOUT_DISPLAY();
+    // The store in use is 127.0.0.1:9, whose files carry its name.
+    const char* names[] = {
+        "settings.json",         "update-check.json",        "Account/account-127.0.0.1-9.json",
+        "themes/Dusk copy.json", "library-127.0.0.1-9.json", "library-127.0.0.1-9.json.journal"};
+    for (const char* name : names) {
+        fs::create_directories((data / name).parent_path());
+        ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0) << name;
+    }
+    X x;
+    const Launched r = start();
+    const auto w = x.wait_for(r.pid);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(wait_until([&] { return log_has("Started with"); })) << read_file(log);
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_NE(read_file(data / "standalone.json").find(R"("version":"1.2.0")"), std::string::npos);
+}
+
 TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     SKIP_WITHOUT_DISPLAY();
     X x;
