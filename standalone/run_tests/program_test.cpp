@@ -1719,9 +1719,14 @@ struct Typing : Program {
     }
     // Clears the focused field and types `keys` (xdotool's names) into it
     // at once, or while the program stands still for 0.3 s; what it holds
-    // then.
+    // then. Keys that copy or cut are seen to have taken the selections
+    // before the field is read: the read's own marker would be lost to them.
     std::optional<std::string> typed(const std::string& keys, bool stalled) {
         xdotool("key ctrl+a BackSpace");
+        const bool copies =
+            keys.find("ctrl+c") != std::string::npos || keys.find("ctrl+x") != std::string::npos;
+        if (copies && !set_selection("(before)", "primary"))
+            return std::nullopt;
         if (stalled)
             ::kill(r.pid, SIGSTOP);
         xdotool("key --delay 0 " + keys);
@@ -1729,6 +1734,11 @@ struct Typing : Program {
             std::this_thread::sleep_for(300ms);
             ::kill(r.pid, SIGCONT);
         }
+        if (copies && !wait_until([&] {
+                const std::string now = selection_text("primary");
+                return now != "(before)" && !now.empty();
+            }))
+            return std::nullopt;
         return field_text();
     }
     // Into the notes field, once the window shows it.
