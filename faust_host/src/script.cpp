@@ -1,5 +1,7 @@
 #include "faust_host/script.hpp"
 
+#include "instance_memory.hpp"
+
 #include "rovivev/modules/faust/ports.hpp"
 #include "rovivev/modules/faust/text.hpp"
 
@@ -136,7 +138,8 @@ int rate_of(float rate) {
 rovivev::Result<std::shared_ptr<Script>, std::string>
 Script::make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program program,
              std::string_view fallback_name) {
-    auto compiled = std::make_shared<const Compiled>(std::move(faust), program.factory);
+    auto compiled =
+        std::make_shared<const Compiled>(std::move(faust), program.factory, program.memory);
     program.factory = nullptr;
     if (program.soundfiles != 0)
         return rovivev::fail(std::string("soundfiles aren't supported"));
@@ -191,14 +194,22 @@ Script::make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program pro
 }
 
 rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
-    const libfaust::EntryPoints& fn = compiled_->faust->fn();
+    const libfaust::Faust& faust = *compiled_->faust;
+    const libfaust::EntryPoints& fn = faust.fn();
+    // The instance's memory is had before the library is asked for anything.
+    std::unique_ptr<libfaust::InstanceMemory> memory;
+    if (libfaust::manages_memory(faust) &&
+        !(memory = libfaust::InstanceMemory::take(compiled_->memory))) {
+        keep_trouble(libfaust::short_of(compiled_->memory));
+        return nullptr;
+    }
     interpreter_dsp* dsp = nullptr;
     std::vector<float*> zones;
     guard::Trap trap = guard::Trap::none;
     try {
         guard::Seat seat;
         std::lock_guard lock(libfaust::LOCK);
-        dsp = fn.create_instance(compiled_->factory);
+        dsp = libfaust::make_instance(faust, compiled_->factory, memory.get());
         if (!dsp)
             return nullptr;
         // Initialising runs the script's own code for its constants.
@@ -213,27 +224,28 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
     } catch (const std::exception& e) {
         if (dsp) {
             std::lock_guard lock(libfaust::LOCK);
-            fn.delete_instance(dsp);
+            libfaust::delete_instance(faust, dsp, memory.get());
         }
-        keep_trouble(e);
+        keep_trouble(e.what());
         return nullptr;
     }
     // At another rate it may start; the note says how the last one went.
     start_trap_.store(trap, std::memory_order_relaxed);
     if (trap != guard::Trap::none) {
         std::lock_guard lock(libfaust::LOCK);
-        fn.delete_instance(dsp);
+        libfaust::delete_instance(faust, dsp, memory.get());
         return nullptr;
     }
     std::unique_ptr<ScriptModule> module;
     try {
-        module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(zones), *spec_, stops_);
+        module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(memory), std::move(zones),
+                                                *spec_, stops_);
     } catch (const std::bad_alloc& e) {
         {
             std::lock_guard lock(libfaust::LOCK);
-            fn.delete_instance(dsp);
+            libfaust::delete_instance(faust, dsp, memory.get());
         }
-        keep_trouble(e);
+        keep_trouble(e.what());
         return nullptr;
     }
     if (module->zone_count() != spec_->params.size())
@@ -241,9 +253,9 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
     return rovivev::module::Box(module.release(), rovivev::module::Release{true});
 }
 
-void Script::keep_trouble(const std::exception& e) const {
+void Script::keep_trouble(const std::string& why) const {
     std::lock_guard keep(trouble_lock_);
-    trouble_ = std::string("an instance couldn't be made: ") + e.what();
+    trouble_ = "an instance couldn't be made: " + why;
 }
 
 std::optional<std::string> Script::trouble() const {
@@ -258,6 +270,7 @@ std::optional<std::string> Script::trouble() const {
 }
 
 ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
+                           std::unique_ptr<libfaust::InstanceMemory>&& memory,
                            std::vector<float*> zones, const spec::Spec& spec,
                            std::shared_ptr<Stops> stops)
     : zones_(std::move(zones)), keys_(spec.inputs), compiled_(std::move(compiled)),
@@ -275,13 +288,14 @@ ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter
     discard_.assign(max, 0.0f);
     run_inputs_.assign(n_in_, nullptr);
     run_outputs_.assign(n_out_, nullptr);
+    memory_ = std::move(memory);
 }
 
 ScriptModule::~ScriptModule() {
     if (stopped_)
         stops_->silent.fetch_sub(1, std::memory_order_release);
     std::lock_guard lock(libfaust::LOCK);
-    compiled_->faust->fn().delete_instance(dsp_);
+    libfaust::delete_instance(*compiled_->faust, dsp_, memory_.get());
 }
 
 template <class F> bool ScriptModule::run(F&& f) {

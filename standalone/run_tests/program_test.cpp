@@ -6,7 +6,9 @@
 // a display or with a bad command line. The PCMs run unpaced, so each run
 // stops as soon as it has its answer, but for one that the test reads through
 // a FIFO at a sound card's pace.
+#include "faust_host/faust_host.hpp"
 #include "kel_testing/child_log.hpp"
+#include "kel_testing/children.hpp"
 #include "kel_testing/own_display.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
@@ -339,6 +341,8 @@ struct Program : ::testing::Test {
     std::optional<Launched> running;
     // A process the test did not start itself (not its child).
     std::optional<pid_t> stray;
+    // Started in a process group of its own, as a shell starts a job.
+    bool own_group = false;
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -406,7 +410,14 @@ struct Program : ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attributes, 0);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        }
+        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, &attributes, argv.data(), envp.data()), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&fa);
         running = r;
         return r;
@@ -988,6 +999,30 @@ TEST_F(Program, WhatStandsBesideTheStateFileNeitherHoldsNorRedirectsTheSave) {
     }
 }
 
+// Pipes at the names of the data folder that the program reads as it starts
+// and runs (the settings, the update check's answer, the sign-in, a theme,
+// the library's index and the record of an unfinished install) hold nothing:
+// the window opens, and a signal ends the program, which saves its state.
+TEST_F(Program, PipesAtTheDataFoldersNamesHoldNothing) {
+    SKIP_WITHOUT_DISPLAY();
+    // The store in use is 127.0.0.1:9, whose files carry its name.
+    const char* names[] = {
+        "settings.json",         "update-check.json",        "Account/account-127.0.0.1-9.json",
+        "themes/Dusk copy.json", "library-127.0.0.1-9.json", "library-127.0.0.1-9.json.journal"};
+    for (const char* name : names) {
+        fs::create_directories((data / name).parent_path());
+        ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0) << name;
+    }
+    X x;
+    const Launched r = start();
+    const auto w = x.wait_for(r.pid);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(wait_until([&] { return log_has("Started with"); })) << read_file(log);
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_NE(read_file(data / "standalone.json").find(R"("version":"1.2.0")"), std::string::npos);
+}
+
 TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     SKIP_WITHOUT_DISPLAY();
     X x;
@@ -1198,6 +1233,48 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         EXPECT_EQ(saved_patch(), session);
         EXPECT_TRUE(compile_folders().empty());
+    }
+}
+
+// Gone, or left for its new parent to collect.
+bool ended(pid_t p) {
+    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return stat.empty() ||
+           (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+// A Ctrl+C in the terminal the program runs in (SIGINT to its process group)
+// while the start-up scan compiles scripts: the program closes as asked, the
+// compiles, in sessions of their own, don't get it and end with the program,
+// nothing is held against the scripts, and the next start compiles them
+// again.
+TEST_F(Program, CtrlCWhileScriptsCompileHoldsNothingAgainstThem) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    // Compiles that take minutes.
+    fs::create_directories(data / "modules");
+    std::ofstream(data / "modules" / "SpinA.dsp") << "process = _ @ (1<<30);\n";
+    std::ofstream(data / "modules" / "SpinB.dsp") << "process = _ @ (1<<30) : *(0.5);\n";
+    own_group = true;
+    X x;
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        std::vector<pid_t> compiles;
+        ASSERT_TRUE(wait_until([&] {
+            compiles = kel_testing::children_named("kel_faust_compile", r.pid);
+            return compiles.size() == 2;
+        })) << "the scripts aren't compiled";
+        ::kill(-r.pid, SIGINT);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        for (const pid_t compile : compiles)
+            EXPECT_TRUE(wait_until([&] { return ended(compile); })) << "a compile outlives it";
+        const std::string kept = read_file(data / "faust_stopped.json");
+        EXPECT_EQ(kept.find("Spin"), std::string::npos) << kept;
     }
 }
 
@@ -1840,6 +1917,49 @@ TEST_F(Typing, DeadKeysCompose) {
             SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
             EXPECT_EQ(typed(c.keys, stalled), std::string(c.want));
         }
+    }
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// A press held still for 0.8 s and then dragged over LevMult and Out2 pulls a
+// lasso that selects them, and the same drag made at once pans and leaves the
+// Keyboard selected, by the X server's times of the gesture, with the program
+// standing still all through it and a second after. What is selected then is
+// copied.
+TEST_F(Typing, AHeldPressIsTimedByTheServerWhileTheProgramStandsStill) {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    // The Keyboard selected and copied; then the gesture, and what it leaves
+    // selected, copied.
+    const auto copied = [&](std::optional<std::string> gesture) {
+        std::string got;
+        move_to(keyboard_body, "click 1");
+        if (gesture) {
+            move_to(empty_spot);
+            ::kill(r.pid, SIGSTOP);
+            xdotool("mousedown 1 " + *gesture +
+                    " mousemove 900 330 mousemove 800 280 "
+                    "mousemove 700 230 mouseup 1");
+            std::this_thread::sleep_for(1s);
+            ::kill(r.pid, SIGCONT);
+        }
+        set_selection("(marker)", "primary");
+        xdotool("key ctrl+c");
+        wait_until([&] { return (got = selection_text("primary")) != "(marker)"; }, 5s);
+        return got;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        xdotool("key Escape");
+        move_to(patch_button, "click 1");
+        return copied(std::nullopt).find("custom/Keyboard") != std::string::npos;
+    }));
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "at once");
+        const std::string got = copied(held ? "sleep 0.8" : "");
+        EXPECT_EQ(got.find("custom/LevMult") != std::string::npos, held) << got;
+        EXPECT_EQ(got.find("custom/Out2") != std::string::npos, held) << got;
+        EXPECT_EQ(got.find("custom/Keyboard") != std::string::npos, !held) << got;
     }
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);

@@ -47,10 +47,13 @@ patch::Patch fx_patch(const std::string& name, const std::vector<std::string>& k
     return p;
 }
 
-// A patch of the modules folder's script into the output, in the effects area.
-void write_patch(const std::filesystem::path& file, const char* script) {
-    patch::Patch p = fx_patch("Scripted", {script, "kel/Out"});
-    p.cables = {patch::CableSpec{.from = 1, .from_port = 0, .to = 2, .to_port = 0}};
+// A patch of the modules folder's scripts into the output, in the effects area.
+void write_patch(const std::filesystem::path& file, std::vector<std::string> scripts) {
+    scripts.push_back("kel/Out");
+    patch::Patch p = fx_patch("Scripted", scripts);
+    const auto out = static_cast<std::uint32_t>(scripts.size());
+    for (std::uint32_t id = 1; id < out; ++id)
+        p.cables.push_back(patch::CableSpec{.from = id, .from_port = 0, .to = out, .to_port = 0});
     std::ofstream(file, std::ios::binary) << p.to_json();
 }
 
@@ -62,7 +65,7 @@ TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "data" / "modules");
     std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
-    write_patch(dir / "faust.json", "faust/Quarter");
+    write_patch(dir / "faust.json", {"faust/Quarter"});
 
     const std::string command = "KELVANE_DATA_DIR=\"" + (dir / "data").string() + "\" " +
                                 KEL_RENDER_TOOL + " \"" + (dir / "faust.json").string() +
@@ -102,9 +105,11 @@ float loudest_in(const std::filesystem::path& wav) {
 
 // Starts the render tool with the given data folder and arguments, its
 // standard error into `err`, and its temporary folder `temporary` when one is
-// given; gives its process id, or -1.
+// given, in a process group of its own (as a shell starts a job) when asked;
+// gives its process id, or -1.
 pid_t start_render(const std::filesystem::path& data, std::vector<std::string> arguments,
-                   const std::filesystem::path& err, const std::filesystem::path& temporary = {}) {
+                   const std::filesystem::path& err, const std::filesystem::path& temporary = {},
+                   bool own_group = false) {
     std::vector<std::string> env_text{"KELVANE_DATA_DIR=" + data.string()};
     if (!temporary.empty())
         env_text.push_back("TMPDIR=" + temporary.string());
@@ -124,9 +129,16 @@ pid_t start_render(const std::filesystem::path& data, std::vector<std::string> a
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (own_group) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     pid_t pid = -1;
     const int spawned =
-        posix_spawn(&pid, KEL_RENDER_TOOL, &files, nullptr, args.data(), env.data());
+        posix_spawn(&pid, KEL_RENDER_TOOL, &files, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     return spawned == 0 ? pid : -1;
 }
@@ -175,12 +187,8 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     std::ofstream(modules / "Deep.dsp") << "process(x) = " << deep << ";\n";
     std::ofstream(modules / "Quarter.dsp") << "process = 0.25;\n";
 
-    patch::Patch p =
-        fx_patch("Hostile scripts", {"faust/Hidden", "faust/Imported", "faust/Piped", "faust/Open",
-                                     "faust/Deep", "faust/Quarter", "kel/Out"});
-    for (std::uint32_t from = 1; from <= 6; ++from)
-        p.cables.push_back(patch::CableSpec{.from = from, .from_port = 0, .to = 7, .to_port = 0});
-    std::ofstream(dir / "hostile.json", std::ios::binary) << p.to_json();
+    write_patch(dir / "hostile.json", {"faust/Hidden", "faust/Imported", "faust/Piped",
+                                       "faust/Open", "faust/Deep", "faust/Quarter"});
 
     // The tool runs as a child with a deadline: a hang fails the test.
     const pid_t pid = start_render(
@@ -322,7 +330,7 @@ TEST(FaustRender, EndingItWhileACompileSpinsEndsTheCompile) {
     fs::create_directories(dir / "data" / "modules");
     fs::create_directories(dir / "tmp");
     std::ofstream(dir / "data" / "modules" / "Spin.dsp") << "process = _ @ (1<<30);\n";
-    write_patch(dir / "spin.json", "faust/Spin");
+    write_patch(dir / "spin.json", {"faust/Spin"});
     const pid_t pid = start_render(
         dir / "data", {(dir / "spin.json").string(), "-o", (dir / "spin.wav").string()},
         dir / "err.txt", dir / "tmp");
@@ -358,7 +366,7 @@ TEST(FaustRender, ItWaitsOnlyForTheScriptsItsPatchUses) {
     fs::create_directories(dir / "tmp");
     std::ofstream(dir / "data" / "modules" / "ASpin.dsp") << "process = _ @ (1<<30);\n";
     std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
-    write_patch(dir / "quarter.json", "faust/Quarter");
+    write_patch(dir / "quarter.json", {"faust/Quarter"});
     const pid_t pid = start_render(
         dir / "data",
         {(dir / "quarter.json").string(), "-o", (dir / "quarter.wav").string(), "--seconds", "0.5"},
@@ -380,6 +388,49 @@ TEST(FaustRender, ItWaitsOnlyForTheScriptsItsPatchUses) {
         EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
             << "a compile outlives it";
     EXPECT_TRUE(no_compile_folder_in(dir / "tmp"));
+    fs::remove_all(dir);
+}
+
+// A Ctrl+C in the terminal the tool runs in (SIGINT to its process group)
+// while its patch's scripts compile: the compiles, in sessions of their own,
+// don't get it; the tool ends them as it ends, and nothing is held against
+// the scripts, which the next start compiles again.
+TEST(FaustRender, CtrlCWhileScriptsCompileHoldsNothingAgainstThem) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_ctrl_c_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data" / "modules");
+    // Compiles that take minutes.
+    std::ofstream(dir / "data" / "modules" / "SpinA.dsp") << "process = _ @ (1<<30);\n";
+    std::ofstream(dir / "data" / "modules" / "SpinB.dsp") << "process = _ @ (1<<30) : *(0.5);\n";
+    write_patch(dir / "spin.json", {"faust/SpinA", "faust/SpinB"});
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        const pid_t pid = start_render(
+            dir / "data", {(dir / "spin.json").string(), "-o", (dir / "spin.wav").string()},
+            dir / "err.txt", {}, true);
+        ASSERT_GT(pid, 0);
+        std::vector<pid_t> compiles;
+        const bool compiling = kel_testing::wait_until([&] {
+            compiles = kel_testing::children_named("kel_faust_compile", pid);
+            return compiles.size() == 2 || ended(pid);
+        });
+        for (pid_t compile : compiles)
+            EXPECT_NE(::getsid(compile), ::getsid(pid));
+        ::kill(-pid, SIGINT);
+        const std::optional<int> status = kel_testing::wait_for_exit(pid);
+        ASSERT_TRUE(compiling && compiles.size() == 2) << read_text(dir / "err.txt");
+        ASSERT_TRUE(status) << "the render tool didn't end";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+        for (pid_t compile : compiles)
+            EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
+                << "its compile outlives it";
+        const std::string kept = read_text(dir / "data" / "faust_stopped.json");
+        EXPECT_EQ(kept.find("Spin"), std::string::npos) << kept;
+    }
     fs::remove_all(dir);
 }
 

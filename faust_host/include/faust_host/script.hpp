@@ -19,15 +19,21 @@
 #include <string>
 #include <vector>
 
+namespace faust_host::libfaust {
+class InstanceMemory;
+}
+
 namespace faust_host::script {
 
 // One compiled factory; the last holder deletes it under the library lock.
 struct Compiled {
     std::shared_ptr<const libfaust::Faust> faust;
     interpreter_dsp_factory* factory = nullptr;
+    std::uint64_t memory = 0; // what each instance is made in, in bytes
 
-    Compiled(std::shared_ptr<const libfaust::Faust> faust, interpreter_dsp_factory* factory)
-        : faust(std::move(faust)), factory(factory) {}
+    Compiled(std::shared_ptr<const libfaust::Faust> faust, interpreter_dsp_factory* factory,
+             std::uint64_t memory = 0)
+        : faust(std::move(faust)), factory(factory), memory(memory) {}
     ~Compiled();
     Compiled(const Compiled&) = delete;
     Compiled& operator=(const Compiled&) = delete;
@@ -51,6 +57,7 @@ public:
     // None when the library couldn't make or initialise an instance (it
     // couldn't have the memory); why is kept for the script's note.
     rovivev::module::Box create(const rovivev::Context& ctx) const override;
+    std::uint64_t module_memory() const override { return compiled_->memory; }
 
     // While a module of the kind sits silent in an engine, what stopped it
     // while it played; else why an instance couldn't be made or started, when
@@ -61,7 +68,7 @@ public:
         : compiled_(std::move(compiled)), spec_(spec) {}
 
 private:
-    void keep_trouble(const std::exception& e) const;
+    void keep_trouble(const std::string& why) const;
 
     std::shared_ptr<const Compiled> compiled_;
     const rovivev::spec::Spec* spec_;
@@ -77,9 +84,12 @@ private:
 // the module stays silent, counted in `stops`, until it is dropped.
 class ScriptModule final : public rovivev::module::Module {
 public:
+    // Takes over the instance and the block it was made in (none where the
+    // library takes no memory manager) once it can't fail; both stay the
+    // caller's when it throws.
     ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
-                 std::vector<float*> zones, const rovivev::spec::Spec& spec,
-                 std::shared_ptr<Stops> stops);
+                 std::unique_ptr<libfaust::InstanceMemory>&& memory, std::vector<float*> zones,
+                 const rovivev::spec::Spec& spec, std::shared_ptr<Stops> stops);
     ~ScriptModule() override;
     ScriptModule(const ScriptModule&) = delete;
     ScriptModule& operator=(const ScriptModule&) = delete;
@@ -119,6 +129,7 @@ private:
     std::vector<float> discard_;
     std::vector<float*> run_inputs_;
     std::vector<float*> run_outputs_;
+    std::unique_ptr<libfaust::InstanceMemory> memory_;
     interpreter_dsp* dsp_;
     std::size_t n_in_;
     std::size_t n_out_;
