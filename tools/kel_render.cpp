@@ -251,9 +251,10 @@ int run(int argc, char** argv) {
     const double seconds = o.seconds ? *o.seconds : kel_render::default_seconds(*events);
     const std::vector<float> samples = kel_render::play(*built, *events, o.rate, o.block, seconds);
     // What went wrong with the patch's scripts, as their notes say: one whose
-    // sound trapped went silent while the rest played.
+    // sound trapped went silent while the rest played, and one refused made
+    // no kind (its note names none), which the patch may have wanted.
     for (const faust_host::Note& n : faust_host::notes())
-        if (n.name && scripts.contains(*n.name) && std::holds_alternative<std::string>(n.status))
+        if ((!n.name || scripts.contains(*n.name)) && std::holds_alternative<std::string>(n.status))
             std::cerr << "warning: " << n.line() << '\n';
     if (!kel_render::write_file(
             o.out,

@@ -1,5 +1,7 @@
 #include "faust_host/bitcode.hpp"
 
+#include "instructions.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -142,16 +144,38 @@ constexpr std::array<Known, 14> places = {{
 constexpr int last_place_number = 25;
 
 // The instructions followed by blocks of their own: loops, conditions and
-// selections, each with two (a condition may leave out its second). Every
+// selections, each with two, which libfaust reads whatever follows. Every
 // other instruction of this file version has none.
-constexpr std::array<int, 4> with_blocks = {274, 276, 277, 278};
-constexpr int condition = 276;
+constexpr std::array<int, 4> with_blocks = {loop, condition, select_real, select_integer};
 
 // The user-interface entries that hand a control's cell to the walk.
 constexpr std::array<int, 7> widgets = {284, 285, 286, 287, 288, 290, 291};
 
-// Nesting of blocks deeper than any program the compiler writes.
+// Without the table, nesting of blocks deeper than any program the compiler
+// writes.
 constexpr int deepest = 64;
+
+// Why a section's block, holding at most `most` and reaching down to the
+// entries of `least`, doesn't fit the interpreter's room. Each section runs
+// on stacks of its own. The entry below the reals is the last place to
+// return to, and the one below the integers the last real.
+std::optional<std::string> beyond_room(const Depth& most, const Depth& least) {
+    const auto over = [](std::string_view what, std::int64_t held, std::string_view values,
+                         std::int64_t room) {
+        return "its " + std::string(what) + " nest too deeply for the Faust interpreter (" +
+               std::to_string(held) + " " + std::string(values) + ", at most " +
+               std::to_string(room) + ")";
+    };
+    const std::int64_t reals = real_room - (least.integer < 0 ? 1 : 0);
+    const std::int64_t returns = return_room - (least.real < 0 ? 1 : 0);
+    if (most.real > reals)
+        return over("expressions", most.real, "values at once", reals);
+    if (most.integer > integer_room)
+        return over("expressions", most.integer, "integer values at once", integer_room);
+    if (most.returns > returns)
+        return over("selections and loops", most.returns, "levels", returns);
+    return std::nullopt;
+}
 
 class Check {
 public:
@@ -165,7 +189,7 @@ public:
             return why_;
         for (std::string_view name : {"static_init_block", "constants_block", "reset_ui",
                                       "clear_block", "control_block", "dsp_block"})
-            if (!section(name) || !code(0))
+            if (!section(name) || !code())
                 return why_;
         if (!lines_.done()) {
             fail("it goes on after its last block");
@@ -173,6 +197,11 @@ public:
         }
         return std::nullopt;
     }
+
+    // The most the interpreter holds at once, over the code read, and why
+    // a section doesn't fit its room.
+    const Depth& most() const { return most_; }
+    const std::optional<std::string>& over() const { return over_; }
 
 private:
     using LineCheck = bool (Check::*)(std::string_view);
@@ -219,29 +248,176 @@ private:
         return block([&](std::string_view line) { return (this->*check)(line); });
     }
 
-    // A block of instructions; each may be followed by the blocks it runs.
-    bool code(int depth) {
-        if (depth > deepest)
-            return fail("its blocks nest too deep");
-        return block([&](std::string_view line) {
-            const auto number = instruction(line);
-            if (!number)
-                return false;
-            // This file version's instructions take their blocks by number;
-            // without the table, every block that follows is taken.
-            const bool known = h_.file_version == known_version;
-            const bool takes =
-                std::find(with_blocks.begin(), with_blocks.end(), *number) != with_blocks.end();
-            const int most = known ? (takes ? 2 : 0) : deepest;
-            const int least = known && takes && *number != condition ? 2 : 0;
-            int blocks = 0;
-            while (blocks < most && !lines_.done() && lines_.peek().starts_with("block_size")) {
-                if (!code(depth + 1))
+    // What a block is to the interpreter: the block of a section, the
+    // first or the second block of a loop, or a block of a condition or a
+    // selection.
+    enum class Role { top, loop_start, loop_body, branch };
+
+    // A block being read, and what the interpreter holds when it starts the
+    // block and as it runs it.
+    struct Open {
+        Role role = Role::top;
+        std::int64_t size = 0;
+        std::int64_t read = 0;
+        Depth start;
+        Depth at;
+        // While the blocks the last instruction runs are read after it: that
+        // instruction, how many of them are read, and what the first left.
+        std::int64_t owner = -1;
+        int blocks = 0;
+        Depth first;
+    };
+
+    bool known() const { return h_.file_version == known_version; }
+
+    // A block of instructions with the blocks they run. Blocks are read
+    // without recursion: the nesting the compiler writes is bounded only by
+    // the interpreter's room, which is too_deep's to judge.
+    bool code() {
+        block_most_ = Depth{};
+        block_least_ = Depth{};
+        std::vector<Open> open;
+        if (!enter(open, Role::top, Depth{}))
+            return false;
+        while (!open.empty()) {
+            Open& b = open.back();
+            if (b.owner >= 0) {
+                if (!owned_block(open))
                     return false;
-                ++blocks;
+            } else if (b.read == b.size) {
+                if (!close(open))
+                    return false;
+            } else {
+                if (lines_.done())
+                    return fail("it ends inside a block");
+                const auto number = instruction(lines_.next());
+                if (!number || !step(b, *number))
+                    return false;
+                ++b.read;
             }
-            return blocks >= least || fail("a loop or selection lacks its blocks");
-        });
+        }
+        if (known()) {
+            if (auto over = beyond_room(block_most_, block_least_); over && !over_)
+                over_ = std::move(over);
+            most_.real = std::max(most_.real, block_most_.real);
+            most_.integer = std::max(most_.integer, block_most_.integer);
+            most_.returns = std::max(most_.returns, block_most_.returns);
+        }
+        return true;
+    }
+
+    bool enter(std::vector<Open>& open, Role role, const Depth& held) {
+        const auto size = block_size();
+        if (!size)
+            return false;
+        // The interpreter would run past the end of an empty block.
+        if (known() && *size == 0)
+            return fail("a block is empty");
+        block_most_.returns = std::max(block_most_.returns, held.returns);
+        open.push_back(Open{role, *size, 0, held, held});
+        return true;
+    }
+
+    // The next block the last instruction of the innermost block runs, or,
+    // when all are read, what the interpreter holds after them.
+    bool owned_block(std::vector<Open>& open) {
+        Open& b = open.back();
+        const bool follows = !lines_.done() && lines_.peek().starts_with("block_size");
+        if (!known()) {
+            // Without the table, every block that follows is taken.
+            if (b.blocks < deepest && follows) {
+                if (open.size() > static_cast<std::size_t>(deepest))
+                    return fail("its blocks nest too deep");
+                return enter(open, Role::branch, b.at);
+            }
+            b.owner = -1;
+            return true;
+        }
+        if (b.blocks < 2) {
+            if (!follows)
+                return fail("a loop or selection lacks its blocks");
+            // A loop keeps where to go on and where its second block starts
+            // while its first runs; the second starts with what the first
+            // left. A condition or a selection keeps where to go on.
+            const bool first = b.blocks == 0;
+            Depth held = b.owner == loop && !first ? b.first : b.at;
+            held.returns = b.at.returns + (b.owner == loop && first ? 2 : 1);
+            const Role role = b.owner != loop ? Role::branch
+                              : first         ? Role::loop_start
+                                              : Role::loop_body;
+            return enter(open, role, held);
+        }
+        b.at.real = b.first.real;
+        b.at.integer = b.first.integer;
+        b.owner = -1;
+        return true;
+    }
+
+    bool close(std::vector<Open>& open) {
+        const Open done = open.back();
+        open.pop_back();
+        if (!known() || open.empty())
+            return true;
+        // A loop's second block runs again from its start with what it
+        // leaves, and the code after a selection with what either branch
+        // left.
+        const auto same = [](const Depth& a, const Depth& b) {
+            return a.real == b.real && a.integer == b.integer;
+        };
+        if (done.role == Role::loop_body && !same(done.at, done.start))
+            return fail("a loop doesn't leave the values it found");
+        Open& owner = open.back();
+        if (done.role == Role::branch && owner.blocks == 1 && !same(done.at, owner.first))
+            return fail("the two branches of a selection leave different values");
+        if (owner.blocks == 0)
+            owner.first = done.at;
+        ++owner.blocks;
+        return true;
+    }
+
+    // One instruction of the innermost block: where it may stand, and what
+    // it does to what the interpreter holds.
+    bool step(Open& b, std::int64_t number) {
+        if (!known()) {
+            b.owner = number;
+            b.blocks = 0;
+            return true;
+        }
+        const std::string name(names_.at(number));
+        const Effect* effect = effect_of(number);
+        if (!effect || effect->name != name)
+            return fail("instruction " + name + " isn't one the Faust compiler writes");
+        // The interpreter runs on past a block's end until a return.
+        const bool last = b.read + 1 == b.size;
+        if ((number == block_return) != last)
+            return fail(last ? "a block doesn't end with its return"
+                             : "a block goes on after its return");
+        if (number == branch_back && (b.role != Role::loop_body || b.read + 2 != b.size))
+            return fail("a branch back isn't at the end of a loop");
+        if (!take(b.at.real, effect->takes_real, effect->gives_real, block_least_.real) ||
+            !take(b.at.integer, effect->takes_integer, effect->gives_integer, block_least_.integer))
+            return fail("instruction " + name + " takes a value that isn't there");
+        block_most_.real = std::max(block_most_.real, b.at.real);
+        block_most_.integer = std::max(block_most_.integer, b.at.integer);
+        if (std::find(with_blocks.begin(), with_blocks.end(), number) != with_blocks.end()) {
+            b.owner = number;
+            b.blocks = 0;
+        }
+        return true;
+    }
+
+    // Takes values from a stack and gives it others; `least` is the lowest
+    // entry the stack reached. Every program's static initialisation takes
+    // one value from the empty stack of reals (the interpreter reads the entry
+    // just below it, inside its own frame) and goes on from there; no program
+    // goes further down.
+    static bool take(std::int64_t& held, int takes, int gives, std::int64_t& least) {
+        const std::int64_t left = held - takes;
+        if (left < -1)
+            return false;
+        least = std::min(least, left);
+        held = left + gives;
+        return true;
     }
 
     bool meta_line(std::string_view line) {
@@ -384,6 +560,13 @@ private:
     Lines lines_;
     const Header& h_;
     std::string why_;
+    // The most the interpreter holds over all code, and over the block of
+    // the section being read with the lowest entries it reached there.
+    Depth most_;
+    Depth block_most_;
+    Depth block_least_;
+    // Why a section's block doesn't fit the interpreter's room.
+    std::optional<std::string> over_;
     std::map<std::int64_t, std::string_view> names_;
     std::map<std::string_view, std::int64_t> numbers_;
 };
@@ -428,6 +611,37 @@ std::optional<std::string> problem(std::string_view bitcode, const compiler::Ins
         (h->iota_offset != -1 && !in_int_heap(h->iota_offset)))
         return std::string("its counters lie outside the instance");
     return Check(bitcode, *h).run();
+}
+
+namespace {
+
+// The code of a program whose instructions are known here, walked: the most
+// it holds and why it doesn't fit. None when it doesn't hold together.
+struct Walked {
+    Depth most;
+    std::optional<std::string> over;
+};
+
+std::optional<Walked> walked(std::string_view bitcode) {
+    const std::optional<Header> h = header_of(bitcode);
+    if (!h || h->file_version != known_version)
+        return std::nullopt;
+    Check check(bitcode, *h);
+    if (check.run())
+        return std::nullopt;
+    return Walked{check.most(), check.over()};
+}
+
+} // namespace
+
+std::optional<Depth> depth_of(std::string_view bitcode) {
+    const auto w = walked(bitcode);
+    return w ? std::optional<Depth>(w->most) : std::nullopt;
+}
+
+std::optional<std::string> too_deep(std::string_view bitcode) {
+    const auto w = walked(bitcode);
+    return w ? w->over : std::nullopt;
 }
 
 } // namespace faust_host::bitcode

@@ -58,10 +58,6 @@ private:
 
 } // namespace
 
-std::string mib(std::uint64_t bytes) {
-    return std::to_string(bytes / (1u << 20) + (bytes % (1u << 20) != 0)) + " MiB";
-}
-
 std::string short_of(std::uint64_t bytes) {
     return "there wasn't " + mib(bytes) + " of memory for an instance";
 }

@@ -20,8 +20,11 @@ namespace faust_host::libfaust {
 // library's own small records.
 std::uint64_t instance_bytes(const compiler::Instance& found);
 
-// The bytes in whole MiB, rounded up: "61 MiB".
-std::string mib(std::uint64_t bytes);
+// The bytes in whole MiB, rounded up: "61 MiB". Inline, so that the checks
+// of a compile's answer take it without the rest of this file.
+inline std::string mib(std::uint64_t bytes) {
+    return std::to_string(bytes / (1u << 20) + (bytes % (1u << 20) != 0)) + " MiB";
+}
 // Why no instance was made when its block couldn't be had.
 std::string short_of(std::uint64_t bytes);
 

@@ -28,6 +28,8 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
                            true};
     if (auto why = bitcode::problem(reply.bitcode, instance))
         return Problem{"the Faust compiler's answer doesn't hold together: " + *why, true};
+    if (auto why = bitcode::too_deep(reply.bitcode))
+        return Problem{*why, true};
     return std::nullopt;
 }
 

@@ -219,7 +219,7 @@ TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
              "module may have (one is made for each voice)"},
         {15, bad + "it says inputs 1000000, the instance made 1"},
         {16, bad + "line 15: a control's cell lies outside the instance"},
-        {17, bad + "line 19: constants_block is missing"},
+        {17, bad + "line 21: an instruction doesn't read"},
         {18, bad + "line 30: instruction kStoreReal reaches outside the instance"},
         {19, "Faust couldn't make an instance of it: std::bad_alloc", false},
     };

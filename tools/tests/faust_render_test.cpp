@@ -180,10 +180,15 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     std::ofstream(modules / "Piped.dsp")
         << "<mdoc>\"</mdoc>\nimport(\"pipe.lib\");\n// \"\nprocess = 0.5;\n";
     std::ofstream(modules / "Open.dsp") << "process = 0.5;\n<mdoc>\n";
+    // Nested deeper than the interpreter's stacks hold: it would overrun them.
+    std::string deep = "x";
+    for (int k = 0; k < 1030; ++k)
+        deep = "atan2(sin(" + deep + "), x*" + std::to_string(k + 2) + ")";
+    std::ofstream(modules / "Deep.dsp") << "process(x) = " << deep << ";\n";
     std::ofstream(modules / "Quarter.dsp") << "process = 0.25;\n";
 
-    write_patch(dir / "hostile.json",
-                {"faust/Hidden", "faust/Imported", "faust/Piped", "faust/Open", "faust/Quarter"});
+    write_patch(dir / "hostile.json", {"faust/Hidden", "faust/Imported", "faust/Piped",
+                                       "faust/Open", "faust/Deep", "faust/Quarter"});
 
     // The tool runs as a child with a deadline: a hang fails the test.
     const pid_t pid = start_render(
@@ -199,8 +204,13 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     ASSERT_TRUE(WIFEXITED(*status))
         << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
     EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
-    // The refused scripts are left out; the plain one plays.
+    // The refused scripts are left out with their notes; the plain one plays.
     EXPECT_GT(loudest, 0.001f) << err;
+    EXPECT_NE(err.find("warning: Deep.dsp: its expressions nest too deeply for the Faust "
+                       "interpreter (1031 values at once, at most 512); change the file to "
+                       "compile it again\n"),
+              std::string::npos)
+        << err;
 }
 
 // The two scripts of a musician's report, whose sound traps: one from the

@@ -44,4 +44,25 @@ inline constexpr std::int64_t max_ports = 256;
 // instruction or a control names inside its heap.
 std::optional<std::string> problem(std::string_view bitcode, const compiler::Instance& instance);
 
+// The most libfaust's interpreter holds at once while it runs a program:
+// values on its stack of reals and on its stack of integers, and places to
+// return to from the blocks of loops, conditions and selections. Counted on
+// the code as the compiler wrote it: the optimiser that rewrites the code
+// when an instance is made only ever needs fewer.
+struct Depth {
+    std::int64_t real = 0;
+    std::int64_t integer = 0;
+    std::int64_t returns = 0;
+};
+
+// The depth of the program; none when it doesn't hold together (problem()
+// says why) or its file version isn't the one whose instructions are known
+// here.
+std::optional<Depth> depth_of(std::string_view bitcode);
+
+// Why the interpreter can't run the program: it needs more of its stacks
+// than the interpreter has, which it never checks as it runs. None when the
+// program fits or its depth can't be known.
+std::optional<std::string> too_deep(std::string_view bitcode);
+
 } // namespace faust_host::bitcode

@@ -161,11 +161,13 @@ char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
     const long long real_heap = f->mode == huge          ? 1LL << 28
                                 : f->mode == uncountable ? -2147483647LL
                                                          : 1;
-    char dsp[256] = "block_size 1\n";
+    char dsp[512] = "block_size 1\n";
     if (ports)
         snprintf(dsp, sizeof dsp,
-                 "block_size 3\n"
+                 "block_size 5\n"
+                 "opcode 1 kInt32Value int 0 real 0 offset1 -1 offset2 -1\n"
                  "opcode 24 kLoadInput int 0 real 0 offset1 0 offset2 0\n"
+                 "opcode 1 kInt32Value int 0 real 0 offset1 -1 offset2 -1\n"
                  "opcode 25 kStoreOutput int 0 real 0 offset1 0 offset2 0\n");
     const char* ret = "opcode 275 kReturn int 0 real 0 offset1 -1 offset2 -1\n";
     char* out = malloc(4096);
