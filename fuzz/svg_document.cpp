@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)veridu::render_sized(text, 48, 32, veridu::identity_color);
     (void)veridu::background(text);
     // Labels draw the art at its own size: only small art, to keep memory bounded.
-    if (svg->width <= 256 && svg->height <= 256)
+    if (svg->width <= 256 && svg->height <= 256) {
         (void)veridu::labels(text);
+        (void)veridu::reading(text);
+    }
     return 0;
 }
