@@ -1,10 +1,12 @@
-// Own panel art as textures: the wanted sizes, which PNG art is taken, and
-// when the cache makes a picture again.
+// Own panel art as textures: the wanted sizes, which PNG art is taken, when
+// the cache makes a picture again, and that it makes it off the frame.
 
 #include "kelplugin/editor/patch/pictures.hpp"
 
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "kelvane_ui/theme/active.hpp"
+
+#include <kel_testing/wait.hpp>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,7 @@ TEST(OwnPictures, OnlyEightBitRgbOrRgbaPngArtIsTaken) {
     };
     FrameDriver d;
     Pictures pictures;
+    pictures.at_once = true;
     std::uint64_t key = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +148,7 @@ TEST(OwnPictures, OnlyEightBitRgbOrRgbaPngArtIsTaken) {
 TEST(OwnPictures, SizeChangesWaitTwoFramesToneChangesDoNot) {
     FrameDriver d;
     Pictures pictures;
+    pictures.at_once = true;
     own_panels::OwnPanel p = svg_panel(art_svg, 7);
     PixelSize size{100, 50};
     ToneSet tones = tones_of(p);
@@ -175,6 +179,7 @@ TEST(OwnPictures, SizeChangesWaitTwoFramesToneChangesDoNot) {
 TEST(OwnPictures, AFailedKeyIsNotTriedAgain) {
     FrameDriver d;
     Pictures pictures;
+    pictures.at_once = true;
     own_panels::OwnPanel p = svg_panel("<svg this is not", 9);
     for (int i = 0; i < 3; ++i)
         d.step({}, [&](kelvane_ui::gui::Context& ctx) {
@@ -183,6 +188,72 @@ TEST(OwnPictures, AFailedKeyIsNotTriedAgain) {
     EXPECT_EQ(pictures_set(d), 0u);
     ASSERT_EQ(pictures.entries.size(), 1u);
     EXPECT_FALSE(pictures.entries.at(9).texture.valid());
+}
+
+// In a window the picture is made on a thread of its own: the frames go on
+// without it, asking for more frames, and show it once it is made; a new size
+// keeps the last picture shown until the new one is made.
+TEST(OwnPictures, MadeOffTheFrameAndShownOnceMade) {
+    FrameDriver d;
+    Pictures pictures;
+    own_panels::OwnPanel p = svg_panel(art_svg, 21);
+    std::optional<kelvane_ui::gui::TextureId> shown;
+    PixelSize size{100, 50};
+    auto frame = [&] {
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+            shown = pictures.show(ctx, p, size, tones_of(p));
+        });
+    };
+    d.take_repaint_requests();
+    frame();
+    EXPECT_FALSE(shown) << "the first frame only starts the picture";
+    EXPECT_GT(d.take_repaint_requests(), 0);
+    ASSERT_TRUE(kel_testing::wait_until([&] { return shown.has_value(); }, frame));
+    const kelvane_ui::gui::TextureId first = *shown;
+    EXPECT_EQ(pictures.entries.at(21).made, size);
+
+    size = {200, 100};
+    frame();
+    EXPECT_EQ(shown, first);
+    ASSERT_TRUE(kel_testing::wait_until(
+        [&] {
+            return pictures.entries.at(21).made == PixelSize{200, 100};
+        },
+        [&] {
+            frame();
+            EXPECT_EQ(shown, first) << "the last picture stays while the new one is made";
+        }));
+    EXPECT_EQ(pictures_set(d), 2u);
+}
+
+// A picture past the bounds at its size is not made, nor tried again at that
+// size; the last one made stays.
+TEST(OwnPictures, PastTheBoundsAtASizeTheLastPictureStays) {
+    // Two hundred full layers: within the steps at the art's own size, past
+    // them at 64 times its area.
+    std::string layers = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)";
+    for (int i = 0; i < 200; ++i)
+        layers += R"(<rect width="100" height="50" fill="#)" + std::to_string(100000 + i) + "\"/>";
+    layers += "</svg>";
+    FrameDriver d;
+    Pictures pictures;
+    pictures.at_once = true;
+    own_panels::OwnPanel p = svg_panel(layers, 22);
+    std::optional<kelvane_ui::gui::TextureId> shown;
+    auto frame = [&](PixelSize size) {
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+            shown = pictures.show(ctx, p, size, tones_of(p));
+        });
+    };
+    frame({100, 50});
+    ASSERT_TRUE(shown);
+    for (int i = 0; i < 4; ++i)
+        frame({800, 400});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(pictures.entries.at(22).made, (PixelSize{100, 50}));
+    ASSERT_TRUE(pictures.entries.at(22).failed);
+    EXPECT_EQ(pictures.entries.at(22).failed->first, (PixelSize{800, 400}));
+    EXPECT_EQ(pictures_set(d), 1u);
 }
 
 TEST(OwnPictures, TonesOfAPanel) {
