@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 
 using namespace kelplugin::editor;
 using own_panels::ControlKind;
@@ -312,30 +310,6 @@ TEST(OwnPanelCache, OneBuildPerKindRecord) {
     EXPECT_FALSE(patch::own_panel("native/GeoTest/Png"));
 }
 
-// A kind whose art function waits until the test lets it go: its art is read
-// on a thread of its own while the caller goes on.
-struct Held {
-    static inline std::mutex lock;
-    static inline std::condition_variable changed;
-    static inline bool free = true;
-    static inline bool asked = false;
-    static inline std::string_view art_bytes;
-
-    static const std::uint8_t* art(std::uint32_t* length) {
-        std::unique_lock hold(lock);
-        asked = true;
-        changed.notify_all();
-        changed.wait(hold, [] { return free; });
-        *length = static_cast<std::uint32_t>(art_bytes.size());
-        return reinterpret_cast<const std::uint8_t*>(art_bytes.data());
-    }
-    static void set_free(bool f) {
-        std::lock_guard hold(lock);
-        free = f;
-        changed.notify_all();
-    }
-};
-
 // Panel art is read off the caller's thread: the first answer is the plain
 // panel, whatever the art; one kind's art held up holds up no other kind's;
 // art past the bounds ends plain, with the note why.
@@ -364,13 +338,8 @@ TEST(OwnPanelCache, ArtIsReadOffTheCallersThreadOneKindAtATime) {
 
     native_kinds::Registered reg;
     auto slow = Slow::table();
-    slow.art = Held::art;
-    Held::art_bytes = svg_art;
-    Held::set_free(false);
-    // Let go however the test ends, so that no thread waits for good.
-    struct Release {
-        ~Release() { Held::set_free(true); }
-    } release;
+    slow.art = native_kinds::HeldArt::art;
+    const auto release = native_kinds::HeldArt::hold(svg_art);
     reg.add(slow);
     reg.add(Quick::table());
     reg.add(Heavy::table());
@@ -380,11 +349,7 @@ TEST(OwnPanelCache, ArtIsReadOffTheCallersThreadOneKindAtATime) {
     EXPECT_TRUE(first->art_pending);
     EXPECT_EQ(first->art, own_panels::Art::none);
     EXPECT_TRUE(first->labels.empty());
-    {
-        std::unique_lock hold(Held::lock);
-        EXPECT_TRUE(
-            Held::changed.wait_for(hold, kel_testing::wait_deadline, [] { return Held::asked; }));
-    }
+    EXPECT_TRUE(native_kinds::HeldArt::wait_asked());
     // Asked again while its art is held: the plain panel, at once.
     EXPECT_EQ(patch::own_panel("native/ArtTest/Slow"), first);
 
@@ -416,7 +381,7 @@ TEST(OwnPanelCache, ArtIsReadOffTheCallersThreadOneKindAtATime) {
     EXPECT_EQ(lines[1].second, kelvane_ui::theme::Role::warning);
     ASSERT_EQ(patch::native_note_lines(notes, true).size(), 1u);
 
-    Held::set_free(true);
+    native_kinds::HeldArt::set_held(false);
     auto slow_read = read_panel("native/ArtTest/Slow");
     ASSERT_TRUE(slow_read);
     EXPECT_EQ(slow_read->art, own_panels::Art::svg);
