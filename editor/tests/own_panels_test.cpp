@@ -8,6 +8,7 @@
 #include "kelplugin/editor/patch/sources.hpp"
 
 #include "native_kinds.hpp"
+#include "support/heavy_art.hpp"
 
 #include <kel_testing/wait.hpp>
 
@@ -236,6 +237,28 @@ TEST(OwnPanelBuild, ArtForms) {
     EXPECT_NE(read.key, plain.key);
     panel.style = "stock";
     EXPECT_FALSE(own_panels::build(panel, spec).art_pending) << "the stock style has no art";
+}
+
+// Art past the bounds of panel art leaves the panel plain, with the note that
+// names the bound; heavy art within them is shown.
+TEST(OwnPanelBuild, ArtPastTheBoundsEndsPlainWithItsNote) {
+    const Spec spec{.kind = "native/T/H"};
+    const own_panels::OwnPanel plain =
+        own_panels::build(native_host::Panel{.width = 255.0f, .height = 195.0f}, spec);
+    for (const auto& c : veridu::testing::heavy_art_past_the_bounds()) {
+        SCOPED_TRACE(c.name);
+        const own_panels::OwnPanel p = own_panels::with_art(plain, bytes_of(c.art));
+        EXPECT_EQ(p.art, own_panels::Art::none);
+        EXPECT_EQ(p.art_note, c.error);
+        EXPECT_TRUE(p.fields.empty() && p.labels.empty() && !p.background);
+        EXPECT_EQ(p.width, 255.0f);
+    }
+    for (const auto& c : veridu::testing::heavy_art_that_reads()) {
+        SCOPED_TRACE(c.name);
+        const own_panels::OwnPanel p = own_panels::with_art(plain, bytes_of(c.art));
+        EXPECT_EQ(p.art, own_panels::Art::svg);
+        EXPECT_FALSE(p.art_note);
+    }
 }
 
 TEST(OwnPanelCache, OneBuildPerKindRecord) {

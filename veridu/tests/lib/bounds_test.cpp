@@ -2,6 +2,7 @@
 // minutes reads as it should, and the same shapes past the bounds are refused
 // with a text that names the bound, before the work they stand for is done.
 
+#include "../support/heavy_art.hpp"
 #include "veridu/panel.hpp"
 
 #include <gtest/gtest.h>
@@ -11,72 +12,9 @@
 namespace veridu {
 namespace {
 
-const std::string open_svg = "<svg xmlns='http://www.w3.org/2000/svg' width='255' height='195'>";
+using namespace testing;
 
-std::string hex(int i) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "#";
-    for (int shift = 20; shift >= 0; shift -= 4)
-        out += digits[(static_cast<unsigned>(i) * 2654435761u >> shift) & 0xF];
-    return out;
-}
-
-// Different rules for one class over elements of that class.
-std::string rules_over_elements(int rules, int elements) {
-    std::string s = open_svg + "<style>";
-    for (int i = 0; i < rules; ++i)
-        s += ".c{fill:" + hex(i) + "}";
-    s += "</style>";
-    for (int i = 0; i < elements; ++i)
-        s += "<rect class='c' x='" + std::to_string(i % 200) + "' y='" + std::to_string(i % 150) +
-             "' width='40' height='30'/>";
-    return s + "</svg>";
-}
-
-// One class rule with an opacity, written again and again.
-std::string repeated_rule(int times, int elements) {
-    std::string s = open_svg + "<style>";
-    for (int i = 0; i < times; ++i)
-        s += ".a{opacity:0.99}";
-    s += "</style>";
-    for (int i = 0; i < elements; ++i)
-        s += "<rect class='a' width='100' height='100'/>";
-    return s + "</svg>";
-}
-
-// Different fills spread over a dozen classes, each element of them all; with
-// `bare`, elements of two of them and no size, for many in few bytes.
-std::string fills_over_elements(int fills, int elements, bool bare = false) {
-    std::string s = open_svg + "<style>";
-    for (int i = 0; i < fills; ++i)
-        s += ".f" + std::to_string(i % 12) + "{fill:" + hex(i) + "}";
-    s += "</style>";
-    for (int i = 0; i < elements; ++i)
-        s += bare ? "<rect class='f1 f9'/>"
-                  : "<rect class='f0 f1 f2 f3 f4 f5 f6 f7 f8 f9 f10 f11' width='9' height='9'/>";
-    return s + "</svg>";
-}
-
-// Path data of curves across the panel.
-std::string path_data(int curves) {
-    std::string s = open_svg + "<path stroke='#000' d='M0 0";
-    for (int i = 0; i < curves; ++i)
-        s += "C" + std::to_string(i % 250) + " 0 0 190 " + std::to_string(i * 7 % 250) + " 100";
-    return s + "'/></svg>";
-}
-
-// One gradient of many stops used by many shapes.
-std::string gradient(int stops, int shapes) {
-    std::string s = open_svg + "<linearGradient id='g'>";
-    for (int i = 0; i < stops; ++i)
-        s += "<stop offset='" + std::to_string(static_cast<double>(i) / stops) + "' stop-color='" +
-             hex(i) + "'/>";
-    s += "</linearGradient>";
-    for (int i = 0; i < shapes; ++i)
-        s += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i % 150) +
-             "' width='50' height='40' fill='url(#g)'/>";
-    return s + "</svg>";
-}
+const std::string open_svg = heavy_open;
 
 std::string many_elements(int elements) {
     std::string s = open_svg;
@@ -85,21 +23,8 @@ std::string many_elements(int elements) {
     return s + "</svg>";
 }
 
-const std::string steps_at_own_size = "drawing it at 255 \u00d7 195 pixels takes more than " +
-                                      std::to_string(limits.steps(255, 195)) + " steps";
-
 TEST(Bounds, HeavyArtReads) {
-    struct Case {
-        const char* name;
-        std::string art;
-    } cases[] = {
-        {"3,000 different rules over 2,000 elements", rules_over_elements(3000, 2000)},
-        {"a rule written 1,000 times, over 2,000 elements", repeated_rule(1000, 2000)},
-        {"12,000 different fills over 5,000 elements", fills_over_elements(12000, 5000)},
-        {"2,000 curves", path_data(2000)},
-        {"a gradient of 100 stops used by 2,000 shapes", gradient(100, 2000)},
-    };
-    for (const Case& c : cases) {
+    for (const HeavyCase& c : heavy_art_that_reads()) {
         SCOPED_TRACE(c.name);
         auto read = reading(c.art);
         ASSERT_TRUE(read.ok()) << read.error();
@@ -110,27 +35,15 @@ TEST(Bounds, HeavyArtReads) {
     auto read = reading(rules_over_elements(3000, 1));
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read->fields.size(), 1u);
-    EXPECT_EQ(read->fields[0].color, color(hex(2999)));
+    EXPECT_EQ(read->fields[0].color, color(hex_color(2999)));
 }
 
 TEST(Bounds, ArtPastTheBoundsIsRefused) {
-    const std::string rules = "it has more than 65536 style rules";
+    std::vector<HeavyCase> cases = heavy_art_past_the_bounds();
     const std::string long_art = many_elements(9 << 18);
-    struct Case {
-        const char* name;
-        std::string art;
-        std::string error;
-    } cases[] = {
-        {"70,000 different rules over 2,000 elements", rules_over_elements(70000, 2000), rules},
-        {"a rule written 100,000 times, over 2,000 elements", repeated_rule(100000, 2000), rules},
-        {"12,000 fills over 270,000 elements", fills_over_elements(12000, 270000, true),
-         "it has more than 262144 elements"},
-        {"30,000 curves", path_data(30000), steps_at_own_size},
-        {"a gradient of 20,000 stops used by 200 shapes", gradient(20000, 200), steps_at_own_size},
-        {"over nine million bytes", long_art,
-         "it has " + std::to_string(long_art.size()) + " bytes, more than 8388608"},
-    };
-    for (const Case& c : cases) {
+    cases.push_back({"over nine million bytes", long_art,
+                     "it has " + std::to_string(long_art.size()) + " bytes, more than 8388608"});
+    for (const HeavyCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto read = reading(c.art);
         ASSERT_FALSE(read.ok());
@@ -146,7 +59,7 @@ TEST(Bounds, StepsGrowWithThePicturePointsDoNot) {
     // Two hundred layers over the whole picture.
     std::string layers = open_svg;
     for (int i = 0; i < 200; ++i)
-        layers += "<rect width='255' height='195' fill='" + hex(i) + "'/>";
+        layers += "<rect width='255' height='195' fill='" + hex_color(i) + "'/>";
     layers += "</svg>";
     EXPECT_TRUE(render_sized(layers, 255, 195, identity_color).ok());
     auto large = render_sized(layers, 1020, 780, identity_color);
