@@ -31,17 +31,21 @@ file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
 file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
 set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
 
-# A module compiled from a copy in the build tree, all of it but one file,
-# which kel_juce_write then writes patched; kel_juce_module is the module's own
-# folder, for reading that file.
-function(kel_juce_copy module file)
+# A module compiled from a copy in the build tree, all of it but the files
+# named, which kel_juce_write then writes patched; kel_juce_module is the
+# module's own folder, for reading those files.
+function(kel_juce_copy module)
   get_target_property(sources juce::${module} INTERFACE_SOURCES)
   set(main ${sources})
   list(FILTER main INCLUDE REGEX "/${module}\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/${module}\\.cpp$")
   get_filename_component(folder ${main} DIRECTORY)
   set(copy ${CMAKE_BINARY_DIR}/juce_patched/${module})
-  file(COPY ${folder}/ DESTINATION ${copy} PATTERN ${file} EXCLUDE)
+  set(patched)
+  foreach(file ${ARGN})
+    list(APPEND patched PATTERN ${file} EXCLUDE)
+  endforeach()
+  file(COPY ${folder}/ DESTINATION ${copy} ${patched})
   set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources} ${copy}/${module}.cpp)
   set(kel_juce_module ${folder} PARENT_SCOPE)
 endfunction()
@@ -90,7 +94,8 @@ kel_juce_write(juce_graphics ${kel_gif} "${kel_gif_text}")
 # can't, and keeps the key event being handled for the window glue
 # (gui_host/editor/x_keys.hpp), which knows keys by their X key code.
 set(kel_x11 native/x11/juce_linux_XWindowSystem.cpp)
-kel_juce_copy(juce_gui_basics ${kel_x11})
+set(kel_peer native/juce_linux_Windowing.cpp)
+kel_juce_copy(juce_gui_basics ${kel_x11} ${kel_peer})
 file(READ ${kel_juce_module}/${kel_x11} kel_x11_text)
 set(kel_x11_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_keys.hpp)
 set(kel_x11_queue_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_queue.hpp)
@@ -112,7 +117,8 @@ struct ScopedCurrentXKey
 {
     ScopedCurrentXKey (const XKeyEvent& e, bool pressed)
         : key { (unsigned int) e.keycode, (unsigned long) e.time, pressed,
-                (unsigned long) X11Symbols::getInstance()->xkbKeycodeToKeysym (e.display, (::KeyCode) e.keycode, 0, 0) },
+                (unsigned long) X11Symbols::getInstance()->xkbKeycodeToKeysym (e.display, (::KeyCode) e.keycode, 0, 0),
+                (unsigned int) e.state },
           previous (currentXKey)
     {
         currentXKey = &key;
@@ -120,7 +126,7 @@ struct ScopedCurrentXKey
 
     ~ScopedCurrentXKey() { currentXKey = previous; }
 
-    const gui_host::editor::XKey key;
+    gui_host::editor::XKey key;
     const gui_host::editor::XKey* const previous;
 };
 
@@ -184,6 +190,76 @@ kel_juce_edit(kel_x11_text
 
         return {};"
   "        return {};")
+# The display scale comes from the X server alone: the desktop's window
+# scale in the X settings, else the monitor's DPI. The framework otherwise
+# forks the whole process (a host's, for the plug-in) to run dconf and
+# gsettings whenever a window manager sets the work area, and waits for them
+# on the message thread; the scale it finds is 1 in a plug-in or in a program
+# that isn't the framework's own application in any case.
+kel_juce_edit(kel_x11_text
+  "    static double getDisplayScale (const String& name, double dpi)"
+  "    static double getDisplayScale (const String&, double dpi)")
+kel_juce_edit(kel_x11_text
+  "        if (name.isNotEmpty())
+        {
+            // Ubuntu and derived distributions now save a per-display scale factor as a configuration
+            // variable. This can be changed in the Monitor system settings panel.
+            ChildProcess dconf;
+
+            if (File (\"/usr/bin/dconf\").existsAsFile()
+                && dconf.start (\"/usr/bin/dconf read /com/ubuntu/user-interface/scale-factor\", ChildProcess::wantStdOut))
+            {
+                if (dconf.waitForProcessToFinish (200))
+                {
+                    auto jsonOutput = dconf.readAllProcessOutput().replaceCharacter ('\\'', '\"');
+
+                    if (dconf.getExitCode() == 0 && jsonOutput.isNotEmpty())
+                    {
+                        auto jsonVar = JSON::parse (jsonOutput);
+
+                        if (auto* object = jsonVar.getDynamicObject())
+                        {
+                            auto scaleFactorVar = object->getProperty (name);
+
+                            if (! scaleFactorVar.isVoid())
+                            {
+                                auto scaleFactor = ((double) scaleFactorVar) / 8.0;
+
+                                if (scaleFactor > 0.0)
+                                    return scaleFactor;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        {
+            // Other gnome based distros now use gsettings for a global scale factor
+            ChildProcess gsettings;
+
+            if (File (\"/usr/bin/gsettings\").existsAsFile()
+                && gsettings.start (\"/usr/bin/gsettings get org.gnome.desktop.interface scaling-factor\", ChildProcess::wantStdOut))
+            {
+                if (gsettings.waitForProcessToFinish (200))
+                {
+                    auto gsettingsOutput = StringArray::fromTokens (gsettings.readAllProcessOutput(), true);
+
+                    if (gsettingsOutput.size() >= 2 && gsettingsOutput[1].length() > 0)
+                    {
+                        auto scaleFactor = gsettingsOutput[1].getDoubleValue();
+
+                        if (scaleFactor > 0.0)
+                            return scaleFactor;
+
+                        return 1.0;
+                    }
+                }
+            }
+        }
+
+"
+  "")
 # Detectable key repeat, asked for once the display is open.
 kel_juce_edit(kel_x11_text
   "    // No X Server running
@@ -206,14 +282,21 @@ kel_juce_edit(kel_x11_text
         }
     }
 ")
-# A key press is handled with its key event kept.
+# A key press is handled with its key event kept, and with what it types
+# (dead keys among them), which the glue composes.
 kel_juce_edit(kel_x11_text
   "void XWindowSystem::handleKeyPressEvent (LinuxComponentPeer* peer, XKeyEvent& keyEvent) const
 {
 "
   "void XWindowSystem::handleKeyPressEvent (LinuxComponentPeer* peer, XKeyEvent& keyEvent) const
 {
-    const ScopedCurrentXKey current (keyEvent, true);
+    ScopedCurrentXKey current (keyEvent, true);
+")
+kel_juce_edit(kel_x11_text
+  "        X11Symbols::getInstance()->xLookupString (&keyEvent, utf8, sizeof (utf8), &sym, nullptr);
+"
+  "        X11Symbols::getInstance()->xLookupString (&keyEvent, utf8, sizeof (utf8), &sym, nullptr);
+        current.key.typed = (unsigned long) sym;
 ")
 # So is a release, and where the server can't report key repeats detectably,
 # the event after it is looked at only once it has surely arrived.
@@ -346,6 +429,66 @@ kel_juce_edit(kel_x11_text
         X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
     }")
 kel_juce_write(juce_gui_basics ${kel_x11} "${kel_x11_text}")
+
+# A size the X server gives a window with size limits is held to them: a
+# client such as xdotool may resize the window to anything, and so may a
+# window manager that passes over the size hints, and a window tens of
+# thousands of pixels across ended the program in its repaint. The window
+# takes the nearest size within its limits and asks the server for that,
+# once for each size given, so a manager that holds to a size of its own is
+# not asked again and again.
+file(READ ${kel_juce_module}/${kel_peer} kel_peer_text)
+kel_juce_edit(kel_peer_text
+  "        bounds = parentWindow == 0 ? Desktop::getInstance().getDisplays().physicalToLogical (physicalBounds)
+                                   : physicalBounds / currentScaleFactor;
+
+        updateVBlankTimer();
+    }
+"
+  "        bounds = parentWindow == 0 ? Desktop::getInstance().getDisplays().physicalToLogical (physicalBounds)
+                                   : physicalBounds / currentScaleFactor;
+
+        keepWithinLimits (physicalBounds);
+        updateVBlankTimer();
+    }
+
+    void keepWithinLimits (Rectangle<int> physicalBounds)
+    {
+        if (constrainer == nullptr)
+            return;
+
+        const auto limited = bounds.withSize (jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), bounds.getWidth()),
+                                              jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), bounds.getHeight()));
+
+        if (limited == bounds)
+        {
+            refusedSize = {};
+            return;
+        }
+
+        bounds = limited;
+        const Point<int> given { physicalBounds.getWidth(), physicalBounds.getHeight() };
+
+        if (given == refusedSize)
+            return;
+
+        refusedSize = given;
+        const auto physical = parentWindow == 0 ? Desktop::getInstance().getDisplays().logicalToPhysical (limited)
+                                                : limited * currentScaleFactor;
+
+        XWindowSystemUtilities::ScopedXLock xLock;
+        X11Symbols::getInstance()->xResizeWindow (XWindowSystem::getInstance()->getDisplay(), windowH,
+                                                  (unsigned int) jmax (1, physical.getWidth()),
+                                                  (unsigned int) jmax (1, physical.getHeight()));
+    }
+")
+kel_juce_edit(kel_peer_text
+  "    bool fullScreen = false, isAlwaysOnTop = false;
+"
+  "    bool fullScreen = false, isAlwaysOnTop = false;
+    Point<int> refusedSize; // the last size given outside the limits, asked back from
+")
+kel_juce_write(juce_gui_basics ${kel_peer} "${kel_peer_text}")
 
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)
 set(kel_juce_defs

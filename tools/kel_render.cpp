@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -249,6 +250,11 @@ int run(int argc, char** argv) {
 
     const double seconds = o.seconds ? *o.seconds : kel_render::default_seconds(*events);
     const std::vector<float> samples = kel_render::play(*built, *events, o.rate, o.block, seconds);
+    // What went wrong with the patch's scripts, as their notes say: one whose
+    // sound trapped went silent while the rest played.
+    for (const faust_host::Note& n : faust_host::notes())
+        if (n.name && scripts.contains(*n.name) && std::holds_alternative<std::string>(n.status))
+            std::cerr << "warning: " << n.line() << '\n';
     if (!kel_render::write_file(
             o.out,
             kel_render::float_wav(samples, 2, static_cast<std::uint32_t>(std::llround(o.rate))))) {

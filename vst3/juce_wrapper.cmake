@@ -338,5 +338,21 @@ kel_patch_wrapper([==[
             }
 ]==])
 
+# A host's onSize is held to the editor's size limits, as checkSizeConstraint
+# answers them: a host that sized the view without asking, or past the answer,
+# made the editor as large as it said (65535 × 65535 ended the host in the GL
+# thread).
+kel_patch_wrapper([==[
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (*newSize);
+]==] [==[
+            if (newSize != nullptr)
+            {
+                ViewRect bounded = *newSize;
+                checkSizeConstraint (&bounded);
+                rect = convertFromHostBounds (bounded);
+]==])
+
 file(WRITE ${patched_dir}/wrapper.tmp "${wrapper_text}")
 file(COPY_FILE ${patched_dir}/wrapper.tmp ${client_copy}/VST3/juce_VST3_Wrapper.cpp ONLY_IF_DIFFERENT)

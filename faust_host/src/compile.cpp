@@ -1,5 +1,8 @@
 #include "faust_host/compiler_report.hpp"
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
+
+#include "instance_memory.hpp"
 
 #include <faust/gui/UI.h>
 
@@ -208,24 +211,32 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
 
 rovivev::Result<Program, std::string> Faust::program_of(const compiler::Reply& reply) const {
     std::array<char, 4096> error{};
+    Program program;
+    program.memory = instance_bytes(reply.instance);
+    std::unique_ptr<InstanceMemory> memory;
+    if (manages_memory(*this) && !(memory = InstanceMemory::take(program.memory)))
+        return rovivev::fail(short_of(program.memory));
     std::lock_guard lock(LOCK);
     interpreter_dsp_factory* factory = nullptr;
     interpreter_dsp* dsp = nullptr;
-    Program program;
     Collector collector;
     SoundfileCounter counter;
-    // The library throws when it can't have the memory an instance takes;
-    // that costs this script only.
+    // A library that takes no memory manager throws when it can't have the
+    // memory an instance takes; that costs this script only.
     try {
         factory = fn_.read_bitcode(reply.bitcode.c_str(), error.data());
         if (!factory)
             return rovivev::fail(std::string("Faust couldn't read back what it compiled"));
-        dsp = fn_.create_instance(factory);
+        manage_memory(*this, factory);
+        dsp = make_instance(*this, factory, memory.get());
         if (!dsp) {
             fn_.delete_factory(factory);
             return rovivev::fail(std::string("Faust couldn't make an instance of it"));
         }
-        fn_.init(dsp, 48000);
+        // Its constants may trap at this rate; its controls are there all
+        // the same, and an instance made to play says so.
+        guard::Seat seat;
+        seat.run([&] { fn_.init(dsp, 48000); });
         MetaGlue meta = Collector::meta_glue(program.meta);
         fn_.metadata(dsp, &meta);
         UIGlue ui = collector.ui_glue();
@@ -239,12 +250,12 @@ rovivev::Result<Program, std::string> Faust::program_of(const compiler::Reply& r
         program.outputs = static_cast<std::size_t>(std::max(fn_.num_outputs(dsp), 0));
     } catch (const std::exception& e) {
         if (dsp)
-            fn_.delete_instance(dsp);
+            delete_instance(*this, dsp, memory.get());
         if (factory)
             fn_.delete_factory(factory);
         return rovivev::fail(std::string("Faust couldn't make an instance of it: ") + e.what());
     }
-    fn_.delete_instance(dsp);
+    delete_instance(*this, dsp, memory.get());
     program.controls = std::move(collector.controls);
     const std::optional<CompilerReport> report = compiler_report(reply.description);
     program.soundfiles = std::max(

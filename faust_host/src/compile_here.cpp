@@ -2,6 +2,7 @@
 
 #include "faust_host/bitcode.hpp"
 #include "faust_host/compiler_report.hpp"
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
 #include "faust_host/source_checks.hpp"
 
@@ -73,8 +74,11 @@ rovivev::Result<Instance, std::string> trial(const libfaust::EntryPoints& fn,
         dsp = fn.create_instance(factory);
         if (!dsp)
             return rovivev::fail(std::string("Faust couldn't make an instance of it"));
+        // An instance whose constants trap at a rate doesn't start there,
+        // which the host says when it makes one; what it needs is the same.
+        guard::Seat seat;
         for (int rate : trial_rates)
-            fn.init(dsp, rate);
+            seat.run([&] { fn.init(dsp, rate); });
     } catch (const std::exception& e) {
         // Whatever it held is this process's, which ends soon.
         return rovivev::fail(std::string("Faust couldn't make an instance of it: ") + e.what());

@@ -251,6 +251,28 @@ rovivev::Failure<Problem> problem(std::string text, bool remember = false) {
     return rovivev::fail(Problem{std::move(text), remember, false});
 }
 
+// Whether a signal that ended the compile program was its own doing: a
+// crash, or one of its limits. The others come only from outside (someone
+// ended it, or the system did, shutting down or short of memory), which
+// says nothing about the script.
+bool own_fault(int signal) {
+    switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGSTKFLT:
+    case SIGXCPU:
+    case SIGXFSZ:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What the compile program's end says, when it wasn't stopped here.
 rovivev::Result<Reply, Problem> outcome(int status, const std::string& answer, const Limits& limits,
                                         Reached* reached) {
@@ -260,6 +282,9 @@ rovivev::Result<Reply, Problem> outcome(int status, const std::string& answer, c
             return problem("Faust didn't finish compiling within " + seconds(limits.processor) +
                                " of processor time",
                            true);
+        if (!own_fault(signal))
+            return problem("the compile was ended from outside (signal " + signal_name(signal) +
+                           "); it is tried again at the next start");
         return problem("the Faust compiler stopped (signal " + signal_name(signal) + ")", true);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -343,13 +368,17 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     // It starts with no signal held back and the usual handling of those the
-    // host catches.
+    // host catches, in a session of its own: a Ctrl+C or a closed terminal
+    // (signals to the program's process group) and a host that ends its
+    // process group reach the program, which decides, and not its compiles.
+    // They still end with it: the compile program asks for that itself.
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     const QuietPipes quiet;
     Child child;

@@ -178,6 +178,9 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::open(const fs::path&
     // interpreter_dsp::buildUserInterface(UI*)
     fn.build_ui_cpp = reinterpret_cast<decltype(fn.build_ui_cpp)>(
         dlsym(handle, "_ZN15interpreter_dsp18buildUserInterfaceEP2UI"));
+    // interpreter_dsp_factory::setMemoryManager(dsp_memory_manager*)
+    fn.set_memory_manager = reinterpret_cast<decltype(fn.set_memory_manager)>(
+        dlsym(handle, "_ZN23interpreter_dsp_factory16setMemoryManagerEP18dsp_memory_manager"));
 
     faust->version_ = text_of(fn.version());
     faust->include_ = include;

@@ -1,17 +1,13 @@
 #include "faust_host/bitcode.hpp"
 #include "faust_host/compile_process.hpp"
 
+#include "instance_memory.hpp"
+
 #include <algorithm>
 
 namespace faust_host::compiler {
 
-namespace {
-
-std::string mib(std::uint64_t bytes) {
-    return std::to_string(bytes / (1u << 20) + (bytes % (1u << 20) != 0)) + " MiB";
-}
-
-} // namespace
+using libfaust::mib;
 
 std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
     const Instance& instance = reply.instance;
@@ -23,6 +19,13 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
                            " a Faust module may have (one is made for each voice)",
                        true};
     }
+    // An honest script may have too many; told as such, not as a forged answer.
+    for (const auto& [count, what] :
+         {std::pair{instance.inputs, "inputs"}, std::pair{instance.outputs, "outputs"}})
+        if (count > static_cast<std::uint64_t>(bitcode::max_ports))
+            return Problem{"it has " + std::to_string(count) + " " + what + ", more than the " +
+                               std::to_string(bitcode::max_ports) + " a module may have",
+                           true};
     if (auto why = bitcode::problem(reply.bitcode, instance))
         return Problem{"the Faust compiler's answer doesn't hold together: " + *why, true};
     return std::nullopt;

@@ -2,6 +2,9 @@
 
 #include "faust_host/faust_host.hpp"
 
+#include "kelplugin/log.hpp"
+#include "kelplugin/state.hpp"
+
 #include "stopped_file.hpp"
 
 #include "rovivev/modules/faust/source_hash.hpp"
@@ -70,15 +73,20 @@ rovivev::Result<std::string, std::string> read_text(const fs::path& p) {
     return t;
 }
 
+// The note of a kind that plays, some of whose modules couldn't be made or
+// stopped while they played, says so.
+void add_trouble(Note& note, const std::weak_ptr<const script::Script>& made) {
+    if (std::holds_alternative<Registered>(note.status))
+        if (const auto script = made.lock())
+            if (auto trouble = script->trouble())
+                note.status = std::move(*trouble);
+}
+
 std::vector<Note> notes_of(const std::vector<Source>& sources) {
     std::vector<Note> out;
     for (const Source& s : sources) {
         out.push_back({s.file, s.name, s.status});
-        // A kind that plays, some of whose modules couldn't be made.
-        if (std::holds_alternative<Registered>(s.status))
-            if (const auto script = s.script.lock())
-                if (auto trouble = script->trouble())
-                    out.back().status = std::move(*trouble);
+        add_trouble(out.back(), s.script);
     }
     return out;
 }
@@ -88,7 +96,8 @@ struct Job {
     std::uint64_t id = 0;
     fs::path path;
     std::uint64_t hash = 0;
-    std::string name; // what the program is compiled under: the kind's name
+    std::uint64_t bytes = 0; // the hash of the file's bytes exactly
+    std::string name;        // what the program is compiled under: the kind's name
     std::string text;
     fs::path folder;
     std::shared_ptr<libfaust::Faust> faust;
@@ -127,12 +136,21 @@ struct Host::State {
 
     mutable std::mutex finished_lock; // held only to copy
     std::vector<Note> finished;
+    // The kind each of `finished` registered: its modules' trouble, which
+    // may come at any time, is read when the notes are.
+    std::vector<std::weak_ptr<const script::Script>> finished_scripts;
 
     // Below: with `lock` held.
     void publish() {
-        std::vector<Note> now = notes_of(sources);
+        std::vector<Note> now;
+        std::vector<std::weak_ptr<const script::Script>> scripts;
+        for (const Source& s : sources) {
+            now.push_back({s.file, s.name, s.status});
+            scripts.push_back(s.script);
+        }
         std::lock_guard keep(finished_lock);
         finished = std::move(now);
+        finished_scripts = std::move(scripts);
     }
     bool drop_kind(Source& s);
     void cancel(Source& s);
@@ -145,8 +163,13 @@ struct Host::State {
         return std::any_of(waiting.begin(), waiting.end(), pending) ||
                std::any_of(running.begin(), running.end(), pending);
     }
-    std::shared_ptr<script::Script>
-    finish(const Job& job, rovivev::Result<libfaust::Program, compiler::Problem> program);
+    // What a finished compile leaves to do once the lock is let go: its kind
+    // to drop when it wasn't registered, and its stop to keep in the file.
+    struct Finished {
+        std::shared_ptr<script::Script> dropped;
+        std::optional<std::pair<fs::path, Stopped>> keep;
+    };
+    Finished finish(const Job& job, rovivev::Result<libfaust::Program, compiler::Problem> program);
 };
 
 std::string Note::line() const {
@@ -270,6 +293,7 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
     }
     std::string& text = *read;
     const std::uint64_t hash = rovivev::modules::faust::source_hash(text);
+    const std::uint64_t bytes = kelplugin::fnv1a(text);
     source.hash = hash;
 
     const auto declared = declared_name(text);
@@ -294,7 +318,7 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
     }
     // A text whose compile had to be stopped isn't compiled again.
     for (const Stopped& s : stopped)
-        if (s.same_text({hash, name, {}})) {
+        if (s.same_text({hash, bytes, name, {}})) {
             source.status = stopped_note(s.note, name);
             return false;
         }
@@ -302,6 +326,7 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
     job->id = ++jobs;
     job->path = source.path;
     job->hash = hash;
+    job->bytes = bytes;
     job->name = name;
     job->text = std::move(text);
     job->folder = folder;
@@ -341,15 +366,35 @@ void Host::State::launch(const std::shared_ptr<State>& self, std::shared_ptr<Job
         std::thread([self, job] {
             auto program =
                 job->faust->compile(job->name, job->text, job->folder, self->how, job->cancelled);
-            std::shared_ptr<script::Script> dropped;
-            {
-                std::lock_guard lock(self->lock);
-                dropped = self->finish(*job, std::move(program));
+            // It counts as running until its stop is kept too, so that a
+            // program that waits for its compiles and ends keeps it.
+            const auto done = [&] {
                 std::erase(self->running, job);
                 self->start(self);
+            };
+            Finished finished;
+            {
+                std::lock_guard lock(self->lock);
+                finished = self->finish(*job, std::move(program));
+                if (!finished.keep)
+                    done();
                 self->publish();
             }
             self->idle.notify_all();
+            // The file is written outside the scanner's lock: another process
+            // may hold the file's own lock for a while.
+            if (finished.keep) {
+                const auto& [file, entry] = *finished.keep;
+                if (auto why = add_stopped(file, entry))
+                    kelplugin::log_line("Warning: The stopped compile of " + job->name +
+                                        " couldn't be kept in " + as_text(file) + " (" + *why +
+                                        "); it will be compiled again at the next start");
+                {
+                    std::lock_guard lock(self->lock);
+                    done();
+                }
+                self->idle.notify_all();
+            }
             // Kinds not registered are dropped here, their factories
             // deleted outside the scanner's lock.
         }).detach();
@@ -364,13 +409,13 @@ void Host::State::launch(const std::shared_ptr<State>& self, std::shared_ptr<Job
 }
 
 // Takes a finished compile into the registry when its source still has that
-// text; gives the kind made when it wasn't registered.
-std::shared_ptr<script::Script>
+// text; gives the kind made when it wasn't registered, and the stop to keep.
+Host::State::Finished
 Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler::Problem> program) {
     // After the end nothing more is done, not even deleting the factory: the
     // process may be ending.
     if (ended)
-        return nullptr;
+        return {};
     auto it = std::find_if(sources.begin(), sources.end(),
                            [&](const Source& s) { return s.path == job.path && s.job == job.id; });
     const bool current = it != sources.end();
@@ -380,37 +425,37 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
             it->job = 0;
             it->status = tidy_error(problem.text, job.name);
             if (problem.remember) {
-                const Stopped entry{job.hash, job.name, problem.text};
+                const Stopped entry{job.hash, job.bytes, job.name, problem.text};
                 std::erase_if(stopped, [&](const Stopped& s) { return s.same_text(entry); });
                 stopped.push_back(entry);
-                if (stopped_file)
-                    add_stopped(*stopped_file, entry);
                 it->status = stopped_note(problem.text, job.name);
+                if (stopped_file)
+                    return {nullptr, std::pair{*stopped_file, entry}};
             }
         }
-        return nullptr;
+        return {};
     }
     // Made even when it isn't wanted any more, so that its factory is deleted.
     auto made = script::Script::make(job.faust, std::move(*program), job.name);
     if (!current)
-        return made ? made.value() : nullptr;
+        return {made ? made.value() : nullptr, std::nullopt};
     Source& source = *it;
     source.job = 0;
     if (!made) {
         source.status = tidy_error(made.error(), job.name);
-        return nullptr;
+        return {};
     }
     std::shared_ptr<script::Script> kind_made = std::move(made.value());
     const std::string kind(kind_made->spec().kind);
     if (auto problem = ruvazidiv::module_kind_problem(kind)) {
         source.status = *problem;
-        return kind_made;
+        return {kind_made, std::nullopt};
     }
     source.name = kind;
     if (compiled_from(kind) == job.hash) {
         drop_kind(source);
         source.status = CompiledIn{};
-        return kind_made;
+        return {kind_made, std::nullopt};
     }
     // Of two files that make one kind, the first in the list plays it,
     // whichever compile finished first.
@@ -421,7 +466,7 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
     if (holder != sources.end()) {
         if (holder < it) {
             source.status = clash;
-            return kind_made;
+            return {kind_made, std::nullopt};
         }
         holder->kind.reset();
         holder->status = clash;
@@ -432,7 +477,7 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
     rovivev::external::add(std::move(kind_made));
     source.kind = kind;
     source.status = Registered{};
-    return nullptr;
+    return {};
 }
 
 std::vector<Note> Host::notes() const {
@@ -442,7 +487,10 @@ std::vector<Note> Host::notes() const {
 
 std::vector<Note> Host::finished_notes() const {
     std::lock_guard lock(state_->finished_lock);
-    return state_->finished;
+    std::vector<Note> out = state_->finished;
+    for (std::size_t i = 0; i < out.size() && i < state_->finished_scripts.size(); ++i)
+        add_trouble(out[i], state_->finished_scripts[i]);
+    return out;
 }
 
 std::vector<std::pair<std::string, fs::path>> Host::sources() const {

@@ -1,5 +1,7 @@
 #include "faust_host/script.hpp"
 
+#include "instance_memory.hpp"
+
 #include "rovivev/modules/faust/ports.hpp"
 #include "rovivev/modules/faust/text.hpp"
 
@@ -136,7 +138,8 @@ int rate_of(float rate) {
 rovivev::Result<std::shared_ptr<Script>, std::string>
 Script::make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program program,
              std::string_view fallback_name) {
-    auto compiled = std::make_shared<const Compiled>(std::move(faust), program.factory);
+    auto compiled =
+        std::make_shared<const Compiled>(std::move(faust), program.factory, program.memory);
     program.factory = nullptr;
     if (program.soundfiles != 0)
         return rovivev::fail(std::string("soundfiles aren't supported"));
@@ -191,37 +194,58 @@ Script::make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program pro
 }
 
 rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
-    const libfaust::EntryPoints& fn = compiled_->faust->fn();
+    const libfaust::Faust& faust = *compiled_->faust;
+    const libfaust::EntryPoints& fn = faust.fn();
+    // The instance's memory is had before the library is asked for anything.
+    std::unique_ptr<libfaust::InstanceMemory> memory;
+    if (libfaust::manages_memory(faust) &&
+        !(memory = libfaust::InstanceMemory::take(compiled_->memory))) {
+        keep_trouble(libfaust::short_of(compiled_->memory));
+        return nullptr;
+    }
     interpreter_dsp* dsp = nullptr;
     std::vector<float*> zones;
+    guard::Trap trap = guard::Trap::none;
     try {
+        guard::Seat seat;
         std::lock_guard lock(libfaust::LOCK);
-        dsp = fn.create_instance(compiled_->factory);
+        dsp = libfaust::make_instance(faust, compiled_->factory, memory.get());
         if (!dsp)
             return nullptr;
-        fn.init(dsp, rate_of(ctx.rate));
-        libfaust::Collector collector;
-        UIGlue ui = collector.ui_glue();
-        fn.build_ui(dsp, &ui);
-        for (const libfaust::Control& c : collector.controls)
-            zones.push_back(c.zone);
+        // Initialising runs the script's own code for its constants.
+        trap = seat.run([&] { fn.init(dsp, rate_of(ctx.rate)); });
+        if (trap == guard::Trap::none) {
+            libfaust::Collector collector;
+            UIGlue ui = collector.ui_glue();
+            fn.build_ui(dsp, &ui);
+            for (const libfaust::Control& c : collector.controls)
+                zones.push_back(c.zone);
+        }
     } catch (const std::exception& e) {
         if (dsp) {
             std::lock_guard lock(libfaust::LOCK);
-            fn.delete_instance(dsp);
+            libfaust::delete_instance(faust, dsp, memory.get());
         }
-        keep_trouble(e);
+        keep_trouble(e.what());
+        return nullptr;
+    }
+    // At another rate it may start; the note says how the last one went.
+    start_trap_.store(trap, std::memory_order_relaxed);
+    if (trap != guard::Trap::none) {
+        std::lock_guard lock(libfaust::LOCK);
+        libfaust::delete_instance(faust, dsp, memory.get());
         return nullptr;
     }
     std::unique_ptr<ScriptModule> module;
     try {
-        module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(zones), *spec_);
+        module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(memory), std::move(zones),
+                                                *spec_, stops_);
     } catch (const std::bad_alloc& e) {
         {
             std::lock_guard lock(libfaust::LOCK);
-            fn.delete_instance(dsp);
+            libfaust::delete_instance(faust, dsp, memory.get());
         }
-        keep_trouble(e);
+        keep_trouble(e.what());
         return nullptr;
     }
     if (module->zone_count() != spec_->params.size())
@@ -229,21 +253,29 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
     return rovivev::module::Box(module.release(), rovivev::module::Release{true});
 }
 
-void Script::keep_trouble(const std::exception& e) const {
+void Script::keep_trouble(const std::string& why) const {
     std::lock_guard keep(trouble_lock_);
-    trouble_ = std::string("an instance couldn't be made: ") + e.what();
+    trouble_ = "an instance couldn't be made: " + why;
 }
 
 std::optional<std::string> Script::trouble() const {
+    if (stops_->silent.load(std::memory_order_acquire) > 0)
+        return "stopped while playing: " +
+               std::string(guard::text(stops_->last.load(std::memory_order_relaxed)));
+    if (const guard::Trap trap = start_trap_.load(std::memory_order_relaxed);
+        trap != guard::Trap::none)
+        return "stopped while starting: " + std::string(guard::text(trap));
     std::lock_guard keep(trouble_lock_);
     return trouble_;
 }
 
 ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
-                           std::vector<float*> zones, const spec::Spec& spec)
+                           std::unique_ptr<libfaust::InstanceMemory>&& memory,
+                           std::vector<float*> zones, const spec::Spec& spec,
+                           std::shared_ptr<Stops> stops)
     : zones_(std::move(zones)), keys_(spec.inputs), compiled_(std::move(compiled)),
       frame_(spec.inputs.size() + spec.outputs.size(), 0.0f), dsp_(dsp), n_in_(spec.inputs.size()),
-      n_out_(spec.outputs.size()) {
+      n_out_(spec.outputs.size()), stops_(std::move(stops)) {
     for (std::size_t i = 0; i < n_in_; ++i)
         input_slots_.push_back(&frame_[i]);
     for (std::size_t j = 0; j < n_out_; ++j)
@@ -256,20 +288,40 @@ ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter
     discard_.assign(max, 0.0f);
     run_inputs_.assign(n_in_, nullptr);
     run_outputs_.assign(n_out_, nullptr);
+    memory_ = std::move(memory);
 }
 
 ScriptModule::~ScriptModule() {
+    if (stopped_)
+        stops_->silent.fetch_sub(1, std::memory_order_release);
     std::lock_guard lock(libfaust::LOCK);
-    compiled_->faust->fn().delete_instance(dsp_);
+    libfaust::delete_instance(*compiled_->faust, dsp_, memory_.get());
+}
+
+template <class F> bool ScriptModule::run(F&& f) {
+    if (stopped_)
+        return false;
+    const guard::Trap trap = seat_.run(std::forward<F>(f));
+    if (trap == guard::Trap::none)
+        return true;
+    // The instance is left as the trap found it and never called again.
+    stopped_ = trap;
+    stops_->last.store(trap, std::memory_order_relaxed);
+    stops_->silent.fetch_add(1, std::memory_order_release);
+    std::fill(frame_.begin(), frame_.end(), 0.0f);
+    return false;
 }
 
 void ScriptModule::tick(std::span<const float> in, std::span<float> out,
                         const rovivev::Context& ctx) {
-    const std::size_t n = std::min(in.size(), n_in_);
-    for (std::size_t i = 0; i < n; ++i)
-        frame_[i] = keys_.read(in, i, ctx);
-    compiled_->faust->fn().compute(dsp_, 1, input_slots_.data(), output_slots_.data());
     const std::size_t m = std::min(out.size(), n_out_);
+    if (!stopped_) {
+        const std::size_t n = std::min(in.size(), n_in_);
+        for (std::size_t i = 0; i < n; ++i)
+            frame_[i] = keys_.read(in, i, ctx);
+        const libfaust::EntryPoints& fn = compiled_->faust->fn();
+        run([&] { fn.compute(dsp_, 1, input_slots_.data(), output_slots_.data()); });
+    }
     for (std::size_t j = 0; j < m; ++j)
         out[j] = frame_[n_in_ + j];
 }
@@ -278,6 +330,12 @@ void ScriptModule::tick_frames(std::span<const float* const> in, std::span<float
                                const rovivev::module::Frames& frames, const rovivev::Context& ctx) {
     constexpr std::size_t max = rovivev::module::Frames::max;
     const std::size_t n = std::min({frames.count, max, frames.gates.size(), frames.pitches.size()});
+    const auto silent_outputs = [&] {
+        for (float* o : out)
+            std::fill_n(o, n, 0.0f);
+    };
+    if (stopped_)
+        return silent_outputs();
     const auto live = keys_.live();
     for (std::size_t i = 0; i < n_in_; ++i) {
         if (i < live.size() && live[i]) {
@@ -297,8 +355,11 @@ void ScriptModule::tick_frames(std::span<const float* const> in, std::span<float
     for (std::size_t j = 0; j < n_out_; ++j)
         run_outputs_[j] = j < out.size() ? out[j] : discard_.data();
     // The interpreter takes inputs as writable pointers but only reads them.
-    compiled_->faust->fn().compute(dsp_, static_cast<int>(n), run_inputs_.data(),
-                                   run_outputs_.data());
+    const libfaust::EntryPoints& fn = compiled_->faust->fn();
+    if (!run([&] {
+            fn.compute(dsp_, static_cast<int>(n), run_inputs_.data(), run_outputs_.data());
+        }))
+        silent_outputs();
 }
 
 void ScriptModule::set_param(std::size_t knob, float value) {
@@ -310,7 +371,8 @@ void ScriptModule::set_param(std::size_t knob, float value) {
 }
 
 void ScriptModule::reset() {
-    compiled_->faust->fn().clear(dsp_);
+    const libfaust::EntryPoints& fn = compiled_->faust->fn();
+    run([&] { fn.clear(dsp_); });
 }
 
 void ScriptModule::set_connected(std::span<const bool> connected) {

@@ -112,7 +112,7 @@ TEST(Bitcode, ForgedAnswersAreRefusedBeforeTheyAreRead) {
              r.bitcode = edit(r.bitcode, "inputs 1 outputs", "inputs 1000000 outputs");
              r.instance.inputs = 1000000;
          },
-         bad + "it has more than 256 inputs or outputs"},
+         "it has 1000000 inputs, more than the 256 a module may have"},
         {"the control's cell past the heap",
          in_bitcode("(kAddHorizontalSlider offset )[0-9]+", "$01" + real_heap), bad + "line "},
         {"a load past the heap",
@@ -192,6 +192,29 @@ TEST(Bitcode, HugeInstancesAreRefusedBeforeAnyIsMade) {
     // Just inside the limit, it compiles and plays.
     auto fits = real_faust()->compile("Fits", "process = _ @ (1<<22);\n", t.path());
     ASSERT_TRUE(fits) << fits.error().text;
+    std::lock_guard lock(libfaust::LOCK);
+    real_faust()->fn().delete_factory(fits->factory);
+}
+
+// An honest script with more inputs or outputs than a module may have says
+// so, and is remembered as a refused instance is.
+TEST(Bitcode, TooManyPortsAreToldAsSuch) {
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
+    TempFolder t;
+    for (const auto& [source, refused] :
+         {std::pair{"process = par(i, 300, _) :> _;", "it has 300 inputs"},
+          std::pair{"process = _ <: par(i, 300, *(i));", "it has 300 outputs"}}) {
+        auto program = real_faust()->compile("Wide", source, t.path());
+        ASSERT_FALSE(program) << source;
+        EXPECT_EQ(program.error().text,
+                  std::string(refused) + ", more than the 256 a module may have")
+            << source;
+        EXPECT_TRUE(program.error().remember) << source;
+    }
+    auto fits = real_faust()->compile("Wide", "process = _ <: par(i, 256, *(i));", t.path());
+    ASSERT_TRUE(fits) << fits.error().text;
+    EXPECT_EQ(fits->outputs, 256u);
     std::lock_guard lock(libfaust::LOCK);
     real_faust()->fn().delete_factory(fits->factory);
 }

@@ -82,7 +82,9 @@ TEST(CompileFolders, NoneIsLeftWhenACompileIsStoppedOrItsProcessKilled) {
     ::kill(compiles[0], SIGKILL);
     auto killed = running.get();
     ASSERT_FALSE(killed);
-    EXPECT_EQ(killed.error().text, "the Faust compiler stopped (signal SIGKILL)");
+    EXPECT_EQ(killed.error().text,
+              "the compile was ended from outside (signal SIGKILL); it is tried again at the next "
+              "start");
     EXPECT_TRUE(compile_folders(tmp.folder.path()).empty());
 
     // Stopped at its deadline, and cancelled.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,64 @@ TEST(ScriptModule, ResetClearsStateButKeepsKnobs) {
     EXPECT_FLOAT_EQ(out[0], 1.0f);
     m->tick(in, out, ctx);
     EXPECT_FLOAT_EQ(out[0], 1.25f);
+}
+
+// A trap in the script's sound stops that module for good, without heap on
+// the audio thread: silent whatever comes (knobs, a new note, runs of
+// frames), while another module of the kind plays on; the kind's note says
+// so for as long as the stopped module is there.
+TEST(ScriptModule, ATrapSilencesItForGoodAndItsKindSaysSo) {
+    auto s = make("import(\"stdfaust.lib\");\n"
+                  "process = ba.time % int(hslider(\"Div\", 3, 0, 16, 1)) : float : +(1);");
+    ASSERT_TRUE(s) << s.error();
+    rovivev::Context ctx(48000.0f);
+    auto stopping = (*s)->create(ctx);
+    auto other = (*s)->create(ctx);
+    ASSERT_TRUE(stopping && other);
+    std::array<float, 1> in{}, out{};
+    stopping->tick(in, out, ctx);
+    EXPECT_GE(out[0], 1.0f);
+    EXPECT_FALSE((*s)->trouble());
+
+    stopping->set_param(0, 0.0f);
+    EXPECT_NO_HEAP(stopping->tick(in, out, ctx));
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ((*s)->trouble(), "stopped while playing: integer division by zero");
+
+    stopping->set_param(0, 3.0f);
+    EXPECT_NO_HEAP(stopping->reset());
+    out[0] = 9.0f;
+    stopping->tick(in, out, ctx);
+    EXPECT_EQ(out[0], 0.0f);
+    std::vector<float> frames(rovivev::module::Frames::max, 9.0f), gates(frames.size()),
+        pitches(frames.size());
+    const float* ins[] = {nullptr};
+    float* outs[] = {frames.data()};
+    rovivev::module::Frames run{frames.size(), gates, pitches};
+    EXPECT_NO_HEAP(stopping->tick_frames(std::span(ins, 0), outs, run, ctx));
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](float v) { return v == 0.0f; }));
+
+    other->tick(in, out, ctx);
+    EXPECT_GE(out[0], 1.0f);
+    stopping = nullptr;
+    EXPECT_FALSE((*s)->trouble());
+}
+
+// Its constants trap at one rate: no instance starts there, with a note;
+// at another rate it plays, and the note goes.
+TEST(ScriptKind, AnInstanceWhoseStartTrapsIsLeftOut) {
+    auto s = make("import(\"stdfaust.lib\");\n"
+                  "process = float(int(ma.SR) % (int(ma.SR) - 22050) + 1);");
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_FALSE((*s)->create(rovivev::Context(22050.0f)));
+    EXPECT_EQ((*s)->trouble(), "stopped while starting: integer division by zero");
+    rovivev::Context ctx(48000.0f);
+    auto m = (*s)->create(ctx);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE((*s)->trouble());
+    std::array<float, 1> in{}, out{};
+    m->tick(in, out, ctx);
+    EXPECT_EQ(out[0], 48000 % 25950 + 1);
 }
 
 TEST(ScriptModule, RateRounding) {

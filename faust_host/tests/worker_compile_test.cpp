@@ -2,6 +2,7 @@
 // plays meanwhile, the script's module joins once it has compiled, and
 // closing the plug-in never waits for a compile.
 
+#include "plugin_hooks.hpp"
 #include "stub_fixture.hpp"
 #include "temp_folder.hpp"
 
@@ -64,11 +65,7 @@ struct Scripted {
         host = std::make_unique<Host>(
             [] { return libfaust::Faust::load(rooted_at(stub().root.path())); },
             [](std::string_view) { return std::nullopt; });
-        kelplugin::ModuleHosts& hosts = kelplugin::module_hosts();
-        hosts.faust_refresh = [this](const fs::path& modules) { host->refresh(modules); };
-        hosts.faust_hashes = [this] { return host->script_hashes(); };
-        hosts.faust_want = [this](const std::set<std::string>& kinds) { host->want(kinds); };
-        hosts.faust_busy = [this] { return host->compiling(); };
+        faust_host::testing::hook_up(*host);
         ::setenv("KELVANE_DATA_DIR", data.path().c_str(), 1);
     }
     ~Scripted() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -24,6 +25,8 @@ struct FakeWindow final : FramePort {
     Clock::duration gpu_wait{};
     std::optional<double> repaint_after;
     bool throw_in_paint = false;
+    // What the next passes report (copies, input kept back), in order.
+    std::deque<Painted> script;
 
     bool has_renderer() override { return renderer; }
     void rebuild(LostFlag, Size physical) override { rebuilds.push_back(physical); }
@@ -34,7 +37,11 @@ struct FakeWindow final : FramePort {
         if (throw_in_paint)
             throw std::runtime_error("the UI object failed");
         painted.push_back(std::move(input));
-        return {repaint_after, gpu_wait};
+        if (script.empty())
+            return {repaint_after, gpu_wait};
+        Painted p = std::move(script.front());
+        script.pop_front();
+        return p;
     }
 };
 
@@ -266,6 +273,94 @@ TEST_F(FrameSteps, APasteKeepsItsPlaceAmongTheKeys) {
     EXPECT_EQ(tick(GuiWindowHandler::paste_wait - 100ms), Step::idle);
     EXPECT_EQ(tick(200ms), Step::painted);
     EXPECT_EQ(handed(window.painted), (std::vector<std::string>{"paste:", "Enter"}));
+}
+
+// A paste comes after every copy and cut asked for before it: it waits for
+// the frames that take what came before it, also those the GUI holds input
+// back for, and a copy made there is what it pastes, whatever the read of
+// the clipboard gave (it may have asked the clipboard's earlier owner) or
+// however long it takes.
+TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
+    using Painted = FramePort::Painted;
+    // A pass that copies `copied` (when given) and may keep input back for a
+    // pass at once after it.
+    const auto pass = [](const char* copied, bool input_left = false) {
+        Painted p;
+        if (copied != nullptr)
+            p.copied = std::make_shared<const std::string>(copied);
+        if (input_left) {
+            p.repaint_after = 0.0;
+            p.input_left = true;
+        }
+        return p;
+    };
+    const gui::Event ctrl_c = gui::event::KeyEvent{.key = gui::Key::C, .modifiers = {.ctrl = true}};
+    const gui::Event ctrl_x = gui::event::KeyEvent{.key = gui::Key::X, .modifiers = {.ctrl = true}};
+    const struct {
+        const char* what;
+        std::vector<gui::Event> before;
+        std::vector<Painted> passes;
+        std::optional<std::string> read; // none: the owner never answers
+        std::vector<std::string> want;
+    } cases[] = {
+        {"a copy in the next frame", {ctrl_c}, {pass("new")}, "old", {"C", "paste:new", "b"}},
+        {"a copy a frame later",
+         {ctrl_c},
+         {pass(nullptr, true), pass("new")},
+         "old",
+         {"C", "paste:new", "b"}},
+        {"a copy, the owner silent",
+         {ctrl_c},
+         {pass("new")},
+         std::nullopt,
+         {"C", "paste:new", "b"}},
+        {"a cut in the next frame", {ctrl_x}, {pass("cut")}, "old", {"X", "paste:cut", "b"}},
+        {"text and no copy",
+         {gui::event::Text{"a"}},
+         {pass(nullptr)},
+         "old",
+         {"a", "paste:old", "b"}},
+        {"nothing before it", {}, {}, "old", {"paste:old", "b"}},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.painted.clear();
+        window.script.assign(c.passes.begin(), c.passes.end());
+        for (const gui::Event& e : c.before)
+            handler->push(e);
+        auto read = std::make_shared<ClipboardRead>();
+        if (c.read)
+            read->finish(*c.read);
+        handler->push_paste(read);
+        handler->push(gui::event::Text{"b"});
+        for (int i = 0; i < 6; ++i)
+            tick();
+        EXPECT_EQ(handed(window.painted), c.want);
+    }
+
+    // Typed while the program stood still, the GUI taking it over several
+    // passes: a cut, text, a paste of what was cut, a copy of the whole
+    // field and a paste of that.
+    window.painted.clear();
+    window.script = {pass(nullptr, true), pass("AbC", true), pass(nullptr), pass(nullptr, true),
+                     pass("DAbC")};
+    for (const char* t : {"A", "b", "C"})
+        handler->push(gui::event::Text{t});
+    handler->push(gui::event::KeyEvent{.key = gui::Key::Home, .modifiers = {.shift = true}});
+    handler->push(ctrl_x);
+    handler->push(gui::event::Text{"D"});
+    auto first = std::make_shared<ClipboardRead>();
+    handler->push_paste(first);
+    handler->push(ctrl_c);
+    auto second = std::make_shared<ClipboardRead>();
+    handler->push_paste(second);
+    first->finish("zzz");
+    second->finish("zzz");
+    for (int i = 0; i < 8; ++i)
+        tick();
+    EXPECT_EQ(handed(window.painted), (std::vector<std::string>{"A", "b", "C", "Home", "X", "D",
+                                                                "paste:AbC", "C", "paste:DAbC"}));
 }
 
 } // namespace

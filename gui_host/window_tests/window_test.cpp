@@ -4,12 +4,17 @@
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
 
+#include "xclip.hpp"
+
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/silent_owner.hpp"
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
 
+// Before the X headers, whose macros clash with its names.
 #include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -46,14 +51,21 @@ struct ScriptedUi final : kelplugin::EditorUi {
     std::optional<Size> ask_size;
     std::vector<gui::Event> seen;
     std::optional<std::string> copy_next;
+    // What Ctrl+C copies, as a text field would.
+    std::optional<std::string> copy_on_ctrl_c;
     void ui(gui::Ui& root, kelplugin::HostContext& host) override {
         ++frames;
         if (auto size = std::exchange(ask_size, std::nullopt))
             host.request_resize((*size)[0], (*size)[1]);
         if (copy_next)
             root.ctx().copy_text(*std::exchange(copy_next, std::nullopt));
-        for (const gui::Event& e : root.input().events)
+        for (const gui::Event& e : root.input().events) {
             seen.push_back(e);
+            const auto* k = std::get_if<gui::event::KeyEvent>(&e);
+            if (copy_on_ctrl_c && k != nullptr && k->pressed && k->key == gui::Key::C &&
+                k->modifiers.ctrl)
+                root.ctx().copy_text(*copy_on_ctrl_c);
+        }
         const gui::Rect r = root.max_rect();
         root.painter().rect_filled({r.min, {r.min.x + r.width() / 2, r.max.y}}, 0,
                                    {0, 200, 0, 255});
@@ -138,13 +150,24 @@ struct Window : ::testing::Test {
             char keys[32] = {};
             XQueryKeymap(d, keys);
             const KeyCode b = XKeysymToKeycode(d, XK_b);
-            out += std::string("the server has B ") + ((keys[b / 8] >> (b % 8)) & 1 ? "down" : "up") + "; ";
+            out += std::string("the server has B ") +
+                   ((keys[b / 8] >> (b % 8)) & 1 ? "down" : "up") + "; ";
             XCloseDisplay(d);
         }
         for (const auto& k : seen<gui::event::KeyEvent>())
             out += std::string(gui::key_name(k.key)) +
-                   (!k.pressed ? " up" : k.repeat ? " again" : " down") + "; ";
+                   (!k.pressed ? " up"
+                    : k.repeat ? " again"
+                               : " down") +
+                   "; ";
         return out;
+    }
+    // Clicks into the window, which then has the keyboard focus.
+    bool click_into() {
+        const auto at = editor->getScreenPosition();
+        xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
+        xdotool("click 1");
+        return until([&] { return editor->hasKeyboardFocus(false); });
     }
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
@@ -193,10 +216,7 @@ TEST_F(Window, PaintsRecoversFromFaultsAndFromALostContext) {
 TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(drawn_after(0));
     ASSERT_EQ(std::system("xset r on"), 0);
-    const auto at = editor->getScreenPosition();
-    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(click_into()) << focus_story();
     ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
     EXPECT_TRUE(seen<gui::event::PointerButtonEvent>()[0].pressed);
     EXPECT_FALSE(seen<gui::event::PointerButtonEvent>()[1].pressed);
@@ -296,19 +316,11 @@ TEST_F(SavedSize, OpensAndResizesWithinTheScreen) {
 }
 
 // The text of the system clipboard, as another program reads it; empty
-// when there is none or its owner doesn't answer in 5 s. The window may own
+// when there is none or its owner doesn't answer in 10 s. The window may own
 // the clipboard and answers from its event loop, which runs meanwhile.
 std::string clipboard_text() {
-    auto reading = std::async(std::launch::async, [] {
-        std::string out;
-        if (FILE* p = ::popen("timeout 5 xclip -o -selection clipboard 2>/dev/null", "r")) {
-            char buf[4096];
-            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-                out.append(buf, n);
-            ::pclose(p);
-        }
-        return out;
-    });
+    auto reading = std::async(std::launch::async,
+                              [] { return window_tests::xclip_out("-selection clipboard"); });
     while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     return reading.get();
@@ -319,10 +331,7 @@ std::string clipboard_text() {
 // the next event to come.
 TEST_F(Window, InputAnotherCallReadIsStillHandedOn) {
     ASSERT_TRUE(drawn_after(0));
-    const auto at = editor->getScreenPosition();
-    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(click_into()) << focus_story();
     ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
     struct Case {
         const char* gesture;
@@ -349,11 +358,8 @@ TEST_F(Window, InputAnotherCallReadIsStillHandedOn) {
 // the background once the process it leaves behind has taken the clipboard.
 // Whether it could.
 bool set_clipboard(const std::string& text) {
-    FILE* p = ::popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
-    if (p == nullptr)
-        return false;
-    std::fwrite(text.data(), 1, text.size(), p);
-    return ::pclose(p) == 0 && kel_testing::wait_until([&] { return clipboard_text() == text; });
+    return window_tests::xclip_in(text) &&
+           kel_testing::wait_until([&] { return clipboard_text() == text; });
 }
 
 // Owns the clipboard and sends `text` piece by piece, as toolkits do past a
@@ -471,10 +477,7 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
     if (std::system("command -v xclip >/dev/null") != 0)
         GTEST_SKIP() << "no xclip";
     ASSERT_TRUE(drawn_after(0));
-    const auto at = editor->getScreenPosition();
-    xdotool("mousemove " + std::to_string(at.x + 100) + " " + std::to_string(at.y + 100));
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return editor->hasKeyboardFocus(false); })) << focus_story();
+    ASSERT_TRUE(click_into()) << focus_story();
 
     // What the frames were handed since the last look: texts and pastes.
     const auto typed = [&] {
@@ -530,20 +533,10 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         EXPECT_GT(owner.pieces(), 2);
     }
 
-    // An owner that never answers: a window of the test's, which reads none
-    // of its events.
+    // An owner that never answers.
     {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        ASSERT_EQ(xcb_connection_has_error(c), 0);
-        const xcb_window_t owner = xcb_generate_id(c);
-        xcb_create_window(c, 0, owner, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0,
-                          1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_intern_atom_reply_t* clipboard =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-        ASSERT_NE(clipboard, nullptr);
-        xcb_set_selection_owner(c, owner, clipboard->atom, XCB_CURRENT_TIME);
-        std::free(clipboard);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+        const kel_testing::SilentClipboardOwner silent;
+        ASSERT_TRUE(silent.owns());
         forget_events();
         const auto frames = editor->link().frames_drawn();
         const auto asked = std::chrono::steady_clock::now();
@@ -555,18 +548,62 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
         EXPECT_GE(std::chrono::steady_clock::now() - asked, GuiEditor::paste_read);
         EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
-        xcb_disconnect(c);
     }
 
-    // The clipboard's owner is the window now, which answers from its own
-    // event loop: xclip reads on a thread while the loop runs.
+    // A clipboard that holds a picture alone pastes nothing.
     {
-        std::lock_guard lock(shared->lock);
-        script->copy_next = "copied by the editor";
+        const std::string png = "\x89PNG\r\n\x1a\n";
+        ASSERT_TRUE(window_tests::xclip_in(png, "image/png"));
+        ASSERT_TRUE(until([&] { return clipboard_text() == png; }));
+        forget_events();
+        xdotool("key --delay 0 a ctrl+v b");
+        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
+        EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
     }
-    editor->handler().push(gui::event::PointerGone{});
-    std::string read;
-    EXPECT_TRUE(until([&] { return (read = clipboard_text()) == "copied by the editor"; })) << read;
+
+    // The window's copies are the clipboard's text for other programs,
+    // whatever their size.
+    std::string long_copy;
+    while (long_copy.size() < 1200000)
+        long_copy += "A long note, copied whole. ";
+    for (const std::string& copied : {std::string("copied by the editor"), long_copy}) {
+        {
+            std::lock_guard lock(shared->lock);
+            script->copy_next = copied;
+        }
+        editor->handler().push(gui::event::PointerGone{});
+        std::string read;
+        EXPECT_TRUE(until([&] { return (read = clipboard_text()) == copied; }))
+            << read.size() << " bytes: " << read.substr(0, 80);
+    }
+}
+
+// A paste typed right after a copy pastes that copy, not what the clipboard
+// held before, also when both keys are handled together (the test's message
+// loop stands still while xdotool types).
+TEST_F(Window, APasteRightAfterACopyPastesTheCopy) {
+    if (std::system("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "no xclip";
+    ASSERT_TRUE(drawn_after(0));
+    ASSERT_TRUE(click_into()) << focus_story();
+    const auto pastes = [&] {
+        std::vector<std::string> out;
+        for (const gui::event::Paste& p : seen<gui::event::Paste>())
+            out.push_back(p.text);
+        return out;
+    };
+    for (const std::string copy : {"first copy", "second copy"}) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(set_clipboard("before the copy"));
+        {
+            std::lock_guard lock(shared->lock);
+            script->copy_on_ctrl_c = copy;
+        }
+        forget_events();
+        xdotool("key --delay 0 ctrl+c ctrl+v");
+        ASSERT_TRUE(until([&] { return !pastes().empty(); }));
+        EXPECT_EQ(pastes(), std::vector<std::string>{copy});
+    }
 }
 
 } // namespace

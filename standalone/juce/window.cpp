@@ -72,8 +72,9 @@ public:
             std::shared_ptr<HostContext>(std::move(r.context)));
         setUsingNativeTitleBar(true);
         setResizable(true, false);
+        const gui_host::editor::Size most = gui_host::editor::largest_on_screen();
         setResizeLimits(static_cast<int>(rules.min.width), static_cast<int>(rules.min.height),
-                        gui_host::editor::GuiEditor::no_max, gui_host::editor::GuiEditor::no_max);
+                        static_cast<int>(most[0]), static_cast<int>(most[1]));
         setContentNonOwned(editor_.get(), true);
         // One native window, made once everything above is set.
         addToDesktop();
@@ -105,6 +106,7 @@ private:
             closeButtonPressed();
             return;
         }
+        gui_host::editor::limit_to_screen(*this);
         app_->frame();
     }
 

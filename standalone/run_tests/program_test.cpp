@@ -6,6 +6,10 @@
 // a display or with a bad command line. The PCMs run unpaced, so each run
 // stops as soon as it has its answer, but for one that the test reads through
 // a FIFO at a sound card's pace.
+#include "faust_host/faust_host.hpp"
+#include "kel_testing/child_log.hpp"
+#include "kel_testing/children.hpp"
+#include "kel_testing/own_display.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
 
@@ -36,6 +40,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -122,20 +127,25 @@ struct X {
         return text;
     }
 
-    // The top-level window titled "Kelvane Rivirav" of the process.
-    std::optional<Window> find(pid_t pid) {
+    // The windows right under `w`.
+    std::vector<Window> children(Window w) {
         Window root, parent, *kids = nullptr;
         unsigned int n = 0;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n))
-            return std::nullopt;
-        std::optional<Window> found;
-        for (unsigned int i = 0; i < n && !found; ++i) {
-            if (name_of(kids[i]) == "Kelvane Rivirav" && pid_of(kids[i]) == pid)
-                found = kids[i];
-        }
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n))
+            return {};
+        std::vector<Window> out(kids, kids + n);
         if (kids != nullptr)
             XFree(kids);
-        return found;
+        return out;
+    }
+
+    // The window titled "Kelvane Rivirav" of the process right under `under`
+    // (the root window unless given): its top-level window.
+    std::optional<Window> find(pid_t pid, std::optional<Window> under = std::nullopt) {
+        for (const Window w : children(under.value_or(DefaultRootWindow(d))))
+            if (name_of(w) == "Kelvane Rivirav" && pid_of(w) == pid)
+                return w;
+        return std::nullopt;
     }
 
     std::optional<Window> wait_for(pid_t pid) {
@@ -144,6 +154,20 @@ struct X {
         std::optional<Window> w;
         wait_until([&] { return (w = find(pid)).has_value(); });
         return w;
+    }
+
+    // The program's window inside a frame a window manager has put it into.
+    std::optional<Window> find_framed(pid_t pid) {
+        for (const Window frame : children(DefaultRootWindow(d)))
+            if (auto w = find(pid, frame))
+                return w;
+        return std::nullopt;
+    }
+
+    // The screen's size, but never less than the smallest editor.
+    std::pair<int, int> screen() const {
+        return {std::max(DisplayWidth(d, DefaultScreen(d)), 1120),
+                std::max(DisplayHeight(d, DefaultScreen(d)), 580)};
     }
 
     std::pair<int, int> size(Window w) {
@@ -166,6 +190,20 @@ struct X {
                 out.push_back(XGetPixel(image, i, j) & 0xffffff);
         XDestroyImage(image);
         return out;
+    }
+
+    // Whether the editor shows at the window's whole size: no black at its
+    // bottom-right corner, and the title bar's settings icon (light grey on
+    // the bar) at its right end.
+    bool drawn_to_edges(Window w) {
+        const auto [width, height] = size(w);
+        const auto corner = pixels(w, width - 40, height - 40, 40, 40);
+        const auto icon = pixels(w, width - 48, 12, 40, 40);
+        const auto light = [](unsigned long p) {
+            return (p >> 16 & 0xff) >= 0x80 && (p >> 8 & 0xff) >= 0x80 && (p & 0xff) >= 0x80;
+        };
+        return !corner.empty() && std::count(corner.begin(), corner.end(), 0ul) == 0 &&
+               std::count_if(icon.begin(), icon.end(), light) >= 8;
     }
 
     // Whether the keyboard's focus is set on the window or one inside it (not
@@ -303,6 +341,8 @@ struct Program : ::testing::Test {
     std::optional<Launched> running;
     // A process the test did not start itself (not its child).
     std::optional<pid_t> stray;
+    // Started in a process group of its own, as a shell starts a job.
+    bool own_group = false;
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -370,7 +410,14 @@ struct Program : ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attributes, 0);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        }
+        EXPECT_EQ(posix_spawn(&r.pid, path.c_str(), &fa, &attributes, argv.data(), envp.data()), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&fa);
         running = r;
         return r;
@@ -382,6 +429,26 @@ struct Program : ::testing::Test {
         r = start();
         auto w = x.wait_for(r.pid);
         if (w && !wait_until([&] { return log_has("Started with"); }))
+            w.reset();
+        return w;
+    }
+
+    // Starts a window manager on a display of the test's own, where the
+    // program then starts; whether it manages the screen.
+    bool manage(kel_testing::OwnDisplay& own) {
+        env["DISPLAY"] = own.display;
+        return own.manage();
+    }
+
+    // Starts the program on a managed display; its window, inside the
+    // manager's frame, once it has logged its start.
+    std::optional<Window> open_managed(X& x, Launched& r) {
+        use_output("Kel Null Out");
+        r = start();
+        std::optional<Window> w;
+        if (x.d == nullptr || !wait_until([&] { return (w = x.find_framed(r.pid)).has_value(); }))
+            return std::nullopt;
+        if (!wait_until([&] { return log_has("Started with"); }))
             w.reset();
         return w;
     }
@@ -552,7 +619,8 @@ struct Program : ::testing::Test {
             const std::string environment = '\0' + read_file(e.path() / "environ");
             if (environment.find('\0' + ("KELVANE_DATA_DIR=" + data.string()) + '\0') !=
                     std::string::npos &&
-                environment.find(std::string("\0KELVANE_RESTART_WAIT_MS=", 25)) != std::string::npos)
+                environment.find(std::string("\0KELVANE_RESTART_WAIT_MS=", 25)) !=
+                    std::string::npos)
                 return static_cast<pid_t>(std::stol(name));
         }
         return std::nullopt;
@@ -829,8 +897,7 @@ TEST_F(Program, AnOutlandishSavedWindowSizeOpensAWindowWithinTheScreen) {
     SKIP_WITHOUT_DISPLAY();
     X x;
     ASSERT_NE(x.d, nullptr);
-    const int screen_w = std::max(DisplayWidth(x.d, DefaultScreen(x.d)), 1120);
-    const int screen_h = std::max(DisplayHeight(x.d, DefaultScreen(x.d)), 580);
+    const auto [screen_w, screen_h] = x.screen();
     const auto bounded = [&](std::pair<int, int> s, int most_w, int most_h) {
         return s.first >= 1120 && s.second >= 580 && s.first <= most_w && s.second <= most_h;
     };
@@ -865,6 +932,42 @@ TEST_F(Program, AnOutlandishSavedWindowSizeOpensAWindowWithinTheScreen) {
         in >> kept.first >> comma >> kept.second;
         EXPECT_TRUE(bounded(kept, 7680, 4320)) << text;
     }
+}
+
+// Sizes given to the window while it runs from outside (xdotool's
+// windowsize, with no window manager to hold the window to its size hints)
+// are bounded as a saved size is: the window takes the nearest size between
+// 1120 × 580 and the screen, draws the editor at it, and the last is the size
+// saved. A window 32767 pixels across ended the program in its repaint. But
+// for the first, each size grows the window from the one before, so what
+// shows at its right end and its foot was drawn at that size.
+TEST_F(Program, ASizeGivenWhileItRunsIsHeldWithinTheScreen) {
+    SKIP_WITHOUT_DISPLAY();
+    X x;
+    ASSERT_NE(x.d, nullptr);
+    const auto [screen_w, screen_h] = x.screen();
+    Launched r;
+    const auto w = open_on(x, "Kel Null Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    struct Case {
+        std::pair<int, int> asked, kept;
+    };
+    for (const Case& c :
+         {Case{{300, 200}, {1120, 580}}, Case{{1300, 700}, {1300, 700}},
+          Case{{40000, 100}, {screen_w, 580}}, Case{{32767, 32767}, {screen_w, screen_h}}}) {
+        SCOPED_TRACE(std::to_string(c.asked.first) + "x" + std::to_string(c.asked.second));
+        std::system(("xdotool windowsize " + std::to_string(*w) + " " +
+                     std::to_string(c.asked.first) + " " + std::to_string(c.asked.second))
+                        .c_str());
+        EXPECT_TRUE(wait_until([&] { return x.size(*w) == c.kept && x.drawn_to_edges(*w); }))
+            << x.size(*w).first << "x" << x.size(*w).second << "\n"
+            << read_file(r.err);
+    }
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    const std::string saved = read_file(data / "standalone.json");
+    const std::string size = std::to_string(screen_w) + "," + std::to_string(screen_h);
+    EXPECT_NE(saved.find(R"(\"size\":[)" + size + "]"), std::string::npos) << saved;
 }
 
 // Whatever stands under the old temporary name of the state file, a pipe or a
@@ -1014,54 +1117,6 @@ TEST_F(Program, AnOpenDialogEndsWithTheProgram) {
     }
 }
 
-// An X server of the test's own, which it may end: the shared one serves the
-// other tests. Its display's name is empty when none could start.
-struct OwnServer {
-    pid_t pid = -1;
-    std::string display;
-
-    OwnServer() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, ends[1], 3);
-        char* argv[] = {const_cast<char*>("Xvfb"),
-                        const_cast<char*>("-displayfd"),
-                        const_cast<char*>("3"),
-                        const_cast<char*>("-screen"),
-                        const_cast<char*>("0"),
-                        const_cast<char*>("1920x1200x24"),
-                        const_cast<char*>("-nolisten"),
-                        const_cast<char*>("tcp"),
-                        nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(ends[1]);
-        // It writes its display's number once it serves.
-        std::string number;
-        char c = 0;
-        while (pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(ends[0]);
-        if (!number.empty())
-            display = ":" + number;
-    }
-    ~OwnServer() { end(); }
-    void end() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-};
-
 // The display goes away under the running program, with a dialog open: its
 // window killed (what an X server that ends, a dropped forwarded session or a
 // closed remote desktop does to it too), or its X server ended. It saves the
@@ -1075,7 +1130,7 @@ TEST_F(Program, LosingTheDisplaySavesEndsTheDialogAndEndsWithZero) {
         SCOPED_TRACE(server_ends ? "the X server ends" : "the window is killed");
         fs::remove(log);
         fs::remove(data / "standalone.json");
-        std::optional<OwnServer> own;
+        std::optional<kel_testing::OwnDisplay> own;
         std::string display; // the test's own when empty
         if (server_ends) {
             own.emplace();
@@ -1154,6 +1209,48 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
         EXPECT_EQ(finish(), 0) << read_file(r.err);
         EXPECT_EQ(saved_patch(), session);
         EXPECT_TRUE(compile_folders().empty());
+    }
+}
+
+// Gone, or left for its new parent to collect.
+bool ended(pid_t p) {
+    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return stat.empty() ||
+           (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+// A Ctrl+C in the terminal the program runs in (SIGINT to its process group)
+// while the start-up scan compiles scripts: the program closes as asked, the
+// compiles, in sessions of their own, don't get it and end with the program,
+// nothing is held against the scripts, and the next start compiles them
+// again.
+TEST_F(Program, CtrlCWhileScriptsCompileHoldsNothingAgainstThem) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    // Compiles that take minutes.
+    fs::create_directories(data / "modules");
+    std::ofstream(data / "modules" / "SpinA.dsp") << "process = _ @ (1<<30);\n";
+    std::ofstream(data / "modules" / "SpinB.dsp") << "process = _ @ (1<<30) : *(0.5);\n";
+    own_group = true;
+    X x;
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        std::vector<pid_t> compiles;
+        ASSERT_TRUE(wait_until([&] {
+            compiles = kel_testing::children_named("kel_faust_compile", r.pid);
+            return compiles.size() == 2;
+        })) << "the scripts aren't compiled";
+        ::kill(-r.pid, SIGINT);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        for (const pid_t compile : compiles)
+            EXPECT_TRUE(wait_until([&] { return ended(compile); })) << "a compile outlives it";
+        const std::string kept = read_file(data / "faust_stopped.json");
+        EXPECT_EQ(kept.find("Spin"), std::string::npos) << kept;
     }
 }
 
@@ -1529,11 +1626,13 @@ std::string selection_text(const std::string& which = "clipboard") {
     return out;
 }
 
-// Puts `text` on an X selection: xclip serves it from the background, once
-// the process it leaves behind has taken the selection, which may come a
-// moment after xclip itself ended.
-bool set_selection(const std::string& text, const std::string& which = "clipboard") {
-    FILE* p = ::popen(("xclip -i -selection " + which + " >/dev/null 2>&1").c_str(), "w");
+// Puts `text` on an X selection (as the target `type`, when given): xclip
+// serves it from the background, once the process it leaves behind has
+// taken the selection, which may come a moment after xclip itself ended.
+bool set_selection(const std::string& text, const std::string& which = "clipboard",
+                   const std::string& type = "") {
+    const std::string as = type.empty() ? "" : " -t " + type;
+    FILE* p = ::popen(("xclip -i -selection " + which + as + " >/dev/null 2>&1").c_str(), "w");
     if (p == nullptr)
         return false;
     std::fwrite(text.data(), 1, text.size(), p);
@@ -1615,6 +1714,24 @@ struct Typing : Program {
             return typed("r e a d y", false) == "ready";
         });
     }
+    // The patch view with the Keyboard chosen, once a copy of it reaches
+    // the clipboard.
+    bool choose_keyboard() {
+        return wait_until([&] {
+            xdotool("key Escape");
+            move_to(patch_button, "click 1");
+            move_to(keyboard_body, "click 1");
+            set_selection("(marker)");
+            xdotool("key ctrl+c");
+            return wait_until(
+                [&] { return selection_text().find("custom/Keyboard") != std::string::npos; }, 5s);
+        });
+    }
+    // A module clip of another program: an OscSine.
+    static constexpr const char* other_clip =
+        R"({"kelvane_modules":1,"patch":{"name":"","modules":[)"
+        R"({"kind":"custom/OscSine","id":1,"pos":[3,0]}],)"
+        R"("cables":[],"morphs":[],"variations":[]}})";
     // The patch view, and the rename field of Out2 opened by a double-click.
     bool rename_out2() {
         return wait_until([&] {
@@ -1628,34 +1745,46 @@ struct Typing : Program {
 
 // Keys typed at once, or while the program stands still, land in the notes
 // field and in a module's name in the order typed, Enter, BackSpace, the
-// arrows, Delete, Shift and pastes from the clipboard among the letters.
+// arrows, Delete, Shift and pastes from the clipboard among the letters. A
+// paste right after a copy or a cut pastes what was just copied, not what
+// the clipboard held; a clipboard holding a picture alone pastes nothing.
 TEST_F(Typing, KeysLandInTheFieldsInTheOrderTyped) {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
     ASSERT_TRUE(focus_notes());
-    const struct {
+    struct Case {
         const char* keys;
-        const char* clipboard;
+        std::string clipboard; // as the target `type`, when given
         const char* want;
-    } notes_cases[] = {
-        {"w Return a b BackSpace c Return shift+l i n e 2", nullptr, "w\nac\nLine2"},
-        {"a b c Left Left Delete x End y", nullptr, "axcy"},
-        {"a ctrl+v b Return c", "pasted\nlines", "apasted\nlinesb\nc"},
+        const char* type = "";
     };
-    for (const bool stalled : {false, true}) {
-        for (const auto& c : notes_cases) {
-            SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
-            if (c.clipboard != nullptr) {
-                ASSERT_TRUE(set_selection(c.clipboard));
+    const std::string picture = "\x89PNG\r\n\x1a\n";
+    const Case notes_cases[] = {
+        {"w Return a b BackSpace c Return shift+l i n e 2", "", "w\nac\nLine2"},
+        {"a b c Left Left Delete x End y", "", "axcy"},
+        {"a ctrl+v b Return c", "pasted\nlines", "apasted\nlinesb\nc"},
+        {"a b c ctrl+a ctrl+c End ctrl+v", "zzz", "abcabc"},
+        {"A b C shift+Home ctrl+x D ctrl+End ctrl+v", "zzz", "DAbC"},
+        {"a ctrl+v b", picture, "ab", "image/png"},
+    };
+    const Case name_cases[] = {
+        {"a b BackSpace c d BackSpace BackSpace x y", "", "axy"},
+        {"o u t ctrl+a ctrl+c End ctrl+v", "zzz", "outout"},
+    };
+    const auto type_each = [&](std::span<const Case> cases) {
+        for (const bool stalled : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
+                if (!c.clipboard.empty()) {
+                    ASSERT_TRUE(set_selection(c.clipboard, "clipboard", c.type));
+                }
+                EXPECT_EQ(typed(c.keys, stalled), c.want);
             }
-            EXPECT_EQ(typed(c.keys, stalled), c.want);
         }
-    }
+    };
+    type_each(notes_cases);
     ASSERT_TRUE(rename_out2());
-    for (const bool stalled : {false, true}) {
-        SCOPED_TRACE(stalled ? "a name, stalled" : "a name");
-        EXPECT_EQ(typed("a b BackSpace c d BackSpace BackSpace x y", stalled), "axy");
-    }
+    type_each(name_cases);
     xdotool("key Escape");
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);
@@ -1709,6 +1838,66 @@ TEST_F(Typing, ADoubleClickHeldUpByAStallRenames) {
     EXPECT_EQ(finish(), 0) << read_file(r.err);
 }
 
+// The test's X server of its own, for a test that changes the keyboard's
+// layout: the program, xdotool and xclip go there while it lives. A
+// connection stays open all along, as the server forgets the layout when its
+// last client goes; the test's connections end before the server.
+struct LayoutDisplay {
+    Typing& typing;
+    kel_testing::OwnDisplay server;
+    std::string before = std::getenv("DISPLAY");
+    std::optional<X> keep;
+
+    explicit LayoutDisplay(Typing& t) : typing(t) {
+        if (server.display.empty())
+            return;
+        keep.emplace(server.display.c_str());
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        typing.env["DISPLAY"] = server.display;
+    }
+    ~LayoutDisplay() {
+        typing.x.reset();
+        keep.reset();
+        ::setenv("DISPLAY", before.c_str(), 1);
+        typing.env["DISPLAY"] = before;
+    }
+};
+
+// Dead keys under a German layout compose in the notes field as in the
+// desktop's other fields, typed at once or while the program stands still,
+// in their places among the keys around them; a key that doesn't go on with
+// a dead key types nothing, and BackSpace takes a dead key back.
+TEST_F(Typing, DeadKeysCompose) {
+    SKIP_WITHOUT_DISPLAY();
+    if (std::system("command -v setxkbmap >/dev/null") != 0)
+        GTEST_SKIP() << "no setxkbmap";
+    LayoutDisplay own(*this);
+    ASSERT_FALSE(own.server.display.empty()) << "no X server of the test's own started";
+    if (std::system("setxkbmap de") != 0)
+        GTEST_SKIP() << "no German layout";
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(focus_notes());
+    const struct {
+        const char* keys;
+        const char* want;
+    } cases[] = {
+        {"dead_acute e", "\xc3\xa9"},
+        {"a dead_grave e b dead_acute shift+e", "a\xc3\xa8"
+                                                "b\xc3\x89"},
+        {"dead_circumflex o space dead_acute dead_acute", "\xc3\xb4 \xc2\xb4"},
+        {"dead_acute x y", "y"},
+        {"w dead_acute BackSpace e", "we"},
+    };
+    for (const bool stalled : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
+            EXPECT_EQ(typed(c.keys, stalled), std::string(c.want));
+        }
+    }
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
 // The kept patch's text in "standalone.json".
 std::string saved_patch_text(const fs::path& state_file) {
     const std::string state = read_file(state_file);
@@ -1734,19 +1923,8 @@ TEST_F(Typing, AModuleClipFromAnotherProgramPastes) {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
     // The program's own clip: the Keyboard.
-    ASSERT_TRUE(wait_until([&] {
-        xdotool("key Escape");
-        move_to(patch_button, "click 1");
-        move_to(keyboard_body, "click 1");
-        set_selection("(marker)");
-        xdotool("key ctrl+c");
-        return wait_until(
-            [&] { return selection_text().find("\"kelvane_modules\"") != std::string::npos; }, 5s);
-    }));
-    ASSERT_NE(selection_text().find("custom/Keyboard"), std::string::npos);
-    ASSERT_TRUE(set_selection(R"({"kelvane_modules":1,"patch":{"name":"","modules":[)"
-                              R"({"kind":"custom/OscSine","id":1,"pos":[3,0]}],)"
-                              R"("cables":[],"morphs":[],"variations":[]}})"));
+    ASSERT_TRUE(choose_keyboard());
+    ASSERT_TRUE(set_selection(other_clip));
     move_to(empty_spot);
     xdotool("key ctrl+v");
     // The paste has landed once a copy made after it holds the new module.
@@ -1772,106 +1950,92 @@ TEST_F(Typing, AModuleClipFromAnotherProgramPastes) {
     EXPECT_EQ(keyboards, 1) << "the program's own clip pasted: " << patch;
 }
 
-// Under a window manager (openbox, on an X server of the test's own) the
-// window can't be made smaller than 1120 × 580, by the program's own request
-// or by the user dragging its corner: the minimum reaches the manager in the
-// window's size hints, and stays there whenever the window's bounds are set.
-TEST_F(Program, AWindowManagerKeepsTheWindowAtItsMinimumSize) {
+// A module copied and pasted at once, or while the program stands still,
+// pastes that module, not the module clip another program left on the
+// system clipboard.
+TEST_F(Typing, AModuleCopiedAndPastedAtOncePastesThatModule) {
     SKIP_WITHOUT_DISPLAY();
-    if (std::system("command -v openbox >/dev/null") != 0)
-        GTEST_SKIP() << "no openbox";
-    OwnServer own;
-    ASSERT_FALSE(own.display.empty()) << "no X server of the test's own started";
-    env["DISPLAY"] = own.display;
-    pid_t manager = -1;
-    {
-        std::vector<std::string> env_text;
-        for (const auto& [k, v] : env)
-            env_text.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& s : env_text)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>("openbox"), nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawnp(&manager, "openbox", &fa, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&fa);
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    const Window w = static_cast<Window>(std::stoul(id));
+    ASSERT_TRUE(choose_keyboard());
+    // Empty spots of the voice area, where the pastes land under the pointer.
+    const std::pair<int, int> spots[] = {{880, 140}, {880, 330}};
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "stalled" : "at once");
+        const std::pair<int, int> spot = spots[stalled ? 1 : 0];
+        move_to(keyboard_body, "click 1");
+        ASSERT_TRUE(set_selection(other_clip));
+        move_to(spot);
+        const auto region = [&] { return x->pixels(w, spot.first, spot.second, 120, 30); };
+        const std::vector<unsigned long> empty = region();
+        if (stalled)
+            ::kill(r.pid, SIGSTOP);
+        xdotool("key --delay 0 ctrl+c ctrl+v");
+        if (stalled) {
+            std::this_thread::sleep_for(300ms);
+            ::kill(r.pid, SIGCONT);
+        }
+        EXPECT_TRUE(wait_until([&] { return region() != empty; })) << "nothing pasted";
     }
-    struct Ends {
-        pid_t pid;
-        ~Ends() {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } manager_ends{manager};
+    x->close(w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    const std::string patch = saved_patch_text(data / "standalone.json");
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (auto at = patch.find(what); at != std::string::npos; at = patch.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("custom/Keyboard\""), 3) << patch;
+    EXPECT_EQ(count("custom/OscSine"), 0) << patch;
+}
+
+// Under a window manager (openbox, on an X server of the test's own) the
+// window keeps between 1120 × 580 and the screen, by the program's own
+// request or by the user dragging its corner: the limits reach the manager in
+// the window's size hints, and stay there whenever the window's bounds are
+// set.
+TEST_F(Program, AWindowManagerKeepsTheWindowWithinItsLimits) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!kel_testing::has_openbox())
+        GTEST_SKIP() << "no openbox";
+    kel_testing::OwnDisplay own;
+    ASSERT_TRUE(manage(own)) << "openbox didn't take a screen of the test's own";
     X x(own.display.c_str());
-    ASSERT_NE(x.d, nullptr);
-    // The manager has taken the screen once it names its check window.
-    ASSERT_TRUE(wait_until([&] {
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(x.d, DefaultRootWindow(x.d),
-                           XInternAtom(x.d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &n, &after, &data);
-        if (data != nullptr)
-            XFree(data);
-        return n == 1;
-    })) << "openbox didn't start";
+    Launched r;
+    const auto w = open_managed(x, r);
+    ASSERT_TRUE(w) << read_file(r.err);
 
-    use_output("Kel Null Out");
-    const Launched r = start();
-    // The window, which the manager has put into a frame of its own.
-    std::optional<Window> w;
-    ASSERT_TRUE(wait_until([&] {
-        Window root, parent, *kids = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(x.d, DefaultRootWindow(x.d), &root, &parent, &kids, &n))
-            return false;
-        for (unsigned int i = 0; i < n && !w; ++i) {
-            Window r2, p2, *inner = nullptr;
-            unsigned int m = 0;
-            if (XQueryTree(x.d, kids[i], &r2, &p2, &inner, &m)) {
-                for (unsigned int j = 0; j < m && !w; ++j)
-                    if (x.name_of(inner[j]) == "Kelvane Rivirav" && x.pid_of(inner[j]) == r.pid)
-                        w = inner[j];
-                if (inner != nullptr)
-                    XFree(inner);
-            }
-        }
-        if (kids != nullptr)
-            XFree(kids);
-        return w.has_value();
-    })) << read_file(r.err);
-    ASSERT_TRUE(wait_until([&] { return log_has("Started with"); }));
-
-    const auto minimum = [&] {
+    using Limits = std::pair<std::pair<int, int>, std::pair<int, int>>;
+    const auto limits = [&] {
         XSizeHints hints{};
         long supplied = 0;
-        if (!XGetWMNormalHints(x.d, *w, &hints, &supplied) || (hints.flags & PMinSize) == 0)
-            return std::pair<int, int>{0, 0};
-        return std::pair<int, int>{hints.min_width, hints.min_height};
+        if (!XGetWMNormalHints(x.d, *w, &hints, &supplied) ||
+            (hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize))
+            return Limits{};
+        return Limits{{hints.min_width, hints.min_height}, {hints.max_width, hints.max_height}};
     };
-    const std::pair<int, int> least{1120, 580};
-    EXPECT_EQ(minimum(), least);
+    const std::pair<int, int> least{1120, 580}, most{1920, 1200};
+    EXPECT_EQ(limits(), (Limits{least, most}));
     ASSERT_TRUE(wait_until([&] { return x.size(*w) == std::pair<int, int>{1200, 600}; }));
 
-    // The program asks for less (as xdotool's windowsize does).
-    XResizeWindow(x.d, *w, 900, 500);
-    XSync(x.d, False);
-    EXPECT_TRUE(wait_until([&] { return x.size(*w) == least; }, 10s))
-        << x.size(*w).first << " × " << x.size(*w).second;
+    // The program asks for less, and for more than the screen (as xdotool's
+    // windowsize does).
+    for (const auto& [asked, kept] :
+         {std::pair{std::pair{900, 500}, least}, std::pair{std::pair{32767, 32767}, most}}) {
+        XResizeWindow(x.d, *w, static_cast<unsigned>(asked.first),
+                      static_cast<unsigned>(asked.second));
+        XSync(x.d, False);
+        EXPECT_TRUE(wait_until([&] { return x.size(*w) == kept; }, 10s))
+            << x.size(*w).first << " × " << x.size(*w).second;
+    }
 
     // The user drags its corner up and left with Alt and the right button
     // (openbox's resize), from 1300 × 700.
     XResizeWindow(x.d, *w, 1300, 700);
     XSync(x.d, False);
     ASSERT_TRUE(wait_until([&] { return x.size(*w) == std::pair<int, int>{1300, 700}; }));
-    EXPECT_EQ(minimum(), least) << "the hints after the window's bounds were set";
+    EXPECT_EQ(limits(), (Limits{least, most})) << "the hints after the window's bounds were set";
     int left = 0, top = 0;
     Window child;
     XTranslateCoordinates(x.d, *w, DefaultRootWindow(x.d), 0, 0, &left, &top, &child);
@@ -1887,7 +2051,35 @@ TEST_F(Program, AWindowManagerKeepsTheWindowAtItsMinimumSize) {
 
     x.close(*w);
     EXPECT_EQ(finish(), 0) << read_file(r.err);
-    env["DISPLAY"] = std::getenv("DISPLAY");
+}
+
+// Started under a window manager that sets the work area (openbox), the
+// program starts no child process: the framework used to fork it to ask the
+// desktop's settings for the display's scale (in the plug-in, it forked the
+// host). Every child process the program starts is written down by a library
+// preloaded into it.
+TEST_F(Program, UnderAWindowManagerItStartsNoChildProcess) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!kel_testing::has_openbox())
+        GTEST_SKIP() << "no openbox";
+    const fs::path children = dir / "children.txt";
+    ASSERT_TRUE(kel_testing::child_log_works(KEL_CHILD_LOG_LIBRARY, children))
+        << "the preloaded library writes nothing down";
+    kel_testing::OwnDisplay own;
+    ASSERT_TRUE(manage(own)) << "openbox didn't take a screen of the test's own";
+    for (const std::string& entry :
+         kel_testing::child_log_environment(KEL_CHILD_LOG_LIBRARY, children)) {
+        const auto eq = entry.find('=');
+        env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    X x(own.display.c_str());
+    Launched r;
+    const auto w = open_managed(x, r);
+    ASSERT_TRUE(w) << read_file(r.err);
+    EXPECT_TRUE(wait_until([&] { return x.drawn_to_edges(*w); })) << "the editor never drew";
+    x.close(*w);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_EQ(kel_testing::child_log_text(children), "");
 }
 
 } // namespace

@@ -33,19 +33,27 @@ namespace {
 
 namespace patch = rovivev::patch;
 
-// A patch of the modules folder's script into the output, in the effects area.
-void write_patch(const std::filesystem::path& file, const char* script) {
+// A patch of these modules, numbered from 1, in the effects area.
+patch::Patch fx_patch(const std::string& name, const std::vector<std::string>& kinds) {
     patch::Patch p;
-    p.name = "Scripted";
-    const char* kinds[] = {script, "kel/Out"};
-    for (std::uint32_t id = 1; id <= 2; ++id) {
+    p.name = name;
+    for (std::uint32_t id = 1; id <= kinds.size(); ++id) {
         patch::ModuleInst m;
         m.id = id;
         m.kind = kinds[id - 1];
         m.area = patch::Area::fx;
         p.modules.push_back(m);
     }
-    p.cables = {patch::CableSpec{.from = 1, .from_port = 0, .to = 2, .to_port = 0}};
+    return p;
+}
+
+// A patch of the modules folder's scripts into the output, in the effects area.
+void write_patch(const std::filesystem::path& file, std::vector<std::string> scripts) {
+    scripts.push_back("kel/Out");
+    patch::Patch p = fx_patch("Scripted", scripts);
+    const auto out = static_cast<std::uint32_t>(scripts.size());
+    for (std::uint32_t id = 1; id < out; ++id)
+        p.cables.push_back(patch::CableSpec{.from = id, .from_port = 0, .to = out, .to_port = 0});
     std::ofstream(file, std::ios::binary) << p.to_json();
 }
 
@@ -57,7 +65,7 @@ TEST(FaustRender, AScriptOfTheModulesFolderPlays) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "data" / "modules");
     std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
-    write_patch(dir / "faust.json", "faust/Quarter");
+    write_patch(dir / "faust.json", {"faust/Quarter"});
 
     const std::string command = "KELVANE_DATA_DIR=\"" + (dir / "data").string() + "\" " +
                                 KEL_RENDER_TOOL + " \"" + (dir / "faust.json").string() +
@@ -97,9 +105,11 @@ float loudest_in(const std::filesystem::path& wav) {
 
 // Starts the render tool with the given data folder and arguments, its
 // standard error into `err`, and its temporary folder `temporary` when one is
-// given; gives its process id, or -1.
+// given, in a process group of its own (as a shell starts a job) when asked;
+// gives its process id, or -1.
 pid_t start_render(const std::filesystem::path& data, std::vector<std::string> arguments,
-                   const std::filesystem::path& err, const std::filesystem::path& temporary = {}) {
+                   const std::filesystem::path& err, const std::filesystem::path& temporary = {},
+                   bool own_group = false) {
     std::vector<std::string> env_text{"KELVANE_DATA_DIR=" + data.string()};
     if (!temporary.empty())
         env_text.push_back("TMPDIR=" + temporary.string());
@@ -119,9 +129,16 @@ pid_t start_render(const std::filesystem::path& data, std::vector<std::string> a
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (own_group) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     pid_t pid = -1;
     const int spawned =
-        posix_spawn(&pid, KEL_RENDER_TOOL, &files, nullptr, args.data(), env.data());
+        posix_spawn(&pid, KEL_RENDER_TOOL, &files, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     return spawned == 0 ? pid : -1;
 }
@@ -165,20 +182,8 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     std::ofstream(modules / "Open.dsp") << "process = 0.5;\n<mdoc>\n";
     std::ofstream(modules / "Quarter.dsp") << "process = 0.25;\n";
 
-    patch::Patch p;
-    p.name = "Hostile scripts";
-    const char* kinds[] = {"faust/Hidden", "faust/Imported", "faust/Piped",
-                           "faust/Open",   "faust/Quarter",  "kel/Out"};
-    for (std::uint32_t id = 1; id <= 6; ++id) {
-        patch::ModuleInst m;
-        m.id = id;
-        m.kind = kinds[id - 1];
-        m.area = patch::Area::fx;
-        p.modules.push_back(m);
-    }
-    for (std::uint32_t from = 1; from <= 5; ++from)
-        p.cables.push_back(patch::CableSpec{.from = from, .from_port = 0, .to = 6, .to_port = 0});
-    std::ofstream(dir / "hostile.json", std::ios::binary) << p.to_json();
+    write_patch(dir / "hostile.json",
+                {"faust/Hidden", "faust/Imported", "faust/Piped", "faust/Open", "faust/Quarter"});
 
     // The tool runs as a child with a deadline: a hang fails the test.
     const pid_t pid = start_render(
@@ -196,6 +201,94 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
     EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
     // The refused scripts are left out; the plain one plays.
     EXPECT_GT(loudest, 0.001f) << err;
+}
+
+// The two scripts of a musician's report, whose sound traps: one from the
+// start, one once a macro turns its knob to 0. The render goes on to the end
+// with the script silent from then and the rest of the patch playing, and the
+// script's note says why.
+TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const struct {
+        const char* file;
+        const char* source;
+        std::optional<float> knob; // its knob's value in the patch, turned to 0 by macro 1
+        double silent_from;        // seconds
+    } cases[] = {
+        {"Div.dsp",
+         "import(\"stdfaust.lib\"); process = ba.time % int(hslider(\"div\",0,0,16,1)) : float : "
+         "*(0.001);",
+         std::nullopt, 0.0},
+        {"Pulse.dsp",
+         "import(\"stdfaust.lib\"); process = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) * "
+         "0.5 + os.osc(440) * 0.5;",
+         4800.0f, 0.3},
+    };
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_trap_" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data" / "modules");
+        std::ofstream(dir / "data" / "modules" / c.file) << c.source << "\n";
+        // The script into the output's left side, an oscillator into its right.
+        patch::Patch p = fx_patch(
+            "Trapping", {"custom/OscA", "faust/" + fs::path(c.file).stem().string(), "kel/Out"});
+        p.cables = {patch::CableSpec{.from = 2, .from_port = 0, .to = 3, .to_port = 0},
+                    patch::CableSpec{.from = 1, .from_port = 0, .to = 3, .to_port = 1}};
+        if (c.knob) {
+            p.modules[1].params = {*c.knob};
+            ASSERT_TRUE(p.add_morph(2, 0, 0, -*c.knob));
+        }
+        std::ofstream(dir / "trap.json", std::ios::binary) << p.to_json();
+        std::ofstream(dir / "notes.txt") << "0 dial 0 0\n" << c.silent_from << " dial 0 1\n";
+
+        const pid_t pid =
+            start_render(dir / "data",
+                         {(dir / "trap.json").string(), "-o", (dir / "trap.wav").string(),
+                          "--seconds", "1", "--script", (dir / "notes.txt").string()},
+                         dir / "err.txt");
+        ASSERT_GT(pid, 0);
+        const std::optional<int> status = finished(pid);
+        const std::string err = read_text(dir / "err.txt");
+        ASSERT_TRUE(status) << "the render tool hangs: " << err;
+        ASSERT_TRUE(WIFEXITED(*status))
+            << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
+        EXPECT_NE(err.find("warning: " + std::string(c.file) +
+                           ": stopped while playing: integer division by zero\n"),
+                  std::string::npos)
+            << err;
+
+        std::ifstream in(dir / "trap.wav", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+        auto audio = rovivev::modules::kel::wav::audio(bytes);
+        ASSERT_TRUE(audio) << audio.error();
+        ASSERT_EQ(audio->channels, 2u);
+        const std::size_t frames = audio->samples.size() / 2;
+        const auto from = static_cast<std::size_t>(c.silent_from * audio->rate);
+        float left_before = 0, left_after = 0, right_after = 0;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float l = std::fabs(audio->samples[2 * f]),
+                        r = std::fabs(audio->samples[2 * f + 1]);
+            // A block's grace around the knob's turn.
+            if (f + 512 < from) {
+                left_before = std::max(left_before, l);
+            } else if (f > from + 512) {
+                left_after = std::max(left_after, l);
+                right_after = std::max(right_after, r);
+            }
+        }
+        if (c.knob) {
+            EXPECT_GT(left_before, 0.005f) << "it didn't play before its knob turned";
+        }
+        EXPECT_EQ(left_after, 0.0f);
+        EXPECT_GT(right_after, 0.005f) << "the rest of the patch went silent";
+    }
+    fs::remove_all(dir);
 }
 
 bool no_compile_folder_in(const std::filesystem::path& folder) {
@@ -227,7 +320,7 @@ TEST(FaustRender, EndingItWhileACompileSpinsEndsTheCompile) {
     fs::create_directories(dir / "data" / "modules");
     fs::create_directories(dir / "tmp");
     std::ofstream(dir / "data" / "modules" / "Spin.dsp") << "process = _ @ (1<<30);\n";
-    write_patch(dir / "spin.json", "faust/Spin");
+    write_patch(dir / "spin.json", {"faust/Spin"});
     const pid_t pid = start_render(
         dir / "data", {(dir / "spin.json").string(), "-o", (dir / "spin.wav").string()},
         dir / "err.txt", dir / "tmp");
@@ -263,7 +356,7 @@ TEST(FaustRender, ItWaitsOnlyForTheScriptsItsPatchUses) {
     fs::create_directories(dir / "tmp");
     std::ofstream(dir / "data" / "modules" / "ASpin.dsp") << "process = _ @ (1<<30);\n";
     std::ofstream(dir / "data" / "modules" / "Quarter.dsp") << "process = 0.25;\n";
-    write_patch(dir / "quarter.json", "faust/Quarter");
+    write_patch(dir / "quarter.json", {"faust/Quarter"});
     const pid_t pid = start_render(
         dir / "data",
         {(dir / "quarter.json").string(), "-o", (dir / "quarter.wav").string(), "--seconds", "0.5"},
@@ -285,6 +378,49 @@ TEST(FaustRender, ItWaitsOnlyForTheScriptsItsPatchUses) {
         EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
             << "a compile outlives it";
     EXPECT_TRUE(no_compile_folder_in(dir / "tmp"));
+    fs::remove_all(dir);
+}
+
+// A Ctrl+C in the terminal the tool runs in (SIGINT to its process group)
+// while its patch's scripts compile: the compiles, in sessions of their own,
+// don't get it; the tool ends them as it ends, and nothing is held against
+// the scripts, which the next start compiles again.
+TEST(FaustRender, CtrlCWhileScriptsCompileHoldsNothingAgainstThem) {
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kel_faust_ctrl_c_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data" / "modules");
+    // Compiles that take minutes.
+    std::ofstream(dir / "data" / "modules" / "SpinA.dsp") << "process = _ @ (1<<30);\n";
+    std::ofstream(dir / "data" / "modules" / "SpinB.dsp") << "process = _ @ (1<<30) : *(0.5);\n";
+    write_patch(dir / "spin.json", {"faust/SpinA", "faust/SpinB"});
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        const pid_t pid = start_render(
+            dir / "data", {(dir / "spin.json").string(), "-o", (dir / "spin.wav").string()},
+            dir / "err.txt", {}, true);
+        ASSERT_GT(pid, 0);
+        std::vector<pid_t> compiles;
+        const bool compiling = kel_testing::wait_until([&] {
+            compiles = kel_testing::children_named("kel_faust_compile", pid);
+            return compiles.size() == 2 || ended(pid);
+        });
+        for (pid_t compile : compiles)
+            EXPECT_NE(::getsid(compile), ::getsid(pid));
+        ::kill(-pid, SIGINT);
+        const std::optional<int> status = kel_testing::wait_for_exit(pid);
+        ASSERT_TRUE(compiling && compiles.size() == 2) << read_text(dir / "err.txt");
+        ASSERT_TRUE(status) << "the render tool didn't end";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+        for (pid_t compile : compiles)
+            EXPECT_TRUE(kel_testing::wait_until([&] { return ended(compile); }))
+                << "its compile outlives it";
+        const std::string kept = read_text(dir / "data" / "faust_stopped.json");
+        EXPECT_EQ(kept.find("Spin"), std::string::npos) << kept;
+    }
     fs::remove_all(dir);
 }
 

@@ -1,8 +1,12 @@
 // The plug-in's editor as a host opens it: inside the JUCE host's window on
 // the test's X display, captured, typed into and resized.
+#include "kel_testing/child_log.hpp"
 #include "kel_testing/gl_driver.hpp"
+#include "kel_testing/own_display.hpp"
+#include "kel_testing/silent_owner.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/temp_dir.hpp"
+#include "kel_testing/threads.hpp"
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
@@ -30,10 +34,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <map>
 #include <optional>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -297,6 +308,65 @@ struct EditorHost : ::testing::Test {
                });
     }
 };
+
+// The text of the system clipboard, as another program reads it, the
+// message loop running meanwhile (the framework's own clipboard owner answers
+// from it); empty when its owner doesn't answer within 10 s.
+std::string clipboard_text() {
+    auto reading = std::async(std::launch::async, [] {
+        std::string out;
+        if (FILE* p = ::popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                out.append(buf, n);
+            ::pclose(p);
+        }
+        return out;
+    });
+    until([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return reading.get();
+}
+
+// What the editor copies is the system clipboard's text, served by a thread
+// of the editor's own, which ends when the host closes the editor (the
+// plug-in stays loaded), also while a paste waits for an owner that never
+// answers; a copy still on the clipboard stays there.
+TEST_F(EditorHost, TheClipboardsThreadEndsWithTheEditor) {
+    if (std::system("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "no xclip";
+    // The editor with its notes (the title bar's notes button opens them)
+    // and the keyboard.
+    const auto notes_editor = [&] {
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        if (!editor)
+            return editor;
+        xdotool("mousemove 420 33 click 1");
+        xdotool("mousemove 600 540 click 1");
+        EXPECT_TRUE(until([&] {
+            return kel_testing::has_keyboard_focus(
+                reinterpret_cast<unsigned long>(editor->getWindowHandle()));
+        })) << "the click gave the editor no keyboard";
+        return editor;
+    };
+    std::unique_ptr<juce::AudioProcessorEditor> editor = notes_editor();
+    ASSERT_TRUE(editor);
+    xdotool("key --delay 0 n o t e ctrl+a ctrl+c");
+    std::string read;
+    ASSERT_TRUE(until([&] { return (read = clipboard_text()) == "note"; })) << read;
+    EXPECT_EQ(kel_testing::threads_named("kel-clipboard"), 1);
+    editor.reset();
+    EXPECT_EQ(kel_testing::threads_named("kel-clipboard"), 0);
+    EXPECT_EQ(clipboard_text(), "note");
+
+    editor = notes_editor();
+    ASSERT_TRUE(editor);
+    const kel_testing::SilentClipboardOwner silent;
+    ASSERT_TRUE(silent.owns());
+    xdotool("key ctrl+v");
+    ASSERT_TRUE(until([] { return kel_testing::threads_named("kel-clipboard") == 1; }));
+    editor.reset();
+    EXPECT_EQ(kel_testing::threads_named("kel-clipboard"), 0);
+}
 
 TEST_F(EditorHost, OpensTypesAndResizes) {
     ASSERT_TRUE(plugin->hasEditor());
@@ -722,42 +792,287 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     editor.reset();
 }
 
-// A parent window of a kind other than X11's is refused, not fatal. The view
-// comes from a second edit controller of the loaded module, joined to the
-// host's component the way a host joins them.
+// Opened under a window manager that sets the work area (openbox), the
+// plug-in's editor starts no child process in the host: the framework used to
+// fork the host to ask the desktop's settings for the display's scale. The
+// test runs itself again on a display of its own that openbox manages, with a
+// library preloaded that writes down every child process, and there only
+// opens the editor and waits until it shows.
+TEST_F(EditorHost, UnderAWindowManagerTheHostStartsNoChildProcess) {
+    if (std::getenv("KEL_CHILD_LOG") != nullptr) {
+        EXPECT_TRUE(shown_editor());
+        return;
+    }
+    if (!kel_testing::has_openbox())
+        GTEST_SKIP() << "no openbox";
+    const auto children = data.path() / "children.txt";
+    ASSERT_TRUE(kel_testing::child_log_works(KEL_CHILD_LOG_LIBRARY, children))
+        << "the preloaded library writes nothing down";
+    kel_testing::OwnDisplay own;
+    ASSERT_TRUE(own.manage()) << "openbox didn't take a screen of the test's own";
+
+    std::vector<std::string> entries{"DISPLAY=" + own.display};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0)
+            entries.push_back(entry);
+    }
+    for (std::string& entry : kel_testing::child_log_environment(KEL_CHILD_LOG_LIBRARY, children))
+        entries.push_back(std::move(entry));
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=EditorHost.UnderAWindowManagerTheHostStartsNoChildProcess";
+    std::vector<char*> argv{self.data(), filter.data(), nullptr};
+    const auto output = data.path() / "run.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t run = -1;
+    const int spawned = posix_spawn(&run, self.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    const auto status = kel_testing::wait_for_exit(run);
+    ASSERT_TRUE(status) << "the run on the managed display didn't end\n" << read_file(output);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file(output);
+    EXPECT_EQ(kel_testing::child_log_text(children), "");
+}
+
+// A second edit controller of the loaded module, joined to the host's
+// component the way a host joins them, for a view a test hosts itself; it is
+// ended as a host ends a controller (it stops listening to the plug-in).
+struct SecondController {
+    explicit SecondController(Steinberg::Vst::IComponent* component) : theirs(component) {
+        using namespace Steinberg;
+        module = dlopen(KEL_BUNDLE "/Contents/x86_64-linux/kelplugin.so", RTLD_NOW | RTLD_NOLOAD);
+        auto get_factory =
+            module != nullptr
+                ? reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"))
+                : nullptr;
+        if (get_factory == nullptr)
+            return;
+        IPtr<IPluginFactory> factory(get_factory(), false);
+        TUID cid{};
+        Vst::IEditController* raw = nullptr;
+        if (component->getControllerClassId(cid) != kResultOk ||
+            factory->createInstance(cid, Vst::IEditController::iid,
+                                    reinterpret_cast<void**>(&raw)) != kResultOk)
+            return;
+        controller = IPtr<Vst::IEditController>(raw, false);
+        ours = FUnknownPtr<Vst::IConnectionPoint>(controller);
+        if (!ours || !theirs) {
+            controller = nullptr;
+            return;
+        }
+        ours->connect(theirs);
+        theirs->connect(ours);
+    }
+    ~SecondController() {
+        if (controller) {
+            theirs->disconnect(ours);
+            ours->disconnect(theirs);
+            controller->terminate();
+        }
+        if (module != nullptr)
+            dlclose(module);
+    }
+    // The editor's view; none when the controller isn't there.
+    Steinberg::IPtr<Steinberg::IPlugView> view() {
+        if (!controller)
+            return nullptr;
+        return Steinberg::IPtr<Steinberg::IPlugView>(
+            controller->createView(Steinberg::Vst::ViewType::kEditor), false);
+    }
+
+    void* module = nullptr;
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
+    Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> ours, theirs;
+};
+
+// A parent window of a kind other than X11's is refused, not fatal.
 TEST_F(EditorHost, AnUnsupportedParentIsRefused) {
     using namespace Steinberg;
-    void* module = dlopen(KEL_BUNDLE "/Contents/x86_64-linux/kelplugin.so", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(module, nullptr);
-    auto get_factory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-    ASSERT_NE(get_factory, nullptr);
-    IPtr<IPluginFactory> factory(get_factory(), false);
-    TUID cid{};
-    ASSERT_EQ(component()->getControllerClassId(cid), kResultOk);
-    Vst::IEditController* raw = nullptr;
-    ASSERT_EQ(
-        factory->createInstance(cid, Vst::IEditController::iid, reinterpret_cast<void**>(&raw)),
-        kResultOk);
-    IPtr<Vst::IEditController> controller(raw, false);
-    FUnknownPtr<Vst::IConnectionPoint> ours(controller);
-    FUnknownPtr<Vst::IConnectionPoint> theirs(component());
-    ASSERT_TRUE(ours && theirs);
-    ours->connect(theirs);
-    theirs->connect(ours);
-
-    IPlugView* view = controller->createView(Vst::ViewType::kEditor);
-    ASSERT_NE(view, nullptr);
+    SecondController second(component());
+    IPtr<IPlugView> view = second.view();
+    ASSERT_TRUE(view);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
     int not_a_window = 0;
     EXPECT_NE(view->attached(&not_a_window, kPlatformTypeHWND), kResultOk);
     EXPECT_NE(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
-    view->release();
-    theirs->disconnect(ours);
-    ours->disconnect(theirs);
-    // As a host ends a controller: it stops listening to the plug-in.
-    controller->terminate();
-    dlclose(module);
+}
+
+// A black window of the test's as large as the screen, at its top-left, for a
+// host's editor to go into: a host's window never takes the sizes its editor
+// is asked, only those the editor answers.
+struct ScreenWindow final : juce::Component {
+    ScreenWindow() {
+        setOpaque(true);
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        setBounds(display != nullptr ? display->totalArea : juce::Rectangle<int>{1, 1});
+        addToDesktop(0);
+        setVisible(true);
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+};
+
+// A host of the plug-in's view of the test's own, in place of JUCE's: the
+// view goes into a window of the test's as large as the screen, and its frame
+// serves the run loop the view asks for from the test's message loop and
+// takes the view's resize requests without answering them.
+class OwnViewHost final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
+public:
+    explicit OwnViewHost(Steinberg::IPlugView& view) : view_(view) {
+        view_.setFrame(this);
+        attached_ =
+            view_.attached(window_.getWindowHandle(), Steinberg::kPlatformTypeX11EmbedWindowID) ==
+            Steinberg::kResultOk;
+    }
+    ~OwnViewHost() {
+        if (attached_)
+            view_.removed();
+        view_.setFrame(nullptr);
+        for (const auto& [fd, handler] : handlers_)
+            juce::LinuxEventLoop::unregisterFdCallback(fd);
+    }
+    bool attached() const { return attached_; }
+
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override {
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API registerEventHandler(
+        Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override {
+        if (handler == nullptr)
+            return Steinberg::kInvalidArgument;
+        handlers_[fd] = handler;
+        juce::LinuxEventLoop::registerFdCallback(fd, [this](int ready) {
+            if (auto at = handlers_.find(ready); at != handlers_.end())
+                at->second->onFDIsSet(ready);
+        });
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API
+    unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override {
+        for (auto at = handlers_.begin(); at != handlers_.end();) {
+            if (at->second != handler) {
+                ++at;
+                continue;
+            }
+            juce::LinuxEventLoop::unregisterFdCallback(at->first);
+            at = handlers_.erase(at);
+        }
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler*,
+                                                Steinberg::Linux::TimerInterval) override {
+        return Steinberg::kNotImplemented;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler*) override {
+        return Steinberg::kNotImplemented;
+    }
+    // The test owns this object: counting references does nothing.
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override {
+        using Steinberg::FUnknownPrivate::iidEqual;
+        if (iidEqual(iid, Steinberg::IPlugFrame::iid) || iidEqual(iid, Steinberg::FUnknown::iid))
+            *obj = static_cast<Steinberg::IPlugFrame*>(this);
+        else if (iidEqual(iid, Steinberg::Linux::IRunLoop::iid))
+            *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
+        else
+            *obj = nullptr;
+        return *obj != nullptr ? Steinberg::kResultOk : Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Steinberg::IPlugView& view_;
+    ScreenWindow window_;
+    bool attached_ = false;
+    std::map<int, Steinberg::Linux::IEventHandler*> handlers_;
+};
+
+// Whether the editor, at the screen's top-left, shows at this whole size: no
+// black at its bottom-right corner, and the title bar's settings icon (light
+// grey on the bar) at its right end.
+bool drawn_whole(int width, int height) {
+    const auto corner = kel_testing::capture_screen(width - 40, height - 40, 40, 40);
+    const auto icon = kel_testing::capture_screen(width - 48, 12, 40, 40);
+    if (corner.rgb.size() != 3 * 40 * 40 || icon.rgb.empty())
+        return false;
+    std::size_t light = 0;
+    for (std::size_t i = 0; i + 2 < corner.rgb.size(); i += 3)
+        if (corner.rgb[i] == 0 && corner.rgb[i + 1] == 0 && corner.rgb[i + 2] == 0)
+            return false;
+    for (std::size_t i = 0; i + 2 < icon.rgb.size(); i += 3)
+        light += icon.rgb[i] >= 0x80 && icon.rgb[i + 1] >= 0x80 && icon.rgb[i + 2] >= 0x80;
+    return light >= 8;
+}
+
+// The sizes a host gives the editor while it runs are held between the
+// smallest editor and the screen, as a saved size is. The JUCE host's editor
+// asks the plug-in's size check when it is resized and takes the answer; a
+// host of the test's own asks it, then calls onSize with the size it asked
+// about, as a host that doesn't take the answer does, and the view keeps to
+// the answer all the same. 65535 × 65535 was answered as it came and ended
+// the host in its GL thread. But for the first, each size grows the editor,
+// so what shows at its right end and its foot was drawn at that size.
+TEST_F(EditorHost, AHostsSizeIsHeldWithinTheScreen) {
+    using namespace Steinberg;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int screen_w = std::max(display->userArea.getWidth(), 1120);
+    const int screen_h = std::max(display->userArea.getHeight(), 580);
+    struct Case {
+        int asked_w, asked_h, kept_w, kept_h;
+    };
+    const std::vector<Case> cases{
+        {300, 200, 1120, 580}, {1400, 800, 1400, 800}, {65535, 65535, screen_w, screen_h}};
+    const auto trace = [](const Case& c) {
+        return std::to_string(c.asked_w) + "x" + std::to_string(c.asked_h);
+    };
+
+    {
+        ScreenWindow window;
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+        ASSERT_TRUE(editor);
+        window.addAndMakeVisible(*editor);
+        kel_testing::keep_gl_driver_loaded();
+        for (const Case& c : cases) {
+            SCOPED_TRACE("the JUCE host, " + trace(c));
+            editor->setSize(c.asked_w, c.asked_h);
+            EXPECT_TRUE(until([&] {
+                return editor->getWidth() == c.kept_w && editor->getHeight() == c.kept_h &&
+                       drawn_whole(c.kept_w, c.kept_h);
+            })) << editor->getWidth()
+                << "x" << editor->getHeight();
+        }
+        keep_capture(*editor, "editor_host_asked_65535.png");
+    }
+
+    SecondController second(component());
+    IPtr<IPlugView> view = second.view();
+    ASSERT_TRUE(view);
+    OwnViewHost host(*view);
+    ASSERT_TRUE(host.attached());
+    for (const Case& c : cases) {
+        SCOPED_TRACE("onSize, " + trace(c));
+        ViewRect answer{0, 0, c.asked_w, c.asked_h};
+        EXPECT_EQ(view->checkSizeConstraint(&answer), kResultTrue);
+        EXPECT_EQ(answer.getWidth(), c.kept_w);
+        EXPECT_EQ(answer.getHeight(), c.kept_h);
+        ViewRect asked{0, 0, c.asked_w, c.asked_h};
+        EXPECT_EQ(view->onSize(&asked), kResultTrue);
+        ViewRect now{};
+        EXPECT_TRUE(until([&] {
+            return view->getSize(&now) == kResultTrue && now.getWidth() == c.kept_w &&
+                   now.getHeight() == c.kept_h && drawn_whole(c.kept_w, c.kept_h);
+        })) << now.getWidth()
+            << "x" << now.getHeight();
+    }
+    keep_png(kel_testing::capture_screen(0, 0, screen_w, screen_h), "editor_on_size_65535.png");
 }
 
 // The kept patch file, read.

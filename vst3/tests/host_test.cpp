@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +97,32 @@ struct Host : ::testing::Test {
                      static_cast<Steinberg::int32>(blob.size()), &written);
         stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
         return component(p)->setState(&stream) == Steinberg::kResultOk;
+    }
+
+    // A patch's text as the saved record lists its bytes: 123,34,...
+    static std::string byte_list(const std::string& text) {
+        std::string list;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            list += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
+        return list;
+    }
+
+    // The plug-in's state with the parameters of `saved`, another state of
+    // its own, and `record` in place of its record.
+    static std::vector<std::uint8_t> envelope(const std::vector<std::uint8_t>& saved,
+                                              const std::string& record) {
+        std::vector<std::uint8_t> blob(saved.begin(), saved.begin() + 20 + 12 * 26);
+        for (int i = 0; i < 8; ++i)
+            blob.push_back(static_cast<std::uint8_t>(record.size() >> (8 * i)));
+        blob.insert(blob.end(), record.begin(), record.end());
+        blob.insert(blob.end(), 8, 0);
+        return blob;
+    }
+
+    static bool faust_installed() {
+        namespace fs = std::filesystem;
+        return fs::exists("/usr/lib/x86_64-linux-gnu/libfaust.so.2") ||
+               fs::exists("/usr/local/lib/libfaust.so.2") || fs::exists("/usr/lib/libfaust.so.2");
     }
 
     // Runs blocks (and the message loop) until `done` or the shared deadline has passed.
@@ -473,11 +501,10 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     ss << f.rdbuf();
     std::string patch = ss.str();
     // A record with a kept patch, dials tied to another text and a window.
-    std::string record = R"({"patch":{"path":"/patches/Lead.json","bytes":[)";
-    for (std::size_t i = 0; i < patch.size(); ++i)
-        record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(patch[i]));
-    record += R"(],"edited":true},"play":{"patch":7,"variation":1,"dials":[[0.25]]},)"
-              R"("window":[1300,700]})";
+    const std::string record = R"({"patch":{"path":"/patches/Lead.json","bytes":[)" +
+                               byte_list(patch) +
+                               R"(],"edited":true},"play":{"patch":7,"variation":1,)"
+                               R"("dials":[[0.25]]},"window":[1300,700]})";
 
     auto a = load();
     ASSERT_TRUE(a);
@@ -491,14 +518,7 @@ TEST_F(Host, StateRestoresInAFreshInstance) {
     EXPECT_EQ(std::string(blob_a.begin(), blob_a.begin() + 4), "OAST");
 
     // Give A a kept patch through its own saved state, then save again.
-    std::vector<std::uint8_t> with_patch(blob_a.begin(), blob_a.begin() + 20 + 12 * 26);
-    std::uint64_t len = record.size();
-    for (int i = 0; i < 8; ++i)
-        with_patch.push_back(static_cast<std::uint8_t>(len >> (8 * i)));
-    with_patch.insert(with_patch.end(), record.begin(), record.end());
-    for (int i = 0; i < 8; ++i)
-        with_patch.push_back(0);
-    ASSERT_TRUE(restore(*a, with_patch));
+    ASSERT_TRUE(restore(*a, envelope(blob_a, record)));
     juce::AudioBuffer<float> buffer(8, 256);
     // Until the worker has applied the record and the new engine plays.
     std::vector<std::uint8_t> saved;
@@ -560,11 +580,9 @@ TEST_F(Host, ASessionsDialsComeBackInFreshInstances) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
-    std::string record = R"({"patch":{"path":"/p/Session.json","bytes":[)";
-    for (std::size_t i = 0; i < patch.size(); ++i)
-        record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(patch[i]));
-    record +=
-        R"(]},"play":{"patch":)" + std::to_string(hash) + R"(,"variation":0,"dials":[[0.8,0.4]]}})";
+    const std::string record = R"({"patch":{"path":"/p/Session.json","bytes":[)" +
+                               byte_list(patch) + R"(]},"play":{"patch":)" + std::to_string(hash) +
+                               R"(,"variation":0,"dials":[[0.8,0.4]]}})";
     const std::string dials = R"("dials":[[0.8,0.4)";
 
     // The envelope: the macros where the dials are, and the record.
@@ -574,12 +592,7 @@ TEST_F(Host, ASessionsDialsComeBackInFreshInstances) {
         ASSERT_TRUE(source);
         param(*source, 101)->setValue(0.8f);
         param(*source, 102)->setValue(0.4f);
-        const auto saved = save(*source);
-        blob.assign(saved.begin(), saved.begin() + 20 + 12 * 26);
-        for (int i = 0; i < 8; ++i)
-            blob.push_back(static_cast<std::uint8_t>(record.size() >> (8 * i)));
-        blob.insert(blob.end(), record.begin(), record.end());
-        blob.insert(blob.end(), 8, 0);
+        blob = envelope(save(*source), record);
     }
 
     juce::AudioBuffer<float> buffer(8, 256);
@@ -707,10 +720,7 @@ TEST_F(Host, NotesSentByADroppedEngineEnd) {
 // plug-in plays meanwhile, and closing it returns at once.
 TEST_F(Host, ClosingDuringASpinningCompileReturnsAtOnce) {
     namespace fs = std::filesystem;
-    const bool faust = fs::exists("/usr/lib/x86_64-linux-gnu/libfaust.so.2") ||
-                       fs::exists("/usr/local/lib/libfaust.so.2") ||
-                       fs::exists("/usr/lib/libfaust.so.2");
-    if (!faust)
+    if (!faust_installed())
         GTEST_SKIP() << "no libfaust here";
     const fs::path data = fs::temp_directory_path() / ("kel_spin_" + std::to_string(::getpid()));
     fs::create_directories(data / "modules");
@@ -738,6 +748,76 @@ TEST_F(Host, ClosingDuringASpinningCompileReturnsAtOnce) {
     p.reset();
     closed = true;
     watchdog.join();
+    ::unsetenv("KELVANE_DATA_DIR");
+    fs::remove_all(data);
+}
+
+// The host's own SIGFPE handler, installed before the plug-in, counts what it
+// gets and goes back to where the test asks.
+sigjmp_buf HOST_BACK;
+std::atomic<int> HOST_FAULTS{0};
+void host_on_fpe(int, siginfo_t*, void*) {
+    ++HOST_FAULTS;
+    siglongjmp(HOST_BACK, 1);
+}
+[[gnu::noinline]] int host_divide(int a, int b) {
+    asm volatile("cltd\n\tidivl %[b]" : "+a"(a) : [b] "r"(b) : "rdx", "cc");
+    return a;
+}
+
+// A project's Faust script whose sound traps once Macro 1 turns its knob to
+// 0: the plug-in plays on with that module silent, the host never sees the
+// script's fault, and the host's own faults still reach the host's handler.
+TEST_F(Host, AScriptWhoseSoundTrapsStopsAloneAndTheHostsHandlerStays) {
+    namespace fs = std::filesystem;
+    if (!faust_installed())
+        GTEST_SKIP() << "no libfaust here";
+    struct sigaction host {
+    }, before{};
+    host.sa_sigaction = host_on_fpe;
+    host.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&host.sa_mask);
+    sigaction(SIGFPE, &host, &before);
+    const fs::path data = fs::temp_directory_path() / ("kel_trap_" + std::to_string(::getpid()));
+    fs::create_directories(data / "modules");
+    std::ofstream(data / "modules" / "Pulse.dsp")
+        << "import(\"stdfaust.lib\");\nprocess = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) "
+           "* 0.5 + os.osc(440) * 0.5;\n";
+    ::setenv("KELVANE_DATA_DIR", data.c_str(), 1);
+    // The script into the output's left side, an oscillator into its right.
+    const std::string patch =
+        R"({"name":"Pulse","modules":[{"kind":"custom/OscA","id":1,"area":"fx"},)"
+        R"({"kind":"faust/Pulse","id":2,"area":"fx","params":[4800]},)"
+        R"({"kind":"kel/Out","id":3,"area":"fx"}],)"
+        R"("cables":[{"from":2,"from_port":0,"to":3,"to_port":0},)"
+        R"({"from":1,"from_port":0,"to":3,"to_port":1}],)"
+        R"("morphs":[{"knob":0,"module":2,"param":0,"min":4800,"max":0}]})";
+
+    auto p = load();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(restore(*p, envelope(save(*p), R"({"patch":{"path":"/p/Pulse.json","bytes":[)" +
+                                                   byte_list(patch) + "]}}")));
+    p->prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(8, 256);
+    const auto left = [&] { return buffer.getMagnitude(0, 0, buffer.getNumSamples()); };
+    const auto right = [&] { return buffer.getMagnitude(1, 0, buffer.getNumSamples()); };
+    EXPECT_TRUE(play_until(*p, buffer, [&] { return left() > 0.005f; }))
+        << "the script never played";
+
+    param(*p, 101)->setValue(1.0f);
+    int silent = 0;
+    EXPECT_TRUE(play_until(*p, buffer, [&] {
+        silent = left() == 0.0f && right() > 0.005f ? silent + 1 : 0;
+        return silent == 50;
+    })) << "the script's side didn't go silent while the rest played";
+    EXPECT_EQ(HOST_FAULTS.load(), 0);
+    if (sigsetjmp(HOST_BACK, 1) == 0)
+        host_divide(1, 0);
+    EXPECT_EQ(HOST_FAULTS.load(), 1);
+
+    p->releaseResources();
+    p.reset();
+    sigaction(SIGFPE, &before, nullptr);
     ::unsetenv("KELVANE_DATA_DIR");
     fs::remove_all(data);
 }

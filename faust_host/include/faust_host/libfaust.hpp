@@ -11,6 +11,7 @@
 #include <faust/dsp/interpreter-dsp-c.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,8 +21,10 @@
 #include <utility>
 #include <vector>
 
-// libfaust's C++ user-interface class (faust/gui/UI.h).
+// libfaust's C++ user-interface class (faust/gui/UI.h) and memory manager
+// (faust/dsp/dsp.h).
 struct UI;
+struct dsp_memory_manager;
 
 namespace faust_host::libfaust {
 
@@ -70,6 +73,10 @@ struct EntryPoints {
     // the C walk of libfaust 2.54 it reports soundfiles. Null when the library
     // doesn't export it.
     void (*build_ui_cpp)(interpreter_dsp*, ::UI*) = nullptr;
+    // The factory's C++ setter of the memory manager its instances take
+    // their memory from (instance_memory.hpp). Null when the library doesn't
+    // export it.
+    void (*set_memory_manager)(interpreter_dsp_factory*, ::dsp_memory_manager*) = nullptr;
 };
 
 using Meta = std::vector<std::pair<std::string, std::string>>;
@@ -93,6 +100,8 @@ struct Program {
     std::size_t soundfiles = 0;
     std::size_t inputs = 0;
     std::size_t outputs = 0;
+    // The memory one instance is made in, in bytes.
+    std::uint64_t memory = 0;
 };
 
 // The opened library; shared by everything that compiled or runs through it.

@@ -88,8 +88,9 @@ public:
     std::vector<std::pair<std::string, std::filesystem::path>> sources() const;
     std::vector<std::pair<std::string, std::uint64_t>> script_hashes() const;
 
-    // The notes as last published, at once, even while a scan reads the
-    // folder: for the editor's frames.
+    // The notes as last published, with what the kinds' modules met since
+    // (one that stopped while it played), at once, even while a scan reads
+    // the folder: for the editor's frames.
     std::vector<Note> finished_notes() const;
 
     // Stops every compile; none starts after, and none that ends is taken in.

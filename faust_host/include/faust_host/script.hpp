@@ -4,11 +4,14 @@
 // metadata and controls, and its modules, each running its own interpreter
 // instance of the shared compiled factory.
 
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
 
 #include "rovivev/manifest.hpp"
 #include "rovivev/modules/faust/key_inputs.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -16,18 +19,31 @@
 #include <string>
 #include <vector>
 
+namespace faust_host::libfaust {
+class InstanceMemory;
+}
+
 namespace faust_host::script {
 
 // One compiled factory; the last holder deletes it under the library lock.
 struct Compiled {
     std::shared_ptr<const libfaust::Faust> faust;
     interpreter_dsp_factory* factory = nullptr;
+    std::uint64_t memory = 0; // what each instance is made in, in bytes
 
-    Compiled(std::shared_ptr<const libfaust::Faust> faust, interpreter_dsp_factory* factory)
-        : faust(std::move(faust)), factory(factory) {}
+    Compiled(std::shared_ptr<const libfaust::Faust> faust, interpreter_dsp_factory* factory,
+             std::uint64_t memory = 0)
+        : faust(std::move(faust)), factory(factory), memory(memory) {}
     ~Compiled();
     Compiled(const Compiled&) = delete;
     Compiled& operator=(const Compiled&) = delete;
+};
+
+// The modules of a kind that stopped while they played: how many of them are
+// still in an engine, and what stopped the last. Written on the audio thread.
+struct Stops {
+    std::atomic<std::uint32_t> silent{0};
+    std::atomic<guard::Trap> last{guard::Trap::none};
 };
 
 class Script final : public rovivev::external::Factory {
@@ -41,29 +57,39 @@ public:
     // None when the library couldn't make or initialise an instance (it
     // couldn't have the memory); why is kept for the script's note.
     rovivev::module::Box create(const rovivev::Context& ctx) const override;
+    std::uint64_t module_memory() const override { return compiled_->memory; }
 
-    // Why an instance couldn't be made, when one couldn't; none while every
-    // instance asked for was made.
+    // While a module of the kind sits silent in an engine, what stopped it
+    // while it played; else why an instance couldn't be made or started, when
+    // one couldn't; none while every instance asked for was made and plays.
     std::optional<std::string> trouble() const;
 
     Script(std::shared_ptr<const Compiled> compiled, const rovivev::spec::Spec* spec)
         : compiled_(std::move(compiled)), spec_(spec) {}
 
 private:
-    void keep_trouble(const std::exception& e) const;
+    void keep_trouble(const std::string& why) const;
 
     std::shared_ptr<const Compiled> compiled_;
     const rovivev::spec::Spec* spec_;
+    std::shared_ptr<Stops> stops_ = std::make_shared<Stops>();
+    mutable std::atomic<guard::Trap> start_trap_{guard::Trap::none}; // of the last instance made
     mutable std::mutex trouble_lock_;
     mutable std::optional<std::string> trouble_;
 };
 
 // One playing instance. Made and dropped off the audio thread; the per-sample
-// operations take no lock and allocate nothing.
+// operations take no lock and allocate nothing. Its script's code runs in its
+// seat of the guard: once it traps, the instance is never called again and
+// the module stays silent, counted in `stops`, until it is dropped.
 class ScriptModule final : public rovivev::module::Module {
 public:
+    // Takes over the instance and the block it was made in (none where the
+    // library takes no memory manager) once it can't fail; both stay the
+    // caller's when it throws.
     ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter_dsp* dsp,
-                 std::vector<float*> zones, const rovivev::spec::Spec& spec);
+                 std::unique_ptr<libfaust::InstanceMemory>&& memory, std::vector<float*> zones,
+                 const rovivev::spec::Spec& spec, std::shared_ptr<Stops> stops);
     ~ScriptModule() override;
     ScriptModule(const ScriptModule&) = delete;
     ScriptModule& operator=(const ScriptModule&) = delete;
@@ -82,6 +108,9 @@ public:
     std::size_t zone_count() const { return zones_.size(); }
 
 private:
+    // Runs the script's code; false, with the module stopped, when it trapped.
+    template <class F> bool run(F&& f);
+
     struct Range {
         float min, max;
     };
@@ -100,9 +129,13 @@ private:
     std::vector<float> discard_;
     std::vector<float*> run_inputs_;
     std::vector<float*> run_outputs_;
+    std::unique_ptr<libfaust::InstanceMemory> memory_;
     interpreter_dsp* dsp_;
     std::size_t n_in_;
     std::size_t n_out_;
+    guard::Seat seat_;
+    std::shared_ptr<Stops> stops_;
+    std::optional<guard::Trap> stopped_;
 };
 
 // The sample rate as libfaust takes it: nearest integer, saturating, NaN as 0.

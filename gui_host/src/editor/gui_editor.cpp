@@ -71,7 +71,9 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
     setOpaque(true);
     setWantsKeyboardFocus(true);
     setResizable(true, false);
-    setResizeLimits(static_cast<int>(min_size[0]), static_cast<int>(min_size[1]), no_max, no_max);
+    const Size most = largest_on_screen();
+    setResizeLimits(static_cast<int>(min_size[0]), static_cast<int>(min_size[1]),
+                    static_cast<int>(most[0]), static_cast<int>(most[1]));
     // The size may come from a saved state: it opens within the screen.
     const Size start = fit_to_screen(size);
     setSize(static_cast<int>(start[0]), static_cast<int>(start[1]));
@@ -111,6 +113,12 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
+    // The clipboard's thread ends with the window. A copy that is still the
+    // clipboard's goes on to the framework's owner, which stays while the
+    // plug-in is loaded, when it takes a text that long.
+    if (auto kept = clipboard_.close(); kept && kept->size() < framework_clipboard_limit)
+        juce::SystemClipboard::copyTextToClipboard(
+            juce::String::fromUTF8(kept->data(), static_cast<int>(kept->size())));
     closing_ = true;
     gl_.detach();
     gl_.setRenderer(nullptr);
@@ -212,6 +220,9 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
         const XKey* x = current_x_key();
         if (x != nullptr && x->pressed)
             code = x->keycode;
+        const Composed composed = composed_for(x);
+        if (!composed.key)
+            return true;
         if (asks_paste(press)) {
             // The paste event stands for the key, which nothing else takes.
             const std::optional<gui::Key> key = convert_key(press);
@@ -220,14 +231,17 @@ bool GuiEditor::keyPressed(const juce::KeyPress& press) {
             return true;
         }
         for (gui::Event& ev : key_down_events(held_, press, code))
-            push(std::move(ev));
+            if (composed.text == Composed::Text::own ||
+                !std::holds_alternative<gui::event::Text>(ev))
+                push(std::move(ev));
         return true;
     });
 }
 
 // The framework hands on every release the server sent but those of a key
-// repeat; which key went up is known from the event being handled. The
-// keyboard's clipboard keys come only this way.
+// repeat; which key went up is known from the event being handled. Every
+// key going down comes here before its press, and the keys that type
+// nothing alone (the keyboard's clipboard keys, the compose key) only here.
 bool GuiEditor::keyStateChanged(bool is_key_down) {
     return guarded([&] {
         const XKey* x = current_x_key();
@@ -238,6 +252,9 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
                 push(std::move(ev));
             return false;
         }
+        compose(*x);
+        if (!composed_->composed.key)
+            return true;
         const gui::Key key = x->keysym == x_paste_key  ? gui::Key::Paste
                              : x->keysym == x_copy_key ? gui::Key::Copy
                              : x->keysym == x_cut_key  ? gui::Key::Cut
@@ -254,10 +271,25 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
     });
 }
 
+void GuiEditor::compose(const XKey& key) {
+    const bool shortcut = (key.state & (x_control_mask | x_alt_mask)) != 0;
+    Composed c = composer_.press(static_cast<std::uint32_t>(key.typed), shortcut);
+    if (c.text == Composed::Text::composed)
+        push(gui::event::Text{c.composed});
+    composed_ = ComposedPress{key.keycode, key.time, std::move(c)};
+}
+
+Composed GuiEditor::composed_for(const XKey* key) {
+    if (key == nullptr || !key->pressed || !composed_ || composed_->keycode != key->keycode ||
+        composed_->time != key->time)
+        return {};
+    return std::exchange(composed_, std::nullopt)->composed;
+}
+
 void GuiEditor::paste(const XKey* key) {
     if (link_.ready())
-        handler_->push_paste(
-            read_clipboard(key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
+        handler_->push_paste(clipboard_.read(
+            key != nullptr ? static_cast<std::uint32_t>(key->time) : 0, paste_read));
 }
 
 namespace {
@@ -323,9 +355,11 @@ void GuiEditor::focusLost(FocusChangeType) {
 void GuiEditor::follow_focus() {
     guarded([&] {
         const bool focused = hasKeyboardFocus(true);
-        if (!focused)
+        if (!focused) {
             for (gui::Event& ev : all_keys_up(held_, handler_->modifiers()))
                 push(std::move(ev));
+            composer_.reset();
+        }
         handler_->set_focused(focused);
         return true;
     });
@@ -337,6 +371,7 @@ void GuiEditor::timerCallback() {
     // Input the GL thread's calls read off the socket would otherwise wait
     // for the next event to come.
     handle_queued_x_events();
+    limit_to_screen(*this);
     handler_->tick();
 }
 
@@ -386,9 +421,11 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         cursor_ = out.platform.cursor;
         setMouseCursor(cursor_of(cursor_));
     }
-    if (out.platform.copied_text)
-        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(
-            out.platform.copied_text->data(), static_cast<int>(out.platform.copied_text->size())));
+    Painted painted{out.repaint_after, {}, nullptr, gui_->has_queued_input()};
+    if (out.platform.copied_text) {
+        painted.copied = std::make_shared<const std::string>(std::move(*out.platform.copied_text));
+        clipboard_.own(painted.copied);
+    }
 
     renderer::RenderLink::Frame frame;
     frame.textures = std::move(out.textures);
@@ -403,7 +440,8 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         const Size fitted = fit_to_screen(*size, this);
         setSize(static_cast<int>(fitted[0]), static_cast<int>(fitted[1]));
     }
-    return {out.repaint_after, link_.gpu_wait()};
+    painted.gpu_wait = link_.gpu_wait();
+    return painted;
 }
 
 void GuiEditor::renderOpenGL() {

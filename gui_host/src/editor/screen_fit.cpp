@@ -22,4 +22,8 @@ Size fit_to_screen(Size size, const juce::Component* near) {
     return {fitted.width, fitted.height};
 }
 
+Size largest_on_screen(const juce::Component* near) {
+    return fit_to_screen({0xffffffffu, 0xffffffffu}, near);
+}
+
 } // namespace gui_host::editor

@@ -53,20 +53,29 @@ void GuiWindowHandler::push(kelvane_ui::gui::Event event) {
     if (waiting_.empty())
         events_.push_back(std::move(event));
     else
-        waiting_.push_back({nullptr, {}, std::move(event)});
+        waiting_.push_back({nullptr, {}, 0, std::move(event)});
 }
 
 void GuiWindowHandler::push_paste(std::shared_ptr<const ClipboardRead> read) {
     if (read)
-        waiting_.push_back({std::move(read), now(), std::nullopt});
+        waiting_.push_back({std::move(read), now(), copies_, std::nullopt});
 }
 
 void GuiWindowHandler::release_pastes(Clock::time_point now) {
     while (!waiting_.empty()) {
         Waiting& w = waiting_.front();
         if (w.paste) {
-            std::optional<std::string> text = w.paste->result();
-            if (!text && now - w.since < paste_wait)
+            const bool late = now - w.since >= paste_wait;
+            // What came before the paste goes through the frames first: a
+            // copy or cut among it makes the text the paste takes.
+            if ((!events_.empty() || input_left_) && !late)
+                return;
+            std::optional<std::string> text;
+            if (copies_ != w.copies && last_copy_)
+                text = *last_copy_;
+            else
+                text = w.paste->result();
+            if (!text && !late)
                 return;
             events_.push_back(kelvane_ui::gui::event::Paste{text.value_or("")});
         } else if (w.event) {
@@ -104,6 +113,7 @@ GuiWindowHandler::Step GuiWindowHandler::step(Clock::time_point now) {
         port_.rebuild(setup_.device_lost, physical_size(logical_size_, pixels_per_point_));
         kelplugin::log_line("Warning: the GPU context was lost; the renderer was rebuilt");
         needs_paint_ = true;
+        input_left_ = false; // the new GUI context holds none
         fresh_frames_ = 2;
         return Step::rebuilt;
     }
@@ -184,7 +194,12 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.focused = focused_;
     input.hovered_files = hovered_files_;
     input.dropped_files = std::exchange(dropped_files_, {});
-    const FramePort::Painted painted = port_.paint(std::move(input));
+    FramePort::Painted painted = port_.paint(std::move(input));
+    if (painted.copied) {
+        ++copies_;
+        last_copy_ = std::move(painted.copied);
+    }
+    input_left_ = painted.input_left;
     fresh_frames_ = std::max(fresh_frames_ - 1, 0);
     needs_paint_ = fresh_frames_ > 0;
     pacer_.record(painted.gpu_wait, now);

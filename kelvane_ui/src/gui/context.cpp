@@ -1,3 +1,4 @@
+#include "gui/field_characters.hpp"
 #include "gui/glyph_atlas.hpp"
 #include "gui/impl.hpp"
 
@@ -20,10 +21,16 @@ void hide_escape(Context::Impl& im);
 namespace {
 
 // The library reads the clipboard only when it pastes: it gets the text of
-// the paste event it is handling, never the system clipboard itself.
+// the paste event it is handling, never the system clipboard itself. Its
+// one-line fields would drop tabs and line breaks and glue the words around
+// them together: they get spaces.
 const char* get_clipboard(void* user) {
-    const auto& paste = static_cast<Context::Impl*>(user)->paste_text;
-    return paste ? paste->c_str() : "";
+    auto& paste = static_cast<Context::Impl*>(user)->paste_text;
+    if (!paste)
+        return "";
+    if ((GImGui->InputTextState.Flags & ImGuiInputTextFlags_Multiline) == 0)
+        *paste = line_characters(*paste);
+    return paste->c_str();
 }
 
 void set_clipboard(void* user, const char* text) {

@@ -82,21 +82,20 @@ std::size_t word_break(std::string_view word, float max_width,
 
 } // namespace
 
-std::vector<LineSpan> break_lines(std::string_view text, float max_width,
-                                  const std::function<float(std::string_view)>& width_of,
-                                  bool split_words) {
-    std::vector<LineSpan> lines;
+void break_lines_from(std::string_view text, std::size_t start, float max_width,
+                      const std::function<float(std::string_view)>& width_of, bool split_words,
+                      const std::function<bool(const LineSpan&)>& take) {
     auto fits = [&](std::size_t b, std::size_t e) {
         return width_of(text.substr(b, e - b)) <= max_width;
     };
-    std::size_t paragraph = 0;
+    std::size_t paragraph = std::min(start, text.size());
     while (true) {
-        const std::size_t end = std::min(text.find('\n', paragraph), text.size());
         LineSpan line{paragraph, paragraph};
         bool open = false; // the line holds a word already
         std::size_t w = paragraph;
+        std::size_t space = w; // where the word ends: a blank, a line feed or the text's end
         while (true) {
-            const std::size_t space = std::min(text.find(' ', w), end);
+            space = std::min(text.find_first_of(" \t\n", w), text.size());
             if (fits(open ? line.begin : w, space)) {
                 if (!open)
                     line.begin = w;
@@ -104,8 +103,8 @@ std::vector<LineSpan> break_lines(std::string_view text, float max_width,
                 open = true;
             } else {
                 // The line ends at the space before this word.
-                if (open)
-                    lines.push_back(line);
+                if (open && !take(line))
+                    return;
                 std::size_t from = w;
                 if (split_words)
                     while (from < space) {
@@ -113,21 +112,31 @@ std::vector<LineSpan> break_lines(std::string_view text, float max_width,
                             word_break(text.substr(from, space - from), max_width, width_of);
                         if (cut == 0)
                             break;
-                        lines.push_back({from, from + cut});
+                        if (!take({from, from + cut}))
+                            return;
                         from += cut;
                     }
                 line = {from, space};
                 open = true;
             }
-            if (space >= end)
+            if (space >= text.size() || text[space] == '\n')
                 break;
             w = space + 1;
         }
-        lines.push_back(line);
-        if (end >= text.size())
-            break;
-        paragraph = end + 1;
+        if (!take(line) || space >= text.size())
+            return;
+        paragraph = space + 1;
     }
+}
+
+std::vector<LineSpan> break_lines(std::string_view text, float max_width,
+                                  const std::function<float(std::string_view)>& width_of,
+                                  bool split_words) {
+    std::vector<LineSpan> lines;
+    break_lines_from(text, 0, max_width, width_of, split_words, [&](const LineSpan& l) {
+        lines.push_back(l);
+        return true;
+    });
     return lines;
 }
 

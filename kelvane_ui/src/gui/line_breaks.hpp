@@ -23,18 +23,25 @@ std::size_t fitting_bytes(std::string_view text, float max_width,
                           const std::function<float(std::string_view)>& width_of);
 
 // One line: the bytes [begin, end) of the text. A line that ends at a space
-// the break took (or at a line feed) is followed by the line after it.
+// or tab the break took (or at a line feed) is followed by the line after it.
 struct LineSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
 
-// Lines at most `max_width` wide by `width_of`, broken at spaces; a line feed
-// starts a new line. A word too long for a line stays whole unless
+// Lines at most `max_width` wide by `width_of`, broken at spaces and tabs; a
+// line feed starts a new line. A word too long for a line stays whole unless
 // `split_words`: then it is broken after a slash, a backslash or a hyphen where
 // one fits, else between two characters. At least one line.
 std::vector<LineSpan> break_lines(std::string_view text, float max_width,
                                   const std::function<float(std::string_view)>& width_of,
                                   bool split_words);
+
+// The lines `break_lines` gives from `start` on, handed to `take` one by one
+// until it answers false or the text ends. `start` must be where one of those
+// lines begins (the lines from there depend on nothing before it).
+void break_lines_from(std::string_view text, std::size_t start, float max_width,
+                      const std::function<float(std::string_view)>& width_of, bool split_words,
+                      const std::function<bool(const LineSpan&)>& take);
 
 } // namespace kelvane_ui::gui

@@ -1,5 +1,7 @@
 #include "gui/wrapped_field.hpp"
 
+#include "gui/field_characters.hpp"
+
 #include <algorithm>
 
 namespace kelvane_ui::gui {
@@ -16,7 +18,7 @@ enum class Kind { space, line_feed, word, mark };
 
 Kind kind_of(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (c == ' ')
+    if (c == ' ' || c == '\t')
         return Kind::space;
     if (c == '\n')
         return Kind::line_feed;
@@ -34,6 +36,58 @@ bool blank(Kind k) {
 
 FieldLines FieldLines::of(std::string_view text, float width, const WidthOf& width_of) {
     return {break_lines(text, width, width_of, true)};
+}
+
+TextChange TextChange::then(const TextChange& next) const {
+    // Where the text after both begins to be as it was, in the text between.
+    const std::size_t same = std::max(new_end, next.old_end);
+    return {std::min(from, next.from), old_end + (same - new_end),
+            next.new_end + (same - next.old_end)};
+}
+
+// A line's place depends on the text from its start up to the end of the
+// word that begins the next line (where it saw that word didn't fit), or up
+// to the line feed that ends it. The lines whose words all end before the
+// change stay; the ones after are laid out again until one begins where a
+// line began before, after the change: from there on all is as it was.
+void FieldLines::follow(std::string_view text, const TextChange& change, float width,
+                        const WidthOf& width_of) {
+    const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    std::size_t r = line_of(change.from);
+    // Whether the word beginning line r ends before the change.
+    bool word_ends = false;
+    std::size_t scanned = change.from;
+    while (r > 0) {
+        const std::size_t begin = lines[r].begin;
+        word_ends =
+            word_ends || std::any_of(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     text.begin() + static_cast<std::ptrdiff_t>(scanned), is_blank);
+        scanned = begin;
+        const std::size_t before_end = lines[r - 1].end;
+        if (word_ends || (before_end < begin && text[before_end] == '\n'))
+            break;
+        --r;
+    }
+    const auto shift = [&](std::size_t place) { return place - change.old_end + change.new_end; };
+    std::vector<LineSpan> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(r));
+    std::size_t resume = lines.size();
+    break_lines_from(text, lines[r].begin, width, width_of, true, [&](const LineSpan& l) {
+        if (l.begin >= change.new_end) {
+            const std::size_t was = l.begin - change.new_end + change.old_end;
+            const auto old = std::lower_bound(
+                lines.begin() + static_cast<std::ptrdiff_t>(r), lines.end(), was,
+                [](const LineSpan& line, std::size_t p) { return line.begin < p; });
+            if (old != lines.end() && old->begin == was) {
+                resume = static_cast<std::size_t>(old - lines.begin());
+                return false;
+            }
+        }
+        out.push_back(l);
+        return true;
+    });
+    for (std::size_t i = resume; i < lines.size(); ++i)
+        out.push_back({shift(lines[i].begin), shift(lines[i].end)});
+    lines = std::move(out);
 }
 
 std::size_t FieldLines::line_of(std::size_t place, bool at_end) const {
@@ -64,12 +118,23 @@ std::string FieldText::selected() const {
 }
 
 void FieldText::reset(std::string text) {
+    changed(0, text_.size(), text.size());
     text_ = std::move(text);
     cursor_ = char_start(cursor_);
     anchor_ = char_start(anchor_);
     undo_.clear();
     redo_.clear();
     run_ = Run::none;
+}
+
+std::optional<TextChange> FieldText::take_change() {
+    return std::exchange(change_, std::nullopt);
+}
+
+void FieldText::changed(std::size_t from, std::size_t old_end, std::size_t new_end) {
+    ++edits_;
+    const TextChange c{from, old_end, new_end};
+    change_ = change_ ? change_->then(c) : c;
 }
 
 std::size_t FieldText::char_start(std::size_t place) const {
@@ -162,26 +227,34 @@ void FieldText::select(std::size_t from, std::size_t to) {
     run_ = Run::none;
 }
 
-// Keeps the text as it is before an edit as a step of the history, unless the
-// edit goes on with the run of the one before.
-void FieldText::remember(Run run) {
-    if (run != Run::none && run == run_ && cursor_ == run_at_ && !has_selection())
-        return;
-    undo_.push_back({text_, cursor_, anchor_});
-    if (undo_.size() > history_steps)
-        undo_.erase(undo_.begin());
+// An edit goes on with the step before when it goes on with its run from
+// where the run's last edit left the cursor.
+void FieldText::edit(std::size_t from, std::size_t to, std::string_view with, Run run) {
+    const bool goes_on =
+        run != Run::none && run == run_ && cursor_ == run_at_ && !has_selection() && !undo_.empty();
+    const std::string_view gone = std::string_view(text_).substr(from, to - from);
+    if (goes_on) {
+        Step& s = undo_.back();
+        if (run == Run::typing) {
+            s.inserted += with;
+        } else if (run == Run::erasing_back) {
+            s.removed.insert(0, gone);
+            s.at = from;
+        } else {
+            s.removed += gone;
+        }
+    } else {
+        undo_.push_back({from, std::string(gone), std::string(with), cursor_, anchor_, 0, 0});
+        if (undo_.size() > history_steps)
+            undo_.erase(undo_.begin());
+    }
     redo_.clear();
-}
-
-void FieldText::replace_selection(std::string_view with) {
-    const auto [from, to] = selection();
     text_.replace(from, to - from, with);
     cursor_ = anchor_ = from + with.size();
-}
-
-void FieldText::erase(std::size_t from, std::size_t to) {
-    text_.erase(from, to - from);
-    cursor_ = anchor_ = from;
+    changed(from, to, cursor_);
+    undo_.back().cursor_after = undo_.back().anchor_after = cursor_;
+    run_ = run;
+    run_at_ = cursor_;
 }
 
 void FieldText::type(std::string_view typed) {
@@ -190,105 +263,75 @@ void FieldText::type(std::string_view typed) {
         return;
     // A line feed ends the run of typing, and so does replacing a selection.
     const bool line = s.find('\n') != std::string::npos;
-    remember(line || has_selection() ? Run::none : Run::typing);
-    replace_selection(s);
-    run_ = line ? Run::none : Run::typing;
-    run_at_ = cursor_;
+    const auto [from, to] = selection();
+    edit(from, to, s, line ? Run::none : Run::typing);
 }
 
 void FieldText::paste(std::string_view pasted) {
     const std::string s = field_characters(pasted);
     if (s.empty() && !has_selection())
         return;
-    remember(Run::none);
-    replace_selection(s);
-    run_ = Run::none;
+    const auto [from, to] = selection();
+    edit(from, to, s, Run::none);
 }
 
 void FieldText::erase_back(bool word) {
     if (has_selection()) {
-        remember(Run::none);
-        replace_selection({});
-        run_ = Run::none;
+        const auto [from, to] = selection();
+        edit(from, to, {}, Run::none);
         return;
     }
     if (cursor_ == 0)
         return;
-    const Run run = word ? Run::none : Run::erasing_back;
-    remember(run);
-    erase(word ? prev_word(cursor_) : prev_char(cursor_), cursor_);
-    run_ = run;
-    run_at_ = cursor_;
+    edit(word ? prev_word(cursor_) : prev_char(cursor_), cursor_, {},
+         word ? Run::none : Run::erasing_back);
 }
 
 void FieldText::erase_forward(bool word) {
     if (has_selection()) {
-        remember(Run::none);
-        replace_selection({});
-        run_ = Run::none;
+        const auto [from, to] = selection();
+        edit(from, to, {}, Run::none);
         return;
     }
     if (cursor_ >= text_.size())
         return;
-    const Run run = word ? Run::none : Run::erasing_forward;
-    remember(run);
-    erase(cursor_, word ? next_word(cursor_) : next_char(cursor_));
-    run_ = run;
-    run_at_ = cursor_;
+    edit(cursor_, word ? next_word(cursor_) : next_char(cursor_), {},
+         word ? Run::none : Run::erasing_forward);
 }
 
 std::string FieldText::cut() {
     if (!has_selection())
         return {};
     std::string out = selected();
-    remember(Run::none);
-    replace_selection({});
-    run_ = Run::none;
+    const auto [from, to] = selection();
+    edit(from, to, {}, Run::none);
     return out;
 }
 
 bool FieldText::undo() {
-    return restore(undo_, redo_);
+    return restore(undo_, redo_, false);
 }
 
 bool FieldText::redo() {
-    return restore(redo_, undo_);
+    return restore(redo_, undo_, true);
 }
 
-// The last step of `from` becomes the text, and the text now a step of `to`.
-bool FieldText::restore(std::vector<Step>& from, std::vector<Step>& to) {
+// The last step of `from` is taken back (or made again, `forward`) and
+// becomes a step of `to`.
+bool FieldText::restore(std::vector<Step>& from, std::vector<Step>& to, bool forward) {
     if (from.empty())
         return false;
-    to.push_back({text_, cursor_, anchor_});
     Step s = std::move(from.back());
     from.pop_back();
-    text_ = std::move(s.text);
-    cursor_ = s.cursor;
-    anchor_ = s.anchor;
+    const std::string& gone = forward ? s.removed : s.inserted;
+    const std::string& now = forward ? s.inserted : s.removed;
+    text_.replace(s.at, gone.size(), now);
+    changed(s.at, s.at + gone.size(), s.at + now.size());
+    cursor_ = forward ? s.cursor_after : s.cursor_before;
+    anchor_ = forward ? s.anchor_after : s.anchor_before;
     run_ = Run::none;
+    to.push_back(std::move(s));
     return true;
-}
-
-std::string field_characters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\r') {
-            if (i + 1 >= text.size() || text[i + 1] != '\n')
-                out += '\n';
-        } else if (c == '\n' || (c >= 0x20 && c != 0x7f)) {
-            // U+0080 to U+009F are control characters too.
-            if (c == 0xC2 && i + 1 < text.size() &&
-                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-                ++i;
-                continue;
-            }
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 } // namespace kelvane_ui::gui

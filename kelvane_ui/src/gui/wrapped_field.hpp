@@ -9,7 +9,9 @@
 #include "gui/line_breaks.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,13 +21,30 @@ namespace kelvane_ui::gui {
 
 using WidthOf = std::function<float(std::string_view)>;
 
+// What edits changed in a text: its bytes [from, old_end) became the bytes
+// [from, new_end) of the text after them; all before and after is as it was.
+struct TextChange {
+    std::size_t from = 0;
+    std::size_t old_end = 0;
+    std::size_t new_end = 0;
+
+    // The change that this one and `next`, made after it, make together.
+    TextChange then(const TextChange& next) const;
+    bool operator==(const TextChange&) const = default;
+};
+
 // The lines a text is shown in: each holds the bytes [begin, end) of the
-// text. Between two lines lies at most one byte, the space a wrap took or a
-// line feed; a word longer than a line is broken between two characters.
+// text. Between two lines lies at most one byte, the space or tab a wrap took
+// or a line feed; a word longer than a line is broken between two characters.
 struct FieldLines {
     std::vector<LineSpan> lines; // at least one
 
     static FieldLines of(std::string_view text, float width, const WidthOf& width_of);
+    // The lines of `text`, which `change` made of the text these lines were
+    // laid out for: the lines are the same as `of` gives, but only those
+    // around the change are laid out again.
+    void follow(std::string_view text, const TextChange& change, float width,
+                const WidthOf& width_of);
     // The line that shows the place. A place where a broken word goes on in
     // the next line shows at that line's start, or at the end of the line
     // before with `at_end`.
@@ -69,6 +88,12 @@ public:
     bool undo();
     bool redo();
 
+    // What the text's edits, undos and resets changed since the last call;
+    // none when nothing did.
+    std::optional<TextChange> take_change();
+    // How many times the text has changed; equal counts, the same text.
+    std::uint64_t edits() const { return edits_; }
+
     // Character and word places around a place.
     std::size_t next_char(std::size_t place) const;
     std::size_t prev_char(std::size_t place) const;
@@ -81,15 +106,20 @@ public:
 
 private:
     enum class Run { none, typing, erasing_back, erasing_forward };
+    // One step of the history: the bytes `removed` at `at` became `inserted`;
+    // the cursor and anchor before and after it.
     struct Step {
-        std::string text;
-        std::size_t cursor = 0;
-        std::size_t anchor = 0;
+        std::size_t at = 0;
+        std::string removed;
+        std::string inserted;
+        std::size_t cursor_before = 0, anchor_before = 0;
+        std::size_t cursor_after = 0, anchor_after = 0;
     };
-    void remember(Run run);
-    bool restore(std::vector<Step>& from, std::vector<Step>& to);
-    void replace_selection(std::string_view with);
-    void erase(std::size_t from, std::size_t to);
+    // Replaces [from, to) with `with`, as a step of the history (or as more of
+    // the last step, when it goes on with its run); the cursor ends after it.
+    void edit(std::size_t from, std::size_t to, std::string_view with, Run run);
+    bool restore(std::vector<Step>& from, std::vector<Step>& to, bool forward);
+    void changed(std::size_t from, std::size_t old_end, std::size_t new_end);
     std::size_t char_start(std::size_t place) const;
 
     std::string text_;
@@ -99,10 +129,8 @@ private:
     std::vector<Step> redo_;
     Run run_ = Run::none;
     std::size_t run_at_ = 0; // where the cursor stood after the run's last edit
+    std::optional<TextChange> change_;
+    std::uint64_t edits_ = 0;
 };
-
-// Typed or pasted text as the field keeps it: line ends become line feeds,
-// other control characters go.
-std::string field_characters(std::string_view text);
 
 } // namespace kelvane_ui::gui

@@ -19,10 +19,9 @@ namespace {
 
 constexpr Vec2 padding{6, 4};
 
-// The lines of a text as last laid out: a long text that hasn't changed isn't
-// measured again each frame.
+// The lines of the field's text as last laid out, in the width and font they
+// were laid out for: an edit lays out again only the lines around it.
 struct LaidLines {
-    std::string text;
     float width = -1;
     float size = 0;
     const ImFont* font = nullptr;
@@ -44,18 +43,21 @@ struct FieldState {
 // The field's lines in its font, placed from the first line's top-left corner.
 class Shown {
 public:
-    Shown(const BakedFont& font, float points, float width, const FieldText& text, LaidLines& laid)
+    Shown(const BakedFont& font, float points, float width, FieldText& text, LaidLines& laid)
         : font_(font.font), size_(font.library_size(points)), width_(width), laid_(laid) {
         lay_out(text);
     }
-    void lay_out(const FieldText& text) {
+    // Follows what the text's edits changed since the last call.
+    void lay_out(FieldText& text) {
         text_ = &text.text();
-        if (laid_.width == width_ && laid_.size == size_ && laid_.font == font_ &&
-            laid_.text == *text_)
+        const std::optional<TextChange> change = text.take_change();
+        const auto measure = [this](std::string_view s) { return width(s); };
+        if (laid_.width == width_ && laid_.size == size_ && laid_.font == font_) {
+            if (change)
+                laid_.lines.follow(*text_, *change, width_, measure);
             return;
-        laid_.lines =
-            FieldLines::of(*text_, width_, [this](std::string_view s) { return width(s); });
-        laid_.text = *text_;
+        }
+        laid_.lines = FieldLines::of(*text_, width_, measure);
         laid_.width = width_;
         laid_.size = size_;
         laid_.font = font_;
@@ -115,7 +117,7 @@ Outcome key(Context& ctx, Id id, FieldState& st, const Shown& shown, const event
     FieldText& t = st.text;
     const bool ctrl = k.modifiers.ctrl && !k.modifiers.alt;
     const bool shift = k.modifiers.shift;
-    const std::string before = t.text();
+    const std::uint64_t before = t.edits();
     Outcome o;
     auto moved_to = [&](std::size_t place, bool at_end = false) {
         t.move_to(place, shift);
@@ -236,7 +238,7 @@ Outcome key(Context& ctx, Id id, FieldState& st, const Shown& shown, const event
     default:
         break;
     }
-    if (t.text() != before) {
+    if (t.edits() != before) {
         o.edited = true;
         st.cursor_at_end = false;
         st.column.reset();
@@ -251,7 +253,7 @@ Outcome take_events(Context& ctx, Id id, FieldState& st, Shown& shown, std::size
         if (!ctx.has_focus(id))
             break;
         Outcome o;
-        const std::string before = st.text.text();
+        const std::uint64_t before = st.text.edits();
         if (const auto* t = std::get_if<event::Text>(&e)) {
             st.text.type(t->text);
         } else if (const auto* p = std::get_if<event::Paste>(&e)) {
@@ -265,7 +267,7 @@ Outcome take_events(Context& ctx, Id id, FieldState& st, Shown& shown, std::size
         } else if (const auto* k = std::get_if<event::KeyEvent>(&e); k && k->pressed) {
             o = key(ctx, id, st, shown, *k, page_rows);
         }
-        if (st.text.text() != before) {
+        if (st.text.edits() != before) {
             o.edited = true;
             st.cursor_at_end = false;
             st.column.reset();
@@ -314,6 +316,7 @@ Response Ui::wrapped_text_edit(Rect rect, Id id, std::string& text,
     FieldState& st = ctx_->memory().get_temp_mut_or<FieldState>(id, {});
     if (st.text.text() != text)
         st.text.reset(text);
+    const std::uint64_t edits_before = st.text.edits();
     const bool focus_before = ctx_->has_focus(id);
     if (options.focus && !focus_before) {
         ctx_->request_focus(id);
@@ -484,7 +487,7 @@ Response Ui::wrapped_text_edit(Rect rect, Id id, std::string& text,
     }
     ImGui::EndChild();
 
-    if (st.text.text() != text) {
+    if (st.text.edits() != edits_before && st.text.text() != text) {
         text = st.text.text();
         r.changed = true;
     }

@@ -3,6 +3,7 @@
 // text as typed, whatever the wraps.
 
 #include "frame_fixture.hpp"
+#include "gui/field_characters.hpp"
 #include "gui/wrapped_field.hpp"
 
 #include "kelvane_ui/snapshot/snapshot.hpp"
@@ -12,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <random>
 
 namespace kelvane_ui::gui {
 namespace {
@@ -41,6 +43,7 @@ TEST(FieldLines, BreakAtSpacesOrInsideLongWordsAndCoverTheText) {
         {"words", "one two three four", {"one two", "three", "four"}},
         {"a line feed of its own", "one\ntwo three four", {"one", "two", "three", "four"}},
         {"a word longer than a line", "a verylongword b", {"a", "verylong", "word b"}},
+        {"tabs", "name\tvalue\tmore", {"name", "value", "more"}},
         {"empty", "", {""}},
     };
     for (const Case& c : cases) {
@@ -53,6 +56,7 @@ TEST(FieldLines, BreakAtSpacesOrInsideLongWordsAndCoverTheText) {
             EXPECT_LE(gap, 1u);
             if (gap == 1) {
                 EXPECT_TRUE(c.text[lines.lines[i - 1].end] == ' ' ||
+                            c.text[lines.lines[i - 1].end] == '\t' ||
                             c.text[lines.lines[i - 1].end] == '\n');
             }
         }
@@ -71,6 +75,135 @@ TEST(FieldLines, APlaceWhereABrokenWordGoesOnShowsOnEitherLine) {
     EXPECT_FALSE(lines.splits_word_at(2));
     EXPECT_EQ(lines.line_of(1), 0u);
     EXPECT_EQ(lines.line_of(2), 1u);
+}
+
+// What an edit does to a text: the bytes [from, to) become `with`.
+struct Edit {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string with;
+
+    std::string applied(std::string text) const { return text.replace(from, to - from, with); }
+    TextChange change() const { return {from, to, from + with.size()}; }
+};
+
+std::vector<std::pair<std::size_t, std::size_t>> spans(const FieldLines& lines) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const LineSpan& l : lines.lines)
+        out.emplace_back(l.begin, l.end);
+    return out;
+}
+
+// The lines of a text that an edit followed are the lines the whole text
+// gives: also where the edit lets a word move up to the line before, joins
+// or splits paragraphs, or changes a word broken over several lines.
+TEST(FieldLines, AnEditGivesTheLinesOfTheWholeText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        Edit edit;
+    };
+    const std::string para = "one two three four five six\nseven eight nine";
+    const std::string path = "see /usr/share/sounds/long/path here";
+    const std::vector<Case> cases = {
+        {"a letter typed inside a word", para, {10, 10, "x"}},
+        {"a word shortened to fit on the line before", "aaaa bbbbbb cc", {5, 8, ""}},
+        {"the space a wrap took deleted", para, {7, 8, ""}},
+        {"a space typed into a word", para, {10, 10, " "}},
+        {"a line feed typed", para, {14, 14, "\n"}},
+        {"a line feed deleted", para, {27, 28, ""}},
+        {"a broken word shortened to fit beside the word before",
+         "x abcdefghijklmnopqrstuvwxyz y",
+         {4, 28, ""}},
+        {"a broken word made longer", "x abcdefghijklmnopqrstuvwxyz y", {20, 20, "0123456789"}},
+        {"a slash typed into a path", path, {18, 18, "/"}},
+        {"typed at the start", para, {0, 0, "Zero "}},
+        {"typed at the end", para, {para.size(), para.size(), " ten"}},
+        {"everything replaced", para, {0, para.size(), "new"}},
+        {"everything deleted", para, {0, para.size(), ""}},
+        {"a tab typed", para, {3, 4, "\t"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldLines lines = FieldLines::of(c.text, 80, tens);
+        const std::string after = c.edit.applied(c.text);
+        lines.follow(after, c.edit.change(), 80, tens);
+        EXPECT_EQ(spans(lines), spans(FieldLines::of(after, 80, tens)));
+    }
+}
+
+// Random edits of random texts, each followed alone or two together (as the
+// edits of one frame are): the lines always are those of the whole text.
+TEST(FieldLines, RandomEditsGiveTheLinesOfTheWholeText) {
+    std::mt19937 random(88);
+    const std::string letters = "abcdefgh   /-\t\n";
+    const auto some_text = [&](std::size_t n) {
+        std::string t;
+        for (std::size_t i = 0; i < n; ++i)
+            t += letters[random() % letters.size()];
+        return t;
+    };
+    const auto some_edit = [&](const std::string& text) {
+        const std::size_t from = random() % (text.size() + 1);
+        const std::size_t to = std::min(text.size(), from + random() % 12);
+        return Edit{from, random() % 4 == 0 ? from : to, some_text(random() % 14)};
+    };
+    int failures = 0;
+    for (int round = 0; round < 300 && failures < 3; ++round) {
+        std::string text = some_text(20 + random() % 300);
+        const float width = 40.0f + static_cast<float>(random() % 120);
+        FieldLines lines = FieldLines::of(text, width, tens);
+        for (int i = 0; i < 20 && failures < 3; ++i) {
+            const Edit first = some_edit(text);
+            const std::string between = first.applied(text);
+            TextChange change = first.change();
+            std::string after = between;
+            if (random() % 2 == 0) {
+                const Edit second = some_edit(between);
+                after = second.applied(between);
+                change = change.then(second.change());
+            }
+            lines.follow(after, change, width, tens);
+            if (spans(lines) != spans(FieldLines::of(after, width, tens))) {
+                ADD_FAILURE() << "at width " << width << ", \"" << text << "\" became \"" << after
+                              << "\"";
+                ++failures;
+                lines = FieldLines::of(after, width, tens);
+            }
+            text = after;
+        }
+    }
+}
+
+// An edit in a long text measures the lines around it only, as many in a
+// text of ten thousand lines as in one of ten, whether its line feeds are
+// many or none.
+TEST(FieldLines, AnEditMeasuresOnlyTheLinesAroundIt) {
+    const std::string sentence = "Each voice plays a detuned pair of saws. ";
+    for (const bool feeds : {false, true}) {
+        SCOPED_TRACE(feeds ? "a line feed a sentence" : "one paragraph");
+        const auto measured = [&](std::size_t sentences) {
+            std::string text;
+            for (std::size_t i = 0; i < sentences; ++i)
+                text += sentence + (feeds ? "\n" : "");
+            FieldLines lines = FieldLines::of(text, 200, tens);
+            const std::size_t at =
+                text.size() / 2 / (sentence.size() + feeds) * (sentence.size() + feeds) +
+                8; // inside "voice"
+            const Edit typed{at, at, "x"};
+            std::size_t bytes = 0;
+            lines.follow(typed.applied(text), typed.change(), 200, [&](std::string_view s) {
+                bytes += s.size();
+                return tens(s);
+            });
+            return bytes;
+        };
+        const std::size_t few = measured(4);
+        const std::size_t many = measured(4000);
+        EXPECT_GT(many, 0u);
+        EXPECT_EQ(many, few);
+        EXPECT_LT(many, 20 * sentence.size()) << "more than the lines around the edit";
+    }
 }
 
 // The history: typing letter by letter is one step, and every step gives
@@ -102,6 +235,66 @@ TEST(FieldText, UndoAndRedoGiveBackEachStep) {
     EXPECT_FALSE(t.redo()) << "an edit ends what could be redone";
 }
 
+// Random edits, moves and selections: undoing every step gives back the
+// text they began with, redoing every step the text they ended with, and the
+// lines that follow what the text says it changed are the lines of the text.
+TEST(FieldText, RandomEditsUndoRedoAndTheirLines) {
+    std::mt19937 random(1088);
+    int failures = 0;
+    for (int round = 0; round < 100 && failures == 0; ++round) {
+        const std::string start = "one two\tthree\nfour five six seven";
+        FieldText t(start);
+        FieldLines lines = FieldLines::of(t.text(), 60, tens);
+        (void)t.take_change();
+        std::string story;
+        for (int i = 0; i < 60; ++i) {
+            const std::size_t place = random() % (t.text().size() + 1);
+            switch (random() % 8) {
+            case 0:
+                t.move_to(place, random() % 2 == 0);
+                story += " move";
+                break;
+            case 1:
+            case 2:
+                t.type(random() % 5 == 0 ? "\n" : random() % 2 == 0 ? "x" : " ");
+                story += " type";
+                break;
+            case 3:
+                t.erase_back(random() % 3 == 0);
+                story += " back";
+                break;
+            case 4:
+                t.erase_forward(random() % 3 == 0);
+                story += " forward";
+                break;
+            case 5:
+                t.paste(random() % 2 == 0 ? "pasted\ttext" : "");
+                story += " paste";
+                break;
+            case 6:
+                (void)t.cut();
+                story += " cut";
+                break;
+            default:
+                t.select(place, random() % (t.text().size() + 1));
+                story += " select";
+                break;
+            }
+            if (const auto change = t.take_change())
+                lines.follow(t.text(), *change, 60, tens);
+        }
+        const std::string end = t.text();
+        EXPECT_EQ(spans(lines), spans(FieldLines::of(end, 60, tens))) << story;
+        while (t.undo()) {
+        }
+        EXPECT_EQ(t.text(), start) << story;
+        while (t.redo()) {
+        }
+        EXPECT_EQ(t.text(), end) << story;
+        failures += ::testing::Test::HasFailure() ? 1 : 0;
+    }
+}
+
 TEST(FieldText, WordsAndCharactersBeyondAscii) {
     FieldText t("saw   wave\xC3\xA9 pulse");
     EXPECT_EQ(t.next_word(0), 3u);
@@ -112,7 +305,7 @@ TEST(FieldText, WordsAndCharactersBeyondAscii) {
     EXPECT_EQ(t.word_at(7), (std::pair<std::size_t, std::size_t>{6, 12}));
     t.move_to(11, false);
     EXPECT_EQ(t.cursor(), 10u) << "a place inside a character goes to its start";
-    EXPECT_EQ(field_characters("a\tb\x01\r\nc\rd\xC2\x85"), "ab\nc\nd");
+    EXPECT_EQ(field_characters("a\tb\x01\r\nc\rd\xC2\x85"), "a\tb\nc\nd");
 }
 
 const std::string long_notes =

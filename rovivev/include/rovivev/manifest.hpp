@@ -27,7 +27,19 @@ public:
     virtual const spec::Spec& spec() const = 0;
     // A new module, or null when none can be made.
     virtual module::Box create(const Context& ctx) const = 0;
+    // The memory one module of the kind holds, in bytes, when the factory
+    // knows it (Faust scripts), else 0. Such modules of one patch stay
+    // within `memory_total` together.
+    virtual std::uint64_t module_memory() const { return 0; }
 };
+
+// The most memory the modules of one patch whose factories tell theirs
+// (`module_memory`) may hold together, one module of the voice area counted
+// for each voice: half of what the process may have, which is the machine's
+// memory, or the process's address-space limit when that is lower.
+std::uint64_t memory_total();
+// Another total from now on, or the standard one again (none).
+void set_memory_total(std::optional<std::uint64_t> bytes);
 
 // Registers a run-time kind, replacing any factory of the same kind; the kind
 // moves to the end of the registration order.

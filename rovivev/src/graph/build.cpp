@@ -49,8 +49,10 @@ Made make(const ModuleInst& inst, const Context& ctx) {
         return {std::move(m), s};
     }
     auto made = registry::instantiate(inst.kind, ctx);
+    // A registered kind made none: it couldn't have the memory either.
     if (!made)
-        return {.out_of_memory = spec::built_in_index(inst.kind) >= 0};
+        return {.out_of_memory =
+                    spec::built_in_index(inst.kind) >= 0 || external::get(inst.kind) != nullptr};
     return {std::move(made->module), made->spec};
 }
 
@@ -164,10 +166,11 @@ std::string cable_text(const IdLink& l) {
 } // namespace
 
 Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::string>& warnings,
-                 float rate) {
+                 float rate, const std::unordered_set<std::uint32_t>& left_out) {
     // Graphs hold plain modules only.
     if (composite::has_instances(patch))
-        return build_area(composite::flatten_in(patch, warnings, 0).patch, area, warnings, rate);
+        return build_area(composite::flatten_in(patch, warnings, 0).patch, area, warnings, rate,
+                          left_out);
 
     Graph g(rate);
     const std::string prefix = area == patch::Area::fx ? "FX area: " : "";
@@ -177,6 +180,10 @@ Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::s
     for (const ModuleInst& inst : patch.modules) {
         if (inst.area != area || label_type(inst))
             continue;
+        if (left_out.contains(inst.id)) {
+            skipped.insert(inst.id);
+            continue;
+        }
         Made made = make(inst, g.ctx);
         if (!made.module) {
             if (made.out_of_memory)

@@ -2,10 +2,13 @@
 
 #include "rovivev/composite/flatten.hpp"
 #include "rovivev/graph/build.hpp"
+#include "rovivev/manifest.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,6 +86,64 @@ graph::Graph& graph_of(Synth& s, Area area) {
     return area == Area::fx && s.fx ? *s.fx : s.voices[0].graph;
 }
 
+std::string mib(std::uint64_t bytes) {
+    return std::to_string(bytes / (1u << 20) + (bytes % (1u << 20) != 0)) + " MiB";
+}
+
+// How a warning names a module.
+std::string named(const patch::ModuleInst& m) {
+    return (m.area == Area::fx ? "FX area: " : "") + (m.name.empty() ? m.kind : m.name);
+}
+
+// The modules whose factories tell the memory one holds (Faust scripts) are
+// taken in the patch's order while all of them together stay within the
+// total, one for each of the `voices` in the voice area; the others are left
+// out, each with a warning.
+std::unordered_set<std::uint32_t> past_the_total(const patch::Patch& p, std::size_t voices,
+                                                 std::vector<std::string>& warnings) {
+    const std::uint64_t total = external::memory_total();
+    std::uint64_t taken = 0;
+    std::unordered_set<std::uint32_t> left_out;
+    for (const patch::ModuleInst& m : p.modules) {
+        const auto factory = m.type_id ? nullptr : external::get(m.kind);
+        const std::uint64_t one = factory ? factory->module_memory() : 0;
+        if (one == 0)
+            continue;
+        const std::uint64_t count = m.area == Area::voice ? voices : 1;
+        const std::uint64_t needs = one > std::numeric_limits<std::uint64_t>::max() / count
+                                        ? std::numeric_limits<std::uint64_t>::max()
+                                        : one * count;
+        if (needs <= total - taken) {
+            taken += needs;
+            continue;
+        }
+        left_out.insert(m.id);
+        warnings.push_back(named(m) + ": left out: it would take " + mib(needs) +
+                           (count > 1
+                                ? " (one instance for each of " + std::to_string(count) + " voices)"
+                                : std::string()) +
+                           ", more than the " + mib(total - taken) + " left of the " + mib(total) +
+                           " that the Faust modules of a patch may take together");
+    }
+    return left_out;
+}
+
+// The modules some voices have and others don't (one couldn't have its
+// memory in every voice).
+std::unordered_set<std::uint32_t> uneven(const std::vector<Voice>& voices) {
+    std::unordered_set<std::uint32_t> out;
+    const auto& first = voices.front().graph.ids;
+    for (const Voice& v : voices) {
+        for (const auto& [id, index] : v.graph.ids)
+            if (!first.contains(id))
+                out.insert(id);
+        for (const auto& [id, index] : first)
+            if (!v.graph.ids.contains(id))
+                out.insert(id);
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<Synth::Placement> Synth::place(std::uint32_t id) const {
@@ -118,21 +179,36 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
     }
     const patch::Patch& p = s.patch;
 
-    // 2. Voices.
+    // 2. Voices. Every voice holds the same modules: one that a voice
+    // couldn't make (short of memory) is left out of all of them.
     const std::size_t n = std::max<std::size_t>(pool, 1);
-    s.voices.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<std::string> dropped;
-        Voice v{graph::build_area(p, Area::voice, i == 0 ? s.warnings : dropped, rate)};
-        for (std::size_t j = 0; j < v.graph.modules.size(); ++j)
-            v.graph.modules[j]->seed(voice_seed(i, j));
-        s.voices.push_back(std::move(v));
+    std::unordered_set<std::uint32_t> left_out = past_the_total(p, n, s.warnings);
+    for (;;) {
+        s.voices.clear();
+        s.voices.reserve(n);
+        std::vector<std::string> first;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<std::string> dropped;
+            Voice v{graph::build_area(p, Area::voice, i == 0 ? first : dropped, rate, left_out)};
+            for (std::size_t j = 0; j < v.graph.modules.size(); ++j)
+                v.graph.modules[j]->seed(voice_seed(i, j));
+            s.voices.push_back(std::move(v));
+        }
+        const std::unordered_set<std::uint32_t> missing = uneven(s.voices);
+        if (missing.empty()) {
+            s.warnings.insert(s.warnings.end(), first.begin(), first.end());
+            break;
+        }
+        for (const patch::ModuleInst& m : p.modules)
+            if (missing.contains(m.id) && left_out.insert(m.id).second)
+                s.warnings.push_back(named(m) +
+                                     ": not enough memory for it in every voice — left out");
     }
 
     // 3. Effects.
     if (std::any_of(p.modules.begin(), p.modules.end(),
                     [](const patch::ModuleInst& m) { return m.area == Area::fx; }))
-        s.fx.emplace(graph::build_area(p, Area::fx, s.warnings, rate));
+        s.fx.emplace(graph::build_area(p, Area::fx, s.warnings, rate, left_out));
 
     // 4. Parameter slots. A value the patch leaves out plays as its kind's
     // default (so the graphs were built); stored here as well, every knob has

@@ -7,6 +7,8 @@
 // The host opens the editor by creating it and closes it by deleting it, so
 // every open gets a new editor, GUI context and renderer.
 
+#include "gui_host/editor/clipboard.hpp"
+#include "gui_host/editor/compose.hpp"
 #include "gui_host/editor/host_context.hpp"
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/keys.hpp"
@@ -42,15 +44,17 @@ class GuiEditor final : public juce::AudioProcessorEditor,
 public:
     static constexpr Size default_min_size{kelplugin::smallest_window.width,
                                            kelplugin::smallest_window.height};
-    // The framework's sizes are ints: this stands for no maximum.
-    static constexpr int no_max = 1 << 20;
     static constexpr int tick_ms = 15;
     // How long a paste waits for the clipboard's owner to send its text.
     static constexpr std::chrono::milliseconds paste_read{2000};
+    // The framework's own clipboard owner refuses texts of this many bytes
+    // or more.
+    static constexpr std::size_t framework_clipboard_limit = 1000000;
 
     // A size of (w, h) logical pixels, held between the smallest editor and
     // what the screen shows (`fit_to_screen`), as are the sizes the UI object
-    // asks for later. The host may resize the editor beyond that.
+    // asks for later. The editor's size limits, which the host's size checks
+    // answer from, are the same: `min_size` and the display it is on.
     // With a context, the UI object talks to it instead of the processor's
     // parameters (a program that is its own host).
     GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
@@ -116,6 +120,11 @@ private:
     // Follows the keyboard focus; keys held when it leaves are let go, as
     // their releases will go to another window.
     void follow_focus();
+    // Composes a key going down; a composed text goes to the frames at once.
+    void compose(const XKey& key);
+    // What composing made of the key press being handled; the key's own text
+    // when it wasn't composed.
+    Composed composed_for(const XKey* key);
 
     kelplugin::KelParams& params_;
     std::shared_ptr<SharedUi> ui_;
@@ -129,7 +138,17 @@ private:
     std::unique_ptr<kelvane_ui::gui::Context> gui_;
     renderer::RenderLink link_;
     std::unique_ptr<GuiWindowHandler> handler_;
+    SystemClipboard clipboard_;
     HeldKeys held_;
+    Composer composer_ = Composer::for_locale();
+    // The last key that went down, and what composing made of it, until its
+    // press takes it.
+    struct ComposedPress {
+        unsigned int keycode = 0;
+        unsigned long time = 0;
+        Composed composed;
+    };
+    std::optional<ComposedPress> composed_;
     EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};

@@ -60,6 +60,10 @@ public:
     struct Painted {
         std::optional<double> repaint_after; // seconds, as the pass asked
         Clock::duration gpu_wait{};          // of the last frame the GPU took
+        // The text the pass copied, which is the clipboard's from now on.
+        std::shared_ptr<const std::string> copied;
+        // Whether the GUI keeps some of the input for the passes after it.
+        bool input_left = false;
     };
     // One GUI pass over the input, handed to the renderer. A fault thrown here
     // (the UI object's included) reaches the frame loop.
@@ -102,8 +106,10 @@ public:
     // Input for the next painted frame.
     void push(kelvane_ui::gui::Event event);
     // A paste whose text is being read: it takes its place among the events
-    // as a paste event once the read has ended (with no text when it fails
-    // or takes longer than `paste_wait`), and the events after it wait for it.
+    // as a paste event, and the events after it wait for it. It comes after
+    // every frame that takes the input before it, so that a copy made there
+    // is what it pastes; otherwise it pastes what the read gives once it has
+    // ended (no text when it fails or takes longer than `paste_wait`).
     void push_paste(std::shared_ptr<const ClipboardRead> read);
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
     // Whether the window has the keyboard focus; a change is painted, so the
@@ -144,9 +150,15 @@ private:
     struct Waiting {
         std::shared_ptr<const ClipboardRead> paste; // none for an event
         Clock::time_point since;
+        std::uint64_t copies = 0; // copies made before the paste was asked for
         std::optional<kelvane_ui::gui::Event> event;
     };
     std::deque<Waiting> waiting_; // a paste being read first, then what came after it
+    // The copies the frames have made, and the last one's text.
+    std::uint64_t copies_ = 0;
+    std::shared_ptr<const std::string> last_copy_;
+    // The last frame left some of its input to the frames after it.
+    bool input_left_ = false;
     std::vector<std::string> hovered_files_;
     std::vector<std::string> dropped_files_;
     kelvane_ui::gui::Modifiers modifiers_;

@@ -17,7 +17,16 @@ struct XKey {
     // What the key is without modifiers: the framework hands on no press of
     // keys such as the keyboard's Paste key, which the glue then knows by it.
     unsigned long keysym = 0;
+    // The modifier keys and buttons held, as the server sent them with it.
+    unsigned int state = 0;
+    // What a press types under those modifiers and the keyboard group (a
+    // dead key's own keysym for a dead key), for composing.
+    unsigned long typed = 0;
 };
+
+// Ctrl and Alt in an X event's state.
+inline constexpr unsigned int x_control_mask = 1u << 2;
+inline constexpr unsigned int x_alt_mask = 1u << 3;
 
 // Keys of the keyboard's clipboard row, as X names them.
 inline constexpr unsigned long x_copy_key = 0x1008ff57;  // XF86Copy

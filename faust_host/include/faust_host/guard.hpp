@@ -1,0 +1,114 @@
+#pragma once
+
+// Runs a script's own code (computing, clearing, initialising an instance) so
+// that a trap in it, an integer division by zero above all, stops that call
+// and nothing else: the call ends there and says what trapped, and the
+// program goes on.
+//
+// A process-wide SIGFPE handler acts only for a thread that is inside a
+// guarded call at that moment; every other SIGFPE goes on to the handler that
+// was there before ours, as if ours weren't there. The guard needs no
+// thread-local storage (whose first use allocates in a library opened with
+// dlopen): each seat knows the thread running in it.
+
+#include <pthread.h>
+#include <setjmp.h>
+
+#include "rovivev/function_ref.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace faust_host::guard {
+
+// What stopped a call.
+enum class Trap : std::uint8_t {
+    none,
+    division_by_zero,
+    division_overflow, // the quotient doesn't fit: the smallest integer divided by -1
+    integer_overflow,
+    float_division_by_zero,
+    float_overflow,
+    float_underflow,
+    float_inexact,
+    float_invalid,
+    subscript,
+    arithmetic, // any other arithmetic fault
+};
+
+// The words for it in a script's note: "integer division by zero", ...
+std::string_view text(Trap trap);
+
+namespace detail {
+
+struct Slot {
+    std::atomic<pthread_t> thread{0}; // the thread inside a guarded call, 0 for none
+    std::atomic<bool> taken{false};
+    std::atomic<Trap> trap{Trap::none};
+    sigjmp_buf jump;
+};
+static_assert(std::atomic<pthread_t>::is_always_lock_free);
+
+Slot& take();
+void give_back(Slot& slot) noexcept;
+// After the jump back from a trap: the slot free of its thread and SIGFPE
+// unblocked again; gives the trap.
+Trap after_trap(Slot& slot) noexcept;
+
+} // namespace detail
+
+// Where one script instance's calls run; made and dropped off the audio
+// thread (it may allocate and installs the handler), used on any thread, one
+// call at a time.
+class Seat {
+public:
+    Seat() : slot_(&detail::take()) {}
+    ~Seat() { detail::give_back(*slot_); }
+    Seat(const Seat&) = delete;
+    Seat& operator=(const Seat&) = delete;
+
+    // Runs `f`; gives Trap::none when it returned, else what trapped it,
+    // `f` then left where it stood. Locks, waits and allocates nothing.
+    template <class F> Trap run(F&& f) {
+        detail::Slot& slot = *slot_;
+        if (sigsetjmp(slot.jump, 0) != 0) // the mask is kept as it is: no system call
+            return detail::after_trap(slot);
+        slot.thread.store(::pthread_self(), std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        try {
+            f();
+        } catch (...) {
+            slot.thread.store(0, std::memory_order_relaxed);
+            throw;
+        }
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot.thread.store(0, std::memory_order_relaxed);
+        return Trap::none;
+    }
+
+private:
+    detail::Slot* slot_;
+};
+
+// Installs the handler if it isn't the current one (again, when someone put
+// theirs in its place since; theirs then gets what ours doesn't take). Seats
+// do it when they are made; off the audio thread.
+void install();
+
+// The general registers of x86-64 in their encoding order (rax, rcx, rdx,
+// rbx, rsp, rbp, rsi, rdi, r8 ... r15) and the address of the instruction.
+struct Registers {
+    std::uint64_t r[16] = {};
+    std::uint64_t rip = 0;
+};
+// Reads `bytes` (1, 2, 4 or 8) at an address; none when it can't.
+using Memory = rovivev::FunctionRef<std::optional<std::uint64_t>(std::uint64_t address, int bytes)>;
+
+// Of an integer division that faulted (the processor reports both alike): by
+// zero, or a quotient too large; read from the instruction at `code` and the
+// divisor it names. An instruction it doesn't know counts as by zero.
+Trap division_fault(const std::uint8_t* code, const Registers& registers, Memory memory);
+
+} // namespace faust_host::guard

@@ -1,0 +1,278 @@
+// The guard around a script's code: a division that traps inside a guarded
+// call ends that call alone and says what trapped, with no heap used; the
+// instruction's divisor tells a division by zero from one too large; every
+// other SIGFPE reaches the handler that was there before, also one installed
+// after ours, and without one it ends the process as it always did.
+
+#include "faust_host/guard.hpp"
+
+#include "kel_testing/alloc_trap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using faust_host::guard::Trap;
+namespace guard = faust_host::guard;
+
+// Divisions written as the processor's own instructions, so that no compiler
+// check stands before the trap.
+[[gnu::noinline]] int divide(int a, int b) {
+    asm volatile("cltd\n\tidivl %[b]" : "+a"(a) : [b] "r"(b) : "rdx", "cc");
+    return a;
+}
+[[gnu::noinline]] int remainder_in_memory(int a, const int& b) {
+    asm volatile("cltd\n\tidivl %[b]\n\tmovl %%edx, %%eax" : "+a"(a) : [b] "m"(b) : "rdx", "cc");
+    return a;
+}
+[[gnu::noinline]] std::int64_t divide64(std::int64_t a, std::int64_t b) {
+    asm volatile("cqto\n\tidivq %[b]" : "+a"(a) : [b] "r"(b) : "rdx", "cc");
+    return a;
+}
+[[gnu::noinline]] unsigned divide_unsigned(unsigned a, unsigned b) {
+    asm volatile("xorl %%edx, %%edx\n\tdivl %[b]" : "+a"(a) : [b] "r"(b) : "rdx", "cc");
+    return a;
+}
+
+volatile int SINK = 0;
+
+TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
+    const struct {
+        const char* what;
+        void (*call)();
+        Trap trap;
+    } cases[] = {
+        {"an integer divided by zero", [] { SINK = divide(7, 0); }, Trap::division_by_zero},
+        {"a remainder by zero in memory",
+         [] {
+             static const int zero_cell = 0;
+             SINK = remainder_in_memory(7, zero_cell);
+         },
+         Trap::division_by_zero},
+        {"the smallest integer divided by -1", [] { SINK = divide(INT_MIN, -1); },
+         Trap::division_overflow},
+        {"its remainder by -1 in memory",
+         [] {
+             static const int minus_one_cell = -1;
+             SINK = remainder_in_memory(INT_MIN, minus_one_cell);
+         },
+         Trap::division_overflow},
+        {"64 bits divided by zero", [] { SINK = static_cast<int>(divide64(1, 0)); },
+         Trap::division_by_zero},
+        {"the smallest of 64 bits divided by -1",
+         [] { SINK = static_cast<int>(divide64(INT64_MIN, -1)); }, Trap::division_overflow},
+        {"unsigned divided by zero", [] { SINK = static_cast<int>(divide_unsigned(5, 0)); },
+         Trap::division_by_zero},
+    };
+    guard::Seat seat;
+    for (const auto& c : cases) {
+        Trap trap = Trap::none;
+        bool after = false;
+        EXPECT_NO_HEAP(trap = seat.run([&] {
+            c.call();
+            after = true;
+        }));
+        EXPECT_EQ(trap, c.trap) << c.what;
+        EXPECT_FALSE(after) << c.what << ": the call went on past the trap";
+        // The seat serves again, and a call that doesn't trap runs whole.
+        int q = 0;
+        EXPECT_EQ(seat.run([&] { q = divide(12, 4); }), Trap::none) << c.what;
+        EXPECT_EQ(q, 3);
+    }
+    // The thread's mask is as it was: SIGFPE isn't blocked.
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGFPE));
+}
+
+TEST(Guard, SeatsOnManyThreadsTrapApart) {
+    std::vector<std::thread> threads;
+    std::vector<int> trapped(6, 0), ran(6, 0);
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            guard::Seat seat;
+            for (int n = 0; n < 500; ++n) {
+                int q = 0;
+                const int divisor = (n + t) % 3 == 0 ? 0 : 1;
+                if (seat.run([&] { q = divide(n, divisor); }) == Trap::division_by_zero)
+                    ++trapped[t];
+                else if (q == n)
+                    ++ran[t];
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < 6; ++t) {
+        EXPECT_EQ(trapped[t] + ran[t], 500) << "thread " << t;
+        EXPECT_GT(trapped[t], 150) << "thread " << t;
+    }
+}
+
+// The divisor of each form of division libfaust's interpreter uses (and a
+// few more), read from the instruction's bytes, the registers and memory.
+TEST(Guard, TheDivisorTellsZeroFromTooLarge) {
+    enum { rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8, r9, r10, r11, memory = -1 };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> code;
+        int bytes;
+        int divisor_in; // a register, or memory at `address`
+        std::map<int, std::uint64_t> registers;
+        std::uint64_t address = 0;
+    };
+    const std::uint64_t rip = 0x4000;
+    const Case cases[] = {
+        {"idivl 0xa50(%rsp,%rcx,4)",
+         {0xf7, 0xbc, 0x8c, 0x50, 0x0a, 0, 0},
+         4,
+         memory,
+         {{rsp, 0x10000}, {rcx, 3}},
+         0x10000 + 0xa50 + 12},
+        {"idivl 0x2c(%rdi)", {0xf7, 0x7f, 0x2c}, 4, memory, {{rdi, 0x2000}}, 0x202c},
+        {"idivl (%r11,%rcx,4)",
+         {0x41, 0xf7, 0x3c, 0x8b},
+         4,
+         memory,
+         {{r11, 0x3000}, {rcx, 2}},
+         0x3008},
+        {"idivl -0x8(%rbp)", {0xf7, 0x7d, 0xf8}, 4, memory, {{rbp, 0x5000}}, 0x5000 - 8},
+        {"idivl 0x10(%rip)", {0xf7, 0x3d, 0x10, 0, 0, 0}, 4, memory, {}, rip + 6 + 0x10},
+        {"idiv %ecx", {0xf7, 0xf9}, 4, rcx, {}},
+        {"idiv %r9", {0x49, 0xf7, 0xf9}, 8, r9, {}},
+        {"idiv %cx", {0x66, 0xf7, 0xf9}, 2, rcx, {}},
+        {"div %esi", {0xf7, 0xf6}, 4, rsi, {}},
+        {"idiv %ah", {0xf6, 0xfc}, 1, rax, {}},
+    };
+    for (const Case& c : cases)
+        for (const std::int64_t divisor : {0, -1}) {
+            const std::uint64_t width = c.bytes == 8 ? ~0ull : (1ull << (8 * c.bytes)) - 1;
+            const std::uint64_t value = static_cast<std::uint64_t>(divisor) & width;
+            guard::Registers regs;
+            for (auto [r, v] : c.registers)
+                regs.r[r] = v;
+            regs.rip = rip;
+            // Bits the instruction doesn't read must not count.
+            if (c.divisor_in != memory)
+                regs.r[c.divisor_in] = c.bytes == 1 ? (value << 8) | 0x1007f : value | ~width;
+            std::uint64_t asked = 0;
+            const auto read = [&](std::uint64_t address,
+                                  int bytes) -> std::optional<std::uint64_t> {
+                asked = address;
+                EXPECT_EQ(bytes, c.bytes) << c.what;
+                return value;
+            };
+            const Trap trap = guard::division_fault(c.code.data(), regs, read);
+            EXPECT_EQ(trap, divisor == 0 ? Trap::division_by_zero : Trap::division_overflow)
+                << c.what << " by " << divisor;
+            EXPECT_EQ(asked, c.address) << c.what;
+        }
+    // An instruction that isn't a division reads as the system reports it.
+    const std::uint8_t nop[] = {0x90, 0x90, 0x90};
+    EXPECT_EQ(guard::division_fault(
+                  nop, {}, [](std::uint64_t, int) { return std::optional<std::uint64_t>(1); }),
+              Trap::division_by_zero);
+}
+
+// Each in a process of its own: the handlers are the process's.
+class GuardHandlers : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(GuardHandlers, WithoutOneBeforeAFaultOutsideEndsTheProcessAsBefore) {
+    EXPECT_EXIT(
+        {
+            guard::Seat seat;
+            EXPECT_EQ(seat.run([] { SINK = divide(1, 0); }), Trap::division_by_zero);
+            SINK = divide(1, 0);
+        },
+        ::testing::KilledBySignal(SIGFPE), "");
+}
+
+// A stand-in for a host's handlers: each counts its calls and, when it
+// doesn't hand the signal on, goes back to where the test asked it to.
+sigjmp_buf BACK;
+int CALLS[3];
+struct sigaction FOUND[3];
+
+template <int N> void counting(int signal, siginfo_t* info, void* context) {
+    ++CALLS[N];
+    // The second one hands on to the one it found, as a crash reporter does.
+    if (N == 1 && (FOUND[N].sa_flags & SA_SIGINFO)) {
+        FOUND[N].sa_sigaction(signal, info, context);
+        return;
+    }
+    siglongjmp(BACK, 1);
+}
+
+template <int N> void install_counting() {
+    struct sigaction a {};
+    a.sa_sigaction = counting<N>;
+    a.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGFPE, &a, &FOUND[N]);
+}
+
+// Runs f; gives the calls each handler got meanwhile.
+template <class F> std::vector<int> calls_during(F&& f) {
+    std::memset(CALLS, 0, sizeof CALLS);
+    if (sigsetjmp(BACK, 1) == 0)
+        f();
+    return {CALLS[0], CALLS[1], CALLS[2]};
+}
+
+std::vector<int> counts(int a, int b, int c) {
+    return {a, b, c};
+}
+
+void host_handlers_around_ours() {
+    install_counting<0>();
+    guard::Seat seat;
+    // A fault outside a guarded call, and a SIGFPE sent to the thread inside
+    // one, go to the host's handler; a fault inside one stays ours.
+    EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(1, 0, 0));
+    Trap trap = Trap::arithmetic;
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { pthread_kill(pthread_self(), SIGFPE); }); }),
+              counts(1, 0, 0));
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 0));
+    EXPECT_EQ(trap, Trap::division_by_zero);
+
+    // A handler installed after ours that hands on to the one it found: a
+    // script's fault passes it to ours, any other goes on to the first one.
+    install_counting<1>();
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(INT_MIN, -1); }); }),
+              counts(0, 1, 0));
+    EXPECT_EQ(trap, Trap::division_overflow);
+    EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(1, 1, 0));
+    // Ours goes back on top when the next seat is made; nothing goes round in
+    // a circle.
+    guard::install();
+    EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(1, 1, 0));
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 0));
+
+    // One installed after ours that keeps everything to itself gets a
+    // script's fault until ours goes back on top.
+    install_counting<2>();
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 1));
+    guard::install();
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 0));
+    EXPECT_EQ(trap, Trap::division_by_zero);
+    EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(0, 0, 1));
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(GuardHandlers, OtherSignalsReachTheHostsHandlersInstalledBeforeOrAfter) {
+    EXPECT_EXIT(host_handlers_around_ours(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
