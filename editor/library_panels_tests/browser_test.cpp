@@ -45,10 +45,16 @@ TEST(WriteOver, WritesThroughLinksKeepsTheModeAndLeavesNoPartOnFailure) {
     ASSERT_TRUE(kelplugin::editor::steps::write_over(dir.path() / "fresh.json", "x", error));
     EXPECT_EQ(kelplugin::read_file(dir.path() / "fresh.json"), "x");
 
-    // A folder in the way: the write fails and no temporary file is left.
+    // A folder in the way: the write fails, the log says so and no temporary
+    // file is left.
+    kel_test::TempDir logs;
+    kel_test::ScopedEnv log("KELVANE_LOG_FILE", (logs.path() / "log.txt").string());
     fs::create_directory(dir.path() / "taken.json");
     EXPECT_FALSE(kelplugin::editor::steps::write_over(dir.path() / "taken.json", "x", error));
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(kelplugin::read_file(logs.path() / "log.txt"),
+              "Warning: Couldn't save the patch to " + (dir.path() / "taken.json").string() + ": " +
+                  error + "\n");
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
         ++files;

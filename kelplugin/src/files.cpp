@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,14 +15,30 @@ namespace kelplugin {
 namespace fs = std::filesystem;
 
 std::optional<std::string> read_file(const fs::path& path, std::string* error) {
-    auto fail = [&] {
+    auto fail = [&](int code) {
         if (error != nullptr)
-            *error = std::strerror(errno);
+            *error = std::strerror(code);
         return std::nullopt;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a pipe or a device under the name is refused
+    // below instead of holding the reader until something writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return fail();
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            return fail(EISDIR);
+        if (error != nullptr)
+            *error = "not a regular file";
+        return std::nullopt;
+    }
     std::string out;
     char buf[16384];
     for (;;) {
@@ -31,8 +48,7 @@ std::optional<std::string> read_file(const fs::path& path, std::string* error) {
         if (n < 0) {
             int code = errno;
             ::close(fd);
-            errno = code;
-            return fail();
+            return fail(code);
         }
         if (n == 0)
             break;
@@ -96,6 +112,30 @@ int create_new(const fs::path& path, mode_t mode) {
                   mode);
 }
 
+// A file that replaces another keeps its permissions (never wider than a
+// private `mode` asks for); a new one gets `mode` less the umask.
+void keep_mode(int fd, const fs::path& target, mode_t mode) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    mode_t kept = st.st_mode & 0777;
+    if ((mode & 077) == 0)
+        kept &= 0700;
+    // Where the filesystem has no modes (FAT drives) the file stays as made.
+    (void)::fchmod(fd, kept);
+}
+
+// Fills the new file `tmp`, just created as `fd`; the error text, or none.
+std::optional<std::string> fill(int fd, const fs::path& tmp, const fs::path& target,
+                                std::span<const std::uint8_t> bytes, mode_t mode) {
+    keep_mode(fd, target, mode);
+    if (const int code = write_and_close(fd, bytes); code != 0) {
+        ::unlink(tmp.c_str());
+        return error_text("cannot write the file", code);
+    }
+    return std::nullopt;
+}
+
 // The bytes in a new, synced file under a fresh name beside `path`; none,
 // with the reason in `error`, when it couldn't be made.
 std::optional<fs::path> write_temporary(const fs::path& path, std::span<const std::uint8_t> bytes,
@@ -114,9 +154,8 @@ std::optional<fs::path> write_temporary(const fs::path& path, std::span<const st
         error = error_text("cannot create the file", errno);
         return std::nullopt;
     }
-    if (const int code = write_and_close(fd, bytes); code != 0) {
-        ::unlink(tmp.c_str());
-        error = error_text("cannot write the file", code);
+    if (auto failed = fill(fd, tmp, path, bytes, mode)) {
+        error = std::move(*failed);
         return std::nullopt;
     }
     return tmp;
@@ -129,10 +168,22 @@ bool no_links_here(int error) {
 
 } // namespace
 
+fs::path beside(const fs::path& path, std::string_view tag) {
+    fs::path out = path;
+    out += "." + std::string(tag) + "-" + random_suffix();
+    return out;
+}
+
 fs::path temporary_beside(const fs::path& path) {
-    fs::path tmp = path;
-    tmp += ".tmp-" + random_suffix();
-    return tmp;
+    return beside(path, "tmp");
+}
+
+std::optional<std::string> write_temporary_at(const fs::path& temporary, const fs::path& target,
+                                              std::span<const std::uint8_t> bytes, mode_t mode) {
+    const int fd = create_new(temporary, mode);
+    if (fd < 0)
+        return error_text("cannot create the file", errno);
+    return fill(fd, temporary, target, bytes, mode);
 }
 
 bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error,

@@ -55,6 +55,8 @@ void set_up_modules() {
 }
 
 void refresh_scripts(const std::function<std::set<std::string>()>& wanted) {
+    if (const auto& finish = module_hosts().finish_installs)
+        finish();
     set_up_modules();
     if (auto modules = settings::modules_dir()) {
         const ModuleHosts& hosts = module_hosts();

@@ -1,4 +1,5 @@
 #include "kelplugin/files.hpp"
+#include "kelplugin/log.hpp"
 #include "kelplugin/settings.hpp"
 #include "kelplugin/text.hpp"
 #include "rovivev/json/writer.hpp"
@@ -119,20 +120,28 @@ std::optional<std::string> to_json(const Settings& s) {
 
 std::optional<IoError> Settings::save() const {
     auto data = data_dir();
-    if (!data)
+    if (!data) {
+        log_line("Warning: Couldn't save the settings: no user data directory");
         return IoError{IoError::Kind::not_found, "no user data directory"};
+    }
     fs::path file = *data / "settings.json";
+    // The callers go on with the choice in memory; the log says why it isn't kept.
+    auto failed = [&](IoError error) {
+        log_line("Warning: Couldn't save the settings in " + text::lossy_utf8(file.native()) +
+                 ": " + error.message);
+        return error;
+    };
     std::error_code ec;
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), ec);
     if (ec)
-        return IoError{IoError::Kind::system, ec.message()};
+        return failed(IoError{IoError::Kind::system, ec.message()});
     std::optional<std::string> text = to_json(*this);
     if (!text)
-        return IoError{IoError::Kind::other, "path is not valid UTF-8"};
+        return failed(IoError{IoError::Kind::other, "path is not valid UTF-8"});
     std::string error;
     if (!write_text(file, *text, &error))
-        return IoError{IoError::Kind::system, error};
+        return failed(IoError{IoError::Kind::system, error});
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace fs = std::filesystem;
 using kelplugin::LinkCall;
@@ -137,6 +138,44 @@ TEST(WriteFile, TheModeIsKeptForPrivateFiles) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// A replaced file keeps its permissions, whatever the umask; a private file
+// never becomes more than the owner's; a new one gets the mode less the umask.
+TEST(WriteFile, TheReplacedFilesModeIsKept) {
+    struct Case {
+        const char* what;
+        std::optional<mode_t> before;
+        mode_t asked;
+        mode_t umask;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"a new file", std::nullopt, 0666, 022, 0644},
+        {"a new private file", std::nullopt, 0600, 0, 0600},
+        {"a file the user made private", 0600, 0666, 022, 0600},
+        {"a file readable by the group", 0640, 0666, 022, 0640},
+        {"a file open to all", 0666, 0666, 022, 0666},
+        {"a private file the user opened up", 0644, 0600, 0, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kel_test::TempDir dir;
+        const fs::path target = dir.path() / "standalone.json";
+        if (c.before) {
+            std::ofstream(target) << "old";
+            ASSERT_EQ(::chmod(target.c_str(), *c.before), 0);
+        }
+        const mode_t was = ::umask(c.umask);
+        std::string error;
+        const bool written = kelplugin::write_text(target, "new", &error, c.asked);
+        ::umask(was);
+        ASSERT_TRUE(written) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+        EXPECT_EQ(text_of(target), "new");
+    }
 }
 
 TEST(WriteNew, WhatStandsUnderTheNameIsKeptAndNeverFollowed) {

@@ -138,6 +138,33 @@ TEST(SettingsSave, PathThatIsNotUtf8FailsAndKeepsTheOldFile) {
     EXPECT_EQ(read_file(dir.path() / "settings.json"), "{}");
 }
 
+// A save that fails says so in the log, as the editor goes on with the
+// choice in memory.
+TEST(SettingsSave, AFailureIsSaidInTheLog) {
+    struct Case {
+        const char* what;
+        void (*block)(const fs::path& data);
+    };
+    const Case cases[] = {
+        {"a folder in the file's place",
+         [](const fs::path& data) { fs::create_directories(data / "settings.json" / "inside"); }},
+        {"a file in the data folder's place", [](const fs::path& data) { write(data, "a file"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path data = dir.path() / "data";
+        c.block(data);
+        ScopedEnv folder("KELVANE_DATA_DIR", data.string());
+        ScopedEnv log("KELVANE_LOG_FILE", (dir.path() / "log.txt").string());
+        ASSERT_TRUE(Settings{}.save());
+        const std::string said = read_file(dir.path() / "log.txt").value_or("");
+        EXPECT_TRUE(said.starts_with("Warning: Couldn't save the settings in " +
+                                     (data / "settings.json").string() + ": "))
+            << said;
+    }
+}
+
 TEST(SettingsSave, NoDataFolder) {
     ScopedEnv data("KELVANE_DATA_DIR", std::nullopt);
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);

@@ -1,5 +1,6 @@
 #include "kelplugin/files.hpp"
 #include "kelplugin/library/index.hpp"
+#include "kelplugin/log.hpp"
 #include "moves.hpp"
 
 #include "rovivev/modules/faust/source_hash.hpp"
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +39,15 @@ std::string sha256(std::string_view bytes) {
 }
 
 std::optional<std::string> sha256_of(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a pipe under the name is never waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     static thread_local std::uint8_t buf[1 << 16];
@@ -61,6 +69,15 @@ std::optional<std::string> sha256_of(const fs::path& path) {
     return ruvazidiv::hex(digest);
 }
 
+Error failed_write(const fs::path& path, std::string_view why) {
+    log_line("Warning: Couldn't write " + shown(path) + ": " + std::string(why));
+    return Error::file(path, why);
+}
+
+Error failed_write(const fs::path& path, std::error_code code) {
+    return failed_write(path, code.message());
+}
+
 namespace {
 
 Done make_parent(const fs::path& path) {
@@ -69,7 +86,7 @@ Done make_parent(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return rovivev::fail(Error::file(path.parent_path(), ec));
+        return rovivev::fail(failed_write(path.parent_path(), ec));
     return {};
 }
 
@@ -80,7 +97,7 @@ Done write_file(const fs::path& path, std::string_view bytes) {
         return made;
     std::string why;
     if (!write_text(path, bytes, &why))
-        return rovivev::fail(Error::file(path, why));
+        return rovivev::fail(failed_write(path, why));
     return {};
 }
 
@@ -89,22 +106,22 @@ Result<bool> write_new(const fs::path& path, std::string_view bytes) {
         return rovivev::fail(made.error());
     bool exists = false;
     if (auto why = write_new_file(path, bytes, exists); why && !exists)
-        return rovivev::fail(Error::file(path, *why));
+        return rovivev::fail(failed_write(path, *why));
     return !exists;
 }
 
-Result<fs::path> keep_mine(const fs::path& path) {
+Result<fs::path> keep_mine(const fs::path& path, const Mover& move) {
     for (int n = 1; n <= 999; ++n) {
         fs::path mine = path;
         mine += n == 1 ? ".mine" : ".mine " + std::to_string(n);
-        int moved = move_new(path, mine);
+        int moved = move ? move(path, mine) : move_new(path, mine);
         if (moved > 0)
             return mine;
         if (moved < 0)
             return rovivev::fail(
-                Error::file(path, std::error_code(errno, std::generic_category())));
+                failed_write(path, std::error_code(errno, std::generic_category())));
     }
-    return rovivev::fail(Error::file(path, "every name for a kept copy is taken"));
+    return rovivev::fail(failed_write(path, "every name for a kept copy is taken"));
 }
 
 std::string faust_hash(std::string_view source) {

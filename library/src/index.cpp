@@ -1,5 +1,7 @@
 #include "kelplugin/library/index.hpp"
 
+#include "kelplugin/library/changes.hpp"
+
 #include "kelplugin/files.hpp"
 #include "kelplugin/folders.hpp"
 #include "kelplugin/log.hpp"
@@ -151,7 +153,7 @@ Index Index::read_for_change(const fs::path& file) {
     return index;
 }
 
-std::optional<fs::path> Index::set_aside(const fs::path& file) {
+std::optional<fs::path> Index::set_aside(const fs::path& file, const Mover& move) {
     std::error_code ec;
     auto status = fs::symlink_status(file, ec);
     if (ec || !fs::exists(status))
@@ -162,7 +164,7 @@ std::optional<fs::path> Index::set_aside(const fs::path& file) {
     for (int n = 1; n <= 999; ++n) {
         fs::path bad = file;
         bad += n == 1 ? ".bad" : ".bad " + std::to_string(n);
-        int moved = move_new(file, bad);
+        int moved = move ? move(file, bad) : move_new(file, bad);
         if (moved > 0) {
             log_line("Warning: The library index " + shown(file) + " didn't read; it was kept as " +
                      named(bad));
@@ -250,15 +252,37 @@ const Installed* Index::by_item(std::string_view item) const {
 }
 
 IndexLock::IndexLock(const fs::path& index_file) : guard_(INDEX) {
+    open_lock_file(index_file);
+    // Without the lock file the process-wide lock still serialises this process.
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // What another process left while it held the lock can only be ended now;
+    // without the lock file that other process may still be at work.
+    if (fd_ >= 0)
+        finish_cut_short(index_file);
+}
+
+IndexLock::IndexLock(const fs::path& index_file, std::try_to_lock_t)
+    : guard_(INDEX, std::try_to_lock) {
+    if (!guard_.owns_lock())
+        return;
+    open_lock_file(index_file);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ >= 0)
+        finish_cut_short(index_file);
+}
+
+void IndexLock::open_lock_file(const fs::path& index_file) {
     std::error_code ec;
     if (index_file.has_parent_path())
         fs::create_directories(index_file.parent_path(), ec);
     fs::path lock = index_file;
     lock += ".lock";
-    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    // Without the lock file the process-wide lock still serialises this process.
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    // Never waits on what stands under the name (a pipe is opened at once).
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
 IndexLock::~IndexLock() {

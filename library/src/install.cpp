@@ -2,6 +2,7 @@
 
 #include "kelplugin/files.hpp"
 #include "kelplugin/library/modules.hpp"
+#include "moves.hpp"
 
 #include "ruvazidiv/platform.hpp"
 
@@ -79,7 +80,7 @@ Result<fs::path> with_requirements(const Library& library, const Package& packag
         return rovivev::fail(tables.error());
     IndexLock lock(places.index_file);
     Index index = Index::read(places.index_file);
-    Changes changes; // taken back on any failure, under the lock
+    Changes changes(places.index_file); // taken back on any failure, under the lock
     if (auto done =
             install_required(library, package, asker, places, index, replace, keys, changes);
         !done)
@@ -147,7 +148,7 @@ Result<fs::path> place_patch(const Package& package, std::string_view author_id,
         }
         if (!target)
             return rovivev::fail(
-                Error::file(folder / (base + ".json"), "every name for the patch is taken"));
+                failed_write(folder / (base + ".json"), "every name for the patch is taken"));
     }
     Installed e = entry_of(package, "patch", author_id);
     e.path = *target;
@@ -164,7 +165,7 @@ Result<fs::path> install_module_package(const Library& library, const Package& p
     Requirement r{*package.module, package.item, package.version, package.source_hash};
     IndexLock lock(places.index_file);
     Index index = Index::read(places.index_file);
-    Changes changes;
+    Changes changes(places.index_file);
     auto path = install_module(library, r, Asker::itself(package, std::string(author_id)),
                                places.module_folder, index, replace, keys, changes);
     if (!path)
@@ -180,7 +181,7 @@ Result<fs::path> install_bundle(const Library& library, const Package& package,
                                 std::span<const ruvazidiv::TrustedKey> keys) {
     IndexLock lock(places.index_file);
     Index index = Index::read(places.index_file);
-    Changes changes;
+    Changes changes(places.index_file);
     std::vector<std::string> installed;
     bool any = false;
     for (const Requirement& r : package.requirements) {
@@ -234,6 +235,7 @@ Result<fs::path> place_composite(const Package& package,
                                  std::string_view author_id, const Places& places, bool replace,
                                  std::span<const Table> tables, Index& index, Changes& changes) {
     const fs::path target = places.module_folder / (def.name + ".json");
+    bool mine = false; // the file there is the user's, to be kept aside
     if (auto there = read_file(target)) {
         const Installed* own = index.by_item(package.item);
         bool unchanged = own != nullptr && own->kind == "composite" && !own->shared &&
@@ -247,8 +249,7 @@ Result<fs::path> place_composite(const Package& package,
                                         "), and it differs from the Community Library's. "
                                         "Replace yours (it's kept as " +
                                         named(target) + ".mine) to install this one."));
-            if (auto kept = changes.keep_mine(target); !kept)
-                return rovivev::fail(kept.error());
+            mine = true;
         }
     }
     auto placed = put_tables(tables, package, places.module_folder, index.items, changes);
@@ -257,7 +258,14 @@ Result<fs::path> place_composite(const Package& package,
     auto text = final_text(*package.composite, *placed);
     if (!text)
         return rovivev::fail(text.error());
-    if (auto written = changes.write(target, *text); !written)
+    // The new definition is on disk before the user's moves aside.
+    auto staged = changes.stage(target, *text);
+    if (!staged)
+        return rovivev::fail(staged.error());
+    if (mine)
+        if (auto kept = changes.keep_mine(target); !kept)
+            return rovivev::fail(kept.error());
+    if (auto written = changes.place(*staged); !written)
         return rovivev::fail(written.error());
     Installed e = entry_of(package, "composite", author_id);
     e.name = def.name;

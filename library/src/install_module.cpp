@@ -38,7 +38,9 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
                                const fs::path& modules, Index& index, bool replace,
                                const std::string& name, Changes& changes) {
     const fs::path target = modules / (name + ".dsp");
-    auto install = [&]() -> Result<fs::path> {
+    // The library's source is downloaded, checked and on disk before the
+    // user's own (`mine`, when replaced) is moved aside for it.
+    auto install = [&](const std::optional<fs::path>& mine) -> Result<fs::path> {
         Package fetched;
         if (asker.own == nullptr) {
             auto p = library.package(*req.item, req.min_version);
@@ -60,8 +62,14 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
         auto bytes = library.file(*source);
         if (!bytes)
             return rovivev::fail(bytes.error());
-        if (auto written = changes.write(target, *bytes); !written)
-            return rovivev::fail(written.error());
+        auto staged = changes.stage(target, *bytes);
+        if (!staged)
+            return rovivev::fail(staged.error());
+        if (mine)
+            if (auto kept = changes.keep_mine(*mine); !kept)
+                return rovivev::fail(kept.error());
+        if (auto placed = changes.place(*staged); !placed)
+            return rovivev::fail(placed.error());
         Installed e = entry_for(req, "faust", name, package, asker);
         e.path = target;
         e.sha256 = sha256(*bytes);
@@ -71,7 +79,7 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
 
     auto present = module_source(modules, req.module);
     if (!present)
-        return install();
+        return install(std::nullopt);
     const std::string text = read_file(*present).value_or(std::string());
     const Installed* own = index.by_item(*req.item);
     if (own != nullptr && !(own->kind == "faust" && same_path(own->path, *present)))
@@ -102,12 +110,10 @@ Result<fs::path> install_faust(const Library& library, const Requirement& req, c
                           ".mine) to install the " + asker.kind + ".";
             return rovivev::fail(Error::refused("module_clash", std::move(message)));
         }
-        if (auto kept = changes.keep_mine(*present); !kept)
-            return rovivev::fail(kept.error());
-        return install();
+        return install(*present);
     }
     if (own->version < *req.min_version)
-        return install();
+        return install(std::nullopt);
     return *present;
 }
 
@@ -176,6 +182,7 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
                                      "trusts, so it wasn't installed. Try updating the plugin."));
 
     std::vector<fs::path> conflicts;
+    std::vector<fs::path> older; // the module's older builds
     if (auto there = sha256_of(target);
         there && *there != build->sha256 && !(own != nullptr && same_path(target, own->path)))
         conflicts.push_back(target);
@@ -194,8 +201,7 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
             if (same_path(file, target) || !inside(file, native) || !fs::is_regular_file(file, ec))
                 continue;
             if (own != nullptr && same_path(file, own->path)) {
-                changes.remove(file); // the module's older build
-                changes.remove(signature_of(file));
+                older.push_back(file);
             } else {
                 conflicts.push_back(file);
             }
@@ -216,16 +222,27 @@ Result<fs::path> install_compiled(const Library& library, const Requirement& req
                           asker.kind + ".";
             return rovivev::fail(Error::refused("module_clash", std::move(message)));
         }
-        for (const fs::path& c : conflicts) {
-            if (auto kept = changes.keep_mine(c); !kept)
-                return rovivev::fail(kept.error());
-            changes.remove(signature_of(c));
-        }
     }
-    if (auto written = changes.write(target, *bytes); !written)
-        return rovivev::fail(written.error());
-    if (auto written = changes.write(signature_of(target), *sig_bytes); !written)
-        return rovivev::fail(written.error());
+    // The build and its signature are on disk before anything of the user's moves.
+    auto staged_build = changes.stage(target, *bytes);
+    if (!staged_build)
+        return rovivev::fail(staged_build.error());
+    auto staged_signature = changes.stage(signature_of(target), *sig_bytes);
+    if (!staged_signature)
+        return rovivev::fail(staged_signature.error());
+    for (const fs::path& file : older) {
+        changes.remove(file);
+        changes.remove(signature_of(file));
+    }
+    for (const fs::path& c : conflicts) {
+        if (auto kept = changes.keep_mine(c); !kept)
+            return rovivev::fail(kept.error());
+        changes.remove(signature_of(c));
+    }
+    if (auto placed = changes.place(*staged_build); !placed)
+        return rovivev::fail(placed.error());
+    if (auto placed = changes.place(*staged_signature); !placed)
+        return rovivev::fail(placed.error());
     Installed e = entry_for(req, "compiled", name, package, asker);
     e.path = target;
     e.sha256 = sha256(*bytes);

@@ -2,6 +2,7 @@
 
 #include "kelplugin/library/install.hpp"
 #include "kelplugin/library/modules.hpp"
+#include "moves.hpp"
 
 namespace kelplugin::library {
 
@@ -29,7 +30,7 @@ Result<bool> delete_unchanged(const fs::path& path, const std::string& digest) {
     std::error_code ec;
     if (!fs::remove(path, ec) || ec)
         return rovivev::fail(
-            Error::file(path, ec ? ec : std::make_error_code(std::errc::io_error)));
+            failed_write(path, ec ? ec : std::make_error_code(std::errc::io_error)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "kel_testing/temp_dir.hpp"
 #include "kelplugin/files.hpp"
 #include "kelplugin/library/index.hpp"
+#include "support.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -179,11 +180,17 @@ TEST(Files, FailedWriteNamesThePath) {
     kel_test::TempDir dir;
     const fs::path target = dir.path() / "library.json";
     fs::create_directories(target / "in-the-way");
+    library_test::Log log;
     auto r = lib::write_file(target, "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, lib::Error::Kind::write_failed);
     EXPECT_TRUE(r.error().text().starts_with("Couldn't write the files: " + target.string() + ": "))
         << r.error().text();
+    // The log says so too.
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Warning: Couldn't write " + target.string() + ": "))
+        << lines[0];
 }
 
 TEST(Files, WriteNewNeverReplaces) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 
 namespace {
 
@@ -15,21 +14,6 @@ const std::string moog_2 = "process = _ * 0.5;\n";
 const std::string build = std::string("\x7f"
                                       "ELF delay build",
                                       16);
-
-// Every file (with its bytes) and folder below the folder; the lock file the
-// index lock leaves beside the index aside.
-std::map<std::string, std::string> disk(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = fs::relative(it->path(), folder).generic_string();
-        if (name.ends_with(".lock"))
-            continue;
-        out[name] =
-            it->is_directory() ? "<folder>" : kelplugin::read_file(it->path()).value_or("?");
-    }
-    return out;
-}
 
 struct Case {
     std::string name;

@@ -10,9 +10,31 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace library_test {
 
 namespace fx = ruvazidiv::fixtures;
+
+// Every file (with its bytes, the folder's own path in them written as
+// <run>) and folder below the folder; the index lock's file aside.
+inline std::map<std::string, std::string> disk(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    const std::string prefix = root.string();
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = fs::relative(it->path(), root).generic_string();
+        if (name.ends_with(".lock"))
+            continue;
+        std::string content =
+            it->is_directory() ? "<folder>" : kelplugin::read_file(it->path()).value_or("?");
+        for (std::size_t at; (at = content.find(prefix)) != std::string::npos;)
+            content.replace(at, prefix.size(), "<run>");
+        out[name] = std::move(content);
+    }
+    return out;
+}
 
 class Installing : public testing::Test {
 protected:

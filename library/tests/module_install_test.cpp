@@ -16,7 +16,7 @@ protected:
     lib::Result<fs::path> require(const std::string& requirement_json, bool replace = false,
                                   std::string asker = "patch") {
         auto r = lib::read_answer<lib::Requirement>(requirement_json).value();
-        lib::Changes changes;
+        lib::Changes changes(places.index_file);
         auto done = lib::install_module(service.client(), r, lib::Asker::item(asker), modules(),
                                         memory, replace, keys, changes);
         if (done)
@@ -171,7 +171,7 @@ TEST_F(ModuleInstall, OlderOwnBuildIsReplaced) {
         lib::read_answer<lib::Package>(compiled_package("c1", "native/Acme/Delay", build)).value();
     package.version = 2;
     lib::Requirement r{"native/Acme/Delay", "c1", 2, std::nullopt};
-    lib::Changes changes;
+    lib::Changes changes(places.index_file);
     auto path = lib::install_module(service.client(), r, lib::Asker::itself(package, "u"),
                                     modules(), memory, false, keys, changes);
     ASSERT_TRUE(path) << path.error().text();

@@ -2,8 +2,11 @@
 
 // Small file helpers shared by the copying, the sweep, packages and the scan.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace native_host::files {
 
@@ -25,6 +29,24 @@ struct Fd {
             ::close(fd);
     }
 };
+
+// Opens a file of the modules folder for reading: only a regular file, and
+// never waiting on a pipe or a device that stands under its name. -1, with
+// the reason in `why`, otherwise.
+inline int open_regular(const std::filesystem::path& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::system_category().message(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 inline std::string ascii_lower(std::string_view text) {
     std::string out(text);

@@ -65,9 +65,10 @@ Outcome<std::shared_ptr<Native>> listed(const ruvazidiv::PackageIndex& package,
 Outcome<std::shared_ptr<const Library>> open_packaged(const Later& later,
                                                       const ruvazidiv::Interface& listed) {
     auto system_error = [] { return rovivev::fail(std::system_category().message(errno)); };
-    Fd file(::open(later.path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string why;
+    Fd file(files::open_regular(later.path, why));
     if (file.fd < 0)
-        return system_error();
+        return rovivev::fail(std::move(why));
 
     std::optional<ruvazidiv::PackageIndex> package;
     if (files::lower_extension(later.path) == "kelbundle") {

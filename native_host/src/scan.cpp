@@ -211,9 +211,10 @@ contents(const fs::path& path, std::span<const ruvazidiv::TrustedKey> keys, bool
     if (ext != "ruvazidiv" && ext != "kelbundle")
         return one(load(path, keys, developer));
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string why;
+    const int fd = files::open_regular(path, why);
     if (fd < 0)
-        return one(rovivev::fail(std::system_category().message(errno)));
+        return one(rovivev::fail(std::move(why)));
     Result out;
     if (ext == "ruvazidiv") {
         auto package = ruvazidiv::PackageIndex::read(fd, 0);

@@ -999,6 +999,30 @@ TEST_F(Program, WhatStandsBesideTheStateFileNeitherHoldsNorRedirectsTheSave) {
     }
 }
 
+// Pipes at the names of the data folder that the program reads as it starts
+// and runs (the settings, the update check's answer, the sign-in, a theme,
+// the library's index and the record of an unfinished install) hold nothing:
+// the window opens, and a signal ends the program, which saves its state.
+TEST_F(Program, PipesAtTheDataFoldersNamesHoldNothing) {
+    SKIP_WITHOUT_DISPLAY();
+    // The store in use is 127.0.0.1:9, whose files carry its name.
+    const char* names[] = {
+        "settings.json",         "update-check.json",        "Account/account-127.0.0.1-9.json",
+        "themes/Dusk copy.json", "library-127.0.0.1-9.json", "library-127.0.0.1-9.json.journal"};
+    for (const char* name : names) {
+        fs::create_directories((data / name).parent_path());
+        ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0) << name;
+    }
+    X x;
+    const Launched r = start();
+    const auto w = x.wait_for(r.pid);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_TRUE(wait_until([&] { return log_has("Started with"); })) << read_file(log);
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+    EXPECT_NE(read_file(data / "standalone.json").find(R"("version":"1.2.0")"), std::string::npos);
+}
+
 TEST_F(Program, RestartStartsTheProgramAgainWithTheWaitAndEnds) {
     SKIP_WITHOUT_DISPLAY();
     X x;
@@ -1893,6 +1917,49 @@ TEST_F(Typing, DeadKeysCompose) {
             SCOPED_TRACE(std::string(c.keys) + (stalled ? ", stalled" : ""));
             EXPECT_EQ(typed(c.keys, stalled), std::string(c.want));
         }
+    }
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// A press held still for 0.8 s and then dragged over LevMult and Out2 pulls a
+// lasso that selects them, and the same drag made at once pans and leaves the
+// Keyboard selected, by the X server's times of the gesture, with the program
+// standing still all through it and a second after. What is selected then is
+// copied.
+TEST_F(Typing, AHeldPressIsTimedByTheServerWhileTheProgramStandsStill) {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    // The Keyboard selected and copied; then the gesture, and what it leaves
+    // selected, copied.
+    const auto copied = [&](std::optional<std::string> gesture) {
+        std::string got;
+        move_to(keyboard_body, "click 1");
+        if (gesture) {
+            move_to(empty_spot);
+            ::kill(r.pid, SIGSTOP);
+            xdotool("mousedown 1 " + *gesture +
+                    " mousemove 900 330 mousemove 800 280 "
+                    "mousemove 700 230 mouseup 1");
+            std::this_thread::sleep_for(1s);
+            ::kill(r.pid, SIGCONT);
+        }
+        set_selection("(marker)", "primary");
+        xdotool("key ctrl+c");
+        wait_until([&] { return (got = selection_text("primary")) != "(marker)"; }, 5s);
+        return got;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        xdotool("key Escape");
+        move_to(patch_button, "click 1");
+        return copied(std::nullopt).find("custom/Keyboard") != std::string::npos;
+    }));
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "at once");
+        const std::string got = copied(held ? "sleep 0.8" : "");
+        EXPECT_EQ(got.find("custom/LevMult") != std::string::npos, held) << got;
+        EXPECT_EQ(got.find("custom/Out2") != std::string::npos, held) << got;
+        EXPECT_EQ(got.find("custom/Keyboard") != std::string::npos, !held) << got;
     }
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);

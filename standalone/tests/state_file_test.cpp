@@ -80,6 +80,19 @@ TEST_F(StateFile, SavesBesideAndRenamesAndASecondSaveIsTheSame) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
 }
 
+// A state file the user made private stays private through saves.
+TEST_F(StateFile, ASaveKeepsTheFilesMode) {
+    KelParams p;
+    save_state(p, dir);
+    const std::string first = read();
+    fs::permissions(dir / "standalone.json", fs::perms::owner_read | fs::perms::owner_write);
+    p.set_plain(1, -6.0);
+    ASSERT_TRUE(save_state(p, dir));
+    EXPECT_NE(read(), first);
+    EXPECT_EQ(fs::status(dir / "standalone.json").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(StateFile, RestoresParametersWindowAndKeptState) {
     KelParams source;
     source.set_plain(1, -30.0);

@@ -3,6 +3,9 @@
 #include "module_hosts.hpp"
 #include "module_sources.hpp"
 
+#include "kelplugin/library/changes.hpp"
+#include "kelplugin/modules.hpp"
+
 #include <mutex>
 
 namespace kelplugin::vst3 {
@@ -12,6 +15,7 @@ void install_hooks() {
     std::call_once(hooks, [] {
         install_module_hosts();
         install_module_sources();
+        kelplugin::module_hosts().finish_installs = [] { kelplugin::library::finish_installs(); };
     });
 }
 

@@ -73,8 +73,10 @@ void start_drag(Frame& f, const gui::Response& canvas) {
     if (!p && f.pointer && f.rect.contains(*f.pointer))
         p = f.pointer;
     const bool shift = f.input.modifiers.shift;
-    const bool still = f.pointer && p && (*f.pointer - *p).length() <= gui::click_distance;
-    const bool held = shift || (f.input.time - ptr.press_time >= gui::longest_click_time && still);
+    // Held still past the longest click, by the window system's times: a
+    // frame that comes late neither makes a quick drag a hold nor a hold a
+    // quick drag.
+    const bool held = shift || ptr.held_still >= gui::longest_click_time;
     const MenuTarget t0 = p ? f.hit_at(*p, false) : MenuTarget{};
     (void)canvas;
 

@@ -1,32 +1,32 @@
 #include "frame/steps.hpp"
 
 #include "kelplugin/files.hpp"
-
-#include <sys/stat.h>
+#include "kelplugin/log.hpp"
+#include "kelplugin/text.hpp"
 
 namespace kelplugin::editor::steps {
 
 namespace fs = std::filesystem;
 
 bool write_over(const fs::path& path, const std::string& text, std::string& error) {
+    // A patch saved over a link goes to the file the link names; the file
+    // written keeps the permissions of the one it replaces.
     std::error_code ec;
     fs::path real = path;
-    mode_t mode = 0666;
+    bool resolved = true;
     if (fs::exists(fs::symlink_status(path, ec))) {
-        real = fs::canonical(path, ec);
-        if (ec) {
+        fs::path target = fs::canonical(path, ec);
+        resolved = !ec;
+        if (resolved)
+            real = std::move(target);
+        else
             error = ec.message();
-            return false;
-        }
-        struct stat st {};
-        if (::stat(real.c_str(), &st) == 0)
-            mode = st.st_mode & 07777;
     }
-    if (!write_text(real, text, &error, mode))
-        return false;
-    if (mode != 0666)
-        ::chmod(real.c_str(), mode); // the umask narrowed the new file's mode
-    return true;
+    if (resolved && write_text(real, text, &error))
+        return true;
+    log_line("Warning: Couldn't save the patch to " + text::lossy_utf8(real.native()) + ": " +
+             error);
+    return false;
 }
 
 } // namespace kelplugin::editor::steps

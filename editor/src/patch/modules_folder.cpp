@@ -2,6 +2,8 @@
 
 #include "kelplugin/files.hpp"
 #include "kelplugin/folders.hpp"
+#include "kelplugin/log.hpp"
+#include "kelplugin/text.hpp"
 
 #include <system_error>
 
@@ -32,7 +34,10 @@ void keep_panel_in(const std::filesystem::path& folder,
     auto kept = rovivev::composite::CompositeDef::from_json(*text);
     if (!kept || !kept->same_but_panel(def))
         return;
-    write_text(path, def.to_json());
+    std::string error;
+    if (!write_text(path, def.to_json(), &error))
+        log_line("Warning: Couldn't keep the panel of " + text::lossy_utf8(path.native()) + ": " +
+                 error);
 }
 
 void keep_panel_in_folder(const rovivev::composite::CompositeDef& def) {

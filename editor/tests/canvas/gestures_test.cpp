@@ -244,6 +244,76 @@ TEST_F(Canvas, HeldPressStartsALasso) {
     release(empty - gui::Vec2{0, 20});
 }
 
+// A press is held by the window system's times, not by the frames': held
+// still 0.8 s and then dragged over modules it pulls a lasso, dragged 0.1 s
+// after it went down it pans, however late the frames take the events (the
+// program stopped meanwhile, its frame clock jumping) and however they fall
+// between them.
+TEST_F(Canvas, AHeldPressIsTimedByTheWindowSystem) {
+    const gui::Vec2 empty{780, 580};
+    struct Case {
+        const char* what;
+        double held; // seconds between the press and the first move
+        double frame_time;
+        bool lasso;
+    };
+    const Case cases[] = {
+        {"held, frames at their pace", 0.8, 1.0 / 60, true},
+        {"held, each frame a second late", 0.8, 1.0, true},
+        {"quick, frames at their pace", 0.1, 1.0 / 60, false},
+        {"quick, each frame a second late", 0.1, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto at = [](gui::Event e, double t) {
+            if (auto* m = std::get_if<gui::event::PointerMoved>(&e))
+                m->time = t;
+            if (auto* b = std::get_if<gui::event::PointerButtonEvent>(&e))
+                b->time = t;
+            return e;
+        };
+        int failures = 0;
+        for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(4)) {
+            v.selection.clear();
+            v.focused.reset();
+            v.scroll[0] = {0, 0};
+            actions.clear();
+            d.frame_time = 1.0 / 60;
+            step({FrameDriver::move(empty)});
+            step({});
+            // Stamped as they happened, up to the frame that takes the first.
+            const double pressed = d.time - c.held - 0.1;
+            const double moved = pressed + c.held;
+            const std::vector<gui::Event> batch{
+                at(FrameDriver::press(empty), pressed),
+                at(FrameDriver::move({400, 300}), moved),
+                at(FrameDriver::move({5, 5}), moved + 0.05),
+                at(FrameDriver::release({5, 5}), moved + 0.1),
+            };
+            d.frame_time = c.frame_time;
+            bool panned = false;
+            d.feed(batch, cuts, [&](gui::Context& ctx) {
+                gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+                v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
+                panned = panned || (dragging() && dragging()->get<canvas::Drag::Pan>());
+            });
+            const bool lasso = v.selection == std::vector<std::uint32_t>{1, 3, 4, 2} && !panned;
+            const bool pan = v.selection.empty() && panned;
+            if (!(c.lasso ? lasso : pan) && ++failures <= 3) {
+                std::string frames;
+                for (bool cut : cuts)
+                    frames += cut ? "|" : ",";
+                ADD_FAILURE() << (lasso ? "a lasso"
+                                  : pan ? "a pan"
+                                        : "neither")
+                              << " with frames cut " << frames;
+            }
+        }
+        EXPECT_EQ(failures, 0);
+        d.frame_time = 1.0 / 60;
+    }
+}
+
 TEST_F(Canvas, SecondaryClickOnAModuleRecordsIt) {
     click(title_of(3), gui::PointerButton::secondary);
     EXPECT_EQ(v.canvas_state.menu_area, Area::voice);

@@ -1,5 +1,6 @@
 #include "kelplugin/editor/patch/knob.hpp"
 
+#include "kelvane_ui/testing/drags.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "support/fixtures.hpp"
 
@@ -92,6 +93,41 @@ TEST(Knob, DragOf150PointsUpTakesTheWholeRange) {
     EXPECT_NEAR(k.turns.back().value, 18000.0f, 0.05f);
     EXPECT_EQ(k.turns.back().module, k.id);
     EXPECT_TRUE(k.hover);
+}
+
+// A knob keeps the whole of a drag, however the frames fall between its
+// events (all of them handed on at once by a busy or stopped program, or one
+// a frame).
+TEST(Knob, KeepsTheWholeDragHoweverTheFramesFall) {
+    FrameDriver d({800, 600});
+    const kelvane_ui::gui::Rect rect =
+        kelvane_ui::gui::Rect::from_center_size({100, 300}, {24, 24});
+    const kelvane_ui::gui::Vec2 away{700, 500};
+    float position = 0.5f;
+    const auto ui = [&](kelvane_ui::gui::Context& ctx) {
+        kelvane_ui::gui::Ui ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        bool hover = false;
+        const KnobMoved m = knob_widget(ui, rect, kelvane_ui::gui::Id("knob"), position, 0.0f,
+                                        127.0f, {}, hover, "Knob", {}, std::nullopt, std::nullopt);
+        if (m.changed)
+            position = m.position;
+    };
+    const auto drag = [&](const std::vector<kelvane_ui::gui::Event>& events,
+                          const std::vector<bool>& cuts) {
+        position = 0.5f;
+        d.step({FrameDriver::move(away)}, ui);
+        d.run(2, ui);
+        d.feed(events, cuts, ui);
+        d.run(2, ui);
+        return position;
+    };
+    for (const auto& b : kelvane_ui::testing::drag_batches(rect.center(), {0, -20}, away)) {
+        SCOPED_TRACE(b.what);
+        const auto c = kelvane_ui::testing::compare_cuts(b.events, drag, 1e-5f);
+        EXPECT_GT(c.paced, 0.5f) << "dragged up, the knob turns up";
+        EXPECT_TRUE(c.differ.empty()) << c.differ.size() << " cuts end elsewhere than " << c.paced
+                                      << ", as " << c.differ.front();
+    }
 }
 
 TEST(Knob, WheelStepsByTheKnobsResolution) {

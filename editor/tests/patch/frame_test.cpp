@@ -282,7 +282,7 @@ TEST_F(Frame, AKnobDragIsOneUndoStepAndOneKeptEdit) {
     for (int i = 0; i < 6; ++i)
         show({FrameDriver::move({100, 100.0f - static_cast<float>(i)})});
     EXPECT_EQ(kept(), before);
-    show({FrameDriver::release({100, 94})});
+    show({FrameDriver::release({100, 95})}); // where the last move left the pointer
     EXPECT_EQ(kept(), before + 1);
     EXPECT_EQ(v.undo.size(), 1u);
     EXPECT_EQ(v.edit_count, 7u);

@@ -167,8 +167,9 @@ void GuiEditor::push(gui::Event e) {
 void GuiEditor::mouseMove(const juce::MouseEvent& e) {
     guarded([&] {
         handler_->set_modifiers(modifiers_of(e.mods));
-        event_clock_.at(e.eventTime.toMilliseconds(), Clock::now());
-        push(gui::event::PointerMoved{{e.position.x, e.position.y}});
+        const double time =
+            handler_->input_time(event_clock_.at(e.eventTime.toMilliseconds(), Clock::now()));
+        push(gui::event::PointerMoved{{e.position.x, e.position.y}, time});
         return true;
     });
 }

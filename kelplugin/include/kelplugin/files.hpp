@@ -13,21 +13,29 @@
 namespace kelplugin {
 
 // The whole file as bytes; none when it cannot be read, with the system's
-// words for why in `error` when given.
+// words for why in `error` when given. Only a regular file is read: a pipe, a
+// device, a socket or a folder under the name is refused at once ("not a
+// regular file"), never waited on.
 std::optional<std::string> read_file(const std::filesystem::path& path,
                                      std::string* error = nullptr);
 
+// A fresh name beside `path`: the name with ".", `tag`, "-" and 16 random
+// hexadecimal digits.
+std::filesystem::path beside(const std::filesystem::path& path, std::string_view tag);
 // A fresh name beside `path` for a file that will replace it: the name with
 // ".tmp-" and 16 random hexadecimal digits.
 std::filesystem::path temporary_beside(const std::filesystem::path& path);
 
 // Every file the products replace is written here. The bytes go to a new
 // file under a fresh temporary name beside the target (`temporary_beside`),
-// created exclusively with `mode` before the umask: never through a link,
-// never into a pipe or anything else already there. It is synced to disk and
-// renamed over the target, so a reader sees the old or the new content, never
-// a part, and a link in the target's place is replaced, not followed. On
-// failure the temporary file is removed and the old file is left as it was.
+// created exclusively: never through a link, never into a pipe or anything
+// else already there. A new file gets `mode` before the umask; one that
+// replaces a regular file keeps that file's permissions (for a private
+// `mode`, one without group or other bits, never more than the owner's). It
+// is synced to disk and renamed over the target, so a reader sees the old or
+// the new content, never a part, and a link in the target's place is
+// replaced, not followed. On failure the temporary file is removed and the
+// old file is left as it was.
 bool write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                 std::string* error = nullptr, mode_t mode = 0666);
 inline bool write_text(const std::filesystem::path& path, std::string_view text,
@@ -36,6 +44,14 @@ inline bool write_text(const std::filesystem::path& path, std::string_view text,
                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                       error, mode);
 }
+
+// The first half of write_file: the bytes in the new file `temporary`
+// (created exclusively, synced), with the permissions a replacement of
+// `target` gets; the error text, or none. The caller renames it into place.
+std::optional<std::string> write_temporary_at(const std::filesystem::path& temporary,
+                                              const std::filesystem::path& target,
+                                              std::span<const std::uint8_t> bytes,
+                                              mode_t mode = 0666);
 
 // How a file gets a second name; ::link outside tests.
 using LinkCall = int (*)(const char* from, const char* to);

@@ -56,6 +56,10 @@ struct ModuleHosts {
     // pairs; empty when the host's lock was left poisoned.
     std::function<std::vector<NativeNote>()> native_notes;
     std::function<std::vector<std::pair<std::string, std::filesystem::path>>()> faust_sources;
+    // Gives back, or finishes, what a library install that never ended (the
+    // program closed or killed meanwhile) left in the modules folder; before
+    // each scan.
+    std::function<void()> finish_installs;
 };
 
 // The hooks in use (set them before the first instance prepares).

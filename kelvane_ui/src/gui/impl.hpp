@@ -77,6 +77,9 @@ struct Context::Impl {
     std::optional<Vec2> pointer_pos;
     std::optional<std::uint64_t> touch_id;
     double last_click_time = -1e9;
+    // When the last press stopped being held still (the pointer left the
+    // click distance, or the button went up); none while it still is.
+    std::optional<double> still_until;
     Vec2 last_click_pos;
     std::optional<Press> press;
     // Where the pointer stood when Escape closed a menu: the menus left open

@@ -1,7 +1,9 @@
 #include "gui/impl.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <utility>
 
 namespace kelvane_ui::gui {
 
@@ -10,88 +12,60 @@ namespace {
 constexpr double double_click_time = 0.3;
 constexpr float double_click_distance = 6;
 constexpr float points_per_line = 40;
+constexpr std::size_t key_count = static_cast<std::size_t>(Key::count);
+
+// Who takes this frame's keys: the widgets (each reads the keys held and
+// pressed), one of the library's text fields, or the adapter's own
+// many-line field (which reads the frame's events one by one, in order).
+enum class KeyTaker { widgets, library_field, own_field };
+
+// What a frame shows once: the pointer's place and buttons, the keyboard
+// focus (a press may move it), a text field's command (the library's field
+// takes one a frame, after all of the frame's text), Ctrl held for that
+// field's shortcut (it then takes no text), the frame's modifiers, and each
+// key, held or not.
+enum Aspect : std::size_t { place, buttons, focus, command, ctrl, modifiers, first_key };
+using Aspects = std::bitset<first_key + key_count>;
+
+// What an event is to the frame that shows it.
+struct Effect {
+    Aspects changes;
+    Aspects reads_before;               // as the frame before left them
+    Aspects reads_after;                // as this frame leaves them
+    std::optional<Modifiers> modifiers; // those the frame must show with it
+};
+
+// A frame's share of the queued events. Each event must reach the library
+// as it happened, so an event waits for the next frame when it reads
+// something as the frame before left it that an earlier event of the share
+// changed, or changes something that an earlier event of the share reads as
+// this frame leaves it.
+struct Share {
+    Aspects changed;
+    Aspects read_after;
+    std::optional<Modifiers> modifiers;
+
+    // Takes the event's effect into the share, unless it must wait.
+    bool take(const Effect& e) {
+        Aspects changes = e.changes;
+        if (e.modifiers && modifiers && *e.modifiers != *modifiers)
+            changes.set(Aspect::modifiers);
+        if ((e.reads_before & changed).any() || (changes & read_after).any())
+            return false;
+        changed |= changes;
+        read_after |= e.reads_after;
+        if (e.modifiers) {
+            modifiers = e.modifiers;
+            read_after.set(Aspect::modifiers);
+        }
+        return true;
+    }
+};
 
 // Keys a locked focus keeps from the library's navigation and text fields.
 bool is_navigation_key(Key k) {
     return k == Key::Tab || k == Key::ArrowDown || k == Key::ArrowLeft || k == Key::ArrowRight ||
            k == Key::ArrowUp || k == Key::Escape;
-}
-
-// Where a press, or the first finger's touch, puts the pointer down.
-std::optional<Vec2> press_position(const Context::Impl& im, const Event& e) {
-    std::optional<Vec2> at;
-    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e); b && b->pressed)
-        at = b->pos;
-    if (const auto* t = std::get_if<event::Touch>(&e);
-        t && t->phase == TouchPhase::start && !im.touch_id)
-        at = t->pos;
-    return at && at->is_finite() ? at : std::nullopt;
-}
-
-// The modifiers held with a key, a button or the wheel, as its event carries them.
-std::optional<Modifiers> carried_modifiers(const Event& e) {
-    if (const auto* k = std::get_if<event::KeyEvent>(&e))
-        return k->modifiers;
-    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
-        return b->modifiers;
-    if (const auto* w = std::get_if<event::Wheel>(&e))
-        return w->modifiers;
-    return std::nullopt;
-}
-
-// A move of the pointer (the last finger's move counts).
-bool moves_pointer(const Event& e) {
-    if (std::holds_alternative<event::PointerMoved>(e) ||
-        std::holds_alternative<event::PointerGone>(e))
-        return true;
-    const auto* t = std::get_if<event::Touch>(&e);
-    return t != nullptr && t->phase == TouchPhase::move;
-}
-
-bool changes_buttons(const Event& e) {
-    if (std::holds_alternative<event::PointerButtonEvent>(e))
-        return true;
-    if (const auto* t = std::get_if<event::Touch>(&e))
-        return t->phase != TouchPhase::move;
-    return false;
-}
-
-// Whether a press at `time` is the second of a quick pair: the window
-// system's times of both presses tell, however late their frames come.
-bool take_double_click(Context::Impl& im, Vec2 pos, double time) {
-    const double since = time - im.last_click_time;
-    bool is_double = since >= 0 && since <= double_click_time &&
-                     (pos - im.last_click_pos).length() <= double_click_distance;
-    if (is_double) {
-        im.last_click_time = -1e9;
-    } else {
-        im.last_click_time = time;
-        im.last_click_pos = pos;
-    }
-    return is_double;
-}
-
-// A change of button `b` made at `time` (never later than the frame): the
-// time tells a double-click; a press is held from the frame that takes it.
-void set_button(Context::Impl& im, int b, bool down, Vec2 pos, double time) {
-    auto& p = im.input.pointer;
-    if (p.down[b] == down)
-        return;
-    p.down[b] = down;
-    if (down) {
-        p.pressed[b] = true;
-        p.press_origin = pos;
-        p.press_time = im.input.time;
-        if (b == 0)
-            p.double_pressed = take_double_click(im, pos, time);
-    } else {
-        p.released[b] = true;
-    }
-}
-
-bool text_field_active() {
-    const ImGuiContext& g = *GImGui;
-    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
 // Keys the library's text field edits with, whatever modifiers are held.
@@ -122,32 +96,200 @@ bool is_clipboard(const Event& e) {
            std::holds_alternative<event::Paste>(e);
 }
 
-// What an event is to the library's text field while it edits. The field
-// takes all of a frame's text first and then one command (an editing key, a
-// key with Ctrl, a clipboard event); under Ctrl (without Alt) it takes no
-// text at all.
-struct ForField {
-    bool command = false;
-    bool under_ctrl = false;
-};
-
-ForField for_field(const Event& e) {
-    if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
-        if (!k->pressed || k->repeat)
-            return {};
-        return {k->modifiers.ctrl || is_editing_key(k->key),
-                k->modifiers.ctrl && !k->modifiers.alt};
-    }
-    if (is_clipboard(e))
-        return {true, true};
-    return {};
+std::optional<std::size_t> key_index(Key k) {
+    const auto i = static_cast<std::size_t>(k);
+    return i != 0 && i < key_count ? std::optional(i) : std::nullopt;
 }
 
-// A shortcut for the library's text field (copy, cut, paste) held down for
-// one frame.
-void tap_key(Context::Impl& im, Key k) {
-    im.input.keys_down[static_cast<std::size_t>(k)] = true;
-    im.release_next.push_back(k);
+// The first finger is the pointer; others are ignored.
+bool is_pointer_finger(const Context::Impl& im, const event::Touch& t) {
+    return !im.touch_id || *im.touch_id == t.id;
+}
+
+// Whether the event changes a pointer button, and to what: a button's event,
+// or the pointer's finger touching or leaving.
+std::optional<bool> button_change(const Context::Impl& im, const Event& e) {
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        return b->pressed;
+    if (const auto* t = std::get_if<event::Touch>(&e)) {
+        if (t->phase == TouchPhase::start && !im.touch_id)
+            return true;
+        if ((t->phase == TouchPhase::end || t->phase == TouchPhase::cancel) && im.touch_id &&
+            *im.touch_id == t->id)
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<Vec2> finite(Vec2 v) {
+    return v.is_finite() ? std::optional(v) : std::nullopt;
+}
+
+// Where the event puts the pointer; none when it leaves it where it is.
+std::optional<Vec2> place_of(const Event& e) {
+    if (const auto* m = std::get_if<event::PointerMoved>(&e))
+        return finite(m->pos);
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        return finite(b->pos);
+    if (const auto* t = std::get_if<event::Touch>(&e))
+        return finite(t->pos);
+    return std::nullopt;
+}
+
+// Whether the event takes the pointer elsewhere (or out of the window).
+bool moves_pointer(const Context::Impl& im, const Event& e) {
+    if (std::holds_alternative<event::PointerGone>(e))
+        return im.pointer_pos.has_value();
+    const auto* t = std::get_if<event::Touch>(&e);
+    const bool moves = std::holds_alternative<event::PointerMoved>(e) ||
+                       (t != nullptr && t->phase == TouchPhase::move && is_pointer_finger(im, *t));
+    const std::optional<Vec2> to = place_of(e);
+    return moves && to && to != im.pointer_pos;
+}
+
+// A change of the buttons away from the pointer: the place it happened,
+// where the pointer goes first.
+std::optional<Vec2> change_elsewhere(const Context::Impl& im, const Event& e) {
+    const std::optional<Vec2> at = place_of(e);
+    if (button_change(im, e) && at && at != im.pointer_pos)
+        return at;
+    return std::nullopt;
+}
+
+// When the window system says the event happened, on the input clock (never
+// later than the frame); the frame's time when it doesn't say.
+double time_of(const Context::Impl& im, const Event& e) {
+    std::optional<double> t;
+    if (const auto* m = std::get_if<event::PointerMoved>(&e))
+        t = m->time;
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        t = b->time;
+    return t && std::isfinite(*t) ? std::min(*t, im.input.time) : im.input.time;
+}
+
+// The library's text field takes a command (an editing key, a key with Ctrl,
+// a clipboard event) after the frame's text, and one a frame; under Ctrl
+// (without Alt) it takes no text at all.
+void field_command(Effect& fx, Modifiers m) {
+    fx.reads_before.set(command);
+    fx.changes.set(command);
+    if (m.ctrl && !m.alt)
+        fx.changes.set(ctrl);
+    fx.modifiers = m;
+}
+
+void key_effect(Effect& fx, const event::KeyEvent& k, KeyTaker taker) {
+    const std::optional<std::size_t> i = key_index(k.key);
+    if (i && !k.repeat)
+        fx.changes.set(first_key + *i);
+    if (k.pressed) {
+        fx.reads_before.set(focus);
+        fx.reads_after.set(focus);
+    }
+    switch (taker) {
+    case KeyTaker::widgets:
+        // A widget reads a key with its modifiers, and a press only once the
+        // frame before showed the key up.
+        fx.modifiers = k.modifiers;
+        if (i && k.pressed && !k.repeat)
+            fx.reads_before.set(first_key + *i);
+        break;
+    case KeyTaker::library_field:
+        if (k.pressed && !k.repeat && (k.modifiers.ctrl || is_editing_key(k.key)))
+            field_command(fx, k.modifiers);
+        break;
+    case KeyTaker::own_field:
+        // It reads the frame's modifiers for its shortcuts only.
+        if (k.pressed && (k.modifiers.ctrl || k.modifiers.alt))
+            fx.modifiers = k.modifiers;
+        break;
+    }
+}
+
+Effect effect_of(const Context::Impl& im, const Event& e, KeyTaker taker) {
+    Effect fx;
+    const auto reads = [&](Aspect a) {
+        fx.reads_before.set(a);
+        fx.reads_after.set(a);
+    };
+    if (moves_pointer(im, e)) {
+        fx.changes.set(place);
+    } else if (const std::optional<bool> pressed = button_change(im, e)) {
+        // What lies under the pointer is known from the frame before, and a
+        // drag moves with the button held.
+        fx.changes.set(buttons);
+        fx.changes.set(focus, *pressed);
+        reads(place);
+        reads(buttons);
+        if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+            fx.modifiers = b->modifiers;
+    } else if (const auto* w = std::get_if<event::Wheel>(&e)) {
+        fx.modifiers = w->modifiers;
+    } else if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
+        key_effect(fx, *k, taker);
+    } else if (std::holds_alternative<event::Text>(e) || is_clipboard(e)) {
+        reads(focus);
+        if (taker == KeyTaker::library_field && is_clipboard(e)) {
+            field_command(fx, Modifiers{false, true, false});
+        } else if (taker == KeyTaker::library_field) {
+            fx.reads_before.set(command);
+            reads(ctrl);
+        }
+    }
+    return fx;
+}
+
+// Whether a press at `time` is the second of a quick pair: the window
+// system's times of both presses tell, however late their frames come.
+bool take_double_click(Context::Impl& im, Vec2 pos, double time) {
+    const double since = time - im.last_click_time;
+    bool is_double = since >= 0 && since <= double_click_time &&
+                     (pos - im.last_click_pos).length() <= double_click_distance;
+    if (is_double) {
+        im.last_click_time = -1e9;
+    } else {
+        im.last_click_time = time;
+        im.last_click_pos = pos;
+    }
+    return is_double;
+}
+
+// The pointer stands at its place from `time` on: a held press stops being
+// held still once it leaves the click distance.
+void note_place(Context::Impl& im, double time) {
+    const PointerState& p = im.input.pointer;
+    if (!p.any_down() || im.still_until)
+        return;
+    if (!im.pointer_pos || !p.press_origin ||
+        (*im.pointer_pos - *p.press_origin).length() > click_distance)
+        im.still_until = time;
+}
+
+// A change of button `b` made at `time`: the time tells a double-click and
+// how long a press is held.
+void set_button(Context::Impl& im, int b, bool down, double time) {
+    auto& p = im.input.pointer;
+    if (b < 0 || b >= pointer_button_count || p.down[b] == down)
+        return;
+    const Vec2 pos = im.pointer_pos.value_or(Vec2{});
+    p.down[b] = down;
+    if (down) {
+        p.pressed[b] = true;
+        p.press_origin = pos;
+        p.press_time = time;
+        im.still_until.reset();
+        if (b == 0)
+            p.double_pressed = take_double_click(im, pos, time);
+    } else {
+        p.released[b] = true;
+        if (!im.still_until)
+            im.still_until = time;
+    }
+}
+
+bool text_field_active() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
 }
 
 std::string without_controls(std::string_view text) {
@@ -159,228 +301,131 @@ std::string without_controls(std::string_view text) {
     return out;
 }
 
-} // namespace
-
-// Takes this frame's share of the queued events and hands it to the library.
-// The library sees buttons and keys as held or not once a frame, so a share
-// ends before a second change of the pointer buttons, and before a move after
-// a change (a click and a move away from it are a click where it happened,
-// never a drag, however late the frame comes). What lies under the
-// pointer is known from the frame before, so a press at another place than
-// the last frame's waits a frame, with the pointer moved there: a move and a
-// click between two frames click what lies there; text and keys after a
-// press wait for the frame after it too, as the press may move the keyboard
-// focus.
-//
-// While none of the library's text fields edits, a share also ends before a
-// press of a key that the library must first see let go (it was down in the
-// last frame, or went down and up in this share): two quick presses are two
-// frames apart. The library sees one set of modifiers a frame, so a share
-// ends before an event that carries other modifiers than one already in it:
-// a key reaches the frame with the modifiers it was pressed with, however the
-// events bunch up (Ctrl let go before A, both handed on in one frame: A goes
-// down with Ctrl, and its release follows in the next frame).
-//
-// While a text field edits, it takes a frame's text before its keys, and one
-// editing command a frame: a share holds text, then at most one command, so
-// that Enter, BackSpace, the arrows and the shortcuts land among the typed
-// characters in the order they came, however many came between two frames.
-// Only commands, buttons and the wheel hold the frame to their modifiers: a
-// Shift that came and went between the characters costs no frame.
-void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
-    ImGuiIO& io = ImGui::GetIO();
-    for (const Event& e : raw.events)
-        im.queued.push_back(e);
-    im.paste_text.reset();
-
-    const std::array<bool, static_cast<std::size_t>(Key::count)> seen = im.input.keys_down;
-    for (Key k : im.release_next)
-        im.input.keys_down[static_cast<std::size_t>(k)] = false;
-    im.release_next.clear();
-    const auto must_wait = [&](const Event& e) {
-        const auto* k = std::get_if<event::KeyEvent>(&e);
-        if (k == nullptr || !k->pressed || k->repeat)
-            return false;
-        const auto i = static_cast<std::size_t>(k->key);
-        if (i == 0 || i >= seen.size())
-            return false;
-        if (im.input.keys_down[i])
-            return std::find(im.release_next.begin(), im.release_next.end(), k->key) !=
-                   im.release_next.end();
-        return seen[i];
-    };
-    const bool editing = text_field_active();
-    // The adapter's own many-line field takes the frame's events one by one
-    // in their order: no key waits for a frame of its own there, and only
-    // what the frame's modifiers are read for (buttons, the wheel, shortcuts)
-    // holds the frame to them.
-    const bool own_field = !editing && im.focused && im.focus_locked;
-    // Keys that went down in this share: the library takes each as a new press.
-    std::array<bool, static_cast<std::size_t>(Key::count)> struck{};
-
-    auto& p = im.input.pointer;
-    p.pressed = {};
-    p.double_pressed = false;
-    p.released = {};
-    std::optional<Vec2> before = im.pointer_pos;
-    im.input.time = now;
-    im.input.events.clear();
-    im.input.modifiers = raw.modifiers;
-    im.input.focused = raw.focused;
-    im.input.dropped_files = raw.dropped_files;
-    im.input.hovered_files = raw.hovered_files;
-    bool button_changed = false;
-    bool button_pressed = false;
-    bool commanded = false; // the text field has its command for this frame
+// What the frame's share has built up for the library beyond the state.
+struct Fed {
+    KeyTaker taker = KeyTaker::widgets;
+    std::array<bool, key_count> struck{}; // keys that went down in the share
+    bool ctrl_tap = false;                // a clipboard event holds Ctrl for the field
     bool has_text = false;
-    std::optional<Modifiers> share_modifiers;
-    std::optional<Modifiers> loose_modifiers; // carried by events that don't bind the frame
-    bool ctrl_tap = false;
+    std::optional<Modifiers> carried; // the last modifiers an event carried
     Vec2 wheel_points;
+};
 
-    while (!im.queued.empty()) {
-        const Event& e = im.queued.front();
-        const bool is_text = std::holds_alternative<event::Text>(e);
-        const auto* key = std::get_if<event::KeyEvent>(&e);
-        if (button_pressed && (is_text || (key != nullptr && key->pressed)))
-            break;
-        if (button_changed && moves_pointer(e))
-            break;
-        if (changes_buttons(e)) {
-            if (button_changed || (editing && (has_text || commanded)))
-                break;
-            button_changed = true;
-        }
-        const ForField field = editing ? for_field(e) : ForField{};
-        if (editing) {
-            if (commanded && (field.command || is_text))
-                break;
-            if (field.under_ctrl && has_text)
-                break;
-        } else if (!own_field && must_wait(e)) {
-            break;
-        }
-        std::optional<Modifiers> carried = carried_modifiers(e);
-        if (editing && is_clipboard(e))
-            carried = Modifiers{false, true, false};
-        const bool shortcut =
-            key != nullptr && key->pressed && (key->modifiers.ctrl || key->modifiers.alt);
-        const bool binds = (!editing && !own_field) || field.command || changes_buttons(e) ||
-                           std::holds_alternative<event::Wheel>(e) || (own_field && shortcut);
-        if (binds && carried && share_modifiers && *carried != *share_modifiers)
-            break;
-        if (const std::optional<Vec2> at = press_position(im, e); at && at != before) {
-            im.pointer_pos = *at;
-            im.input.events.emplace_back(std::in_place_type<event::PointerMoved>, *at);
-            break;
-        }
-        if (carried && binds) {
-            share_modifiers = carried;
-            im.input.modifiers = *carried;
-        } else if (carried) {
-            loose_modifiers = carried;
-        }
-        commanded = commanded || field.command;
-        has_text = has_text || is_text;
-        im.input.events.push_back(e);
-        im.queued.pop_front();
-        const Event& ev = im.input.events.back();
+void take_key(Context::Impl& im, Fed& fed, const event::KeyEvent& k) {
+    const std::optional<std::size_t> i = key_index(k.key);
+    if (!i)
+        return;
+    if (k.pressed) {
+        im.input.keys_down[*i] = true;
+        fed.struck[*i] = fed.struck[*i] || !k.repeat;
+    } else if (im.input.key_pressed(k.key) || fed.struck[*i]) {
+        // Seen down for this frame first (also a key a clipboard event holds
+        // down for the library).
+        im.release_next.push_back(k.key);
+    } else {
+        im.input.keys_down[*i] = false;
+    }
+}
 
-        if (const auto* k = std::get_if<event::KeyEvent>(&ev)) {
-            auto i = static_cast<std::size_t>(k->key);
-            if (i == 0 || i >= static_cast<std::size_t>(Key::count))
-                continue;
-            if (k->pressed) {
-                im.input.keys_down[i] = true;
-                struck[i] = struck[i] || !k->repeat;
-            } else if (im.input.key_pressed(k->key) || struck[i]) {
-                // Seen down for this frame first (also a key a clipboard
-                // event holds down for the library).
-                im.release_next.push_back(k->key);
-            } else {
-                im.input.keys_down[i] = false;
-            }
-        } else if (const auto* t = std::get_if<event::Text>(&ev)) {
-            io.AddInputCharactersUTF8(without_controls(t->text).c_str());
-        } else if (is_clipboard(ev)) {
-            if (editing) {
-                // The library's own shortcut, with the paste's text as the
-                // clipboard's for this frame.
-                const Key k = std::holds_alternative<event::Copy>(ev)  ? Key::C
-                              : std::holds_alternative<event::Cut>(ev) ? Key::X
-                                                                       : Key::V;
-                if (const auto* paste = std::get_if<event::Paste>(&ev))
-                    im.paste_text = paste->text;
-                tap_key(im, k);
-                struck[static_cast<std::size_t>(k)] = true;
-                ctrl_tap = true;
-            }
-        } else if (const auto* w = std::get_if<event::Wheel>(&ev)) {
-            float scale = w->unit == WheelUnit::point  ? 1.0f
-                          : w->unit == WheelUnit::line ? points_per_line
-                                                       : screen.y;
-            Vec2 d = w->delta * scale;
-            if (d.is_finite())
-                wheel_points += d;
-        } else if (const auto* m = std::get_if<event::PointerMoved>(&ev)) {
-            if (m->pos.is_finite())
-                im.pointer_pos = m->pos;
-        } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&ev)) {
-            if (b->pos.is_finite())
-                im.pointer_pos = b->pos;
-            button_pressed = button_pressed || b->pressed;
-            int bi = static_cast<int>(b->button);
-            const double at = b->time && std::isfinite(*b->time) ? std::min(*b->time, im.input.time)
-                                                                 : im.input.time;
-            if (bi >= 0 && bi < pointer_button_count)
-                set_button(im, bi, b->pressed, im.pointer_pos.value_or(Vec2{}), at);
-        } else if (std::holds_alternative<event::PointerGone>(ev)) {
+// A clipboard event for the library's text field: its own shortcut, held
+// down for one frame, with a paste's text as the clipboard's for the frame.
+void take_clipboard(Context::Impl& im, Fed& fed, const Event& e) {
+    if (fed.taker != KeyTaker::library_field)
+        return;
+    const Key k = std::holds_alternative<event::Copy>(e)  ? Key::C
+                  : std::holds_alternative<event::Cut>(e) ? Key::X
+                                                          : Key::V;
+    if (const auto* paste = std::get_if<event::Paste>(&e))
+        im.paste_text = paste->text;
+    im.input.keys_down[static_cast<std::size_t>(k)] = true;
+    im.release_next.push_back(k);
+    fed.struck[static_cast<std::size_t>(k)] = true;
+    fed.ctrl_tap = true;
+}
+
+// Hands one event of the share to the frame.
+void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
+    im.input.events.push_back(e);
+    if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
+        fed.carried = k->modifiers;
+        take_key(im, fed, *k);
+    } else if (const auto* t = std::get_if<event::Text>(&e)) {
+        fed.has_text = true;
+        ImGui::GetIO().AddInputCharactersUTF8(without_controls(t->text).c_str());
+    } else if (is_clipboard(e)) {
+        take_clipboard(im, fed, e);
+    } else if (const auto* w = std::get_if<event::Wheel>(&e)) {
+        fed.carried = w->modifiers;
+        const float scale = w->unit == WheelUnit::point  ? 1.0f
+                            : w->unit == WheelUnit::line ? points_per_line
+                                                         : screen.y;
+        if (const Vec2 d = w->delta * scale; d.is_finite())
+            fed.wheel_points += d;
+    } else if (std::holds_alternative<event::PointerGone>(e)) {
+        im.pointer_pos.reset();
+        note_place(im, time_of(im, e));
+    } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&e)) {
+        fed.carried = b->modifiers;
+        set_button(im, static_cast<int>(b->button), b->pressed, time_of(im, e));
+    } else if (const auto* t = std::get_if<event::Touch>(&e); t && is_pointer_finger(im, *t)) {
+        const std::optional<bool> pressed = button_change(im, e);
+        if (t->phase == TouchPhase::start)
+            im.touch_id = t->id;
+        if (t->phase == TouchPhase::end || t->phase == TouchPhase::cancel)
+            im.touch_id.reset();
+        if (pressed)
+            set_button(im, 0, *pressed, im.input.time);
+        if (t->phase == TouchPhase::cancel)
             im.pointer_pos.reset();
-        } else if (const auto* touch = std::get_if<event::Touch>(&ev)) {
-            // The first finger is the pointer; others are ignored.
-            if (im.touch_id && *im.touch_id != touch->id)
-                continue;
-            if (touch->pos.is_finite())
-                im.pointer_pos = touch->pos;
-            if (touch->phase == TouchPhase::start) {
-                im.touch_id = touch->id;
-                button_pressed = true;
-                set_button(im, 0, true, im.pointer_pos.value_or(Vec2{}), im.input.time);
-            } else if (touch->phase == TouchPhase::end || touch->phase == TouchPhase::cancel) {
-                im.touch_id.reset();
-                set_button(im, 0, false, im.pointer_pos.value_or(Vec2{}), im.input.time);
-                if (touch->phase == TouchPhase::cancel)
-                    im.pointer_pos.reset();
-            }
-        }
+        else if (t->phase == TouchPhase::move && t->pos.is_finite())
+            im.pointer_pos = t->pos;
+        note_place(im, im.input.time);
+    } else if (const auto* m = std::get_if<event::PointerMoved>(&e); m && m->pos.is_finite()) {
+        im.pointer_pos = m->pos;
+        note_place(im, time_of(im, e));
     }
-    if ((editing || own_field) && !share_modifiers) {
-        if (loose_modifiers)
-            im.input.modifiers = *loose_modifiers;
-        // Text typed is never taken for a shortcut.
-        if (has_text && !im.input.modifiers.alt)
-            im.input.modifiers.ctrl = false;
+}
+
+// How long the last press has been held with the pointer still, as far as
+// the input tells by this frame: up to the move that took it away, else up
+// to the next pointer event still queued, else up to the frame.
+double held_still(const Context::Impl& im) {
+    const PointerState& p = im.input.pointer;
+    if (!p.any_down())
+        return 0;
+    double until = im.input.time;
+    if (im.still_until) {
+        until = *im.still_until;
+    } else {
+        const auto next = std::find_if(im.queued.begin(), im.queued.end(), [&](const Event& e) {
+            return place_of(e) || std::holds_alternative<event::PointerGone>(e);
+        });
+        if (next != im.queued.end())
+            until = time_of(im, *next);
     }
+    return std::max(0.0, until - p.press_time);
+}
 
-    p.pos = im.pointer_pos;
-    p.delta = (before && im.pointer_pos) ? *im.pointer_pos - *before : Vec2{};
-
+// The frame's state as the library reads it.
+void show(Context::Impl& im, const Fed& fed) {
+    ImGuiIO& io = ImGui::GetIO();
+    const PointerState& p = im.input.pointer;
     io.MousePos = im.pointer_pos ? to_imgui(*im.pointer_pos) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (int b = 0; b < pointer_button_count; ++b)
         io.MouseDown[b] = p.down[b];
-    io.MouseWheel = wheel_points.y / points_per_line;
-    io.MouseWheelH = wheel_points.x / points_per_line;
-    io.KeyCtrl = im.input.modifiers.ctrl || ctrl_tap;
+    io.MouseWheel = fed.wheel_points.y / points_per_line;
+    io.MouseWheelH = fed.wheel_points.x / points_per_line;
+    io.KeyCtrl = im.input.modifiers.ctrl || fed.ctrl_tap;
     io.KeyShift = im.input.modifiers.shift;
     io.KeyAlt = im.input.modifiers.alt;
     io.KeySuper = false;
-    bool locked = im.focused && im.focus_locked;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(Key::count); ++k) {
+    const bool locked = im.focused && im.focus_locked;
+    for (std::size_t k = 0; k < key_count; ++k) {
         const bool down =
             im.input.keys_down[k] && !(locked && is_navigation_key(static_cast<Key>(k)));
         // A key that went down again while the library still saw it held
         // from the last frame: a new press for it all the same.
-        if (down && struck[k] && io.KeysDown[k])
+        if (down && fed.struck[k] && io.KeysDown[k])
             io.KeysDownDuration[k] = -1.0f;
         io.KeysDown[k] = down;
     }
@@ -388,6 +433,67 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         // Text typed into a locked widget is not for the library's text fields.
         io.InputQueueCharacters.resize(0);
     }
+}
+
+} // namespace
+
+// Takes this frame's share of the queued events and hands it to the library,
+// which sees the pointer, its buttons, the keys and the modifiers once a
+// frame. The share ends where the next event could not reach the library as
+// it happened (see Share): a button changes where the pointer stood in the
+// frame before and stays there for the frame, so the moves of a drag land
+// with the button held and a click stays where it happened; keys and text
+// wait for the frame after a press that may move the focus; a key goes down
+// again once the library saw it up; a frame has one set of modifiers; the
+// library's text field takes its text, then one command. A change of the
+// buttons away from the pointer takes the pointer there first.
+void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
+    im.queued.insert(im.queued.end(), raw.events.begin(), raw.events.end());
+    im.paste_text.reset();
+    PointerState& p = im.input.pointer;
+    p.pressed = {};
+    p.released = {};
+    p.double_pressed = false;
+    const std::optional<Vec2> before = im.pointer_pos;
+    im.input.time = now;
+    im.input.events.clear();
+    im.input.focused = raw.focused;
+    im.input.dropped_files = raw.dropped_files;
+    im.input.hovered_files = raw.hovered_files;
+
+    Fed fed;
+    fed.taker = text_field_active()             ? KeyTaker::library_field
+                : im.focused && im.focus_locked ? KeyTaker::own_field
+                                                : KeyTaker::widgets;
+    Share share;
+    // Keys that went down and up in the last share go up in this frame.
+    for (Key k : std::exchange(im.release_next, {})) {
+        im.input.keys_down[static_cast<std::size_t>(k)] = false;
+        share.changed.set(first_key + static_cast<std::size_t>(k));
+    }
+    while (!im.queued.empty()) {
+        if (const std::optional<Vec2> to = change_elsewhere(im, im.queued.front())) {
+            const Event there = event::PointerMoved{*to, time_of(im, im.queued.front())};
+            if (!share.take(effect_of(im, there, fed.taker)))
+                break;
+            take(im, fed, there, screen);
+            continue;
+        }
+        if (!share.take(effect_of(im, im.queued.front(), fed.taker)))
+            break;
+        take(im, fed, im.queued.front(), screen);
+        im.queued.pop_front();
+    }
+
+    im.input.modifiers = share.modifiers.value_or(fed.carried.value_or(raw.modifiers));
+    // Text typed into a field is never taken for a shortcut.
+    if (fed.taker != KeyTaker::widgets && !share.modifiers && fed.has_text &&
+        !im.input.modifiers.alt)
+        im.input.modifiers.ctrl = false;
+    p.pos = im.pointer_pos;
+    p.delta = (before && im.pointer_pos) ? *im.pointer_pos - *before : Vec2{};
+    p.held_still = held_still(im);
+    show(im, fed);
 }
 
 } // namespace kelvane_ui::gui

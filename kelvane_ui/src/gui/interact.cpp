@@ -90,7 +90,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
         ImGui::KeepAliveID(iid);
         if (p.pos && (*p.pos - press.origin).length() > click_distance)
             press.moved_too_much = true;
-        if (sense.drag && sense.hold && im.input.time - p.press_time >= longest_click_time)
+        if (sense.drag && sense.hold && p.held_still >= longest_click_time)
             press.moved_too_much = true;
         if (sense.drag && press.moved_too_much && !press.dragging) {
             press.dragging = true;

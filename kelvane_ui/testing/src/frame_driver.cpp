@@ -49,6 +49,30 @@ void FrameDriver::run_script(const std::vector<std::vector<Event>>& script, cons
         step(events, ui);
 }
 
+void FrameDriver::feed(const std::vector<Event>& events, const std::vector<bool>& cuts,
+                       const UiFn& ui) {
+    std::vector<Event> pending;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        pending.push_back(events[i]);
+        if (i + 1 == events.size() || (i < cuts.size() && cuts[i]))
+            frame(std::exchange(pending, {}), ui);
+    }
+    for (int n = 0; ctx_.has_queued_input() && n < 1000; ++n)
+        frame({}, ui);
+}
+
+std::vector<std::vector<bool>> every_cut(std::size_t n) {
+    const std::size_t gaps = n > 0 ? n - 1 : 0;
+    std::vector<std::vector<bool>> out;
+    for (std::size_t bits = 0; bits < (std::size_t{1} << gaps); ++bits) {
+        std::vector<bool> cuts(gaps);
+        for (std::size_t g = 0; g < gaps; ++g)
+            cuts[g] = ((bits >> g) & 1) != 0;
+        out.push_back(std::move(cuts));
+    }
+    return out;
+}
+
 int FrameDriver::take_repaint_requests() {
     return repaints_->exchange(0);
 }

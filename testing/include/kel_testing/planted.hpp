@@ -68,7 +68,7 @@ inline bool plant(Planted p, const std::filesystem::path& at,
 
 // Runs `work` on a thread of its own; false when it hasn't returned by the
 // deadline. Work stuck opening one of the pipes in `fifos` is set free by a
-// reader before this answers, so the test ends either way.
+// reader and a writer before this answers, so the test ends either way.
 template <class F> bool returns(F&& work, const std::vector<std::filesystem::path>& fifos) {
     std::atomic<bool> done{false};
     std::thread t([&] {
@@ -77,8 +77,10 @@ template <class F> bool returns(F&& work, const std::vector<std::filesystem::pat
     });
     const bool in_time = wait_until([&] { return done.load(); });
     if (!in_time)
-        for (const std::filesystem::path& f : fifos)
+        for (const std::filesystem::path& f : fifos) {
             ::close(::open(f.c_str(), O_RDONLY | O_NONBLOCK));
+            ::close(::open(f.c_str(), O_WRONLY | O_NONBLOCK));
+        }
     t.join();
     return in_time;
 }

@@ -4,6 +4,7 @@
 #include "kelplugin/editor/patch/making.hpp"
 
 #include "kelplugin/files.hpp"
+#include "kelplugin/log.hpp"
 #include "kelplugin/text.hpp"
 
 #include <algorithm>
@@ -118,14 +119,17 @@ std::optional<std::string> write_new_module(const std::filesystem::path& folder,
                                             std::string_view name, std::string_view text,
                                             bool& clash) {
     clash = false;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        return ec.message();
     const std::optional<std::string> file = rovivev::composite::file_name(name);
     if (!file)
         return std::string("not a file name");
-    return write_new_file(folder / *file, text, clash);
+    const std::filesystem::path path = folder / *file;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::optional<std::string> error = ec ? ec.message() : write_new_file(path, text, clash);
+    if (error && !clash)
+        log_line("Warning: Couldn't keep the module in " +
+                 kelplugin::text::lossy_utf8(path.native()) + ": " + *error);
+    return error;
 }
 
 } // namespace kelplugin::editor::patch

@@ -159,6 +159,10 @@ struct Wheel {
 };
 struct PointerMoved {
     Vec2 pos;
+    // When the pointer got there, in seconds on the input clock, as the
+    // window system stamped it (a press is held still until the move that
+    // takes it away). None: the time of the frame that takes it.
+    std::optional<double> time;
 };
 struct PointerButtonEvent {
     Vec2 pos;
@@ -210,6 +214,11 @@ struct PointerState {
     bool double_pressed = false;
     std::optional<Vec2> press_origin; // where the last press happened
     double press_time = 0;            // when, on the input clock
+    // How long the last press has been held down with the pointer within the
+    // click distance of where it went down, by the window system's times:
+    // until the move that took it further, or for as long as the input tells
+    // by this frame. 0 while no button is down.
+    double held_still = 0;
 
     bool is_down(PointerButton b) const { return down[static_cast<int>(b)]; }
     bool went_down(PointerButton b) const { return pressed[static_cast<int>(b)]; }

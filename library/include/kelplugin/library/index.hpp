@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -25,6 +26,10 @@ namespace fs = std::filesystem;
 
 template <class T> using Result = rovivev::Result<T, Error>;
 using Done = rovivev::Result<void, Error>;
+
+// Renames `from` to `to` only when nothing is at `to`: 1 when moved, 0 when
+// `to` is taken, -1 on any other failure (errno tells why).
+using Mover = std::function<int(const fs::path& from, const fs::path& to)>;
 
 struct Places {
     fs::path patch_folder;  // installed community patches
@@ -77,8 +82,8 @@ struct Index {
     // a warning, so the write that follows forgets nothing silently.
     static Index read_for_change(const fs::path& file);
     // The moving aside alone: where an index file that is there but doesn't
-    // read went, else none.
-    static std::optional<fs::path> set_aside(const fs::path& file);
+    // read went, else none. `move` renames as `move_new` does (the default).
+    static std::optional<fs::path> set_aside(const fs::path& file, const Mover& move = nullptr);
     // The entries of an index text; none when it doesn't read.
     static std::optional<Index> parse(std::string_view text);
     // The text of the file; none when a path isn't valid UTF-8.
@@ -92,16 +97,24 @@ struct Index {
 
 // The process-wide lock around every change of the index. IndexLock also
 // holds an advisory lock on "<index>.lock" beside the file, which keeps
-// plug-in instances in other processes out while it is held.
+// plug-in instances in other processes out while it is held. Once it holds
+// both, a change of the index that a crash or a kill cut short is given back
+// or finished first (`finish_cut_short`).
 extern std::mutex INDEX;
 class IndexLock {
 public:
     explicit IndexLock(const fs::path& index_file);
+    // Takes the locks only when both are free at once: `held` tells.
+    IndexLock(const fs::path& index_file, std::try_to_lock_t);
     ~IndexLock();
     IndexLock(const IndexLock&) = delete;
     IndexLock& operator=(const IndexLock&) = delete;
 
+    bool held() const { return guard_.owns_lock() && fd_ >= 0; }
+
 private:
+    void open_lock_file(const fs::path& index_file);
+
     std::unique_lock<std::mutex> guard_;
     int fd_ = -1;
 };
@@ -123,8 +136,9 @@ Done write_file(const fs::path& path, std::string_view bytes);
 // written) when something is.
 Result<bool> write_new(const fs::path& path, std::string_view bytes);
 // Renames the user's file aside, to the first free of "X.mine", "X.mine 2" ...;
-// never over an earlier kept copy. Gives where it went.
-Result<fs::path> keep_mine(const fs::path& path);
+// never over an earlier kept copy. Gives where it went. `move` renames as
+// `move_new` does (the default).
+Result<fs::path> keep_mine(const fs::path& path, const Mover& move = nullptr);
 // A Faust source's hash as 16 lower-case hexadecimal digits.
 std::string faust_hash(std::string_view source);
 

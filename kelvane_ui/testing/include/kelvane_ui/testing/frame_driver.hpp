@@ -23,6 +23,10 @@
 
 namespace kelvane_ui::testing {
 
+// Every way of cutting a batch of `n` events into frames, as cuts for
+// FrameDriver::feed: 2^(n-1) of them, from all in one frame to one a frame.
+std::vector<std::vector<bool>> every_cut(std::size_t n);
+
 class FrameDriver {
 public:
     using UiFn = std::function<void(gui::Context&)>;
@@ -38,6 +42,11 @@ public:
     void run(int frames, const UiFn& ui);
     // One step per entry.
     void run_script(const std::vector<std::vector<gui::Event>>& script, const UiFn& ui);
+    // The events as a window hands them on with frames falling between them
+    // where `cuts` says (cuts[i]: a frame comes after event i, and after the
+    // last one in any case), each frame taking what came since the one
+    // before; then frames until no input is queued.
+    void feed(const std::vector<gui::Event>& events, const std::vector<bool>& cuts, const UiFn& ui);
 
     // The last frame's output, and the platform output and texture changes of
     // every frame so far.

@@ -1,0 +1,57 @@
+#include "kelvane_ui/testing/drags.hpp"
+
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <cmath>
+
+namespace kelvane_ui::testing {
+
+using namespace gui;
+
+std::vector<DragBatch> drag_batches(Vec2 a, Vec2 s, Vec2 away) {
+    using F = FrameDriver;
+    return {
+        {"press, moves, release",
+         {F::press(a), F::move(a + s), F::move(a + s * 2), F::move(a + s * 3),
+          F::release(a + s * 3)}},
+        {"onto the widget, then the drag",
+         {F::move(a - s * 0.25f), F::move(a), F::press(a), F::move(a + s), F::move(a + s * 2),
+          F::release(a + s * 2)}},
+        {"let go a move beyond the last",
+         {F::press(a), F::move(a + s), F::move(a + s * 2), F::release(a + s * 3)}},
+        {"there and back, then away",
+         {F::press(a), F::move(a + s * 3), F::move(a + s), F::release(a + s), F::move(away)}},
+    };
+}
+
+CutsCompared compare_cuts(const std::vector<Event>& events, const DragResult& result,
+                          float tolerance) {
+    CutsCompared out;
+    out.paced = result(events, std::vector<bool>(events.empty() ? 0 : events.size() - 1, true));
+    for (const std::vector<bool>& cuts : every_cut(events.size())) {
+        const float got = result(events, cuts);
+        if (!(std::abs(got - out.paced) <= tolerance))
+            out.differ.push_back(std::to_string(got) + " with frames " + shown_cut(events, cuts));
+    }
+    return out;
+}
+
+std::string shown_cut(const std::vector<Event>& events, const std::vector<bool>& cuts) {
+    std::string out;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i > 0)
+            out += i - 1 < cuts.size() && cuts[i - 1] ? " | " : ", ";
+        const Event& e = events[i];
+        if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+            out += b->pressed ? "press" : "release";
+        else if (std::holds_alternative<event::PointerMoved>(e))
+            out += "move";
+        else if (std::holds_alternative<event::KeyEvent>(e))
+            out += "key";
+        else
+            out += "event";
+    }
+    return out;
+}
+
+} // namespace kelvane_ui::testing

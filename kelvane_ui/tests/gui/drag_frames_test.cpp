@@ -1,0 +1,102 @@
+// A drag reaches a widget whole, however the frames fall between its events:
+// each drag (as a window may hand it on at once, on a busy machine or from a
+// program stopped mid-drag) is fed cut into frames in every way there is, and
+// the widget must end where the same drag leaves it with one event a frame.
+// The widgets are the library's slider, drag field and scroll bar, and a drag
+// read through the kit's own responses.
+
+#include "kelvane_ui/testing/drags.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace kelvane_ui::gui {
+namespace {
+
+using testing::FrameDriver;
+
+// Where the layer takes the pointer for the library's fields, which flow
+// from its top left corner.
+constexpr Rect fields{{0, 0}, {300, 60}};
+
+// A widget drawn with its value each frame (scrolled back to the top while
+// `reset` is set); it tells where a drag of it starts.
+struct Widget {
+    const char* name;
+    Vec2 step; // one move of the drags
+    std::function<void(Ui&, float& value, bool reset, Vec2& grab)> draw;
+};
+
+TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
+    const Vec2 away{790, 590};
+    const Widget widgets[] = {
+        {"the library's slider",
+         {20, 0},
+         [](Ui& ui, float& value, bool, Vec2& grab) {
+             ui.block(fields);
+             grab = ui.menu_slider(Id("slider"), value, -1.0f, 1.0f, false).rect.center();
+         }},
+        {"the library's drag field",
+         {20, 0},
+         [](Ui& ui, float& value, bool, Vec2& grab) {
+             ui.block(fields);
+             grab = ui.drag_value(Id("drag"), value, -100.0f, 100.0f, 0.25f, 120).rect.center();
+         }},
+        {"the library's scroll bar",
+         {0, 20},
+         [](Ui& ui, float& value, bool reset, Vec2& grab) {
+             const Rect area{{300, 100}, {500, 300}};
+             ui.scroll_area(
+                 area, Id("list"), 2000,
+                 [&](Ui& inner) { value = area.top() - inner.max_rect().top(); }, reset);
+             grab = {area.right() - 4, area.top() + 5};
+         }},
+        {"the kit's drag",
+         {0, 20},
+         [](Ui& ui, float& value, bool, Vec2& grab) {
+             const Rect knob{{600, 100}, {640, 140}};
+             const Response r = ui.interact(knob, Id("knob"), Sense::click_and_drag());
+             if (r.dragged)
+                 value += r.drag_delta.y;
+             grab = knob.center();
+         }},
+    };
+    for (const Widget& w : widgets) {
+        SCOPED_TRACE(w.name);
+        FrameDriver d;
+        float value = 0;
+        bool reset = false;
+        Vec2 grab;
+        const auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            w.draw(ui, value, reset, grab);
+        };
+        // From the first value, with the pointer resting away from the widget
+        // (long enough after the last drag that no press makes a double-click).
+        const auto drag = [&](const std::vector<Event>& events, const std::vector<bool>& cuts) {
+            reset = true;
+            value = 0;
+            d.time += 1;
+            d.step({FrameDriver::move(away)}, ui);
+            d.run(2, ui);
+            reset = false;
+            d.feed(events, cuts, ui);
+            d.run(2, ui);
+            return value;
+        };
+        d.run(2, ui);
+        for (const testing::DragBatch& b : testing::drag_batches(grab, w.step, away)) {
+            SCOPED_TRACE(b.what);
+            const testing::CutsCompared c = testing::compare_cuts(b.events, drag, 1e-4f);
+            EXPECT_NE(c.paced, 0.0f) << "the drag moves the widget";
+            EXPECT_TRUE(c.differ.empty()) << c.differ.size() << " cuts end elsewhere than "
+                                          << c.paced << ", as " << c.differ.front();
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvane_ui::gui
