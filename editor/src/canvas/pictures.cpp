@@ -112,7 +112,16 @@ std::optional<gui::ColorImage> art_picture(const own_panels::OwnPanel& own, Pixe
         return std::nullopt;
     const std::string_view svg(reinterpret_cast<const char*>(own.art_bytes.data()),
                                own.art_bytes.size());
-    return own_panels::drawn(svg, size.width, size.height, toning(tones));
+    if (auto image = own_panels::drawn(svg, size.width, size.height, toning(tones)))
+        return image;
+    // The bounds of a drawing grow more slowly than its work when art lays
+    // many layers over the panel: art that reads at the panel's own size may
+    // be past them when zoomed in. It is drawn at that size instead, and
+    // shown scaled.
+    const PixelSize own_size = wanted_size(own.width, own.height, 1.0f, 1.0f);
+    if (std::uint64_t{own_size.width} * own_size.height >= std::uint64_t{size.width} * size.height)
+        return std::nullopt;
+    return own_panels::drawn(svg, own_size.width, own_size.height, toning(tones));
 }
 
 namespace {

@@ -226,34 +226,67 @@ TEST(OwnPictures, MadeOffTheFrameAndShownOnceMade) {
     EXPECT_EQ(pictures_set(d), 2u);
 }
 
-// A picture past the bounds at its size is not made, nor tried again at that
-// size; the last one made stays.
-TEST(OwnPictures, PastTheBoundsAtASizeTheLastPictureStays) {
-    // Two hundred full layers: within the steps at the art's own size, past
-    // them at 64 times its area.
-    std::string layers = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)";
-    for (int i = 0; i < 200; ++i)
-        layers += R"(<rect width="100" height="50" fill="#)" + std::to_string(100000 + i) + "\"/>";
-    layers += "</svg>";
-    FrameDriver d;
-    Pictures pictures;
-    pictures.at_once = true;
-    own_panels::OwnPanel p = svg_panel(layers, 22);
-    std::optional<kelvane_ui::gui::TextureId> shown;
-    auto frame = [&](PixelSize size) {
-        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
-            shown = pictures.show(ctx, p, size, tones_of(p));
-        });
+// Art past the bounds at a size larger than the panel's own is drawn at its
+// own size and shown scaled. Art past them at its own size too isn't drawn,
+// nor tried again at that size; the last picture made stays.
+TEST(OwnPictures, PastTheBoundsAtASize) {
+    // Full layers over a panel of 100 × 50.
+    auto layers = [](int n) {
+        std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)";
+        for (int i = 0; i < n; ++i)
+            s += R"(<rect width="100" height="50" fill="#)" + std::to_string(100000 + i % 900000) +
+                 "\"/>";
+        return s + "</svg>";
     };
-    frame({100, 50});
-    ASSERT_TRUE(shown);
-    for (int i = 0; i < 4; ++i)
-        frame({800, 400});
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(pictures.entries.at(22).made, (PixelSize{100, 50}));
-    ASSERT_TRUE(pictures.entries.at(22).failed);
-    EXPECT_EQ(pictures.entries.at(22).failed->first, (PixelSize{800, 400}));
-    EXPECT_EQ(pictures_set(d), 1u);
+    // Within the steps at the panel's own size, past them at 64 times its area.
+    const std::string some = layers(200);
+    // Past them at the panel's own size, within them at a quarter of it.
+    const std::string many = layers(6000);
+    struct Case {
+        const char* name;
+        const std::string& art;
+        std::vector<PixelSize> sizes; // in turn, four frames each
+        bool shown;
+        PixelSize made;                  // the size the last picture was made for
+        std::vector<std::size_t> widths; // of the pictures made
+        std::optional<PixelSize> failed;
+    } cases[] = {
+        {"first asked zoomed in", some, {{800, 400}}, true, {800, 400}, {100}, {}},
+        {"zoomed in later", some, {{100, 50}, {800, 400}}, true, {800, 400}, {100, 100}, {}},
+        {"too heavy at its own size", many, {{800, 400}}, false, {}, {}, PixelSize{800, 400}},
+        {"too heavy, zoomed in later",
+         many,
+         {{50, 25}, {800, 400}},
+         true,
+         {50, 25},
+         {50},
+         PixelSize{800, 400}},
+    };
+    std::uint64_t key = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDriver d;
+        Pictures pictures;
+        pictures.at_once = true;
+        own_panels::OwnPanel p = svg_panel(c.art, ++key);
+        std::optional<kelvane_ui::gui::TextureId> shown;
+        for (PixelSize size : c.sizes)
+            for (int i = 0; i < 4; ++i)
+                d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+                    shown = pictures.show(ctx, p, size, tones_of(p));
+                });
+        std::vector<std::size_t> widths;
+        for (const auto& [id, delta] : d.textures().set)
+            if (id != kelvane_ui::gui::TextureId::font_atlas() && delta.is_whole())
+                widths.push_back(delta.image.width);
+        const Pictures::Entry& e = pictures.entries.at(key);
+        EXPECT_EQ(shown.has_value(), c.shown);
+        EXPECT_EQ(widths, c.widths);
+        if (c.shown) {
+            EXPECT_EQ(e.made, c.made);
+        }
+        EXPECT_EQ(e.failed ? std::optional(e.failed->first) : std::nullopt, c.failed);
+    }
 }
 
 TEST(OwnPictures, TonesOfAPanel) {

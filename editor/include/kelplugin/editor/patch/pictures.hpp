@@ -43,7 +43,8 @@ PixelSize wanted_size(float width, float height, float zoom, float pixels_per_po
 std::optional<gui::ColorImage> png_art(std::span<const std::uint8_t> bytes);
 
 // The picture of a panel's art at a size and in tones: PNG art decoded, SVG
-// art drawn within the bounds of panel art. None when it can't be made.
+// art drawn within the bounds of panel art (at the panel's own size when
+// it is past them at a larger one). None when it can't be made.
 std::optional<gui::ColorImage> art_picture(const own_panels::OwnPanel& own, PixelSize size,
                                            const ToneSet& tones);
 
