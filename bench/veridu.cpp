@@ -2,9 +2,10 @@
 // labels, reading art of 100 kB and 1 MB, heavy art of the shapes that once
 // took minutes (many rules for one class, one rule written many times, many
 // fills over many elements, long path data, a gradient of many stops over
-// many shapes) read as the editor reads a panel, a long stroked curve of a
-// drawing list, and one full-canvas fill.
+// many shapes) read as the editor reads a panel, and refused past the bounds,
+// a long stroked curve of a drawing list, and one full-canvas fill.
 
+#include "support/heavy_art.hpp"
 #include "veridu/drawing.hpp"
 #include "veridu/panel.hpp"
 #include "veridu/svg.hpp"
@@ -97,63 +98,23 @@ BENCHMARK(BM_ReadArt)
     ->Args({1'000'000, 0})
     ->Unit(benchmark::kMillisecond);
 
-const std::string heavy_open = "<svg xmlns='http://www.w3.org/2000/svg' width='255' height='195'>";
-
-std::string colour(int i) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "#";
-    for (int shift = 20; shift >= 0; shift -= 4)
-        out += digits[(static_cast<unsigned>(i) * 2654435761u >> shift) & 0xF];
-    return out;
-}
-
 // Arguments: the shape (0 to 4) and its count of rules, repeats, fills,
-// curves or stops; the elements or shapes are those of the shape.
+// curves or stops; the elements or shapes are those of the shape: 2,000, or
+// 5,000 for the fills.
 std::string heavy(int shape, int count) {
-    std::string s = heavy_open;
-    auto rects = [&](int n, const std::string& attributes) {
-        for (int i = 0; i < n; ++i)
-            s += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i % 150) +
-                 "' width='40' height='30' " + attributes + "/>";
-    };
+    using namespace veridu::testing;
     switch (shape) {
-    case 0: // different rules for one class over 2,000 elements
-        s += "<style>";
-        for (int i = 0; i < count; ++i)
-            s += ".c{fill:" + colour(i) + "}";
-        s += "</style>";
-        rects(2000, "class='c'");
-        break;
-    case 1: // one rule with an opacity written again and again, over 2,000 elements
-        s += "<style>";
-        for (int i = 0; i < count; ++i)
-            s += ".a{opacity:0.99}";
-        s += "</style>";
-        rects(2000, "class='a'");
-        break;
-    case 2: // different fills over a dozen classes, 5,000 elements of them all
-        s += "<style>";
-        for (int i = 0; i < count; ++i)
-            s += ".f" + std::to_string(i % 12) + "{fill:" + colour(i) + "}";
-        s += "</style>";
-        rects(5000, "class='f0 f1 f2 f3 f4 f5 f6 f7 f8 f9 f10 f11'");
-        break;
-    case 3: // curves across the panel, stroked
-        s += "<path stroke='#000' d='M0 0";
-        for (int i = 0; i < count; ++i)
-            s += "C" + std::to_string(i % 250) + " 0 0 190 " + std::to_string(i * 7 % 250) + " 100";
-        s += "'/>";
-        break;
-    default: // one gradient used by 2,000 shapes
-        s += "<linearGradient id='g'>";
-        for (int i = 0; i < count; ++i)
-            s += "<stop offset='" + std::to_string(static_cast<double>(i) / count) +
-                 "' stop-color='" + colour(i) + "'/>";
-        s += "</linearGradient>";
-        rects(2000, "fill='url(#g)'");
-        break;
+    case 0:
+        return rules_over_elements(count, 2000);
+    case 1:
+        return repeated_rule(count, 2000);
+    case 2:
+        return fills_over_elements(count, 5000);
+    case 3:
+        return path_data(count);
+    default:
+        return gradient(count, 2000);
     }
-    return s + "</svg>";
 }
 
 void BM_HeavyArt(benchmark::State& state) {
@@ -172,6 +133,10 @@ BENCHMARK(BM_HeavyArt)
     ->Args({2, 12000})
     ->Args({3, 5000})
     ->Args({4, 100})
+    // Past the bounds at the sizes that once took minutes: how long a refusal takes.
+    ->Args({1, 100000})
+    ->Args({3, 290000})
+    ->Args({4, 100000})
     ->Unit(benchmark::kMillisecond);
 
 void BM_DrawingStrokedCurve(benchmark::State& state) {

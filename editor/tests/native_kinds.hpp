@@ -24,6 +24,7 @@ template <int N> struct Kind {
     static inline const char* panel_text = nullptr;
     static inline std::string_view art_bytes;
     static inline int instance = 0;
+    static inline std::string spec_held;
 
     static std::uint32_t abi() { return KELVANE_MODULE_ABI_VERSION; }
     static const char* spec() { return spec_text; }
@@ -55,6 +56,15 @@ template <int N> struct Kind {
         t.art = art;
         return t;
     }
+    // The table of a kind of that name without parameters, with a panel of
+    // 120 × 80 and that art.
+    static kelvane_built_in_table small(std::string_view name, std::string_view art = {}) {
+        spec_held = R"({"module": ")" + std::string(name) + R"(", "params": []})";
+        spec_text = spec_held.c_str();
+        panel_text = R"({"width": 120, "height": 80})";
+        art_bytes = art;
+        return table();
+    }
 };
 
 // An art entry point that waits until the test lets it go: a kind's art that
@@ -85,6 +95,12 @@ struct HeldArt {
     static bool wait_asked() {
         std::unique_lock hold(lock);
         return changed.wait_for(hold, kel_testing::wait_deadline, [] { return asked; });
+    }
+
+    // The table with its art held.
+    static kelvane_built_in_table held_in(kelvane_built_in_table table) {
+        table.art = HeldArt::art;
+        return table;
     }
 
     struct Release {

@@ -340,32 +340,13 @@ TEST(OwnPanelCache, ArtIsReadOffTheCallersThreadOneKindAtATime) {
     using Slow = native_kinds::Kind<11>;
     using Quick = native_kinds::Kind<12>;
     using Heavy = native_kinds::Kind<13>;
-    Slow::spec_text = R"({"module": "native/ArtTest/Slow", "params": []})";
-    Slow::panel_text = R"({"width": 120, "height": 80})";
-    Quick::spec_text = R"({"module": "native/ArtTest/Quick", "params": []})";
-    Quick::panel_text = R"({"width": 120, "height": 80})";
-    Quick::art_bytes = svg_art;
-    // Many style rules: at the bound's end, refused before anything is drawn.
-    static std::string heavy = [] {
-        std::string s = "<svg width='120' height='80'><style>";
-        for (int i = 0; i < 70000; ++i)
-            s += ".r{fill:#" + std::to_string(100000 + i) + "}";
-        s += "</style>";
-        for (int i = 0; i < 2000; ++i)
-            s += "<rect class='r' width='50' height='40'/>";
-        return s + "</svg>";
-    }();
-    Heavy::spec_text = R"({"module": "native/ArtTest/Heavy", "params": []})";
-    Heavy::panel_text = R"({"width": 120, "height": 80})";
-    Heavy::art_bytes = heavy;
-
+    // Many style rules: past the bound, refused before anything is drawn.
+    static const std::string heavy = veridu::testing::rules_over_elements(70000, 2000);
     native_kinds::Registered reg;
-    auto slow = Slow::table();
-    slow.art = native_kinds::HeldArt::art;
     const auto release = native_kinds::HeldArt::hold(svg_art);
-    reg.add(slow);
-    reg.add(Quick::table());
-    reg.add(Heavy::table());
+    reg.add(native_kinds::HeldArt::held_in(Slow::small("native/ArtTest/Slow")));
+    reg.add(Quick::small("native/ArtTest/Quick", svg_art));
+    reg.add(Heavy::small("native/ArtTest/Heavy", heavy));
 
     auto first = patch::own_panel("native/ArtTest/Slow");
     ASSERT_TRUE(first);
@@ -414,11 +395,8 @@ TEST(OwnPanelCache, ArtIsReadOffTheCallersThreadOneKindAtATime) {
 // Off the screen the art is waited for: the first answer has it.
 TEST(OwnPanelCache, AtOnceWaitsForTheArt) {
     using Kind = native_kinds::Kind<14>;
-    Kind::spec_text = R"({"module": "native/ArtTest/Now", "params": []})";
-    Kind::panel_text = R"({"width": 120, "height": 80})";
-    Kind::art_bytes = svg_art;
     native_kinds::Registered reg;
-    reg.add(Kind::table());
+    reg.add(Kind::small("native/ArtTest/Now", svg_art));
     std::shared_ptr<const own_panels::OwnPanel> p;
     {
         const own_panels::AtOnce now;

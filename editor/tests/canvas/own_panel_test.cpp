@@ -134,17 +134,10 @@ TEST(OwnPanelArt, FramesGoOnWhileArtIsRead) {
     static constexpr std::string_view art =
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
         R"(<rect width="120" height="80" fill="#c02020"/></svg>)";
-    Slow::spec_text = R"({"module": "native/FrameTest/Slow", "params": []})";
-    Slow::panel_text = R"({"width": 120, "height": 80})";
-    Quick::spec_text = R"({"module": "native/FrameTest/Quick", "params": []})";
-    Quick::panel_text = R"({"width": 120, "height": 80})";
-    Quick::art_bytes = art;
     native_kinds::Registered reg;
-    auto slow_table = Slow::table();
-    slow_table.art = native_kinds::HeldArt::art;
     const auto release = native_kinds::HeldArt::hold(art);
-    reg.add(slow_table);
-    reg.add(Quick::table());
+    reg.add(native_kinds::HeldArt::held_in(Slow::small("native/FrameTest/Slow")));
+    reg.add(Quick::small("native/FrameTest/Quick", art));
 
     Patch patch;
     const auto slow_kind = rovivev::external::get("native/FrameTest/Slow");
@@ -178,8 +171,7 @@ TEST(OwnPanelArt, FramesGoOnWhileArtIsRead) {
 
     ASSERT_TRUE(kel_testing::wait_until(
         [&] {
-            return quick->art == own_panels::Art::svg &&
-                   pictures.entries.contains(quick->key) &&
+            return quick->art == own_panels::Art::svg && pictures.entries.contains(quick->key) &&
                    pictures.entries.at(quick->key).texture.valid();
         },
         frame));
