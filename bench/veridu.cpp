@@ -1,7 +1,11 @@
 // Panel art: a representative module panel drawn at zoom 1 and 2 and its
-// labels, reading art of 100 kB and 1 MB, a long stroked curve of a drawing
-// list, and one full-canvas fill.
+// labels, reading art of 100 kB and 1 MB, heavy art of the shapes that once
+// took minutes (many rules for one class, one rule written many times, many
+// fills over many elements, long path data, a gradient of many stops over
+// many shapes) read as the editor reads a panel, and refused past the bounds,
+// a long stroked curve of a drawing list, and one full-canvas fill.
 
+#include "support/heavy_art.hpp"
 #include "veridu/drawing.hpp"
 #include "veridu/panel.hpp"
 #include "veridu/svg.hpp"
@@ -92,6 +96,47 @@ BENCHMARK(BM_ReadArt)
     ->Args({1'000'000, 1})
     ->Args({100'000, 0})
     ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: the shape (0 to 4) and its count of rules, repeats, fills,
+// curves or stops; the elements or shapes are those of the shape: 2,000, or
+// 5,000 for the fills.
+std::string heavy(int shape, int count) {
+    using namespace veridu::testing;
+    switch (shape) {
+    case 0:
+        return rules_over_elements(count, 2000);
+    case 1:
+        return repeated_rule(count, 2000);
+    case 2:
+        return fills_over_elements(count, 5000);
+    case 3:
+        return path_data(count);
+    default:
+        return gradient(count, 2000);
+    }
+}
+
+void BM_HeavyArt(benchmark::State& state) {
+    const std::string art =
+        heavy(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reading(art));
+        benchmark::DoNotOptimize(render_sized(art, 510, 390, identity_color));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * art.size()));
+}
+BENCHMARK(BM_HeavyArt)
+    ->ArgNames({"shape", "count"})
+    ->Args({0, 3000})
+    ->Args({1, 1000})
+    ->Args({2, 12000})
+    ->Args({3, 5000})
+    ->Args({4, 100})
+    // Past the bounds at the sizes that once took minutes: how long a refusal takes.
+    ->Args({1, 100000})
+    ->Args({3, 290000})
+    ->Args({4, 100000})
     ->Unit(benchmark::kMillisecond);
 
 void BM_DrawingStrokedCurve(benchmark::State& state) {

@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!svg)
         return 0;
     (void)veridu::render_sized(text, 48, 32, veridu::identity_color);
-    (void)veridu::background(text);
-    // Labels draw the art at its own size: only small art, to keep memory bounded.
+    // A panel's reading draws the art at its own size: only small art, to keep
+    // memory bounded. It finds the background, the fields and the labels.
     if (svg->width <= 256 && svg->height <= 256)
-        (void)veridu::labels(text);
+        (void)veridu::reading(text);
+    else
+        (void)veridu::background(text);
     return 0;
 }

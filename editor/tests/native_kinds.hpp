@@ -5,7 +5,11 @@
 
 #include "native_host/native.hpp"
 
+#include <kel_testing/wait.hpp>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +24,7 @@ template <int N> struct Kind {
     static inline const char* panel_text = nullptr;
     static inline std::string_view art_bytes;
     static inline int instance = 0;
+    static inline std::string spec_held;
 
     static std::uint32_t abi() { return KELVANE_MODULE_ABI_VERSION; }
     static const char* spec() { return spec_text; }
@@ -50,6 +55,61 @@ template <int N> struct Kind {
         t.panel = panel;
         t.art = art;
         return t;
+    }
+    // The table of a kind of that name without parameters, with a panel of
+    // 120 × 80 and that art.
+    static kelvane_built_in_table small(std::string_view name, std::string_view art = {}) {
+        spec_held = R"({"module": ")" + std::string(name) + R"(", "params": []})";
+        spec_text = spec_held.c_str();
+        panel_text = R"({"width": 120, "height": 80})";
+        art_bytes = art;
+        return table();
+    }
+};
+
+// An art entry point that waits until the test lets it go: a kind's art that
+// takes as long as the test wants. `hold` starts holding and gives what lets
+// go again however the test ends, so that no thread waits for good.
+struct HeldArt {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool held = false;
+    static inline bool asked = false;
+    static inline std::string_view art_bytes;
+
+    static const std::uint8_t* art(std::uint32_t* length) {
+        std::unique_lock hold(lock);
+        asked = true;
+        changed.notify_all();
+        changed.wait(hold, [] { return !held; });
+        *length = static_cast<std::uint32_t>(art_bytes.size());
+        return reinterpret_cast<const std::uint8_t*>(art_bytes.data());
+    }
+    static void set_held(bool h) {
+        std::lock_guard hold(lock);
+        held = h;
+        asked = false;
+        changed.notify_all();
+    }
+    // Whether the art was asked for within the deadline.
+    static bool wait_asked() {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, kel_testing::wait_deadline, [] { return asked; });
+    }
+
+    // The table with its art held.
+    static kelvane_built_in_table held_in(kelvane_built_in_table table) {
+        table.art = HeldArt::art;
+        return table;
+    }
+
+    struct Release {
+        ~Release() { set_held(false); }
+    };
+    [[nodiscard]] static Release hold(std::string_view bytes) {
+        art_bytes = bytes;
+        set_held(true);
+        return {};
     }
 };
 

@@ -2,10 +2,15 @@
 // and the process-wide cache over the native host's kind records.
 
 #include "kelplugin/editor/own_panels.hpp"
+#include "kelplugin/editor/patch/browser_pages.hpp"
 #include "kelplugin/editor/patch/layout.hpp"
 #include "kelplugin/editor/patch/ports.hpp"
+#include "kelplugin/editor/patch/sources.hpp"
 
 #include "native_kinds.hpp"
+#include "support/heavy_art.hpp"
+
+#include <kel_testing/wait.hpp>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,17 @@ constexpr std::string_view svg_art =
     R"(<rect x="0" y="0" width="120" height="80" fill="#203040"/>)"
     R"(<rect x="10" y="10" width="50" height="20" fill="#ff0000"/>)"
     R"(<text x="20" y="60" font-size="9" fill="#ffffff">Gain</text></svg>)";
+
+// The kind's panel once its art has been read; none when it doesn't come
+// within the deadline.
+std::shared_ptr<const own_panels::OwnPanel> read_panel(std::string_view kind) {
+    std::shared_ptr<const own_panels::OwnPanel> p;
+    const bool read = kel_testing::wait_until([&] {
+        p = patch::own_panel(kind);
+        return p && !p->art_pending;
+    });
+    return read ? p : nullptr;
+}
 
 } // namespace
 
@@ -178,23 +194,70 @@ TEST(OwnPanelBuild, ArtForms) {
     const std::string png = "\x89PNG\r\n\x1a\n";
     const std::string head = png.substr(0, 3);
     const std::string broken = "<svg \xff\xfe";
+    std::string rules = "<svg><style>";
+    for (int i = 0; i <= 65536; ++i)
+        rules += ".a{fill:red}";
+    rules += "</style></svg>";
     struct Case {
         const char* name;
         std::optional<std::span<const std::uint8_t>> art;
         own_panels::Art form;
+        std::optional<std::string> note;
     } cases[] = {
-        {"PNG by its signature", bytes_of(png), own_panels::Art::png},
-        {"three bytes of a signature", bytes_of(head), own_panels::Art::none},
-        {"text that is not UTF-8", bytes_of(broken), own_panels::Art::none},
-        {"text without svg", bytes_of("<html/>"), own_panels::Art::none},
-        {"SVG that does not read", bytes_of("<svg"), own_panels::Art::svg},
-        {"no art", std::nullopt, own_panels::Art::none},
-        {"empty art", bytes_of(""), own_panels::Art::none},
+        {"PNG by its signature", bytes_of(png), own_panels::Art::png, {}},
+        {"three bytes of a signature", bytes_of(head), own_panels::Art::none, {}},
+        {"text that is not UTF-8", bytes_of(broken), own_panels::Art::none, {}},
+        {"text without svg", bytes_of("<html/>"), own_panels::Art::none, {}},
+        {"SVG that does not read", bytes_of("<svg"), own_panels::Art::none,
+         "the tag <svg> isn't closed"},
+        {"SVG past the bounds", bytes_of(rules), own_panels::Art::none,
+         "it has more than 65536 style rules"},
+        {"no art", std::nullopt, own_panels::Art::none, {}},
+        {"empty art", bytes_of(""), own_panels::Art::none, {}},
     };
     for (const Case& c : cases) {
         own_panels::OwnPanel p = own_panels::build(panel, c.art, spec);
         EXPECT_EQ(p.art, c.form) << c.name;
-        EXPECT_TRUE(p.fields.empty() && p.labels.empty()) << c.name;
+        EXPECT_EQ(p.art_note, c.note) << c.name;
+        EXPECT_FALSE(p.art_pending) << c.name;
+        EXPECT_TRUE(p.fields.empty() && p.labels.empty() && !p.background) << c.name;
+    }
+
+    // Without its art the record is plain, the art still to be read; with
+    // it, a new record.
+    const own_panels::OwnPanel plain = own_panels::build(panel, spec);
+    EXPECT_TRUE(plain.art_pending);
+    EXPECT_EQ(plain.art, own_panels::Art::none);
+    EXPECT_TRUE(plain.labels.empty());
+    const own_panels::OwnPanel read = own_panels::with_art(plain, bytes_of(svg_art));
+    EXPECT_FALSE(read.art_pending);
+    EXPECT_EQ(read.art, own_panels::Art::svg);
+    ASSERT_EQ(read.labels.size(), 1u);
+    EXPECT_EQ(read.labels[0].text, "Gain");
+    EXPECT_NE(read.key, plain.key);
+    panel.style = "stock";
+    EXPECT_FALSE(own_panels::build(panel, spec).art_pending) << "the stock style has no art";
+}
+
+// Art past the bounds of panel art leaves the panel plain, with the note that
+// names the bound; heavy art within them is shown.
+TEST(OwnPanelBuild, ArtPastTheBoundsEndsPlainWithItsNote) {
+    const Spec spec{.kind = "native/T/H"};
+    const own_panels::OwnPanel plain =
+        own_panels::build(native_host::Panel{.width = 255.0f, .height = 195.0f}, spec);
+    for (const auto& c : veridu::testing::heavy_art_past_the_bounds()) {
+        SCOPED_TRACE(c.name);
+        const own_panels::OwnPanel p = own_panels::with_art(plain, bytes_of(c.art));
+        EXPECT_EQ(p.art, own_panels::Art::none);
+        EXPECT_EQ(p.art_note, c.error);
+        EXPECT_TRUE(p.fields.empty() && p.labels.empty() && !p.background);
+        EXPECT_EQ(p.width, 255.0f);
+    }
+    for (const auto& c : veridu::testing::heavy_art_that_reads()) {
+        SCOPED_TRACE(c.name);
+        const own_panels::OwnPanel p = own_panels::with_art(plain, bytes_of(c.art));
+        EXPECT_EQ(p.art, own_panels::Art::svg);
+        EXPECT_FALSE(p.art_note);
     }
 }
 
@@ -219,14 +282,17 @@ TEST(OwnPanelCache, OneBuildPerKindRecord) {
     reg.add(Png::table());
     reg.add(Bare::table());
 
-    auto svg = patch::own_panel("native/GeoTest/Svg");
+    auto plain = patch::own_panel("native/GeoTest/Svg");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->width, 300.0f);
+    auto svg = read_panel("native/GeoTest/Svg");
     ASSERT_TRUE(svg);
     EXPECT_EQ(svg->art, own_panels::Art::svg);
     EXPECT_EQ(svg->width, 300.0f);
     EXPECT_EQ(patch::own_panel("native/GeoTest/Svg"), svg);
     EXPECT_EQ(Svg::panel_calls, 1);
 
-    auto png = patch::own_panel("native/GeoTest/Png");
+    auto png = read_panel("native/GeoTest/Png");
     ASSERT_TRUE(png);
     EXPECT_EQ(png->art, own_panels::Art::png);
 
@@ -254,7 +320,7 @@ TEST(OwnPanelCache, OneBuildPerKindRecord) {
 
     // A new record of the kind builds a new panel; holders keep the old one.
     reg.add(Svg::table());
-    auto again = patch::own_panel("native/GeoTest/Svg");
+    auto again = read_panel("native/GeoTest/Svg");
     ASSERT_TRUE(again);
     EXPECT_NE(again, svg);
     EXPECT_EQ(Svg::panel_calls, 2);
@@ -265,4 +331,79 @@ TEST(OwnPanelCache, OneBuildPerKindRecord) {
     // Once the engine no longer plays the kind, it has no own panel.
     rovivev::external::remove("native/GeoTest/Png");
     EXPECT_FALSE(patch::own_panel("native/GeoTest/Png"));
+}
+
+// Panel art is read off the caller's thread: the first answer is the plain
+// panel, whatever the art; one kind's art held up holds up no other kind's;
+// art past the bounds ends plain, with the note why.
+TEST(OwnPanelCache, ArtIsReadOffTheCallersThreadOneKindAtATime) {
+    using Slow = native_kinds::Kind<11>;
+    using Quick = native_kinds::Kind<12>;
+    using Heavy = native_kinds::Kind<13>;
+    // Many style rules: past the bound, refused before anything is drawn.
+    static const std::string heavy = veridu::testing::rules_over_elements(70000, 2000);
+    native_kinds::Registered reg;
+    const auto release = native_kinds::HeldArt::hold(svg_art);
+    reg.add(native_kinds::HeldArt::held_in(Slow::small("native/ArtTest/Slow")));
+    reg.add(Quick::small("native/ArtTest/Quick", svg_art));
+    reg.add(Heavy::small("native/ArtTest/Heavy", heavy));
+
+    auto first = patch::own_panel("native/ArtTest/Slow");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->art_pending);
+    EXPECT_EQ(first->art, own_panels::Art::none);
+    EXPECT_TRUE(first->labels.empty());
+    EXPECT_TRUE(native_kinds::HeldArt::wait_asked());
+    // Asked again while its art is held: the plain panel, at once.
+    EXPECT_EQ(patch::own_panel("native/ArtTest/Slow"), first);
+
+    auto quick = read_panel("native/ArtTest/Quick");
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->art, own_panels::Art::svg);
+    ASSERT_EQ(quick->labels.size(), 1u);
+    EXPECT_EQ(quick->labels[0].text, "Gain");
+    EXPECT_FALSE(quick->art_note);
+    EXPECT_TRUE(patch::own_panel("native/ArtTest/Slow")->art_pending);
+
+    auto refused = read_panel("native/ArtTest/Heavy");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->art, own_panels::Art::none);
+    EXPECT_TRUE(refused->fields.empty() && refused->labels.empty() && !refused->background);
+    EXPECT_EQ(refused->art_note, "it has more than 65536 style rules");
+    EXPECT_EQ(own_panels::art_note("native/ArtTest/Heavy"), refused->art_note);
+    EXPECT_FALSE(own_panels::art_note("native/ArtTest/Quick"));
+
+    // The module lists say why.
+    const std::vector<patch::NativeNote> notes = {
+        {"ArtTest/heavy.so", "native/ArtTest/Heavy", patch::NativeNote::State::loaded, ""},
+        {"ArtTest/quick.so", "native/ArtTest/Quick", patch::NativeNote::State::loaded, ""},
+    };
+    const auto lines = patch::native_note_lines(notes, false);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].first, "native/ArtTest/heavy.so: native/ArtTest/Heavy, its panel art isn't "
+                              "shown: it has more than 65536 style rules");
+    EXPECT_EQ(lines[1].second, kelvane_ui::theme::Role::warning);
+    ASSERT_EQ(patch::native_note_lines(notes, true).size(), 1u);
+
+    native_kinds::HeldArt::set_held(false);
+    auto slow_read = read_panel("native/ArtTest/Slow");
+    ASSERT_TRUE(slow_read);
+    EXPECT_EQ(slow_read->art, own_panels::Art::svg);
+    EXPECT_NE(slow_read->key, first->key);
+}
+
+// Off the screen the art is waited for: the first answer has it.
+TEST(OwnPanelCache, AtOnceWaitsForTheArt) {
+    using Kind = native_kinds::Kind<14>;
+    native_kinds::Registered reg;
+    reg.add(Kind::small("native/ArtTest/Now", svg_art));
+    std::shared_ptr<const own_panels::OwnPanel> p;
+    {
+        const own_panels::AtOnce now;
+        p = patch::own_panel("native/ArtTest/Now");
+    }
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->art_pending);
+    EXPECT_EQ(p->art, own_panels::Art::svg);
+    EXPECT_EQ(patch::own_panel("native/ArtTest/Now"), p);
 }

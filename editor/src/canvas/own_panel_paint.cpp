@@ -7,6 +7,7 @@
 #include "kelvane_ui/widgets/widgets.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,9 @@ std::optional<Color32> glow_color(const LightGlow& glow) {
 void paint_own_art(const OwnFace& f, std::vector<TitleRect>& titles) {
     const float z = f.view.zoom;
     const gui::Rect r = f.panel.rect;
+    // Plain until the record with the art comes.
+    if (f.own.art_pending)
+        f.ui.ctx().request_repaint_after(std::chrono::milliseconds(50));
     if (f.view.pictures != nullptr && f.own.art != own_panels::Art::none) {
         const patch::PixelSize wanted =
             patch::wanted_size(f.own.width, f.own.height, z, f.painter.pixels_per_point());

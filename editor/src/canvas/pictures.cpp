@@ -4,15 +4,19 @@
 #include "kelplugin/editor/patch/pictures.hpp"
 #include "kelplugin/editor/picture_limits.hpp"
 
+#include "kelplugin/log.hpp"
 #include "kelvane_ui/theme/active.hpp"
 
 #include <stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace kelplugin::editor::patch {
 
@@ -100,47 +104,131 @@ std::optional<gui::ColorImage> png_art(std::span<const std::uint8_t> bytes) {
     return image;
 }
 
+std::optional<gui::ColorImage> art_picture(const own_panels::OwnPanel& own, PixelSize size,
+                                           const ToneSet& tones) {
+    if (own.art == own_panels::Art::png)
+        return png_art(own.art_bytes);
+    if (own.art != own_panels::Art::svg)
+        return std::nullopt;
+    const std::string_view svg(reinterpret_cast<const char*>(own.art_bytes.data()),
+                               own.art_bytes.size());
+    if (auto image = own_panels::drawn(svg, size.width, size.height, toning(tones)))
+        return image;
+    // The bounds of a drawing grow more slowly than its work when art lays
+    // many layers over the panel: art that reads at the panel's own size may
+    // be past them when zoomed in. It is drawn at that size instead, and
+    // shown scaled.
+    const PixelSize own_size = wanted_size(own.width, own.height, 1.0f, 1.0f);
+    if (std::uint64_t{own_size.width} * own_size.height >= std::uint64_t{size.width} * size.height)
+        return std::nullopt;
+    return own_panels::drawn(svg, own_size.width, own_size.height, toning(tones));
+}
+
+namespace {
+
+using Entry = Pictures::Entry;
+
+// Starts making the picture; with `now`, makes it before returning.
+Pictures::Making make(const own_panels::OwnPanel& own, PixelSize size, const ToneSet& tones,
+                      bool now) {
+    auto slot = std::make_shared<Pictures::Slot>();
+    Pictures::Making making{size, tones, slot};
+    if (now) {
+        slot->image = art_picture(own, size, tones);
+        slot->done = true;
+        return making;
+    }
+    // Detached: the thread holds the kind record that keeps the art, and the
+    // slot; a cache dropped meanwhile never waits for it.
+    auto job = [slot, own = own, size, tones] {
+        std::optional<gui::ColorImage> image;
+        try {
+            image = art_picture(own, size, tones);
+        } catch (const std::exception&) {
+        }
+        std::lock_guard hold(slot->lock);
+        slot->image = std::move(image);
+        slot->done = true;
+    };
+    try {
+        std::thread(std::move(job)).detach();
+    } catch (const std::system_error&) {
+        slot->done = true;
+    }
+    return making;
+}
+
+// The picture made, once it is done.
+std::optional<std::optional<gui::ColorImage>> collected(Pictures::Making& making) {
+    std::lock_guard hold(making.slot->lock);
+    if (!making.slot->done)
+        return std::nullopt;
+    return std::move(making.slot->image);
+}
+
+void log_failure(const own_panels::OwnPanel& own, PixelSize size) {
+    const std::string kind = own.native ? std::string(own.native->kind()) : "a module";
+    log_line("Warning: the panel art of " + kind + " isn't drawn at " + std::to_string(size.width) +
+             " \u00d7 " + std::to_string(size.height) + " pixels");
+}
+
+} // namespace
+
 std::optional<gui::TextureId> Pictures::show(gui::Context& ctx, const own_panels::OwnPanel& own,
                                              PixelSize wanted, const ToneSet& tones) {
     if (own.art == own_panels::Art::none)
         return std::nullopt;
-    const std::string_view svg(reinterpret_cast<const char*>(own.art_bytes.data()),
-                               own.art_bytes.size());
-    auto render = [&]() -> std::optional<gui::ColorImage> {
-        if (own.art == own_panels::Art::png)
-            return png_art(own.art_bytes);
-        return own_panels::drawn(svg, wanted.width, wanted.height, toning(tones));
-    };
     const std::uint64_t now = ctx.pass();
-    auto found = entries.find(own.key);
-    if (found == entries.end()) {
-        Entry e;
-        if (auto image = render()) {
-            e.texture = ctx.load_texture("panel-" + std::to_string(own.key), std::move(*image));
-            e.made = e.pending = wanted;
-            e.made_tones = tones;
+    Entry& e = entries[own.key];
+    if (e.making) {
+        if (auto image = collected(*e.making)) {
+            if (*image) {
+                if (!e.texture.valid())
+                    e.texture =
+                        ctx.load_texture("panel-" + std::to_string(own.key), std::move(**image));
+                else
+                    e.texture.set(std::move(**image));
+                e.made = e.making->size;
+                e.made_tones = e.making->tones;
+            } else {
+                if (!e.failed)
+                    log_failure(own, e.making->size);
+                e.failed.emplace(e.making->size, e.making->tones);
+            }
+            e.making.reset();
+        } else {
+            ctx.request_repaint_after(std::chrono::milliseconds(50));
+        }
+    }
+    // PNG art is made once, at its own size.
+    const bool png = own.art == own_panels::Art::png;
+    const bool any = e.texture.valid();
+    std::optional<std::pair<PixelSize, ToneSet>> next;
+    if (!any) {
+        if (!png || !e.failed)
+            next.emplace(wanted, tones);
+    } else if (!png && !(e.made == wanted && e.made_tones == tones)) {
+        if (e.pending != wanted) {
+            e.pending = wanted;
             e.pending_since = now;
         }
-        found = entries.emplace(own.key, std::move(e)).first;
+        if (e.made_tones != tones || now >= e.pending_since + 2)
+            next.emplace(wanted, tones);
+        else
+            ctx.request_repaint();
     }
-    Entry& e = found->second;
+    if (next && next != e.failed && !e.making) {
+        if (!any) {
+            e.pending = wanted;
+            e.pending_since = now;
+        }
+        e.making = make(own, next->first, next->second, at_once);
+        if (at_once)
+            return show(ctx, own, wanted, tones);
+        ctx.request_repaint_after(std::chrono::milliseconds(50));
+    }
     if (!e.texture.valid())
         return std::nullopt;
-    if (own.art == own_panels::Art::png || (e.made == wanted && e.made_tones == tones))
-        return e.texture.id();
-    if (e.pending != wanted) {
-        e.pending = wanted;
-        e.pending_since = now;
-    }
-    if (e.made_tones == tones && now < e.pending_since + 2) {
-        ctx.request_repaint();
-        return e.texture.id();
-    }
-    if (auto image = render()) {
-        e.texture.set(std::move(*image));
-        e.made = wanted;
-        e.made_tones = tones;
-    }
     return e.texture.id();
 }
 

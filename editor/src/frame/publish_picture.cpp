@@ -26,6 +26,9 @@ std::optional<std::vector<std::uint8_t>> publishing_picture(KelParams& params, S
         view.backdrop.read_now(
             backdrop::key_of(look.background->image, backdrop::options_of(*look.background)));
     }
+    // The same for the art of the modules' own panels.
+    const own_panels::AtOnce panels_now;
+    view.pictures.at_once = true;
     PatchLayout areas{layout.voice_share, layout.areas, true};
     follow(view, shared);
     snapshot::Snapshot snap(1280, 720, 1.25f);

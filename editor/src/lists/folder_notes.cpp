@@ -1,5 +1,6 @@
 #include "kelplugin/editor/patch/browser_pages.hpp"
 
+#include "kelplugin/editor/own_panels.hpp"
 #include "kelplugin/opener.hpp"
 
 #include "kelvane_ui/theme/active.hpp"
@@ -56,9 +57,19 @@ Lines native_note_lines(std::span<const NativeNote> notes, bool failed_only) {
     Lines lines;
     for (const NativeNote& n : notes) {
         const std::string kind = kind_text(n.kind, false);
+        // Art that was refused when a panel of the kind was shown.
+        std::optional<std::string> art;
+        if (n.kind && n.state != NativeNote::State::failed)
+            art = own_panels::art_note(*n.kind);
+        const auto art_line = [&](const std::string& path) {
+            if (art)
+                lines.emplace_back(path + kind + ", its panel art isn't shown: " + *art,
+                                   Role::warning);
+        };
         if (failed_only) {
             if (n.state == NativeNote::State::failed)
                 lines.emplace_back(n.path + ": " + n.problem, Role::error);
+            art_line(n.path + ": ");
             continue;
         }
         const std::string path = "native/" + n.path + ": ";
@@ -76,6 +87,7 @@ Lines native_note_lines(std::span<const NativeNote> notes, bool failed_only) {
             lines.emplace_back(path + n.problem, Role::error);
             break;
         }
+        art_line(path);
     }
     return lines;
 }

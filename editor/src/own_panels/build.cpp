@@ -106,38 +106,24 @@ bool is_png(std::span<const std::uint8_t> bytes) {
            std::equal(std::begin(signature), std::end(signature), bytes.begin());
 }
 
-// Fields, labels and the background of SVG art; whatever cannot be read is left out.
-void read_svg(OwnPanel& p, std::string_view svg) {
-    if (auto ground = veridu::background(svg))
-        p.background = *ground;
-    if (auto fields = veridu::fields(svg))
-        for (const veridu::Field& f : *fields)
-            p.fields.push_back(
-                {{f.x0, f.y0, f.x1, f.y1}, {f.color.r, f.color.g, f.color.b, f.color.a}});
-    if (auto labels = veridu::labels(svg))
-        p.labels = std::move(*labels);
+std::uint64_t next_key() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
 }
 
-void read_art(OwnPanel& p, const native_host::Panel& panel) {
-    if (p.stock) {
-        for (const native_host::PanelScreen& s : panel.screens) {
-            Rect r = box(s.x, s.y, s.w, s.h);
-            p.screens.push_back(r);
-            p.fields.push_back({r, screen_color});
-        }
+// Fields, labels and the background of SVG art, or why it isn't shown.
+void read_svg(OwnPanel& p, std::string_view svg, const veridu::Limits& bounds) {
+    auto read = veridu::reading(svg, bounds);
+    if (!read) {
+        p.art = Art::none;
+        p.art_note = read.error();
         return;
     }
-    if (p.art_bytes.empty())
-        return;
-    if (is_png(p.art_bytes)) {
-        p.art = Art::png;
-        return;
-    }
-    std::string_view text(reinterpret_cast<const char*>(p.art_bytes.data()), p.art_bytes.size());
-    if (kelplugin::text::valid_utf8(text) && text.find("<svg") != std::string_view::npos) {
-        p.art = Art::svg;
-        read_svg(p, text);
-    }
+    p.background = read->background;
+    for (const veridu::Field& f : read->fields)
+        p.fields.push_back(
+            {{f.x0, f.y0, f.x1, f.y1}, {f.color.r, f.color.g, f.color.b, f.color.a}});
+    p.labels = std::move(read->labels);
 }
 
 } // namespace
@@ -161,16 +147,20 @@ Packed light_color(std::string_view text) {
     return pack(red_of(*bits), green_of(*bits), blue_of(*bits), 255);
 }
 
-OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const std::uint8_t>> art,
-               const Spec& spec) {
+OwnPanel build(const native_host::Panel& panel, const Spec& spec) {
     OwnPanel p;
     p.stock = panel.style == "stock";
-    if (art)
-        p.art_bytes = *art;
+    p.art_pending = !p.stock;
     p.knobs = controls_of(panel, spec, p.stock);
     p.inputs = jacks_of(panel.inputs, spec.inputs.size());
     p.outputs = jacks_of(panel.outputs, spec.outputs.size());
-    read_art(p, panel);
+    if (p.stock) {
+        for (const native_host::PanelScreen& s : panel.screens) {
+            Rect r = box(s.x, s.y, s.w, s.h);
+            p.screens.push_back(r);
+            p.fields.push_back({r, screen_color});
+        }
+    }
     for (const native_host::PanelLight& l : panel.lights) {
         Light light;
         light.first = l.first;
@@ -190,9 +180,34 @@ OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const st
         p.lines.push_back({l.x1, l.y1, l.x2, l.y2});
     p.width = panel.width;
     p.height = panel.height;
-    static std::atomic<std::uint64_t> serial{0};
-    p.key = ++serial;
+    p.key = next_key();
     return p;
+}
+
+OwnPanel with_art(const OwnPanel& plain, std::optional<std::span<const std::uint8_t>> art,
+                  const veridu::Limits& bounds) {
+    OwnPanel p = plain;
+    p.art_pending = false;
+    p.key = next_key();
+    if (art)
+        p.art_bytes = *art;
+    if (p.stock || p.art_bytes.empty())
+        return p;
+    if (is_png(p.art_bytes)) {
+        p.art = Art::png;
+        return p;
+    }
+    std::string_view text(reinterpret_cast<const char*>(p.art_bytes.data()), p.art_bytes.size());
+    if (kelplugin::text::valid_utf8(text) && text.find("<svg") != std::string_view::npos) {
+        p.art = Art::svg;
+        read_svg(p, text, bounds);
+    }
+    return p;
+}
+
+OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const std::uint8_t>> art,
+               const Spec& spec) {
+    return with_art(build(panel, spec), art);
 }
 
 } // namespace kelplugin::editor::own_panels

@@ -1,13 +1,20 @@
-// Panels that compiled modules describe: how their lights glow, and which
-// parts of the plain panel art of their own replaces.
+// Panels that compiled modules describe: how their lights glow, which parts
+// of the plain panel art of their own replaces, and that frames never wait
+// for the art.
 
 #include "../../src/canvas/own_panel.hpp"
+#include "../native_kinds.hpp"
+#include "kelplugin/editor/canvas/geometry.hpp"
 #include "kelplugin/editor/canvas/paint.hpp"
+#include "kelplugin/editor/patch/layout.hpp"
 
 #include "kelvane_ui/snapshot/snapshot.hpp"
 
+#include <kel_testing/wait.hpp>
+
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 
 using namespace kelplugin::editor::canvas;
@@ -117,4 +124,66 @@ TEST(OwnPanelArt, TitlePlateOnlyWhenPointedAtSelectedOrHovered) {
             EXPECT_NEAR(titles[0].rect.min.y, 11.0f, 0.01f); // 2.5 down, less 1.5
         }
     }
+}
+
+// A frame never waits for panel art: while one kind's art is read, frames draw
+// its panel plain and go on, and another kind's art comes and is drawn.
+TEST(OwnPanelArt, FramesGoOnWhileArtIsRead) {
+    using Slow = native_kinds::Kind<31>;
+    using Quick = native_kinds::Kind<32>;
+    static constexpr std::string_view art =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
+        R"(<rect width="120" height="80" fill="#c02020"/></svg>)";
+    native_kinds::Registered reg;
+    const auto release = native_kinds::HeldArt::hold(art);
+    reg.add(native_kinds::HeldArt::held_in(Slow::small("native/FrameTest/Slow")));
+    reg.add(Quick::small("native/FrameTest/Quick", art));
+
+    Patch patch;
+    const auto slow_kind = rovivev::external::get("native/FrameTest/Slow");
+    const auto quick_kind = rovivev::external::get("native/FrameTest/Quick");
+    ASSERT_TRUE(slow_kind && quick_kind);
+    const std::uint32_t slow_id =
+        patch.add_module(slow_kind->spec(), rovivev::patch::Area::voice, 0, 0, "Slow");
+    patch.add_module(quick_kind->spec(), rovivev::patch::Area::voice, 17, 0, "Quick");
+
+    snapshot::Snapshot snap(800, 400, 1.0f);
+    kelplugin::editor::patch::Pictures pictures;
+    std::shared_ptr<const own_panels::OwnPanel> slow, quick;
+    auto frame = [&] {
+        snap.run({}, [&](kelvane_ui::gui::Ui& ui) {
+            const auto laid = kelplugin::editor::patch::layout(patch, rovivev::patch::Area::voice);
+            const std::vector<PlacedPanel> panels = placed_panels(patch, laid, {0, 0}, 1.0f);
+            AreaView view{patch, panels, {}, 1.0f, {{0, 0}, {800, 400}}, {}};
+            view.pictures = &pictures;
+            paint_panels(ui, view);
+            for (const PlacedPanel& p : panels)
+                (p.module->id == slow_id ? slow : quick) = p.ports.own;
+        });
+    };
+    // The first frame, on a thread of its own so that a wait would show.
+    auto first = std::async(std::launch::async, frame);
+    ASSERT_EQ(first.wait_for(kel_testing::wait_deadline), std::future_status::ready);
+    first.get();
+    ASSERT_TRUE(slow && quick);
+    EXPECT_TRUE(slow->art_pending);
+    EXPECT_EQ(slow->art, own_panels::Art::none);
+
+    ASSERT_TRUE(kel_testing::wait_until(
+        [&] {
+            return quick->art == own_panels::Art::svg && pictures.entries.contains(quick->key) &&
+                   pictures.entries.at(quick->key).texture.valid();
+        },
+        frame));
+    EXPECT_TRUE(slow->art_pending) << "the held art is still being read";
+    EXPECT_EQ(pictures.entries.size(), 1u);
+
+    native_kinds::HeldArt::set_held(false);
+    ASSERT_TRUE(kel_testing::wait_until(
+        [&] {
+            return !slow->art_pending && pictures.entries.contains(slow->key) &&
+                   pictures.entries.at(slow->key).texture.valid();
+        },
+        frame));
+    EXPECT_EQ(slow->art, own_panels::Art::svg);
 }

@@ -1,10 +1,12 @@
-// Own panel art as textures: the wanted sizes, which PNG art is taken, and
-// when the cache makes a picture again.
+// Own panel art as textures: the wanted sizes, which PNG art is taken, when
+// the cache makes a picture again, and that it makes it off the frame.
 
 #include "kelplugin/editor/patch/pictures.hpp"
 
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "kelvane_ui/theme/active.hpp"
+
+#include <kel_testing/wait.hpp>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,7 @@ TEST(OwnPictures, OnlyEightBitRgbOrRgbaPngArtIsTaken) {
     };
     FrameDriver d;
     Pictures pictures;
+    pictures.at_once = true;
     std::uint64_t key = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +148,7 @@ TEST(OwnPictures, OnlyEightBitRgbOrRgbaPngArtIsTaken) {
 TEST(OwnPictures, SizeChangesWaitTwoFramesToneChangesDoNot) {
     FrameDriver d;
     Pictures pictures;
+    pictures.at_once = true;
     own_panels::OwnPanel p = svg_panel(art_svg, 7);
     PixelSize size{100, 50};
     ToneSet tones = tones_of(p);
@@ -175,6 +179,7 @@ TEST(OwnPictures, SizeChangesWaitTwoFramesToneChangesDoNot) {
 TEST(OwnPictures, AFailedKeyIsNotTriedAgain) {
     FrameDriver d;
     Pictures pictures;
+    pictures.at_once = true;
     own_panels::OwnPanel p = svg_panel("<svg this is not", 9);
     for (int i = 0; i < 3; ++i)
         d.step({}, [&](kelvane_ui::gui::Context& ctx) {
@@ -183,6 +188,105 @@ TEST(OwnPictures, AFailedKeyIsNotTriedAgain) {
     EXPECT_EQ(pictures_set(d), 0u);
     ASSERT_EQ(pictures.entries.size(), 1u);
     EXPECT_FALSE(pictures.entries.at(9).texture.valid());
+}
+
+// In a window the picture is made on a thread of its own: the frames go on
+// without it, asking for more frames, and show it once it is made; a new size
+// keeps the last picture shown until the new one is made.
+TEST(OwnPictures, MadeOffTheFrameAndShownOnceMade) {
+    FrameDriver d;
+    Pictures pictures;
+    own_panels::OwnPanel p = svg_panel(art_svg, 21);
+    std::optional<kelvane_ui::gui::TextureId> shown;
+    PixelSize size{100, 50};
+    auto frame = [&] {
+        d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+            shown = pictures.show(ctx, p, size, tones_of(p));
+        });
+    };
+    d.take_repaint_requests();
+    frame();
+    EXPECT_FALSE(shown) << "the first frame only starts the picture";
+    EXPECT_GT(d.take_repaint_requests(), 0);
+    ASSERT_TRUE(kel_testing::wait_until([&] { return shown.has_value(); }, frame));
+    const kelvane_ui::gui::TextureId first = *shown;
+    EXPECT_EQ(pictures.entries.at(21).made, size);
+
+    size = {200, 100};
+    frame();
+    EXPECT_EQ(shown, first);
+    ASSERT_TRUE(kel_testing::wait_until(
+        [&] {
+            return pictures.entries.at(21).made == PixelSize{200, 100};
+        },
+        [&] {
+            frame();
+            EXPECT_EQ(shown, first) << "the last picture stays while the new one is made";
+        }));
+    EXPECT_EQ(pictures_set(d), 2u);
+}
+
+// Art past the bounds at a size larger than the panel's own is drawn at its
+// own size and shown scaled. Art past them at its own size too isn't drawn,
+// nor tried again at that size; the last picture made stays.
+TEST(OwnPictures, PastTheBoundsAtASize) {
+    // Full layers over a panel of 100 × 50.
+    auto layers = [](int n) {
+        std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)";
+        for (int i = 0; i < n; ++i)
+            s += R"(<rect width="100" height="50" fill="#)" + std::to_string(100000 + i % 900000) +
+                 "\"/>";
+        return s + "</svg>";
+    };
+    // Within the steps at the panel's own size, past them at 64 times its area.
+    const std::string some = layers(200);
+    // Past them at the panel's own size, within them at a quarter of it.
+    const std::string many = layers(6000);
+    struct Case {
+        const char* name;
+        const std::string& art;
+        std::vector<PixelSize> sizes; // in turn, four frames each
+        bool shown;
+        PixelSize made;                  // the size the last picture was made for
+        std::vector<std::size_t> widths; // of the pictures made
+        std::optional<PixelSize> failed;
+    } cases[] = {
+        {"first asked zoomed in", some, {{800, 400}}, true, {800, 400}, {100}, {}},
+        {"zoomed in later", some, {{100, 50}, {800, 400}}, true, {800, 400}, {100, 100}, {}},
+        {"too heavy at its own size", many, {{800, 400}}, false, {}, {}, PixelSize{800, 400}},
+        {"too heavy, zoomed in later",
+         many,
+         {{50, 25}, {800, 400}},
+         true,
+         {50, 25},
+         {50},
+         PixelSize{800, 400}},
+    };
+    std::uint64_t key = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDriver d;
+        Pictures pictures;
+        pictures.at_once = true;
+        own_panels::OwnPanel p = svg_panel(c.art, ++key);
+        std::optional<kelvane_ui::gui::TextureId> shown;
+        for (PixelSize size : c.sizes)
+            for (int i = 0; i < 4; ++i)
+                d.step({}, [&](kelvane_ui::gui::Context& ctx) {
+                    shown = pictures.show(ctx, p, size, tones_of(p));
+                });
+        std::vector<std::size_t> widths;
+        for (const auto& [id, delta] : d.textures().set)
+            if (id != kelvane_ui::gui::TextureId::font_atlas() && delta.is_whole())
+                widths.push_back(delta.image.width);
+        const Pictures::Entry& e = pictures.entries.at(key);
+        EXPECT_EQ(shown.has_value(), c.shown);
+        EXPECT_EQ(widths, c.widths);
+        if (c.shown) {
+            EXPECT_EQ(e.made, c.made);
+        }
+        EXPECT_EQ(e.failed ? std::optional(e.failed->first) : std::nullopt, c.failed);
+    }
 }
 
 TEST(OwnPictures, TonesOfAPanel) {

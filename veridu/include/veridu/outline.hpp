@@ -3,6 +3,7 @@
 // Shapes as outlines of straight and cubic segments, and their flattening.
 
 #include "veridu/geometry.hpp"
+#include "veridu/limits.hpp"
 #include "veridu/style.hpp"
 
 #include <optional>
@@ -34,8 +35,11 @@ std::optional<std::vector<Outline>> outlines(std::string_view name, const Declar
 std::vector<Outline> path_outlines(std::string_view data);
 Outline ellipse(float cx, float cy, float rx, float ry);
 // The outline as points under `t`, within `tolerance` of the curves. Points that
-// are not finite are left out, so the result may be empty.
-std::vector<Point> flattened(const Outline& outline, const Affine& t, float tolerance);
+// are not finite are left out, so the result may be empty. Each point is paid
+// from the budget before it is made; once it refuses, the points so far are
+// given.
+std::vector<Point> flattened(const Outline& outline, const Affine& t, float tolerance,
+                             Budget* budget = nullptr);
 
 // Fill tolerance in device pixels.
 inline constexpr float fill_tolerance = 0.025f;

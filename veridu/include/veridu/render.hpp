@@ -3,6 +3,7 @@
 // Drawing a parsed document onto a canvas, with gradients, the caller's colour
 // map and the recording of large solid fields.
 
+#include "veridu/limits.hpp"
 #include "veridu/raster.hpp"
 #include "veridu/style.hpp"
 #include "veridu/svg.hpp"
@@ -51,6 +52,10 @@ struct Onto {
     Cover cover;
     std::vector<Field> fields;
     float reference_height = 0;
+    // What drawing may take; none for no bound.
+    Budget* budget = nullptr;
+    // Why the drawing stopped before its end: its rules or its budget ran out.
+    std::optional<std::string> stopped;
 };
 
 // The newest field whose box holds the point, edges included.
@@ -61,7 +66,9 @@ Gradient gradient_of(const Node& element, const Rules& rules);
 std::optional<Gradient> resolved(const std::string& id, const Gradients& table);
 Rgba mean_color(const Gradient& g);
 
-// Draws the document with `t` applied on top of its own transform.
-Onto painted(Onto onto, const Svg& svg, const Affine& t, const ColorMap& map);
+// Draws the document with `t` applied on top of its own transform. Art with
+// more than `most_rules` style rules is not drawn.
+Onto painted(Onto onto, const Svg& svg, const Affine& t, const ColorMap& map,
+             std::size_t most_rules = limits.rules);
 
 } // namespace veridu

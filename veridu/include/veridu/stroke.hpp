@@ -11,8 +11,8 @@
 namespace veridu {
 
 // `points` are in user units without consecutive duplicates; each polygon is
-// mapped through `t` when it is added.
+// mapped through `t` when it is added, paid from the budget when there is one.
 void stroke(Cover& cover, std::span<const Point> points, bool closed, const Style& style,
-            const Affine& t);
+            const Affine& t, Budget* budget = nullptr);
 
 } // namespace veridu

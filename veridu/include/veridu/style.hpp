@@ -4,6 +4,7 @@
 // paints and transform lists.
 
 #include "veridu/geometry.hpp"
+#include "veridu/limits.hpp"
 #include "veridu/svg.hpp"
 
 #include <memory>
@@ -68,19 +69,28 @@ struct Style {
     static Style with(const Style& parent, const Declarations& declarations, float base);
 };
 
-// Adds every style sheet of the subtree to `rules` and lists its gradient
-// elements in document order.
-void collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients);
-// Reads one style sheet into `rules`.
-void add_sheet(std::string_view sheet, Rules& rules);
+// Adds every style sheet of the subtree to `rules`, settles them, and lists
+// its gradient elements in document order. False when the sheets hold more
+// than `most_rules` rules (a rule counting once for each selector), of which
+// only that many were read.
+bool collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients,
+             std::size_t most_rules = limits.rules);
+// Reads one style sheet into `rules`; with `left`, at most that many more
+// rules, counted down. False when the sheet had more.
+bool add_sheet(std::string_view sheet, Rules& rules, std::size_t* left = nullptr);
+// Drops the bodies of each key that change nothing any more: all they set
+// is set again by a later body of the key whatever came before, or read by
+// nothing. Elements are styled as before, at the cost of what remains.
+void settle(Rules& rules);
 // Declarations of a rule body or a "style" attribute.
 Declarations body_declarations(std::string_view body);
 // The element's declaration list: attributes, the rules of each class in the
 // order written (a class given twice counts twice), id rules, inline style.
 // A body that settles is kept at its last place only, which draws the same;
-// of the others at most `most_building` are kept, the last ones.
+// of the others at most `most_building` are kept, the last ones: an element
+// that multiplies its opacity more often is as good as invisible.
 Declarations properties(const std::vector<Attribute>& attributes, const Rules& rules);
-inline constexpr std::size_t most_building = 4096;
+inline constexpr std::size_t most_building = 64;
 // The value of the last declaration of that name, or null.
 const std::string* declared(const Declarations& list, std::string_view name);
 // The declaration list without its "transform" declarations (for the root).

@@ -3,6 +3,7 @@
 // The element tree of panel art and the document read from SVG text.
 
 #include "veridu/geometry.hpp"
+#include "veridu/limits.hpp"
 
 #include <rovivev/result.hpp>
 
@@ -46,10 +47,11 @@ struct Svg {
     Affine transform;
     float view_width = 0, view_height = 0;
 
-    static Result<Svg> parse(std::string_view text);
+    static Result<Svg> parse(std::string_view text, const Limits& bounds = limits);
 };
 
-// The reader itself: the element tree, the root, its size and view-box transform.
-Result<Svg> document(std::string_view text);
+// The reader itself: the element tree, the root, its size and view-box
+// transform. Text longer than the bound, or with more elements, is refused.
+Result<Svg> document(std::string_view text, const Limits& bounds = limits);
 
 } // namespace veridu

@@ -31,6 +31,8 @@ std::optional<std::size_t> number_end(std::string_view text, std::size_t start);
 float to_float(std::string_view number);
 // Every number in the text, in order.
 std::vector<float> numbers(std::string_view text);
+// The same, appended to `out`.
+void numbers_into(std::string_view text, std::vector<float>& out);
 // The whole trimmed text as one number, or none.
 std::optional<float> number(std::string_view text);
 // A length in pixels: a number and an optional unit.

@@ -65,8 +65,8 @@ public:
     ListRenderer(std::uint32_t w, std::uint32_t h, const std::vector<Field>& fields, float ref,
                  const Affine& v, const Affine& inverse, float scale, std::span<const Svg> pictures,
                  const ColorMap& map)
-        : onto_{std::nullopt, Canvas(w, h), Cover(w, h), fields, ref}, v_(v), inverse_(inverse),
-          scale_(scale), pictures_(pictures), map_(map) {}
+        : onto_{std::nullopt, Canvas(w, h), Cover(w, h), fields, ref, nullptr, std::nullopt}, v_(v),
+          inverse_(inverse), scale_(scale), pictures_(pictures), map_(map) {}
 
     Rendering run(const std::vector<Op>& ops) {
         for (const Op& op : ops)
@@ -160,8 +160,9 @@ private:
         std::vector<Field> in_pixels;
         for (const Field& f : own)
             in_pixels.push_back(mapped(f, v_));
-        Onto onto{pixels(p.clip), std::move(onto_.canvas), std::move(onto_.cover),
-                  std::move(in_pixels), onto_.reference_height * scale_};
+        Onto onto{pixels(p.clip),       std::move(onto_.canvas),         std::move(onto_.cover),
+                  std::move(in_pixels), onto_.reference_height * scale_, nullptr,
+                  std::nullopt};
         onto = painted(std::move(onto), pictures_[p.picture], v_ * p.placement, map_);
         for (std::size_t i = before; i < onto.fields.size(); ++i)
             own.push_back(mapped(onto.fields[i], inverse_));

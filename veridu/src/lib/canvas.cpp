@@ -46,30 +46,41 @@ Rgba stop_color(const std::vector<Stop>& stops, float t) {
         return {};
     if (t <= stops.front().offset)
         return stops.front().color;
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        if (t <= stops[i].offset) {
-            float span = stops[i].offset - stops[i - 1].offset;
-            float f = span > 0 ? (t - stops[i - 1].offset) / span : 1;
-            return mix(stops[i - 1].color, stops[i].color, f);
-        }
-    }
-    return stops.back().color;
+    if (std::isnan(t))
+        return stops.back().color;
+    // Offsets never fall: the first stop at or past t is found by halving.
+    auto at = std::lower_bound(stops.begin() + 1, stops.end(), t,
+                               [](const Stop& s, float v) { return s.offset < v; });
+    if (at == stops.end())
+        return stops.back().color;
+    const Stop& before = *(at - 1);
+    float span = at->offset - before.offset;
+    float f = span > 0 ? (t - before.offset) / span : 1;
+    return mix(before.color, at->color, f);
 }
 
 Canvas::Canvas(std::uint32_t w, std::uint32_t h)
     : pixels(std::size_t(w) * h * 4, 0.0f), width(w), height(h) {}
 
 void Canvas::fill(const Cover& cover, const Ink& ink, bool even_odd, std::optional<Clip> clip,
-                  float opacity) {
+                  float opacity, Budget* budget) {
     Clip c = clip.value_or(Clip{0, 0, width, height});
+    std::uint32_t row_start = std::max(cover.first_row, c.y0);
     std::uint32_t row_end = std::min({height, cover.end_row, c.y1});
-    std::uint32_t col_end = std::min(c.x1, width);
+    // Left of the first cell the sum is nought, and from the end cell on it
+    // stays nought: only the cells between are scanned.
+    std::uint32_t col_start = cover.first_cell;
+    std::uint32_t col_end = std::min({c.x1, width, cover.end_cell});
+    if (row_start >= row_end || col_start >= col_end)
+        return;
+    if (!take(budget, std::uint64_t(row_end - row_start) * (col_end - col_start)))
+        return;
     const std::size_t stride = std::size_t(cover.width) + 1;
-    for (std::uint32_t y = std::max(cover.first_row, c.y0); y < row_end; ++y) {
+    for (std::uint32_t y = row_start; y < row_end; ++y) {
         const float* row = cover.cells.data() + std::size_t(y) * stride;
         float* out = pixels.data() + std::size_t(y) * width * 4;
         float s = 0;
-        for (std::uint32_t x = 0; x < col_end; ++x) {
+        for (std::uint32_t x = col_start; x < col_end; ++x) {
             s += row[x];
             if (x < c.x0)
                 continue;

@@ -1,3 +1,4 @@
+#include "veridu/limits.hpp"
 #include "veridu/svg.hpp"
 #include "veridu/text.hpp"
 
@@ -5,7 +6,7 @@
 
 namespace veridu {
 
-Result<Node> read_markup(std::string_view text);
+Result<Node> read_markup(std::string_view text, std::size_t most_elements);
 
 namespace {
 
@@ -39,8 +40,10 @@ bool has(std::string_view text, std::string_view word) {
 
 } // namespace
 
-Result<Svg> document(std::string_view text) {
-    auto top = read_markup(text);
+Result<Svg> document(std::string_view text, const Limits& bounds) {
+    if (text.size() > bounds.text)
+        return fail(too_long(text.size(), bounds.text));
+    auto top = read_markup(text, bounds.elements);
     if (!top)
         return fail(top.error());
     Svg svg;
@@ -89,8 +92,8 @@ Result<Svg> document(std::string_view text) {
     return svg;
 }
 
-Result<Svg> Svg::parse(std::string_view text) {
-    return document(text);
+Result<Svg> Svg::parse(std::string_view text, const Limits& bounds) {
+    return document(text, bounds);
 }
 
 } // namespace veridu

@@ -27,8 +27,11 @@ void add(std::vector<Point>& out, Point p) {
 
 } // namespace
 
-std::vector<Point> flattened(const Outline& outline, const Affine& t, float tolerance) {
+std::vector<Point> flattened(const Outline& outline, const Affine& t, float tolerance,
+                             Budget* budget) {
     std::vector<Point> out;
+    if (!take_points(budget, outline.segments.size() + 1))
+        return out;
     Point last = t.apply(outline.start);
     add(out, last);
     for (const Segment& s : outline.segments) {
@@ -46,6 +49,9 @@ std::vector<Point> flattened(const Outline& outline, const Affine& t, float tole
         int n = !(pieces >= 1) ? 1 : pieces > 400 ? 400 : static_cast<int>(pieces);
         if (!std::isfinite(dd))
             n = 1;
+        // The segment's own point is paid for already.
+        if (!take_points(budget, static_cast<std::uint64_t>(n - 1)))
+            return out;
         for (int i = 1; i <= n; ++i) {
             float u = static_cast<float>(i) / static_cast<float>(n), v = 1 - u;
             float b0 = v * v * v, b1 = 3 * v * v * u, b2 = 3 * v * u * u, b3 = u * u * u;

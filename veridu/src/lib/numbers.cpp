@@ -104,8 +104,7 @@ float to_float(std::string_view s) {
     return static_cast<float>(value);
 }
 
-std::vector<float> numbers(std::string_view t) {
-    std::vector<float> out;
+void numbers_into(std::string_view t, std::vector<float>& out) {
     std::size_t i = 0;
     while (i < t.size()) {
         if (auto end = number_end(t, i)) {
@@ -115,6 +114,11 @@ std::vector<float> numbers(std::string_view t) {
             ++i;
         }
     }
+}
+
+std::vector<float> numbers(std::string_view t) {
+    std::vector<float> out;
+    numbers_into(t, out);
     return out;
 }
 

@@ -7,18 +7,12 @@
 namespace veridu {
 namespace {
 
-struct Command {
-    char letter;
-    std::vector<float> args;
-};
-
 bool command_letter(char c) {
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'E' && c != 'e';
 }
 
 // Arc arguments: the two flags are single digits, so "11" is two flags.
-std::vector<float> arc_numbers(std::string_view t) {
-    std::vector<float> out;
+void arc_numbers(std::string_view t, std::vector<float>& out) {
     std::size_t i = 0;
     for (;;) {
         while (i < t.size()) {
@@ -30,25 +24,27 @@ std::vector<float> arc_numbers(std::string_view t) {
                 break;
         }
         if (i >= t.size())
-            return out;
+            return;
         std::size_t position = out.size() % 7;
         if (position == 3 || position == 4) {
             if (t[i] != '0' && t[i] != '1')
-                return out;
+                return;
             out.push_back(t[i] == '1' ? 1.0f : 0.0f);
             ++i;
             continue;
         }
         auto end = number_end(t, i);
         if (!end)
-            return out;
+            return;
         out.push_back(to_float(t.substr(i, *end - i)));
         i = *end;
     }
 }
 
-std::vector<Command> commands(std::string_view d) {
-    std::vector<Command> out;
+// Calls `each` with every command letter and its numbers in turn, the numbers
+// read into one buffer that serves every command.
+template <class F> void each_command(std::string_view d, F&& each) {
+    std::vector<float> args;
     std::size_t i = 0;
     while (i < d.size() && !command_letter(d[i]))
         ++i;
@@ -57,11 +53,15 @@ std::vector<Command> commands(std::string_view d) {
         std::size_t j = i + 1;
         while (j < d.size() && !command_letter(d[j]))
             ++j;
-        std::string_view args = d.substr(i + 1, j - i - 1);
-        out.push_back({letter, letter == 'A' || letter == 'a' ? arc_numbers(args) : numbers(args)});
+        std::string_view text = d.substr(i + 1, j - i - 1);
+        args.clear();
+        if (letter == 'A' || letter == 'a')
+            arc_numbers(text, args);
+        else
+            numbers_into(text, args);
+        each(letter, args);
         i = j;
     }
-    return out;
 }
 
 Point add(Point a, Point b) {
@@ -132,16 +132,16 @@ std::vector<Outline> path_outlines(std::string_view d) {
     bool open = false;
     enum class Reflect { None, Cubic, Quadratic } remembered = Reflect::None;
 
-    for (const Command& cmd : commands(d)) {
-        bool relative = cmd.letter >= 'a' && cmd.letter <= 'z';
-        char c = relative ? static_cast<char>(cmd.letter - 'a' + 'A') : cmd.letter;
+    each_command(d, [&](char letter, const std::vector<float>& args) {
+        bool relative = letter >= 'a' && letter <= 'z';
+        char c = relative ? static_cast<char>(letter - 'a' + 'A') : letter;
         if (c == 'Z') {
             current = start;
             if (open)
                 out.back().closed = true;
             open = false;
             remembered = Reflect::None;
-            continue;
+            return;
         }
         std::size_t size = c == 'M' || c == 'L' || c == 'T' ? 2
                            : c == 'H' || c == 'V'           ? 1
@@ -150,10 +150,10 @@ std::vector<Outline> path_outlines(std::string_view d) {
                            : c == 'A'                       ? 7
                                                             : 0;
         if (size == 0)
-            continue;
-        std::size_t groups = cmd.args.size() / size;
+            return;
+        std::size_t groups = args.size() / size;
         for (std::size_t gi = 0; gi < groups; ++gi) {
-            const float* g = cmd.args.data() + gi * size;
+            const float* g = args.data() + gi * size;
             Point base = relative ? current : Point{};
             auto pt = [&](std::size_t i) { return add(base, {g[i], g[i + 1]}); };
             if (c == 'M' && gi == 0) {
@@ -237,7 +237,7 @@ std::vector<Outline> path_outlines(std::string_view d) {
             remembered = next;
             current = end;
         }
-    }
+    });
     return out;
 }
 

@@ -1,3 +1,4 @@
+#include "veridu/limits.hpp"
 #include "veridu/svg.hpp"
 #include "veridu/text.hpp"
 
@@ -18,7 +19,10 @@ std::size_t past(std::string_view t, std::size_t from, std::string_view closing)
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : t_(text) { open_.emplace_back(); }
+    Reader(std::string_view text, std::size_t most_elements)
+        : t_(text), most_elements_(most_elements) {
+        open_.emplace_back();
+    }
 
     Result<Node> run() {
         while (i_ < t_.size()) {
@@ -90,6 +94,8 @@ private:
         std::size_t j = i_ + 1;
         while (j < t_.size() && !name_end(j))
             ++j;
+        if (++elements_ > most_elements_)
+            return too_many_elements(most_elements_);
         std::string_view tag = t_.substr(i_ + 1, j - i_ - 1);
         std::size_t colon = tag.rfind(':');
         Node node;
@@ -147,12 +153,14 @@ private:
     std::size_t i_ = 0;
     std::size_t mark_ = std::string_view::npos; // the next "=", "/" or ">" at or after i_
     std::vector<Node> open_;
+    std::size_t most_elements_;
+    std::size_t elements_ = 0;
 };
 
 } // namespace
 
-Result<Node> read_markup(std::string_view text) {
-    return Reader(text).run();
+Result<Node> read_markup(std::string_view text, std::size_t most_elements) {
+    return Reader(text, most_elements).run();
 }
 
 } // namespace veridu

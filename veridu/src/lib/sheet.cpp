@@ -71,15 +71,16 @@ Declarations body_declarations(std::string_view body) {
     return out;
 }
 
-void add_sheet(std::string_view sheet, Rules& rules) {
+bool add_sheet(std::string_view sheet, Rules& rules, std::size_t* left) {
     std::string text = without_comments(sheet);
     // Rules written alike share one body, so a sheet of one rule repeated
     // comes to an element as one run: once where it settles, as often as it
     // came where it builds.
     std::unordered_map<std::string_view, std::shared_ptr<const RuleBody>> alike;
+    bool full = false;
     split(text, '}', [&](std::string_view piece) {
         std::size_t brace = piece.find('{');
-        if (brace == std::string_view::npos)
+        if (full || brace == std::string_view::npos)
             return;
         std::shared_ptr<const RuleBody>& shared = alike[piece.substr(brace + 1)];
         if (!shared) {
@@ -92,8 +93,15 @@ void add_sheet(std::string_view sheet, Rules& rules) {
         }
         split(piece.substr(0, brace), ',', [&](std::string_view selector) {
             std::string key = key_of(selector);
-            if (key.empty())
+            if (full || key.empty())
                 return;
+            if (left != nullptr) {
+                if (*left == 0) {
+                    full = true;
+                    return;
+                }
+                --*left;
+            }
             auto& list = rules[key];
             if (!list.empty() && list.back().body == shared)
                 ++list.back().times;
@@ -101,20 +109,27 @@ void add_sheet(std::string_view sheet, Rules& rules) {
                 list.push_back({shared, 1});
         });
     });
+    return !full;
 }
 
-void collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients) {
+bool collect(const Node& node, Rules& rules, std::vector<const Node*>& gradients,
+             std::size_t most_rules) {
+    std::size_t left = most_rules;
+    bool within = true;
     std::vector<const Node*> stack{&node};
     while (!stack.empty()) {
         const Node* n = stack.back();
         stack.pop_back();
-        if (n->name == "style")
-            add_sheet(n->text, rules);
-        else if (n->name == "linearGradient" || n->name == "radialGradient")
+        if (n->name == "style") {
+            within = within && add_sheet(n->text, rules, &left);
+        } else if (n->name == "linearGradient" || n->name == "radialGradient") {
             gradients.push_back(n);
+        }
         for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
             stack.push_back(&*it);
     }
+    settle(rules);
+    return within;
 }
 
 Declarations properties(const std::vector<Attribute>& attributes, const Rules& rules) {

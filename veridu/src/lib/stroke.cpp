@@ -38,8 +38,8 @@ struct Corner {
 
 class Stroker {
 public:
-    Stroker(Cover& cover, const Style& style, const Affine& t)
-        : cover_(cover), t_(t), style_(style), hw_(style.stroke_width / 2) {
+    Stroker(Cover& cover, const Style& style, const Affine& t, Budget* budget)
+        : cover_(cover), t_(t), style_(style), hw_(style.stroke_width / 2), budget_(budget) {
         float r = std::sqrt(std::fabs(t.det())) * hw_;
         float step = std::acos(std::clamp(1 - 0.025f / std::max(r, 0.025f), -1.0f, 1.0f));
         // A huge radius gives a step of 0: the cap of 128 pieces holds.
@@ -62,9 +62,9 @@ public:
             corners[i] = corner(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
         }
         std::size_t pieces = closed ? n : n - 1;
-        for (std::size_t i = 0; i < pieces; ++i)
+        for (std::size_t i = 0; i < pieces && !spent(); ++i)
             body(p, corners, i, (i + 1) % n);
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n && !spent(); ++i)
             join(p[i], corners[i]);
         if (!closed) {
             cap(p[0], p[0] - p[1]);
@@ -73,6 +73,8 @@ public:
     }
 
 private:
+    bool spent() const { return budget_ != nullptr && budget_->spent(); }
+
     void emit(std::vector<Point> poly) {
         double area = 0;
         for (auto& q : poly)
@@ -83,7 +85,7 @@ private:
         }
         if (area < 0 && poly.size() > 1)
             std::reverse(poly.begin(), poly.end());
-        cover_.polygon(poly);
+        cover_.polygon(poly, budget_);
     }
 
     void arc_points(std::vector<Point>& out, Point centre, float start, float sweep) const {
@@ -203,14 +205,15 @@ private:
     Affine t_;
     const Style& style_;
     float hw_;
+    Budget* budget_;
     float pieces_ = 8;
 };
 
 } // namespace
 
 void stroke(Cover& cover, std::span<const Point> points, bool closed, const Style& style,
-            const Affine& t) {
-    Stroker(cover, style, t).run(points, closed);
+            const Affine& t, Budget* budget) {
+    Stroker(cover, style, t, budget).run(points, closed);
 }
 
 } // namespace veridu

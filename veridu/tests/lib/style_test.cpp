@@ -202,6 +202,93 @@ TEST(Styles, ManyRepeatsStayBounded) {
     EXPECT_EQ(styled(written, {{"class", "d c"}}).fill, Paint(Rgba{1, 0, 0, 1}));
 }
 
+// Settled rules style every element as the rules did before: only bodies that
+// change nothing any more are dropped.
+TEST(Styles, SettledRulesStyleAsBefore) {
+    const struct {
+        const char* sheet;
+        std::size_t kept; // bodies left under "a"
+    } cases[] = {
+        {".a{fill:red} .a{fill:blue}", 1},
+        {".a{fill:red} .a{fill:inherit}", 1},
+        {".a{fill:red} .a{fill:url(#g)} .a{stroke:red}", 2},
+        {".a{display:none} .a{display:block}", 1},
+        {".a{display:none} .a{visibility:visible}", 1},
+        {".a{visibility:hidden} .a{display:none}", 1},
+        {".a{stroke-width:2em} .b{font-size:50%} .a{stroke-width:3}", 1},
+        {".a{stroke-width:2em} .a{stroke-width:wide}", 1},
+        {".a{stroke-width:1} .a{font-size:2em;stroke-width:1em} .a{stroke-width:3}", 2},
+        {".a{x:1} .a{y:2} .a{x:3}", 2},
+        {".a{stop-color:red} .a{stop-color:bogus}", 1},
+        {".a{stop-color:red;offset:1} .a{offset:0.5}", 2},
+        {".a{foo:1} .a{bar:2} .a{fill:red}", 1},
+        {".a, .b{fill:red} .a{fill:blue} .b{stroke:green}", 1},
+        {".a{opacity:0.5} .a{opacity:0.5} .a{fill:red} .a{fill:blue}", 2},
+        {".a{transform:rotate(5)} .a{fill:red;d:M0 0} .a{d:M1 1}", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        Rules raw;
+        add_sheet(c.sheet, raw);
+        Rules settled = raw;
+        settle(settled);
+        ASSERT_TRUE(settled.contains("a"));
+        EXPECT_EQ(settled.at("a").size(), c.kept);
+        for (const char* classes : {"a", "b", "a b", "b a", "a b a"}) {
+            SCOPED_TRACE(classes);
+            const std::vector<Attribute> attributes{{"class", classes}};
+            const Declarations before = properties(attributes, raw);
+            const Declarations after = properties(attributes, settled);
+            Style parent;
+            parent.font_size = 10;
+            const Style s = Style::with(parent, before, 100);
+            const Style t = Style::with(parent, after, 100);
+            EXPECT_EQ(s.fill, t.fill);
+            EXPECT_EQ(s.stroke, t.stroke);
+            EXPECT_EQ(s.stroke_width, t.stroke_width);
+            EXPECT_EQ(s.font_size, t.font_size);
+            EXPECT_EQ(s.opacity, t.opacity);
+            EXPECT_EQ(s.transform, t.transform);
+            EXPECT_EQ(s.visible, t.visible);
+            for (const char* name : {"x", "y", "d", "offset"}) {
+                const std::string* v = declared(before, name);
+                const std::string* w = declared(after, name);
+                EXPECT_EQ(v ? *v : "-", w ? *w : "-") << name;
+            }
+            // Stops read their declarations in order, the last readable colour winning.
+            auto stop_color = [](const Declarations& list) {
+                std::optional<Rgba> out;
+                for (const auto& [n, v] : list)
+                    if (n == "stop-color" && color(v))
+                        out = color(v);
+                return out;
+            };
+            EXPECT_EQ(stop_color(before), stop_color(after));
+        }
+    }
+}
+
+// Thousands of rules for one class cost each element what the last one costs.
+TEST(Styles, ManyRulesOfOneClassComeToOne) {
+    std::string sheet;
+    for (int i = 0; i < 5000; ++i)
+        sheet += ".a{fill:rgb(" + std::to_string(i % 256) + ",0,0)}";
+    Node style;
+    style.name = "style";
+    style.text = sheet;
+    Node root;
+    root.children.push_back(style);
+    Rules rules;
+    std::vector<const Node*> gradients;
+    ASSERT_TRUE(collect(root, rules, gradients));
+    EXPECT_EQ(properties({{"class", "a"}}, rules).size(), 1u);
+    EXPECT_EQ(styled(rules, {{"class", "a"}}).fill, Paint(Rgba{4999 % 256 / 255.0f, 0, 0, 1}));
+    // Past the bound of rules the collection says so.
+    Rules few;
+    EXPECT_FALSE(collect(root, few, gradients, 4999));
+    EXPECT_TRUE(collect(root, few, gradients, 5000));
+}
+
 TEST(Styles, Selectors) {
     Rules rules;
     // "/*/" is a whole comment, so ".gone" is read.

@@ -4,11 +4,15 @@
 // and jack places, lights, texts, lines, art and the art's coloured fields and
 // labels. One record per module kind, shared read-only and kept for the
 // process; rebuilt only when the native host hands out a new kind record.
+// The art is read on a thread of its own, within the bounds of panel art: the
+// panel shows plain until a later record with the art takes its place, and
+// art past the bounds is refused with a note and the panel stays plain.
 
 #include "kelplugin/editor/patch/rect.hpp"
 #include "kelvane_ui/gui/texture.hpp"
 #include "native_host/native.hpp"
 #include "rovivev/spec/spec.hpp"
+#include "veridu/limits.hpp"
 #include "veridu/panel.hpp"
 #include "veridu/render.hpp"
 
@@ -86,6 +90,11 @@ struct Fill {
 
 struct OwnPanel {
     Art art = Art::none;
+    // The art is still to be read; the record that has it comes later.
+    bool art_pending = false;
+    // Why the module's art is not shown: it doesn't read, or it is past what
+    // panel art may take.
+    std::optional<std::string> art_note;
     // The art as the module holds it; valid while `native` lives.
     std::span<const std::uint8_t> art_bytes;
     std::vector<Control> knobs; // in parameter order; parameters not on the panel left out
@@ -114,7 +123,15 @@ struct OwnPanel {
 // number of "#", else opaque white.
 Packed light_color(std::string_view text);
 
-// Builds the record from a panel description, the art bytes and the kind's spec.
+// The record of a panel description and the kind's spec, without its art:
+// the art of a panel that isn't in the stock style is still to be read.
+OwnPanel build(const native_host::Panel& panel, const rovivev::spec::Spec& spec);
+// The record with its art: PNG art as it is, SVG art read within the bounds
+// (its background, fields and labels), or none with the note why not. A new
+// record, with a key of its own.
+OwnPanel with_art(const OwnPanel& plain, std::optional<std::span<const std::uint8_t>> art,
+                  const veridu::Limits& bounds = veridu::limits);
+// Both at once.
 OwnPanel build(const native_host::Panel& panel, std::optional<std::span<const std::uint8_t>> art,
                const rovivev::spec::Spec& spec);
 
@@ -143,7 +160,25 @@ std::optional<kelvane_ui::gui::ColorImage> drawn(std::string_view svg, std::uint
 
 // The kind's own panel from the process-wide cache; none for kinds that are
 // not compiled modules, that the host does not know or that describe none.
+// Never waits for art being read (but see AtOnce); the first call for a kind
+// record starts the reading of its art.
 std::shared_ptr<const OwnPanel> of(std::string_view kind);
+
+// While one lives on a thread, `of` gives the panels of that thread with
+// their art, waiting for art being read: for pictures drawn off the screen.
+class AtOnce {
+public:
+    AtOnce();
+    ~AtOnce();
+    AtOnce(const AtOnce&) = delete;
+    AtOnce& operator=(const AtOnce&) = delete;
+
+private:
+    bool before_;
+};
+
+// Why the art of the kind's panel is not shown, once its reading has said so.
+std::optional<std::string> art_note(std::string_view kind);
 
 } // namespace kelplugin::editor::own_panels
 

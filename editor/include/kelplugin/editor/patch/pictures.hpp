@@ -1,8 +1,9 @@
 #pragma once
 
 // The pictures of modules that draw their own panel: the art as a texture at
-// the size the panel has on screen, toned into the look. One cache per patch
-// view, used on the UI thread only.
+// the size the panel has on screen, toned into the look, made on a thread of
+// its own while the frames go on. One cache per patch view, used on the UI
+// thread only.
 
 #include "kelplugin/editor/own_panels.hpp"
 
@@ -12,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -39,22 +42,47 @@ PixelSize wanted_size(float width, float height, float zoom, float pixels_per_po
 // anything else (grey, palette, 16-bit, too large, damaged) gives none.
 std::optional<gui::ColorImage> png_art(std::span<const std::uint8_t> bytes);
 
+// The picture of a panel's art at a size and in tones: PNG art decoded, SVG
+// art drawn within the bounds of panel art (at the panel's own size when
+// it is past them at a larger one). None when it can't be made.
+std::optional<gui::ColorImage> art_picture(const own_panels::OwnPanel& own, PixelSize size,
+                                           const ToneSet& tones);
+
 class Pictures {
 public:
+    // Where a making thread leaves its picture; empty while it runs.
+    struct Slot {
+        std::mutex lock;
+        bool done = false;
+        std::optional<gui::ColorImage> image;
+    };
+    struct Making {
+        PixelSize size;
+        ToneSet tones{};
+        std::shared_ptr<Slot> slot;
+    };
     struct Entry {
-        gui::TextureHandle texture; // not valid: the picture could not be made
+        gui::TextureHandle texture; // not valid until a picture was made
         PixelSize made;
         ToneSet made_tones{};
         PixelSize pending;
         std::uint64_t pending_since = 0;
+        std::optional<Making> making; // at most one at a time
+        // What could not be made is not tried again.
+        std::optional<std::pair<PixelSize, ToneSet>> failed;
     };
 
     // The texture of the panel's art at the wanted size, made or made again
-    // as needed; none when the panel's art can't be shown. While only the
-    // size changes, the old picture is kept until the new size has held for
-    // two frames.
+    // as needed, shown once it has been made; none while there is none to
+    // show. While only the size changes, the old picture is kept until the
+    // new size has held for two frames; while a picture is made, the last one
+    // stays.
     std::optional<gui::TextureId> show(gui::Context& ctx, const own_panels::OwnPanel& own,
                                        PixelSize wanted, const ToneSet& tones);
+
+    // Makes the pictures on the calling thread: for pictures of the editor
+    // drawn off the screen, which must show the art in their one pass.
+    bool at_once = false;
 
     std::map<std::uint64_t, Entry> entries;
 };
