@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <ucontext.h>
+#include <xmmintrin.h>
 
 #include <array>
 #include <cstring>
@@ -183,12 +184,25 @@ Trap trap_of(const siginfo_t* info, void* context) {
     }
 }
 
+// The handler runs with the default floating-point modes, and the jump back
+// skips the return that would bring the interrupted ones back: the thread's
+// own (flush to zero, rounding, masked exceptions) are put back by hand, or
+// what plays after the trapped module would lose them.
+void keep_float_modes(const ucontext_t& uc) {
+    if (const fpregset_t fp = uc.uc_mcontext.fpregs) {
+        _mm_setcsr(fp->mxcsr & ~0x3fu); // the modes without the flags raised
+        const std::uint16_t control = fp->cwd;
+        asm volatile("fldcw %0" : : "m"(control));
+    }
+}
+
 void on_fpe(int signal, siginfo_t* info, void* context) {
     // Only a fault of the processor's, on a thread inside a guarded call,
     // is a script's; a signal sent by a process never is.
     if (info != nullptr && info->si_code > 0 && context != nullptr)
         if (detail::Slot* slot = seat_of(pthread_self())) {
             slot->trap.store(trap_of(info, context), std::memory_order_relaxed);
+            keep_float_modes(*static_cast<const ucontext_t*>(context));
             siglongjmp(slot->jump, 1);
         }
     hand_on(signal, info, context);

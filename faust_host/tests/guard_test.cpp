@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <xmmintrin.h>
 
 #include <climits>
 #include <cstdint>
@@ -75,13 +76,28 @@ TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
          Trap::division_by_zero},
     };
     guard::Seat seat;
+    // The thread's floating-point modes, as an audio thread sets them: flush
+    // to zero, denormals as zero, rounding down; the x87 at double precision.
+    const unsigned modes = 0x9fc0 | 0x2000;
+    const std::uint16_t x87 = 0x027f;
+    const unsigned modes_before = _mm_getcsr();
+    std::uint16_t x87_before = 0;
+    asm volatile("fnstcw %0" : "=m"(x87_before));
     for (const auto& c : cases) {
         Trap trap = Trap::none;
         bool after = false;
+        _mm_setcsr(modes);
+        asm volatile("fldcw %0" : : "m"(x87));
         EXPECT_NO_HEAP(trap = seat.run([&] {
             c.call();
             after = true;
         }));
+        std::uint16_t x87_after = 0;
+        asm volatile("fnstcw %0" : "=m"(x87_after));
+        EXPECT_EQ(_mm_getcsr() & ~0x3fu, modes) << c.what << ": the trap changed the modes";
+        EXPECT_EQ(x87_after, x87) << c.what;
+        _mm_setcsr(modes_before);
+        asm volatile("fldcw %0" : : "m"(x87_before));
         EXPECT_EQ(trap, c.trap) << c.what;
         EXPECT_FALSE(after) << c.what << ": the call went on past the trap";
         // The seat serves again, and a call that doesn't trap runs whole.
