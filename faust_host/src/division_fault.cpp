@@ -48,10 +48,11 @@ std::uint64_t low_bytes(std::uint64_t v, int bytes) {
 Trap division_fault(const std::uint8_t* code, const Registers& registers, Memory memory) {
     constexpr int longest = 15; // bytes of an instruction
     int i = 0;
-    bool operand16 = false, address32 = false;
+    bool operand16 = false, address32 = false, thread_segment = false;
     for (; i < longest - 2 && legacy_prefix(code[i]); ++i) {
         operand16 = operand16 || code[i] == 0x66;
         address32 = address32 || code[i] == 0x67;
+        thread_segment = thread_segment || code[i] == 0x64 || code[i] == 0x65;
     }
     std::uint8_t rex = 0;
     if ((code[i] & 0xf0) == 0x40)
@@ -73,6 +74,10 @@ Trap division_fault(const std::uint8_t* code, const Registers& registers, Memory
             divisor = (r[rm - 4] >> 8) & 0xff;
         else
             divisor = r[rm | ((rex & 1) << 3)];
+    } else if (thread_segment) {
+        // FS and GS add a base the registers don't show: the address can't
+        // be worked out, and nothing is read.
+        return Trap::division_by_zero;
     } else {
         std::uint64_t address = 0;
         bool rip_relative = false;

@@ -192,11 +192,21 @@ TEST(Guard, TheDivisorTellsZeroFromTooLarge) {
                 << c.what << " by " << divisor;
             EXPECT_EQ(asked, c.address) << c.what;
         }
-    // An instruction that isn't a division reads as the system reports it.
+    // An instruction that isn't a division, or whose divisor lies where the
+    // registers can't tell (past the thread's segment base), reads as the
+    // system reports it, and no memory is read for it.
     const std::uint8_t nop[] = {0x90, 0x90, 0x90};
-    EXPECT_EQ(guard::division_fault(
-                  nop, {}, [](std::uint64_t, int) { return std::optional<std::uint64_t>(1); }),
-              Trap::division_by_zero);
+    const std::uint8_t thread_local_divisor[] = {0x64, 0xf7, 0x78, 0x10}; // idivl %fs:0x10(%rax)
+    for (const std::uint8_t* code : {nop, thread_local_divisor}) {
+        bool read = false;
+        EXPECT_EQ(guard::division_fault(code, {},
+                                        [&](std::uint64_t, int) {
+                                            read = true;
+                                            return std::optional<std::uint64_t>(1);
+                                        }),
+                  Trap::division_by_zero);
+        EXPECT_FALSE(read);
+    }
 }
 
 // Each in a process of its own: the handlers are the process's.
