@@ -163,10 +163,12 @@ TEST(StoppedFile, AStopThatCantBeKeptIsLogged) {
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     auto host = scanner(kept);
     host->refresh(t.path());
-    host->wait_for_compiles();
-    // The scanner answers while the stop waits for the lock.
-    EXPECT_EQ(note_of(*host, "Spin.dsp"),
-              "Spin.dsp: Faust didn't finish compiling within 1 s" + std::string(try_again));
+    // The scanner answers while the stop waits for the lock, which is held
+    // until the end.
+    const std::string stopped =
+        "Spin.dsp: Faust didn't finish compiling within 1 s" + std::string(try_again);
+    EXPECT_TRUE(kel_testing::wait_until([&] { return note_of(*host, "Spin.dsp") == stopped; }))
+        << note_of(*host, "Spin.dsp");
     const std::string warning = "Warning: The stopped compile of Spin couldn't be kept in " +
                                 kept.string() +
                                 " (another process held its lock for 10 s); it "
