@@ -281,8 +281,10 @@ void IndexLock::open_lock_file(const fs::path& index_file) {
         fs::create_directories(index_file.parent_path(), ec);
     fs::path lock = index_file;
     lock += ".lock";
-    // Never waits on what stands under the name (a pipe is opened at once).
-    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // Never waits on what stands under the name (a pipe is opened at once),
+    // nor follows a link there.
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC,
+                 0666);
 }
 
 IndexLock::~IndexLock() {

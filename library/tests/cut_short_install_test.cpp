@@ -145,8 +145,15 @@ TEST_F(CutShort, AKillAtAnyStepIsGivenBackOrFinished) {
                 auto r = install(package, true);
                 ::_exit(r ? 0 : 3);
             }
+            // A child held up for good fails the case instead of the run.
             int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (!kel_testing::wait_until(
+                    [&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                    std::chrono::seconds(120))) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                FAIL() << "the install never ended";
+            }
             if (WIFEXITED(status)) {
                 // Fewer steps than k: the whole install ran.
                 EXPECT_EQ(WEXITSTATUS(status), 0);
