@@ -136,8 +136,8 @@ struct Window : ::testing::Test {
         const auto* peer = editor->getPeer();
         return std::string("showing ") + (editor->isShowing() ? "yes" : "no") +
                ", X focus in the window " +
-               (peer != nullptr && kel_testing::has_keyboard_focus(reinterpret_cast<unsigned long>(
-                                       peer->getNativeHandle()))
+               (peer != nullptr && kel_testing::has_keyboard_focus(
+                                       reinterpret_cast<unsigned long>(peer->getNativeHandle()))
                     ? "yes"
                     : "no") +
                ", peer focused " + (peer != nullptr && peer->isFocused() ? "yes" : "no") +
@@ -255,7 +255,8 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_TRUE(until([&] {
         const auto keys = seen<gui::event::KeyEvent>();
         return !keys.empty() && !keys.back().pressed;
-    })) << key_story() << focus_story();
+    })) << key_story()
+        << focus_story();
     const auto held = seen<gui::event::KeyEvent>();
     ASSERT_GE(held.size(), 3u);
     EXPECT_FALSE(held.front().repeat);
@@ -373,7 +374,8 @@ public:
             return;
         owner_ = xcb_generate_id(c_);
         xcb_create_window(c_, 0, owner_, xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root, 0,
-                          0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                          nullptr);
         clipboard_ = atom("CLIPBOARD");
         incr_ = atom("INCR");
         utf8_ = atom("UTF8_STRING");
@@ -419,7 +421,11 @@ private:
             const int type = e->response_type & 0x7f;
             if (type == XCB_SELECTION_REQUEST && requestor == XCB_NONE) {
                 const auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
-                xcb_selection_notify_event_t n{};
+                union {
+                    xcb_selection_notify_event_t event;
+                    char bytes[32]; // what the server takes of an event sent
+                } answer{};
+                xcb_selection_notify_event_t& n = answer.event;
                 n.response_type = XCB_SELECTION_NOTIFY;
                 n.time = r->time;
                 n.requestor = r->requestor;
@@ -436,7 +442,7 @@ private:
                                         1, &size);
                     n.property = property;
                 }
-                xcb_send_event(c_, 0, r->requestor, 0, reinterpret_cast<const char*>(&n));
+                xcb_send_event(c_, 0, r->requestor, 0, answer.bytes);
                 xcb_flush(c_);
             } else if (type == XCB_PROPERTY_NOTIFY && requestor != XCB_NONE) {
                 const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);

@@ -19,6 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int events_a_pass = 64;
+
 struct Own {
     std::shared_ptr<const std::string> text;
 };
@@ -57,13 +59,20 @@ void SystemClipboard::serve(State& s, x::Link& link) {
     x::Owner owner(link);
     x::Reader reader(link);
     xcb_connection_t* c = link.c();
+    // A pass takes a bounded number of events, so that a program sending
+    // requests without end holds up neither the window's commands nor the
+    // end; whether some may be left.
     const auto take_events = [&] {
         const Clock::time_point now = Clock::now();
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+        for (int n = 0; n < events_a_pass; ++n) {
+            xcb_generic_event_t* raw = xcb_poll_for_event(c);
+            if (raw == nullptr)
+                return false;
             const x::Freed<xcb_generic_event_t> e(raw);
             owner.handle(*raw, now);
             reader.handle(*raw);
         }
+        return true;
     };
     for (;;) {
         // What other programs did before the commands came goes first.
@@ -92,18 +101,19 @@ void SystemClipboard::serve(State& s, x::Link& link) {
             s.kept = std::move(kept);
             return;
         }
-        take_events();
+        const bool more = take_events();
         owner.expire(Clock::now());
         reader.expire(Clock::now());
         xcb_flush(c);
         if (xcb_connection_has_error(c))
             return;
 
-        int timeout = -1;
+        // Events already read from the connection don't wake the wait.
+        int timeout = more ? 0 : -1;
         std::optional<Clock::time_point> first = owner.deadline();
         if (const auto other = reader.deadline())
             first = std::min(first.value_or(*other), *other);
-        if (first) {
+        if (first && !more) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));

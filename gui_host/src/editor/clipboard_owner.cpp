@@ -56,7 +56,12 @@ void Owner::handle(const xcb_generic_event_t& e, Clock::time_point now) {
 
 void Owner::request(const xcb_selection_request_event_t& r, Clock::time_point now) {
     const Atoms& atoms = link_.atoms();
-    xcb_selection_notify_event_t answer{};
+    // The server takes 32 bytes of every event sent, more than this one has.
+    union {
+        xcb_selection_notify_event_t event;
+        char bytes[32];
+    } sent{};
+    xcb_selection_notify_event_t& answer = sent.event;
     answer.response_type = XCB_SELECTION_NOTIFY;
     answer.time = r.time;
     answer.requestor = r.requestor;
@@ -83,8 +88,7 @@ void Owner::request(const xcb_selection_request_event_t& r, Clock::time_point no
         send(r.requestor, property, r.target, std::move(data), now);
         answer.property = property;
     }
-    xcb_send_event(link_.c(), 0, r.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&answer));
+    xcb_send_event(link_.c(), 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, sent.bytes);
 }
 
 void Owner::send(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type,
