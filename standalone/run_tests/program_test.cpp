@@ -1942,7 +1942,8 @@ TEST_F(Typing, AHeldPressIsTimedByTheServerWhileTheProgramStandsStill) {
     ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
     // The Keyboard selected and copied; then the gesture, and what it leaves
     // selected, copied.
-    const auto copied = [&](std::optional<std::string> gesture) {
+    const auto copied = [&](std::optional<std::string> gesture,
+                            std::chrono::milliseconds deadline = kel_testing::wait_deadline) {
         std::string got;
         move_to(keyboard_body, "click 1");
         if (gesture) {
@@ -1956,13 +1957,14 @@ TEST_F(Typing, AHeldPressIsTimedByTheServerWhileTheProgramStandsStill) {
         }
         set_selection("(marker)", "primary");
         xdotool("key ctrl+c");
-        wait_until([&] { return (got = selection_text("primary")) != "(marker)"; }, 5s);
+        wait_until([&] { return (got = selection_text("primary")) != "(marker)"; }, deadline);
         return got;
     };
+    // Tried again until the window shows the patch view.
     ASSERT_TRUE(wait_until([&] {
         xdotool("key Escape");
         move_to(patch_button, "click 1");
-        return copied(std::nullopt).find("custom/Keyboard") != std::string::npos;
+        return copied(std::nullopt, 5s).find("custom/Keyboard") != std::string::npos;
     }));
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "at once");
