@@ -34,8 +34,11 @@ struct Limits {
     std::uint64_t steps_base = std::uint64_t{1} << 25;
     std::uint64_t steps_per_pixel = 64; // as many layers over the whole picture
 
+    // No more than the largest picture gives: art whose own size is past
+    // it is still searched within a bound.
     std::uint64_t steps(std::uint32_t width, std::uint32_t height) const {
-        return steps_base + steps_per_pixel * width * height;
+        const std::uint64_t area = std::uint64_t{width} * height;
+        return steps_base + steps_per_pixel * (area < pixels ? area : pixels);
     }
 };
 

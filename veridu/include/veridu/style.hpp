@@ -88,9 +88,11 @@ Declarations body_declarations(std::string_view body);
 // order written (a class given twice counts twice), id rules, inline style.
 // A body that settles is kept at its last place only, which draws the same;
 // of the others at most `most_building` are kept, the last ones: an element
-// that multiplies its opacity more often is as good as invisible.
+// that multiplies its opacity more often is as good as invisible. Of all the
+// rules' declarations it takes the last bodies up to `most_declarations`.
 Declarations properties(const std::vector<Attribute>& attributes, const Rules& rules);
 inline constexpr std::size_t most_building = 64;
+inline constexpr std::size_t most_declarations = std::size_t{1} << 16;
 // The value of the last declaration of that name, or null.
 const std::string* declared(const Declarations& list, std::string_view name);
 // The declaration list without its "transform" declarations (for the root).

@@ -1,7 +1,8 @@
 // Dropping the rule bodies of a selector key that can change nothing: every
 // declaration they make is set again, whatever came before, by a later body
-// of the same key, or is read by nothing. Art with thousands of rules for one
-// class then costs each element of that class what its last few rules cost.
+// of the same key, or is read by nothing, or it builds on itself where no
+// element reaches it. Art with thousands of rules for one class then costs
+// each element of that class what its last few rules cost.
 
 #include "veridu/style.hpp"
 #include "veridu/text.hpp"
@@ -112,11 +113,16 @@ void settle(Rules& rules) {
     };
     for (auto& [key, runs] : rules) {
         std::bitset<slot_count> set;
+        std::size_t building = 0;
         std::vector<RuleRun> kept;
         for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
             const RuleBody& body = *it->body;
             if (!body.settles) {
-                kept.push_back(*it);
+                // Of the bodies that build on themselves an element takes
+                // only the last few: those before them are never reached.
+                if (building < most_building)
+                    kept.push_back(*it);
+                building += it->times;
                 continue;
             }
             // Kept when it sets what nothing later in the key sets again.

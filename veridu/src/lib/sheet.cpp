@@ -192,8 +192,17 @@ Declarations properties(const std::vector<Attribute>& attributes, const Rules& r
                                                   : gather(found->second));
         }
     }
-    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
-        out.insert(out.end(), (*it)->declarations.begin(), (*it)->declarations.end());
+    // The last bodies up to `most_declarations` (the last one whatever its
+    // size): a long body given many times isn't copied as often.
+    std::size_t taken = 0, count = 0;
+    for (; taken < bodies.size(); ++taken) {
+        const std::size_t n = bodies[taken]->declarations.size();
+        if (taken > 0 && count + n > most_declarations)
+            break;
+        count += n;
+    }
+    for (std::size_t k = taken; k-- > 0;)
+        out.insert(out.end(), bodies[k]->declarations.begin(), bodies[k]->declarations.end());
     if (style) {
         Declarations inline_style = body_declarations(*style);
         out.insert(out.end(), inline_style.begin(), inline_style.end());

@@ -200,13 +200,30 @@ TEST(Styles, ManyRepeatsStayBounded) {
     add_sheet(repeated + ".d{fill:blue}", written);
     EXPECT_EQ(properties({{"class", "d c"}}, written).size(), 2u);
     EXPECT_EQ(styled(written, {{"class", "d c"}}).fill, Paint(Rgba{1, 0, 0, 1}));
+
+    // A long body that builds on itself, given as often as counts, is not
+    // copied as often: an element takes a bounded number of declarations.
+    std::string body;
+    for (int i = 0; i < 4000; ++i)
+        body += "opacity:1;";
+    Rules long_body;
+    add_sheet(".e{" + body + "}", long_body);
+    std::string e_words;
+    for (int i = 0; i < 100; ++i)
+        e_words += "e ";
+    const Declarations taken = properties({{"class", e_words}}, long_body);
+    EXPECT_LE(taken.size(), most_declarations);
+    EXPECT_GE(taken.size(), most_declarations - 4000);
 }
 
 // Settled rules style every element as the rules did before: only bodies that
 // change nothing any more are dropped.
 TEST(Styles, SettledRulesStyleAsBefore) {
+    std::string many_opacities;
+    for (std::size_t i = 0; i < 3 * most_building; ++i)
+        many_opacities += ".a{opacity:0.99" + std::to_string(i) + "}";
     const struct {
-        const char* sheet;
+        std::string sheet;
         std::size_t kept; // bodies left under "a"
     } cases[] = {
         {".a{fill:red} .a{fill:blue}", 1},
@@ -225,6 +242,8 @@ TEST(Styles, SettledRulesStyleAsBefore) {
         {".a, .b{fill:red} .a{fill:blue} .b{stroke:green}", 1},
         {".a{opacity:0.5} .a{opacity:0.5} .a{fill:red} .a{fill:blue}", 2},
         {".a{transform:rotate(5)} .a{fill:red;d:M0 0} .a{d:M1 1}", 3},
+        // No element reaches those before the last it can take.
+        {many_opacities + ".a{fill:red}", most_building + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sheet);
