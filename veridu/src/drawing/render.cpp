@@ -1,5 +1,6 @@
 #include "lib/box.hpp"
 #include "veridu/drawing.hpp"
+#include "veridu/limits.hpp"
 #include "veridu/stroke.hpp"
 
 #include <algorithm>
@@ -66,7 +67,8 @@ public:
                  const Affine& v, const Affine& inverse, float scale, std::span<const Svg> pictures,
                  const ColorMap& map)
         : onto_{std::nullopt, Canvas(w, h), Cover(w, h), fields, ref, nullptr, std::nullopt}, v_(v),
-          inverse_(inverse), scale_(scale), pictures_(pictures), map_(map) {}
+          inverse_(inverse), scale_(scale), pictures_(pictures), map_(map),
+          picture_budget_(limits, w, h) {}
 
     Rendering run(const std::vector<Op>& ops) {
         for (const Op& op : ops)
@@ -161,7 +163,7 @@ private:
         for (const Field& f : own)
             in_pixels.push_back(mapped(f, v_));
         Onto onto{pixels(p.clip),       std::move(onto_.canvas),         std::move(onto_.cover),
-                  std::move(in_pixels), onto_.reference_height * scale_, nullptr,
+                  std::move(in_pixels), onto_.reference_height * scale_, &picture_budget_,
                   std::nullopt};
         onto = painted(std::move(onto), pictures_[p.picture], v_ * p.placement, map_);
         for (std::size_t i = before; i < onto.fields.size(); ++i)
@@ -186,6 +188,9 @@ private:
     std::span<const Svg> pictures_;
     const ColorMap& map_;
     std::vector<Text> texts_;
+    // What the pictures placed in the list may take together, as one picture
+    // of the list's size: past it the rest of them isn't drawn.
+    Budget picture_budget_;
 };
 
 } // namespace

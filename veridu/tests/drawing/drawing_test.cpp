@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -357,6 +358,30 @@ TEST(DrawingRender, PlacedPictures) {
     Drawing::read(after.values).render(80, 80, {}, 10, 0, 0, 2, pictures, map);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].second.ground, (Rgba{0, 1, 0, 1}));
+}
+
+// The pictures placed in a list take what one picture of the list's size may
+// take, together: a list placing one picture without end stops drawing them.
+TEST(DrawingRender, PlacedPicturesTakeABoundedWork) {
+    std::vector<Svg> pictures;
+    for (const char* color : {"#f00", "#00f"}) {
+        auto svg = document(std::string("<svg width='40' height='40'><rect width='40' "
+                                        "height='40' fill='") +
+                            color + "'/></svg>");
+        ASSERT_TRUE(svg.ok());
+        pictures.push_back(*svg);
+    }
+    const auto last_drawn = [&](int red_ones) {
+        List l;
+        for (int i = 0; i < red_ones; ++i)
+            l.record(4, {0, 40, 40, 1, 0, 0, 1, 0, 0});
+        l.record(4, {1, 40, 40, 1, 0, 0, 1, 0, 0});
+        auto r = Drawing::read(l.values).render(40, 40, {}, 10, 0, 0, 1, pictures, identity_color);
+        return std::array{r.picture.bytes[0], r.picture.bytes[2]};
+    };
+    EXPECT_EQ(last_drawn(10), (std::array<std::uint8_t, 2>{0, 255})) << "blue over red";
+    EXPECT_EQ(last_drawn(40000), (std::array<std::uint8_t, 2>{255, 0}))
+        << "the blue one past the bound";
 }
 
 } // namespace
