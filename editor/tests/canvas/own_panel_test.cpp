@@ -150,16 +150,38 @@ TEST(OwnPanelArt, FramesGoOnWhileArtIsRead) {
     snapshot::Snapshot snap(800, 400, 1.0f);
     kelplugin::editor::patch::Pictures pictures;
     std::shared_ptr<const own_panels::OwnPanel> slow, quick;
+    kelvane_ui::gui::Rect slow_rect, quick_rect;
+    snapshot::Picture shown;
     auto frame = [&] {
-        snap.run({}, [&](kelvane_ui::gui::Ui& ui) {
+        shown = snap.run({}, [&](kelvane_ui::gui::Ui& ui) {
             const auto laid = kelplugin::editor::patch::layout(patch, rovivev::patch::Area::voice);
             const std::vector<PlacedPanel> panels = placed_panels(patch, laid, {0, 0}, 1.0f);
             AreaView view{patch, panels, {}, 1.0f, {{0, 0}, {800, 400}}, {}};
             view.pictures = &pictures;
             paint_panels(ui, view);
-            for (const PlacedPanel& p : panels)
-                (p.module->id == slow_id ? slow : quick) = p.ports.own;
+            for (const PlacedPanel& p : panels) {
+                const bool is_slow = p.module->id == slow_id;
+                (is_slow ? slow : quick) = p.ports.own;
+                (is_slow ? slow_rect : quick_rect) = p.rect;
+            }
         });
+    };
+    // The share of a panel's pixels in the art's red (in the theme's shade
+    // of it), as the last frame drew it; a plain panel is grey.
+    const auto red_share = [&](const kelvane_ui::gui::Rect& r) {
+        int red = 0, all = 0;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<int>(shown.width) ||
+                    y >= static_cast<int>(shown.height))
+                    continue;
+                const std::uint8_t* px = &shown.rgb[(static_cast<std::size_t>(y) * shown.width +
+                                                     static_cast<std::size_t>(x)) *
+                                                    3];
+                ++all;
+                red += px[0] > px[1] + 24 && px[0] > px[2] + 24;
+            }
+        return all > 0 ? static_cast<double>(red) / all : 0.0;
     };
     // The first frame, on a thread of its own so that a wait would show.
     auto first = std::async(std::launch::async, frame);
@@ -177,6 +199,10 @@ TEST(OwnPanelArt, FramesGoOnWhileArtIsRead) {
         frame));
     EXPECT_TRUE(slow->art_pending) << "the held art is still being read";
     EXPECT_EQ(pictures.entries.size(), 1u);
+    // What shows: the quick panel in its art, the slow one plain.
+    frame();
+    EXPECT_GT(red_share(quick_rect), 0.3);
+    EXPECT_LT(red_share(slow_rect), 0.01);
 
     native_kinds::HeldArt::set_held(false);
     ASSERT_TRUE(kel_testing::wait_until(
@@ -186,4 +212,6 @@ TEST(OwnPanelArt, FramesGoOnWhileArtIsRead) {
         },
         frame));
     EXPECT_EQ(slow->art, own_panels::Art::svg);
+    frame();
+    EXPECT_GT(red_share(slow_rect), 0.3) << "the slow panel shows its art once read";
 }
