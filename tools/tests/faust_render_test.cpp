@@ -239,11 +239,11 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
          4800.0f, 0.3},
         {"Asin.dsp",
          "import(\"stdfaust.lib\"); process = os.osc(440) @ "
-         "int((asin(hslider(\"a\",0,-2,2,0.01))+2)*3) : *(0.1);",
+         "int((asin(hslider(\"a\",0,-2,2,0.01))+2)*3) : *(0.5);",
          0.0f, 0.3, 1.5f, "delay or table index out of range"},
         {"AsinAtTwo.dsp",
          "import(\"stdfaust.lib\"); process = os.osc(440) @ "
-         "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.1);",
+         "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.5);",
          std::nullopt, 0.0, 0.0f, "delay or table index out of range"},
     };
     const fs::path dir =
