@@ -764,6 +764,11 @@ void host_on_fpe(int, siginfo_t*, void*) {
     asm volatile("cltd\n\tidivl %[b]" : "+a"(a) : [b] "r"(b) : "rdx", "cc");
     return a;
 }
+// A fault of the host's own, which its handler jumps back from.
+[[gnu::noinline]] void divide_in_host() {
+    if (sigsetjmp(HOST_BACK, 1) == 0)
+        host_divide(1, 0);
+}
 
 // A project's Faust script whose sound traps once Macro 1 turns its knob
 // (a division by zero, or a delay read outside its line): the plug-in plays
@@ -832,8 +837,7 @@ TEST_F(Host, AScriptWhoseSoundTrapsStopsAloneAndTheHostsHandlerStays) {
             return silent == 50;
         })) << "the script's side didn't go silent while the rest played";
         EXPECT_EQ(HOST_FAULTS.load(), 0);
-        if (sigsetjmp(HOST_BACK, 1) == 0)
-            host_divide(1, 0);
+        divide_in_host();
         EXPECT_EQ(HOST_FAULTS.load(), 1);
 
         p->releaseResources();
