@@ -15,9 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace faust_host;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // What passes the checks is rewritten with the checks of its indices.
     if (auto answer = compiler::decode(text))
-        if (answer->outcome)
-            compiler::refusal(*answer->outcome, {});
+        if (answer->outcome && !compiler::refusal(*answer->outcome, {}))
+            compiler::check_indices(*answer->outcome, {});
     if (auto h = bitcode::header_of(text)) {
         compiler::Instance made;
         made.inputs = static_cast<std::uint64_t>(std::max<std::int64_t>(h->inputs, 0));
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         made.int_heap = h->int_heap;
         made.real_heap = h->real_heap;
         made.memory = bitcode::heap_bytes(h->int_heap, h->real_heap).value_or(0);
-        compiler::refusal({std::string(text), "", made}, {});
+        compiler::Reply reply{std::string(text), "", made};
+        if (!compiler::refusal(reply, {}))
+            compiler::check_indices(reply, {});
     }
     return 0;
 }

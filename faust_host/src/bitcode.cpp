@@ -1,5 +1,6 @@
 #include "faust_host/bitcode.hpp"
 
+#include "bitcode_text.hpp"
 #include "instructions.hpp"
 
 #include <algorithm>
@@ -13,46 +14,6 @@
 namespace faust_host::bitcode {
 
 namespace {
-
-// The lines of the text, one at a time; a final line feed ends the last line.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : rest_(text) {}
-
-    bool done() const { return rest_.empty(); }
-    std::string_view peek() const { return rest_.substr(0, rest_.find('\n')); }
-    std::string_view next() {
-        const std::size_t end = rest_.find('\n');
-        const std::string_view line = rest_.substr(0, end);
-        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-        ++number_;
-        return line;
-    }
-    std::size_t number() const { return number_; }
-
-private:
-    std::string_view rest_;
-    std::size_t number_ = 0;
-};
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    while (!line.empty()) {
-        const std::size_t end = std::min(line.find(' '), line.size());
-        out.push_back(line.substr(0, end));
-        line.remove_prefix(std::min(end + 1, line.size()));
-    }
-    return out;
-}
-
-// A whole number of 32 bits, as the reader takes each of its numbers.
-std::optional<std::int64_t> int32(std::string_view text) {
-    std::int32_t n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
 
 bool real(std::string_view text) {
     float x = 0;
@@ -105,9 +66,6 @@ std::optional<Header> read_header(Lines& lines) {
     h.iota_offset = (*heaps)[4];
     return h;
 }
-
-// The file version whose instruction numbers the table below gives.
-constexpr std::int64_t known_version = 8;
 
 enum class Heap { none, real, integer, input, output };
 // One entry; a run of offset2 entries from offset1; the entries offset2 to

@@ -197,6 +197,8 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
         return compiler::cancelled_compile();
     if (auto refused = compiler::refusal(*reply, how.limits))
         return rovivev::fail(std::move(*refused));
+    if (auto refused = compiler::check_indices(*reply, how.limits))
+        return rovivev::fail(std::move(*refused));
     auto program = program_of(*reply);
     if (!program)
         return rovivev::fail(compiler::Problem{program.error()});

@@ -2,7 +2,8 @@
 // too large to hold (the smallest integer divided by -1), and the system
 // reports both as a division by zero. The divisor the instruction names tells
 // them apart: the instruction is DIV or IDIV (F6 or F7, ModRM reg 6 or 7)
-// with its register or memory operand.
+// with its register or memory operand. A 32-bit remainder of the host's
+// index checks' dividend by zero is such a check's trap.
 
 #include "faust_host/guard.hpp"
 
@@ -112,7 +113,12 @@ Trap division_fault(const std::uint8_t* code, const Registers& registers, Memory
             return Trap::division_by_zero;
         divisor = *read;
     }
-    return low_bytes(divisor, bytes) == 0 ? Trap::division_by_zero : Trap::division_overflow;
+    if (low_bytes(divisor, bytes) != 0)
+        return Trap::division_overflow;
+    // The dividend of a 32-bit division lies in EAX.
+    const bool index_check =
+        bytes == 4 && low_bytes(r[0], 4) == static_cast<std::uint32_t>(index_dividend);
+    return index_check ? Trap::index_outside : Trap::division_by_zero;
 }
 
 } // namespace faust_host::guard

@@ -32,6 +32,8 @@ std::string_view text(Trap trap) {
         return "invalid floating-point operation";
     case Trap::subscript:
         return "subscript out of range";
+    case Trap::index_outside:
+        return "delay or table index out of range";
     case Trap::arithmetic:
         break;
     }

@@ -15,6 +15,9 @@
 
 namespace faust_host::bitcode {
 
+// The file version whose instructions these are.
+inline constexpr std::int64_t known_version = 8;
+
 struct Effect {
     std::int16_t number = -1;
     std::string_view name;

@@ -33,4 +33,14 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
     return std::nullopt;
 }
 
+std::optional<Problem> check_indices(Reply& reply, const Limits& limits) {
+    auto checked = bitcode::with_index_checks(reply.bitcode);
+    if (!checked)
+        return std::nullopt;
+    reply.bitcode = std::move(*checked);
+    reply.instance.int_heap += 1;
+    reply.instance.memory += 4;
+    return refusal(reply, limits);
+}
+
 } // namespace faust_host::compiler

@@ -74,6 +74,17 @@ TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
          [] { SINK = static_cast<int>(divide64(INT64_MIN, -1)); }, Trap::division_overflow},
         {"unsigned divided by zero", [] { SINK = static_cast<int>(divide_unsigned(5, 0)); },
          Trap::division_by_zero},
+        {"the index checks' dividend by zero", [] { SINK = divide(guard::index_dividend, 0); },
+         Trap::index_outside},
+        {"its remainder by zero in memory",
+         [] {
+             static const int zero_cell = 0;
+             SINK = remainder_in_memory(guard::index_dividend, zero_cell);
+         },
+         Trap::index_outside},
+        {"64 bits whose low half is that dividend, divided by zero",
+         [] { SINK = static_cast<int>(divide64(guard::index_dividend, 0)); },
+         Trap::division_by_zero},
     };
     guard::Seat seat;
     // The thread's floating-point modes, as an audio thread sets them: flush

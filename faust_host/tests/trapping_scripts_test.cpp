@@ -1,4 +1,5 @@
-// Scripts whose sound traps, played by the plug-in core with the machine's
+// Scripts whose sound traps (a division by zero, or an index outside its
+// delay line), played by the plug-in core with the machine's
 // libfaust: at the start, on a knob change, when an instance starts, in the
 // voice area (whose voices play on the voice threads) and in the effects
 // area. The script's module goes silent and its note says why, the rest of
@@ -41,6 +42,12 @@ struct Case {
 };
 
 const std::string by_zero = "stopped while playing: integer division by zero";
+const std::string outside = "stopped while playing: delay or table index out of range";
+// A delay whose length the compiler takes for bounded: from asin, log or exp
+// of a knob, or an integer product.
+std::string delayed(const std::string& length) {
+    return "import(\"stdfaust.lib\"); process = os.osc(440) @ " + length + " : *(0.5);";
+}
 
 const Case cases[] = {
     {"a remainder by zero from the start, in the effects area",
@@ -60,6 +67,20 @@ const Case cases[] = {
      "1)) + 1) * os.osc(440) * 0.5;",
      patch::Area::voice, -1.0f,
      "stopped while playing: integer division overflow (the smallest integer divided by -1)"},
+    {"a delay of asin's NaN as its knob passes 1, in the effects area",
+     delayed("int((asin(hslider(\"a\",0,-2,2,0.01))+2)*3)"), patch::Area::fx, 1.5f, outside},
+    {"a delay of asin's NaN from the knob's default, in the voice area",
+     delayed("int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3)"), patch::Area::voice, std::nullopt,
+     outside},
+    {"a delay of asin of an oscillator that swings past 1, in the effects area",
+     delayed("int((asin(2*os.osc(5))+2)*3)"), patch::Area::fx, std::nullopt, outside},
+    {"a delay of log's -inf as its knob reaches 0, in the voice area",
+     delayed("int(log(hslider(\"l\",1,-1,2,0.01))+3)"), patch::Area::voice, 0.0f, outside},
+    {"a delay of exp's +inf as its knob reaches 200, in the effects area",
+     delayed("min(5, int(exp(hslider(\"e\",0,0,200,1))))"), patch::Area::fx, 200.0f, outside},
+    {"a delay of a product past 2^31 as its knob reaches 2, in the voice area",
+     delayed("min(5, int(hslider(\"h\",0,0,2,1)) * 2000000000)"), patch::Area::voice, 2.0f,
+     outside},
     // At 48 kHz and the engine's 96 kHz.
     {"a constant divided by zero at this rate as an instance starts, in the voice area",
      "import(\"stdfaust.lib\"); r = int(ma.SR); "

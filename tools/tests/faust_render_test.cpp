@@ -213,10 +213,10 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
         << err;
 }
 
-// The two scripts of a musician's report, whose sound traps: one from the
-// start, one once a macro turns its knob to 0. The render goes on to the end
-// with the script silent from then and the rest of the patch playing, and the
-// script's note says why.
+// Scripts of musicians' reports, whose sound traps: from the start, or once
+// a macro turns its knob (to 0, or past asin's range so that a delay reads
+// outside its line). The render goes on to the end with the script silent
+// from then and the rest of the patch playing, and the script's note says why.
 TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
     if (!faust_host::available())
         GTEST_SKIP() << "no libfaust here";
@@ -224,8 +224,10 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
     const struct {
         const char* file;
         const char* source;
-        std::optional<float> knob; // its knob's value in the patch, turned to 0 by macro 1
+        std::optional<float> knob; // its knob's value in the patch, turned by macro 1
         double silent_from;        // seconds
+        float turned = 0;          // where macro 1 turns it
+        std::string why = "integer division by zero";
     } cases[] = {
         {"Div.dsp",
          "import(\"stdfaust.lib\"); process = ba.time % int(hslider(\"div\",0,0,16,1)) : float : "
@@ -235,6 +237,14 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
          "import(\"stdfaust.lib\"); process = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) * "
          "0.5 + os.osc(440) * 0.5;",
          4800.0f, 0.3},
+        {"Asin.dsp",
+         "import(\"stdfaust.lib\"); process = os.osc(440) @ "
+         "int((asin(hslider(\"a\",0,-2,2,0.01))+2)*3) : *(0.5);",
+         0.0f, 0.3, 1.5f, "delay or table index out of range"},
+        {"AsinAtTwo.dsp",
+         "import(\"stdfaust.lib\"); process = os.osc(440) @ "
+         "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.5);",
+         std::nullopt, 0.0, 0.0f, "delay or table index out of range"},
     };
     const fs::path dir =
         fs::temp_directory_path() / ("kel_faust_trap_" + std::to_string(::getpid()));
@@ -250,7 +260,7 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
                     patch::CableSpec{.from = 1, .from_port = 0, .to = 3, .to_port = 1}};
         if (c.knob) {
             p.modules[1].params = {*c.knob};
-            ASSERT_TRUE(p.add_morph(2, 0, 0, -*c.knob));
+            ASSERT_TRUE(p.add_morph(2, 0, 0, c.turned - *c.knob));
         }
         std::ofstream(dir / "trap.json", std::ios::binary) << p.to_json();
         std::ofstream(dir / "notes.txt") << "0 dial 0 0\n" << c.silent_from << " dial 0 1\n";
@@ -267,8 +277,8 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
         ASSERT_TRUE(WIFEXITED(*status))
             << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
         EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
-        EXPECT_NE(err.find("warning: " + std::string(c.file) +
-                           ": stopped while playing: integer division by zero\n"),
+        EXPECT_NE(err.find("warning: " + std::string(c.file) + ": stopped while playing: " + c.why +
+                           "\n"),
                   std::string::npos)
             << err;
 

@@ -764,62 +764,88 @@ void host_on_fpe(int, siginfo_t*, void*) {
     asm volatile("cltd\n\tidivl %[b]" : "+a"(a) : [b] "r"(b) : "rdx", "cc");
     return a;
 }
+// A fault of the host's own, which its handler jumps back from.
+[[gnu::noinline]] void divide_in_host() {
+    if (sigsetjmp(HOST_BACK, 1) == 0)
+        host_divide(1, 0);
+}
 
-// A project's Faust script whose sound traps once Macro 1 turns its knob to
-// 0: the plug-in plays on with that module silent, the host never sees the
-// script's fault, and the host's own faults still reach the host's handler.
+// A project's Faust script whose sound traps once Macro 1 turns its knob
+// (a division by zero, or a delay read outside its line): the plug-in plays
+// on with that module silent, the host never sees the script's fault, and
+// the host's own faults still reach the host's handler.
 TEST_F(Host, AScriptWhoseSoundTrapsStopsAloneAndTheHostsHandlerStays) {
     namespace fs = std::filesystem;
     if (!faust_installed())
         GTEST_SKIP() << "no libfaust here";
-    struct sigaction host {
-    }, before{};
-    host.sa_sigaction = host_on_fpe;
-    host.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&host.sa_mask);
-    sigaction(SIGFPE, &host, &before);
-    const fs::path data = fs::temp_directory_path() / ("kel_trap_" + std::to_string(::getpid()));
-    fs::create_directories(data / "modules");
-    std::ofstream(data / "modules" / "Pulse.dsp")
-        << "import(\"stdfaust.lib\");\nprocess = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) "
-           "* 0.5 + os.osc(440) * 0.5;\n";
-    ::setenv("KELVANE_DATA_DIR", data.c_str(), 1);
-    // The script into the output's left side, an oscillator into its right.
-    const std::string patch =
-        R"({"name":"Pulse","modules":[{"kind":"custom/OscA","id":1,"area":"fx"},)"
-        R"({"kind":"faust/Pulse","id":2,"area":"fx","params":[4800]},)"
-        R"({"kind":"kel/Out","id":3,"area":"fx"}],)"
-        R"("cables":[{"from":2,"from_port":0,"to":3,"to_port":0},)"
-        R"({"from":1,"from_port":0,"to":3,"to_port":1}],)"
-        R"("morphs":[{"knob":0,"module":2,"param":0,"min":4800,"max":0}]})";
+    const struct {
+        const char* name;
+        const char* source;
+        const char* knob; // its value in the patch and where Macro 1 turns it
+        const char* turned;
+    } cases[] = {
+        {"Pulse",
+         "import(\"stdfaust.lib\");\nprocess = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) "
+         "* 0.5 + os.osc(440) * 0.5;\n",
+         "4800", "0"},
+        {"Asin",
+         "import(\"stdfaust.lib\");\nprocess = os.osc(440) @ "
+         "int((asin(hslider(\"a\",0,-2,2,0.01))+2)*3) : *(0.5);\n",
+         "0", "1.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HOST_FAULTS = 0;
+        struct sigaction host {
+        }, before{};
+        host.sa_sigaction = host_on_fpe;
+        host.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGFPE, &host, &before);
+        const fs::path data =
+            fs::temp_directory_path() / ("kel_trap_" + std::to_string(::getpid()));
+        fs::create_directories(data / "modules");
+        std::ofstream(data / "modules" / (std::string(c.name) + ".dsp")) << c.source;
+        ::setenv("KELVANE_DATA_DIR", data.c_str(), 1);
+        // The script into the output's left side, an oscillator into its right.
+        const std::string name = c.name;
+        const std::string patch =
+            R"({"name":")" + name + R"(","modules":[{"kind":"custom/OscA","id":1,"area":"fx"},)" +
+            R"({"kind":"faust/)" + name + R"(","id":2,"area":"fx","params":[)" + c.knob + "]}," +
+            R"({"kind":"kel/Out","id":3,"area":"fx"}],)" +
+            R"("cables":[{"from":2,"from_port":0,"to":3,"to_port":0},)" +
+            R"({"from":1,"from_port":0,"to":3,"to_port":1}],)" +
+            R"("morphs":[{"knob":0,"module":2,"param":0,"min":)" + c.knob + R"(,"max":)" +
+            c.turned + "}]}";
 
-    auto p = load();
-    ASSERT_TRUE(p);
-    ASSERT_TRUE(restore(*p, envelope(save(*p), R"({"patch":{"path":"/p/Pulse.json","bytes":[)" +
-                                                   byte_list(patch) + "]}}")));
-    p->prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(8, 256);
-    const auto left = [&] { return buffer.getMagnitude(0, 0, buffer.getNumSamples()); };
-    const auto right = [&] { return buffer.getMagnitude(1, 0, buffer.getNumSamples()); };
-    EXPECT_TRUE(play_until(*p, buffer, [&] { return left() > 0.005f; }))
-        << "the script never played";
+        auto p = load();
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(
+            restore(*p, envelope(save(*p), R"({"patch":{"path":"/p/)" + name +
+                                               R"(.json","bytes":[)" + byte_list(patch) + "]}}")));
+        p->prepareToPlay(48000.0, 256);
+        juce::AudioBuffer<float> buffer(8, 256);
+        const auto left = [&] { return buffer.getMagnitude(0, 0, buffer.getNumSamples()); };
+        const auto right = [&] { return buffer.getMagnitude(1, 0, buffer.getNumSamples()); };
+        EXPECT_TRUE(play_until(*p, buffer, [&] { return left() > 0.005f; }))
+            << "the script never played";
 
-    param(*p, 101)->setValue(1.0f);
-    int silent = 0;
-    EXPECT_TRUE(play_until(*p, buffer, [&] {
-        silent = left() == 0.0f && right() > 0.005f ? silent + 1 : 0;
-        return silent == 50;
-    })) << "the script's side didn't go silent while the rest played";
-    EXPECT_EQ(HOST_FAULTS.load(), 0);
-    if (sigsetjmp(HOST_BACK, 1) == 0)
-        host_divide(1, 0);
-    EXPECT_EQ(HOST_FAULTS.load(), 1);
+        param(*p, 101)->setValue(1.0f);
+        int silent = 0;
+        EXPECT_TRUE(play_until(*p, buffer, [&] {
+            silent = left() == 0.0f && right() > 0.005f ? silent + 1 : 0;
+            return silent == 50;
+        })) << "the script's side didn't go silent while the rest played";
+        EXPECT_EQ(HOST_FAULTS.load(), 0);
+        divide_in_host();
+        EXPECT_EQ(HOST_FAULTS.load(), 1);
 
-    p->releaseResources();
-    p.reset();
-    sigaction(SIGFPE, &before, nullptr);
-    ::unsetenv("KELVANE_DATA_DIR");
-    fs::remove_all(data);
+        p->releaseResources();
+        p.reset();
+        sigaction(SIGFPE, &before, nullptr);
+        ::unsetenv("KELVANE_DATA_DIR");
+        fs::remove_all(data);
+    }
 }
 
 TEST_F(Host, AnEarlierFormatBlobImports) {

@@ -65,4 +65,13 @@ std::optional<Depth> depth_of(std::string_view bitcode);
 // program fits or its depth can't be known.
 std::optional<std::string> too_deep(std::string_view bitcode);
 
+// The program with a check before each load from or store into a table or
+// a delay line whose index the instructions just before it don't keep inside
+// it: the index passes through one more cell past the integer heap's end
+// (int_heap_size grows by one), and one outside its table traps with the
+// remainder of guard::index_dividend by zero, which stops the script as any
+// trap does. None when the bitcode isn't of the file version whose
+// instructions are known here; for bitcode that holds together (problem()).
+std::optional<std::string> with_index_checks(std::string_view bitcode);
+
 } // namespace faust_host::bitcode

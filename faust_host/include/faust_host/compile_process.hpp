@@ -112,6 +112,12 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
 // compile is. None when the reply may be read.
 std::optional<Problem> refusal(const Reply& reply, const Limits& limits);
 
+// Adds the checks of indices to a reply refusal() took (bitcode::
+// with_index_checks), with the cell they take counted in its instance; why
+// the reply is refused after them (their values may pass the interpreter's
+// room), or none.
+std::optional<Problem> check_indices(Reply& reply, const Limits& limits);
+
 // Ends every compile of the process now, before it returns: each compile
 // program is killed and its folder removed. None starts after. For the end of
 // the process, whose threads may never run again.

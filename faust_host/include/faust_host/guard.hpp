@@ -36,7 +36,14 @@ enum class Trap : std::uint8_t {
     float_invalid,
     subscript,
     arithmetic, // any other arithmetic fault
+    // A table's or a delay line's index outside it: the host's check before
+    // such an access takes the remainder of `index_dividend` by 0.
+    index_outside,
 };
+
+// The dividend of that remainder, which tells it apart from a script's own
+// division by zero.
+inline constexpr std::int32_t index_dividend = 0x4b1d0e5e;
 
 // The words for it in a script's note: "integer division by zero", ...
 std::string_view text(Trap trap);

@@ -1,0 +1,331 @@
+// The checks the host adds before a script's table and delay accesses: one
+// before each access whose index the code just before it doesn't keep inside
+// its table, none before the others, and code that sounds the same as the
+// compiler's as long as every index is inside.
+
+#include "faust_fixture.hpp"
+
+#include "faust_host/bitcode.hpp"
+#include "faust_host/compile_process.hpp"
+#include "faust_host/guard.hpp"
+#include "faust_host/script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using namespace faust_host;
+using faust_host::testing::real_faust;
+namespace fs = std::filesystem;
+
+std::string op(int number, const std::string& name, int value = 0, int offset1 = -1,
+               int offset2 = -1) {
+    return "opcode " + std::to_string(number) + " " + name + " int " + std::to_string(value) +
+           " real 0 offset1 " + std::to_string(offset1) + " offset2 " + std::to_string(offset2) +
+           "\n";
+}
+const std::string ret = op(275, "kReturn");
+// Instructions of one block; a block of a loop or selection follows its
+// owner as one entry.
+std::string block(const std::vector<std::string>& instructions) {
+    std::string body;
+    std::size_t size = 0;
+    for (const std::string& i : instructions) {
+        body += i;
+        size += i.starts_with("block_size") ? 0 : std::count(i.begin(), i.end(), '\n');
+    }
+    return "block_size " + std::to_string(size) + "\n" + body;
+}
+
+// A program of 4 integers and 16 reals whose sound is `dsp` (the block's
+// instructions, its return added); a table of 8 reals from real 0 and one of
+// 2 integers from integer 2.
+std::string program(std::vector<std::string> dsp) {
+    dsp.push_back(ret);
+    std::string out = "interpreter_dsp_factory float\nfile_version 8\nFaust version 2.54.9\n"
+                      "compile_options -lang interp\nname t\nsha_key \nopt_level 6\n"
+                      "inputs 0 outputs 1\n"
+                      "int_heap_size 4 real_heap_size 16 sr_offset 0 count_offset 1 "
+                      "iota_offset -1\nmeta_block\nblock_size 0\nuser_interface_block\n"
+                      "block_size 0\n";
+    for (const char* section :
+         {"static_init_block", "constants_block", "reset_ui", "clear_block", "control_block"})
+        out += std::string(section) + "\n" + block({ret});
+    return out + "dsp_block\n" + block(dsp);
+}
+
+const compiler::Instance made{0, 1, 4, 16, 80};
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+const std::string int_value = "kInt32Value";
+std::string constant(int n) {
+    return op(1, int_value, n);
+}
+std::string load_real(int table_start, int length) {
+    return op(10, "kLoadIndexedReal", 0, table_start, length) + op(6, "kStoreReal", 0, 9, 0);
+}
+const std::string load_int = op(3, "kLoadInt", 0, 3, 0);
+
+TEST(IndexChecks, OnlyIndicesNotKeptInsideTheirTableAreChecked) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> dsp;
+        bool checked;
+    };
+    const std::string clamp_real = op(2, "kLoadReal", 0, 10, 0) + op(27, "kCastInt");
+    const Case cases[] = {
+        {"a constant inside", {constant(7), load_real(0, 8)}, false},
+        {"a constant at the length", {constant(8), load_real(0, 8)}, true},
+        {"a negative constant", {constant(-1), load_real(0, 8)}, true},
+        {"an index read from the heap", {load_int, load_real(0, 8)}, true},
+        {"a delay line's mask", {constant(7), load_int, op(57, "kANDInt"), load_real(0, 8)}, false},
+        {"a mask past the table",
+         {constant(8), load_int, op(57, "kANDInt"), load_real(0, 8)},
+         true},
+        {"a negative mask", {constant(-1), load_int, op(57, "kANDInt"), load_real(0, 8)}, true},
+        {"the compiler's clamp of a table's index",
+         {constant(7), clamp_real, op(240, "kMin"), constant(0), op(238, "kMax"), load_real(0, 8)},
+         false},
+        {"a clamp without its lower bound",
+         {constant(7), clamp_real, op(240, "kMin"), load_real(0, 8)},
+         true},
+        {"a remainder by the length",
+         {constant(8), load_int, op(41, "kRemInt"), load_real(0, 8)},
+         true},
+        {"a remainder of a mask by the length",
+         {constant(8), constant(255), load_int, op(57, "kANDInt"), op(41, "kRemInt"),
+          load_real(0, 8)},
+         false},
+        {"a sum kept inside",
+         {constant(3), constant(4), op(33, "kAddInt"), load_real(0, 8)},
+         false},
+        // The top of the stack is the left operand.
+        {"a difference inside",
+         {constant(3), constant(4), op(35, "kSubInt"), load_real(0, 8)},
+         false},
+        {"a difference below 0",
+         {constant(4), constant(3), op(35, "kSubInt"), load_real(0, 8)},
+         true},
+        {"a store of a real",
+         {op(0, "kRealValue"), load_int, op(12, "kStoreIndexedReal", 0, 0, 8)},
+         true},
+        {"a store of a real at a constant",
+         {op(0, "kRealValue"), constant(1), op(12, "kStoreIndexedReal", 0, 0, 8)},
+         false},
+        {"an integer's store, its index on top",
+         {constant(9), constant(2), op(13, "kStoreIndexedInt", 0, 2, 2)},
+         true},
+        {"an integer's load",
+         {constant(1), op(11, "kLoadIndexedInt", 0, 2, 2), op(7, "kStoreInt", 0, 3, 0)},
+         false},
+        {"an index from a selection's branches",
+         {constant(1), op(278, "kSelectInt", 0, 0, 0), block({constant(1), ret}),
+          block({constant(2), ret}), load_real(0, 8)},
+         true},
+        {"a loop's body",
+         {op(274, "kLoop", 32, 0, 0), block({ret}),
+          block({load_int, load_real(0, 8), constant(0), op(279, "kCondBranch", 0, 0, 0), ret})},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = program(c.dsp);
+        ASSERT_FALSE(bitcode::problem(text, made)) << *bitcode::problem(text, made);
+        const auto checked = bitcode::with_index_checks(text);
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(count(*checked, "kRemInt"), count(text, "kRemInt") + (c.checked ? 1 : 0));
+        // The cell the check takes lies past the program's own.
+        compiler::Instance more = made;
+        more.int_heap += 1;
+        more.memory += 4;
+        EXPECT_FALSE(bitcode::problem(*checked, more)) << *bitcode::problem(*checked, more);
+        EXPECT_TRUE(bitcode::problem(*checked, made));
+    }
+}
+
+TEST(IndexChecks, TheCheckTrapsOutsideTheTable) {
+    const std::string text = program({load_int, load_real(2, 8)});
+    const auto checked = bitcode::with_index_checks(text);
+    ASSERT_TRUE(checked);
+    // The index kept in the new cell 4; the remainder's dividend the
+    // guard knows; then the index back and the load.
+    const std::string dividend = std::to_string(guard::index_dividend);
+    const std::string expected =
+        "dsp_block\nblock_size 16\n" + load_int + op(7, "kStoreInt", 0, 4, 0) + constant(8) +
+        op(3, "kLoadInt", 0, 4, 0) + op(46, "kLTInt") + constant(0) + op(3, "kLoadInt", 0, 4, 0) +
+        op(47, "kGEInt") + op(57, "kANDInt") + constant(guard::index_dividend) + op(41, "kRemInt") +
+        op(3, "kLoadInt", 0, 4, 0) + op(33, "kAddInt") + load_real(2, 8) + ret;
+    EXPECT_TRUE(checked->ends_with(expected)) << *checked;
+    EXPECT_NE(checked->find("int_heap_size 5 real_heap_size 16 "), std::string::npos);
+    // Two integers more at once than the program held.
+    const auto before = bitcode::depth_of(text);
+    const auto after = bitcode::depth_of(*checked);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->integer, before->integer + 2);
+    EXPECT_EQ(after->real, before->real);
+}
+
+TEST(IndexChecks, OnlyTheKnownFileVersionIsRewritten) {
+    std::string text = program({load_int, load_real(0, 8)});
+    text.replace(text.find("file_version 8"), 14, "file_version 7");
+    EXPECT_FALSE(bitcode::with_index_checks(text));
+    EXPECT_FALSE(bitcode::with_index_checks("interpreter_dsp_factory float\n"));
+}
+
+// The compile program's answer for a source.
+std::optional<compiler::Reply> compiled(const std::string& source,
+                                        const fs::path& folder = fs::temp_directory_path()) {
+    const std::atomic<bool> never{false};
+    auto reply =
+        compiler::run({real_faust()->path(), real_faust()->include(), folder, "Checked", source},
+                      compiler::standard(), never);
+    if (!reply)
+        return std::nullopt;
+    return std::move(reply.value());
+}
+
+// What the program plays in `frames` frames at 48 kHz, its inputs fed a
+// fixed ramp; empty when it stopped, with its note in `note`.
+std::vector<float> played(libfaust::Program program, std::size_t frames, std::string* note) {
+    auto s = script::Script::make(real_faust(), std::move(program), "Checked");
+    if (!s)
+        return {};
+    rovivev::Context ctx(48000.0f);
+    auto m = (*s)->create(ctx);
+    if (!m)
+        return {};
+    const std::size_t ins = m->n_in(), outs = m->n_out();
+    constexpr std::size_t run = rovivev::module::Frames::max;
+    std::vector<std::vector<float>> in(ins, std::vector<float>(run));
+    std::vector<std::vector<float>> out(outs, std::vector<float>(run));
+    std::vector<const float*> in_ptrs;
+    std::vector<float*> out_ptrs;
+    for (auto& v : in)
+        in_ptrs.push_back(v.data());
+    for (auto& v : out)
+        out_ptrs.push_back(v.data());
+    std::vector<float> gates(run), pitches(run), all;
+    for (std::size_t at = 0; at < frames; at += run) {
+        for (std::size_t i = 0; i < ins; ++i)
+            for (std::size_t k = 0; k < run; ++k)
+                in[i][k] = std::sin(0.001f * static_cast<float>((at + k) * (i + 1)));
+        m->tick_frames(in_ptrs, out_ptrs, rovivev::module::Frames{run, gates, pitches}, ctx);
+        for (const auto& v : out)
+            all.insert(all.end(), v.begin(), v.end());
+    }
+    if (note)
+        *note = (*s)->trouble().value_or("");
+    return all;
+}
+
+// Honest scripts, the ones Faust ships among them, sound sample for sample
+// as the compiler's code does, at the optimiser's every level.
+TEST(IndexChecks, HonestScriptsSoundTheSame) {
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
+    const fs::path examples = "/usr/share/doc/faust-common/examples";
+    struct Source {
+        std::string what;
+        std::string text;
+        fs::path folder = fs::temp_directory_path();
+    };
+    std::vector<Source> sources = {
+        {"a delay turned by a knob",
+         "import(\"stdfaust.lib\"); process = de.delay(4096, hslider(\"d\", 1000, 0, 4000, 1)) "
+         "<: _, de.fdelay(100, 33.3);"},
+        {"a table written and read",
+         "import(\"stdfaust.lib\"); process = rwtable(16, 0.0, ba.time % 16, _, "
+         "int(hslider(\"r\", 3, 0, 15, 1)));"},
+        {"the issue's delay inside its range",
+         "import(\"stdfaust.lib\"); process = os.osc(440) @ int((asin(hslider(\"a\",0.5,-1,1,"
+         "0.01))+2)*3);"},
+    };
+    for (const char* example :
+         {"delayEcho/tapiir.dsp", "reverb/dattorro.dsp", "filtering/graphicEqLab.dsp",
+          "physicalModeling/faust-stk/tibetanBowl.dsp", "bela/repeater.dsp"}) {
+        std::ifstream in(examples / example);
+        if (in)
+            sources.push_back({example,
+                               {std::istreambuf_iterator<char>(in), {}},
+                               (examples / example).parent_path()});
+    }
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.what);
+        const auto reply = compiled(source.text, source.folder);
+        ASSERT_TRUE(reply);
+        ASSERT_FALSE(compiler::refusal(*reply, {}));
+        compiler::Reply checked = *reply;
+        ASSERT_FALSE(compiler::check_indices(checked, {}));
+        EXPECT_NE(checked.bitcode, reply->bitcode);
+        for (int level : {0, 6}) {
+            SCOPED_TRACE(level);
+            const auto at_level = [&](compiler::Reply r) {
+                r.bitcode = std::regex_replace(r.bitcode, std::regex("\nopt_level 6\n"),
+                                               "\nopt_level " + std::to_string(level) + "\n");
+                auto program = real_faust()->program_of(r);
+                EXPECT_TRUE(program) << program.error();
+                return program ? std::move(*program) : libfaust::Program{};
+            };
+            std::string note;
+            const auto plain = played(at_level(*reply), 4800, nullptr);
+            const auto with_checks = played(at_level(checked), 4800, &note);
+            ASSERT_FALSE(plain.empty());
+            EXPECT_EQ(note, "");
+            ASSERT_EQ(plain.size(), with_checks.size());
+            EXPECT_EQ(std::memcmp(plain.data(), with_checks.data(), plain.size() * sizeof(float)),
+                      0);
+        }
+    }
+}
+
+// Indices made of NaN, infinities and integers past 2^31 stop the script
+// with its note at the optimiser's every level, instead of reaching past
+// its memory.
+TEST(IndexChecks, IndicesOutsideStopTheScript) {
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
+    const std::string note = "stopped while playing: delay or table index out of range";
+    for (const char* source : {
+             "import(\"stdfaust.lib\"); process = os.osc(440) @ "
+             "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.1);",
+             "import(\"stdfaust.lib\"); process = os.osc(440) @ int(log(hslider(\"l\",0,-1,2,"
+             "0.01))+3);",
+             "import(\"stdfaust.lib\"); process = os.osc(440) @ min(5, int(exp(hslider(\"e\",200,"
+             "0,200,1))));",
+             "import(\"stdfaust.lib\"); process = os.osc(440) @ min(5, int(hslider(\"h\",2,0,2,1)) "
+             "* 2000000000);",
+         }) {
+        SCOPED_TRACE(source);
+        const auto reply = compiled(source);
+        ASSERT_TRUE(reply);
+        compiler::Reply checked = *reply;
+        ASSERT_FALSE(compiler::check_indices(checked, {}));
+        for (int level : {0, 1, 2, 3, 4, 5, 6}) {
+            SCOPED_TRACE(level);
+            compiler::Reply r = checked;
+            r.bitcode = std::regex_replace(r.bitcode, std::regex("\nopt_level 6\n"),
+                                           "\nopt_level " + std::to_string(level) + "\n");
+            auto program = real_faust()->program_of(r);
+            ASSERT_TRUE(program) << program.error();
+            std::string said;
+            const auto out = played(std::move(*program), 256, &said);
+            EXPECT_EQ(said, note);
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+        }
+    }
+}
+
+} // namespace
