@@ -173,6 +173,22 @@ void gui_host::editor::handle_queued_x_events() noexcept
 
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
+
+void gui_host::editor::handle_sent_x_events() noexcept
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
+
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+}
 ")
 # The desktop's dark mode, which nothing here follows, is read from the X
 # settings alone: the framework otherwise forks the whole process (a host's,

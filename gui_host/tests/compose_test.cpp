@@ -1,7 +1,9 @@
 // Dead keys and the compose key compose by the table, key by key, as the
-// desktop's other fields compose: a key that doesn't go on with a sequence
-// types nothing, a key that types nothing even alone only takes the sequence
-// back, shortcuts never compose, and modifier keys leave a sequence be.
+// desktop's other fields compose: a character that doesn't go on with a
+// sequence types nothing, BackSpace takes the sequence back, any other key
+// that types nothing even alone drops the sequence and acts as itself,
+// shortcuts and keys while no text field takes the keys never compose, and
+// modifier keys leave a sequence be.
 
 #include "gui_host/editor/compose.hpp"
 
@@ -27,7 +29,7 @@ const char* const table = R"(
 
 struct Press {
     unsigned long keysym;
-    bool shortcut = false;
+    bool outside_text = false; // a shortcut, or no text field has the keys
 };
 
 const Composed own{};
@@ -53,16 +55,22 @@ TEST(Composer, DeadKeysAndTheComposeKey) {
         {"the compose key", {{XK_Multi_key}, {XK_o}, {XK_c}}, {dead, dead, composed("©")}},
         {"a letter the table doesn't go on with, then one alone",
          {{XK_dead_acute}, {XK_q}, {XK_e}},
-         {dead, {Text::none, {}, true}, own}},
-        {"Backspace takes the sequence back",
+         {dead, dead, own}},
+        {"Escape drops the sequence and closes what it closes",
+         {{XK_dead_acute}, {XK_Escape}, {XK_e}},
+         {dead, own, own}},
+        {"so does an arrow", {{XK_Multi_key}, {XK_Left}, {XK_e}}, {dead, own, own}},
+        {"Backspace only takes the sequence back",
          {{XK_dead_acute}, {XK_BackSpace}, {XK_e}},
          {dead, {Text::none, {}, false}, own}},
-        {"so do Escape and an arrow",
-         {{XK_Multi_key}, {XK_Escape}, {XK_dead_acute}, {XK_Left}},
-         {dead, {Text::none, {}, false}, dead, {Text::none, {}, false}}},
         {"a shortcut drops the sequence",
          {{XK_dead_acute}, {XK_c, true}, {XK_e}},
          {dead, own, own}},
+        {"a dead key where no text is typed holds nothing",
+         {{XK_dead_acute, true}, {XK_Escape, true}, {XK_e}},
+         {own, own, own}},
+        {"nor does the compose key", {{XK_Multi_key, true}, {XK_o, true}, {XK_c}}, {own, own, own}},
+
         {"Backspace alone", {{XK_BackSpace}}, {own}},
     };
     for (const Case& c : cases) {
@@ -71,7 +79,7 @@ TEST(Composer, DeadKeysAndTheComposeKey) {
         ASSERT_TRUE(composer.composes());
         std::vector<Composed> made;
         for (const Press& p : c.presses)
-            made.push_back(composer.press(static_cast<std::uint32_t>(p.keysym), p.shortcut));
+            made.push_back(composer.press(static_cast<std::uint32_t>(p.keysym), p.outside_text));
         EXPECT_EQ(made, c.made);
     }
 }

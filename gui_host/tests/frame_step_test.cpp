@@ -248,6 +248,31 @@ std::vector<std::string> handed(const std::vector<gui::RawInput>& frames) {
     return out;
 }
 
+using Painted = FramePort::Painted;
+
+// A pass that copies `copied` (when given) and may keep input back for a
+// pass at once after it.
+Painted pass(const char* copied, bool input_left = false) {
+    Painted p;
+    if (copied != nullptr)
+        p.copied = std::make_shared<const std::string>(copied);
+    if (input_left) {
+        p.repaint_after = 0.0;
+        p.input_left = true;
+    }
+    return p;
+}
+
+// `n` passes that each keep input back, then `last`.
+std::vector<Painted> passes_holding(std::size_t n, Painted last) {
+    std::vector<Painted> out(n, pass(nullptr, true));
+    out.push_back(std::move(last));
+    return out;
+}
+
+const gui::Event ctrl_c = gui::event::KeyEvent{.key = gui::Key::C, .modifiers = {.ctrl = true}};
+const gui::Event ctrl_x = gui::event::KeyEvent{.key = gui::Key::X, .modifiers = {.ctrl = true}};
+
 // A paste takes its place among the keys typed around it, however long its
 // text takes to come: what is typed after it waits for it. A read that never
 // ends lets the keys after it go on as a paste of nothing, once the wait is
@@ -277,25 +302,10 @@ TEST_F(FrameSteps, APasteKeepsItsPlaceAmongTheKeys) {
 
 // A paste comes after every copy and cut asked for before it: it waits for
 // the frames that take what came before it, also those the GUI holds input
-// back for, and a copy made there is what it pastes, whatever the read of
-// the clipboard gave (it may have asked the clipboard's earlier owner) or
-// however long it takes.
+// back for (however long they take: many keys typed at once), and a copy
+// made there is what it pastes, whatever the read of the clipboard gave (it
+// may have asked the clipboard's earlier owner) or however long it takes.
 TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
-    using Painted = FramePort::Painted;
-    // A pass that copies `copied` (when given) and may keep input back for a
-    // pass at once after it.
-    const auto pass = [](const char* copied, bool input_left = false) {
-        Painted p;
-        if (copied != nullptr)
-            p.copied = std::make_shared<const std::string>(copied);
-        if (input_left) {
-            p.repaint_after = 0.0;
-            p.input_left = true;
-        }
-        return p;
-    };
-    const gui::Event ctrl_c = gui::event::KeyEvent{.key = gui::Key::C, .modifiers = {.ctrl = true}};
-    const gui::Event ctrl_x = gui::event::KeyEvent{.key = gui::Key::X, .modifiers = {.ctrl = true}};
     const struct {
         const char* what;
         std::vector<gui::Event> before;
@@ -313,6 +323,11 @@ TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
          {ctrl_c},
          {pass("new")},
          std::nullopt,
+         {"C", "paste:new", "b"}},
+        {"a copy after frames longer than a paste's wait",
+         {ctrl_c},
+         passes_holding(GuiWindowHandler::paste_wait / 15ms + 20, pass("new")),
+         "old",
          {"C", "paste:new", "b"}},
         {"a cut in the next frame", {ctrl_x}, {pass("cut")}, "old", {"X", "paste:cut", "b"}},
         {"text and no copy",
@@ -334,7 +349,9 @@ TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
             read->finish(*c.read);
         handler->push_paste(read);
         handler->push(gui::event::Text{"b"});
-        for (int i = 0; i < 6; ++i)
+        while (!window.script.empty())
+            tick();
+        for (int i = 0; i < 4; ++i)
             tick();
         EXPECT_EQ(handed(window.painted), c.want);
     }
@@ -361,6 +378,102 @@ TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
         tick();
     EXPECT_EQ(handed(window.painted), (std::vector<std::string>{"A", "b", "C", "Home", "X", "D",
                                                                 "paste:AbC", "C", "paste:DAbC"}));
+}
+
+// At the window's end the input on its way reaches the GUI at once, in
+// order: a paste whose owner never answered pastes nothing, one whose read
+// ended pastes its text, and a copy before it is still what it pastes, when
+// the GUI holds input back for passes after it. Without a renderer
+// nothing is painted, and a fault in a pass ends the frames quietly.
+TEST_F(FrameSteps, TheWindowsEndHandsOnWhatWaits) {
+    const struct {
+        const char* what;
+        std::vector<gui::Event> before;
+        std::vector<Painted> passes;
+        std::optional<std::string> read; // none: the owner never answers
+        std::vector<std::string> want;
+    } cases[] = {
+        {"the owner silent", {gui::event::Text{"a"}}, {}, std::nullopt, {"a", "paste:", "b", "c"}},
+        {"the read ended", {}, {}, "XY", {"paste:XY", "b", "c"}},
+        {"a copy the GUI takes a pass later",
+         {ctrl_c},
+         passes_holding(1, pass("new")),
+         std::nullopt,
+         {"C", "paste:new", "b", "c"}},
+        {"a paste the GUI holds back",
+         {},
+         passes_holding(3, pass(nullptr)),
+         std::nullopt,
+         {"paste:", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        window.painted.clear();
+        open();
+        window.painted.clear();
+        for (const gui::Event& e : c.before)
+            handler->push(e);
+        window.script.assign(c.passes.begin(), c.passes.end());
+        auto read = std::make_shared<ClipboardRead>();
+        handler->push_paste(read);
+        handler->push(gui::event::Text{"b"});
+        handler->push(gui::event::Text{"c"});
+        if (c.read)
+            read->finish(*c.read);
+        handler->finish();
+        EXPECT_EQ(handed(window.painted), c.want);
+        EXPECT_TRUE(window.script.empty());
+        window.painted.clear();
+        EXPECT_EQ(tick(), Step::idle) << "nothing is left";
+        EXPECT_TRUE(window.painted.empty());
+    }
+
+    SetUp();
+    open();
+    window.painted.clear();
+    handler->push_paste(std::make_shared<ClipboardRead>());
+    handler->push(gui::event::Text{"b"});
+    window.renderer = false;
+    handler->finish();
+    EXPECT_TRUE(window.painted.empty());
+    window.renderer = true;
+    window.throw_in_paint = true;
+    handler->finish();
+    EXPECT_TRUE(window.painted.empty());
+}
+
+// Keys compose only while a text field has them, which input on its way may
+// change: a click, a key, a paste, or input the GUI holds back, but not the
+// pointer's moves or the wheel.
+TEST_F(FrameSteps, InputThatMayMoveTheFocusIsPending) {
+    open();
+    EXPECT_FALSE(handler->input_pending());
+    handler->push(gui::event::PointerMoved{{5, 5}});
+    handler->push(gui::event::Wheel{.delta = {0, 1}});
+    handler->push(gui::event::PointerGone{});
+    EXPECT_FALSE(handler->input_pending());
+    const gui::Event pending[] = {
+        gui::event::PointerButtonEvent{.pos = {5, 5}, .pressed = true},
+        gui::event::KeyEvent{.key = gui::Key::Tab, .pressed = true},
+        gui::event::Text{"a"},
+    };
+    for (const gui::Event& e : pending) {
+        handler->push(e);
+        EXPECT_TRUE(handler->input_pending());
+        tick();
+        EXPECT_FALSE(handler->input_pending());
+    }
+    handler->push_paste(std::make_shared<ClipboardRead>());
+    EXPECT_TRUE(handler->input_pending()) << "a paste being read";
+    handler->finish();
+    EXPECT_FALSE(handler->input_pending());
+    window.script = {pass(nullptr, true), pass(nullptr)};
+    handler->push(gui::event::PointerMoved{{6, 6}});
+    tick();
+    EXPECT_TRUE(handler->input_pending()) << "input the GUI holds back";
+    tick();
+    EXPECT_FALSE(handler->input_pending());
 }
 
 } // namespace

@@ -169,6 +169,18 @@ struct Window : ::testing::Test {
         xdotool("click 1");
         return until([&] { return editor->hasKeyboardFocus(false); });
     }
+    // What the frames were handed since the last look: texts and pastes
+    // ("paste:" and its text).
+    std::vector<std::string> texts_and_pastes() {
+        std::vector<std::string> out;
+        for (const gui::Event& e : events()) {
+            if (const auto* t = std::get_if<gui::event::Text>(&e))
+                out.push_back(t->text);
+            if (const auto* p = std::get_if<gui::event::Paste>(&e))
+                out.push_back("paste:" + p->text);
+        }
+        return out;
+    }
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
         for (const gui::Event& e : events())
@@ -485,17 +497,6 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
     ASSERT_TRUE(drawn_after(0));
     ASSERT_TRUE(click_into()) << focus_story();
 
-    // What the frames were handed since the last look: texts and pastes.
-    const auto typed = [&] {
-        std::vector<std::string> out;
-        for (const gui::Event& e : events()) {
-            if (const auto* t = std::get_if<gui::event::Text>(&e))
-                out.push_back(t->text);
-            if (const auto* p = std::get_if<gui::event::Paste>(&e))
-                out.push_back("paste:" + p->text);
-        }
-        return out;
-    };
     std::string long_text;
     while (long_text.size() < 1000000)
         long_text += "A long clipboard text, sent piece by piece. ";
@@ -514,8 +515,8 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         ASSERT_TRUE(set_clipboard(c.text));
         forget_events();
         xdotool("key --delay 0 a " + c.keys + " b");
-        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
-        const std::vector<std::string> got = typed();
+        ASSERT_TRUE(until([&] { return texts_and_pastes().size() >= 3; }));
+        const std::vector<std::string> got = texts_and_pastes();
         ASSERT_EQ(got.size(), 3u);
         EXPECT_EQ(got[0], "a");
         EXPECT_TRUE(got[1] == "paste:" + c.text) << got[1].substr(0, 80);
@@ -531,8 +532,8 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         ASSERT_TRUE(owner.owns());
         forget_events();
         xdotool("key --delay 0 a ctrl+v b");
-        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
-        const std::vector<std::string> got = typed();
+        ASSERT_TRUE(until([&] { return texts_and_pastes().size() >= 3; }));
+        const std::vector<std::string> got = texts_and_pastes();
         EXPECT_EQ(got[0], "a");
         EXPECT_TRUE(got[1] == "paste:" + pieces_text) << got[1].substr(0, 80);
         EXPECT_EQ(got[2], "b");
@@ -548,12 +549,12 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         const auto asked = std::chrono::steady_clock::now();
         xdotool("key --delay 0 a ctrl+v b");
         // The window goes on painting while the paste waits.
-        ASSERT_TRUE(until([&] { return typed().size() >= 1; }));
+        ASSERT_TRUE(until([&] { return texts_and_pastes().size() >= 1; }));
         editor->handler().push(gui::event::PointerGone{});
         EXPECT_TRUE(until([&] { return editor->link().frames_drawn() > frames + 1; }));
-        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
+        ASSERT_TRUE(until([&] { return texts_and_pastes().size() >= 3; }));
         EXPECT_GE(std::chrono::steady_clock::now() - asked, GuiEditor::paste_read);
-        EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
+        EXPECT_EQ(texts_and_pastes(), (std::vector<std::string>{"a", "paste:", "b"}));
     }
 
     // A clipboard that holds a picture alone pastes nothing.
@@ -563,8 +564,8 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         ASSERT_TRUE(until([&] { return clipboard_text() == png; }));
         forget_events();
         xdotool("key --delay 0 a ctrl+v b");
-        ASSERT_TRUE(until([&] { return typed().size() >= 3; }));
-        EXPECT_EQ(typed(), (std::vector<std::string>{"a", "paste:", "b"}));
+        ASSERT_TRUE(until([&] { return texts_and_pastes().size() >= 3; }));
+        EXPECT_EQ(texts_and_pastes(), (std::vector<std::string>{"a", "paste:", "b"}));
     }
 
     // The window's copies are the clipboard's text for other programs,
@@ -582,6 +583,21 @@ TEST_F(Window, PastesAndCopiesGoThroughTheSystemClipboard) {
         EXPECT_TRUE(until([&] { return (read = clipboard_text()) == copied; }))
             << read.size() << " bytes: " << read.substr(0, 80);
     }
+}
+
+// At the window's end the keys typed behind a paste whose clipboard owner
+// never answers reach the UI object, in order, also when the window hasn't
+// read them from the server yet: the paste pastes nothing.
+TEST_F(Window, TheEndHandsOnTheKeysBehindAPaste) {
+    ASSERT_TRUE(drawn_after(0));
+    ASSERT_TRUE(click_into()) << focus_story();
+    const kel_testing::SilentClipboardOwner silent;
+    ASSERT_TRUE(silent.owns());
+    forget_events();
+    // The message loop stands still from the keys to the end.
+    xdotool("key --delay 0 a ctrl+v b c");
+    editor->finish_input();
+    EXPECT_EQ(texts_and_pastes(), (std::vector<std::string>{"a", "paste:", "b", "c"}));
 }
 
 // A paste typed right after a copy pastes that copy, not what the clipboard

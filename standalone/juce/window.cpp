@@ -87,6 +87,8 @@ public:
 
     ~MainWindow() override {
         stopTimer();
+        // What was typed reaches the editor before the state is saved.
+        editor_->finish_input();
         clearContentComponent();
         editor_.reset();
     }

@@ -10,6 +10,7 @@
 #include "kel_testing/child_log.hpp"
 #include "kel_testing/children.hpp"
 #include "kel_testing/own_display.hpp"
+#include "kel_testing/silent_owner.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
 #include "kel_testing/wait.hpp"
 
@@ -1781,7 +1782,8 @@ struct Typing : Program {
 // field and in a module's name in the order typed, Enter, BackSpace, the
 // arrows, Delete, Shift and pastes from the clipboard among the letters. A
 // paste right after a copy or a cut pastes what was just copied, not what
-// the clipboard held; a clipboard holding a picture alone pastes nothing.
+// the clipboard held, also behind keys the frames take seconds over; a
+// clipboard holding a picture alone pastes nothing.
 TEST_F(Typing, KeysLandInTheFieldsInTheOrderTyped) {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
@@ -1793,11 +1795,17 @@ TEST_F(Typing, KeysLandInTheFieldsInTheOrderTyped) {
         const char* type = "";
     };
     const std::string picture = "\x89PNG\r\n\x1a\n";
+    // Each arrow key takes a frame to go down and one to go up.
+    std::string long_copy = "a b c";
+    for (int i = 0; i < 300; ++i)
+        long_copy += " Left";
+    long_copy += " ctrl+a ctrl+c End ctrl+v";
     const Case notes_cases[] = {
         {"w Return a b BackSpace c Return shift+l i n e 2", "", "w\nac\nLine2"},
         {"a b c Left Left Delete x End y", "", "axcy"},
         {"a ctrl+v b Return c", "pasted\nlines", "apasted\nlinesb\nc"},
         {"a b c ctrl+a ctrl+c End ctrl+v", "zzz", "abcabc"},
+        {long_copy.c_str(), "zzz", "abcabc"},
         {"A b C shift+Home ctrl+x D ctrl+End ctrl+v", "zzz", "DAbC"},
         {"a ctrl+v b", picture, "ab", "image/png"},
     };
@@ -1900,7 +1908,8 @@ struct LayoutDisplay {
 // Dead keys under a German layout compose in the notes field as in the
 // desktop's other fields, typed at once or while the program stands still,
 // in their places among the keys around them; a key that doesn't go on with
-// a dead key types nothing, and BackSpace takes a dead key back.
+// a dead key types nothing, BackSpace takes a dead key back, and Escape acts
+// as itself.
 TEST_F(Typing, DeadKeysCompose) {
     SKIP_WITHOUT_DISPLAY();
     if (std::system("command -v setxkbmap >/dev/null") != 0)
@@ -1928,8 +1937,59 @@ TEST_F(Typing, DeadKeysCompose) {
             EXPECT_EQ(typed(c.keys, stalled), std::string(c.want));
         }
     }
+    // Escape after a dead key does what it does alone: the field lets the
+    // keys go, and x goes elsewhere; y goes in once the field is clicked.
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "Escape, stalled" : "Escape");
+        xdotool("key ctrl+a BackSpace");
+        if (stalled)
+            ::kill(r.pid, SIGSTOP);
+        xdotool("key --delay 0 w dead_acute Escape x");
+        if (stalled) {
+            std::this_thread::sleep_for(300ms);
+            ::kill(r.pid, SIGCONT);
+        }
+        move_to(notes, "click 1");
+        xdotool("key y");
+        EXPECT_EQ(field_text(), "wy");
+    }
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// Keys typed behind a paste whose clipboard owner never answers reach the
+// notes field when the program is asked to end during the wait, typed at
+// once or while it stands still: the paste pastes nothing, and the state
+// saved at the end holds the keys, as the field shows when the program
+// starts again.
+TEST_F(Typing, KeysBehindAPasteLandWhenTheProgramEnds) {
+    SKIP_WITHOUT_DISPLAY();
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "stalled" : "at once");
+        ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+        ASSERT_TRUE(focus_notes());
+        xdotool("key ctrl+a BackSpace");
+        {
+            const kel_testing::SilentClipboardOwner silent;
+            ASSERT_TRUE(silent.owns());
+            if (stalled)
+                ::kill(r.pid, SIGSTOP);
+            xdotool("key --delay 0 a b ctrl+v c d");
+            ::kill(r.pid, SIGTERM);
+            if (stalled)
+                ::kill(r.pid, SIGCONT);
+            ASSERT_EQ(finish(), 0) << read_file(r.err);
+        }
+        ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+        std::optional<std::string> got;
+        EXPECT_TRUE(wait_until([&] {
+            move_to(notes, "click 1");
+            return (got = field_text()).has_value();
+        }));
+        EXPECT_EQ(got, "abcd");
+        ::kill(r.pid, SIGTERM);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+    }
 }
 
 // A press held still for 0.8 s and then dragged over LevMult and Out2 pulls a

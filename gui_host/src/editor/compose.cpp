@@ -107,11 +107,11 @@ bool Composer::composes() const {
     return state_ != nullptr && state_->state != nullptr;
 }
 
-Composed Composer::press(std::uint32_t keysym, bool shortcut) {
+Composed Composer::press(std::uint32_t keysym, bool outside_text) {
     if (!composes() || keysym == XKB_KEY_NoSymbol)
         return {};
     xkb_compose_state* s = state_->state;
-    if (shortcut) {
+    if (outside_text) {
         xkb_compose_state_reset(s);
         return {};
     }
@@ -133,10 +133,15 @@ Composed Composer::press(std::uint32_t keysym, bool shortcut) {
         return {Composed::Text::composed, std::move(text)};
     }
     case XKB_COMPOSE_CANCELLED:
-        // The key that doesn't go on with the sequence types nothing, as X's
-        // own input method has it.
+        // The character that doesn't go on with the sequence types nothing,
+        // as X's own input method has it; a key without one (Escape closing a
+        // menu) does what it does alone.
         xkb_compose_state_reset(s);
-        return {Composed::Text::none, {}, !printable(text_of(keysym)).empty()};
+        if (keysym == XKB_KEY_BackSpace)
+            return {Composed::Text::none, {}, false};
+        if (printable(text_of(keysym)).empty())
+            return {};
+        return {Composed::Text::none};
     case XKB_COMPOSE_NOTHING:
     default:
         return {};

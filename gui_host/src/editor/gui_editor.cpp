@@ -113,6 +113,7 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
+    handler_->finish();
     // The clipboard's thread ends with the window. A copy that is still the
     // clipboard's goes on to the framework's owner, which stays while the
     // plug-in is loaded, when it takes a text that long.
@@ -139,6 +140,11 @@ void GuiEditor::state_changed() {
     } catch (...) {
         log_swallowed("state change", std::current_exception());
     }
+}
+
+void GuiEditor::finish_input() {
+    handle_sent_x_events();
+    handler_->finish();
 }
 
 void GuiEditor::resized() {
@@ -274,7 +280,9 @@ bool GuiEditor::keyStateChanged(bool is_key_down) {
 
 void GuiEditor::compose(const XKey& key) {
     const bool shortcut = (key.state & (x_control_mask | x_alt_mask)) != 0;
-    Composed c = composer_.press(static_cast<std::uint32_t>(key.typed), shortcut);
+    // Input still on its way may give a text field the keys.
+    const bool typing = typing_ || handler_->input_pending();
+    Composed c = composer_.press(static_cast<std::uint32_t>(key.typed), shortcut || !typing);
     if (c.text == Composed::Text::composed)
         push(gui::event::Text{c.composed});
     composed_ = ComposedPress{key.keycode, key.time, std::move(c)};
@@ -388,6 +396,7 @@ bool GuiEditor::has_renderer() {
 void GuiEditor::rebuild(LostFlag lost, Size physical) {
     gui_ = make_context();
     held_ = {};
+    typing_ = false;
     link_.start(std::move(lost), physical);
     if (gl_.isAttached())
         gl_.triggerRepaint();
@@ -423,6 +432,7 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
         setMouseCursor(cursor_of(cursor_));
     }
     Painted painted{out.repaint_after, {}, nullptr, gui_->has_queued_input()};
+    typing_ = gui_->wants_keyboard_input();
     if (out.platform.copied_text) {
         painted.copied = std::make_shared<const std::string>(std::move(*out.platform.copied_text));
         clipboard_.own(painted.copied);

@@ -61,15 +61,15 @@ void GuiWindowHandler::push_paste(std::shared_ptr<const ClipboardRead> read) {
         waiting_.push_back({std::move(read), now(), copies_, std::nullopt});
 }
 
-void GuiWindowHandler::release_pastes(Clock::time_point now) {
+void GuiWindowHandler::release_pastes(Clock::time_point now, bool ending) {
     while (!waiting_.empty()) {
         Waiting& w = waiting_.front();
         if (w.paste) {
-            const bool late = now - w.since >= paste_wait;
             // What came before the paste goes through the frames first: a
             // copy or cut among it makes the text the paste takes.
-            if ((!events_.empty() || input_left_) && !late)
+            if (!events_.empty() || input_left_)
                 return;
+            const bool late = ending || now - w.since >= paste_wait;
             std::optional<std::string> text;
             if (copies_ != w.copies && last_copy_)
                 text = *last_copy_;
@@ -83,6 +83,36 @@ void GuiWindowHandler::release_pastes(Clock::time_point now) {
         }
         waiting_.pop_front();
     }
+}
+
+void GuiWindowHandler::finish() {
+    try {
+        const Clock::time_point until = now() + finish_time;
+        // A frame takes at least one event; the keys that went down and up
+        // in one take a frame more to go up.
+        const std::size_t frames = 2 * (held_ + events_.size() + waiting_.size()) + 2;
+        for (std::size_t n = 0; n < frames && now() < until; ++n) {
+            release_pastes(now(), true);
+            if (events_.empty() && !input_left_)
+                return;
+            if (!port_.has_renderer())
+                return;
+            paint(now());
+        }
+    } catch (...) {
+        kelplugin::log_line("gui_host::editor: a fault in the frame handler was swallowed: " +
+                            fault_text(std::current_exception()));
+    }
+}
+
+bool GuiWindowHandler::input_pending() const {
+    namespace event = kelvane_ui::gui::event;
+    const auto moves = [](const kelvane_ui::gui::Event& e) {
+        return std::holds_alternative<event::PointerMoved>(e) ||
+               std::holds_alternative<event::PointerGone>(e) ||
+               std::holds_alternative<event::Wheel>(e);
+    };
+    return input_left_ || !waiting_.empty() || !std::all_of(events_.begin(), events_.end(), moves);
 }
 
 void GuiWindowHandler::set_focused(bool focused) {
@@ -114,6 +144,7 @@ GuiWindowHandler::Step GuiWindowHandler::step(Clock::time_point now) {
         kelplugin::log_line("Warning: the GPU context was lost; the renderer was rebuilt");
         needs_paint_ = true;
         input_left_ = false; // the new GUI context holds none
+        held_ = 0;
         fresh_frames_ = 2;
         return Step::rebuilt;
     }
@@ -191,6 +222,7 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.time = input_time(now);
     input.modifiers = modifiers_;
     input.events = std::exchange(events_, {});
+    const std::size_t handed = input.events.size();
     input.focused = focused_;
     input.hovered_files = hovered_files_;
     input.dropped_files = std::exchange(dropped_files_, {});
@@ -200,6 +232,7 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
         last_copy_ = std::move(painted.copied);
     }
     input_left_ = painted.input_left;
+    held_ = input_left_ ? held_ + handed : 0;
     fresh_frames_ = std::max(fresh_frames_ - 1, 0);
     needs_paint_ = fresh_frames_ > 0;
     pacer_.record(painted.gpu_wait, now);

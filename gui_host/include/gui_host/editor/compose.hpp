@@ -22,9 +22,8 @@ struct Composed {
     };
     Text text = Text::own;
     std::string composed; // UTF-8
-    // Whether the press goes on as a key. A key that types nothing even alone
-    // (Backspace, Escape, the arrows) and ends a sequence only takes the
-    // sequence back, as in the desktop's other fields.
+    // Whether the press goes on as a key: BackSpace ending a sequence only
+    // takes the sequence back, as in the desktop's other fields.
     bool key = true;
 
     bool operator==(const Composed&) const = default;
@@ -50,10 +49,12 @@ public:
     // Whether there is a table to compose by.
     bool composes() const;
     // A key going down, as the X keysym it types under the modifiers and
-    // keyboard group held (the dead key's own keysym for a dead key). Under
-    // Ctrl or Alt a key is a shortcut: it never composes, and a sequence
-    // begun before it is dropped.
-    Composed press(std::uint32_t keysym, bool shortcut);
+    // keyboard group held (the dead key's own keysym for a dead key). A key
+    // `outside_text` (a shortcut, under Ctrl or Alt, or a key while no text
+    // field takes the keys) never composes, and a sequence begun before it
+    // is dropped. Any other key that types nothing even alone (Escape, the
+    // arrows) drops a sequence and acts as itself.
+    Composed press(std::uint32_t keysym, bool outside_text);
     // Drops a sequence begun (the keyboard went to another window).
     void reset();
 

@@ -64,6 +64,11 @@ public:
 
     // The host reports a change of the plug-in's state.
     void state_changed();
+    // Before the window ends (a program closing its own window): the input
+    // the server has sent, and what waits behind a paste, reach the UI
+    // object, so the state saved then holds what was typed. Deleting the
+    // editor hands on what waits behind a paste too.
+    void finish_input();
 
     const std::shared_ptr<std::atomic<std::uint64_t>>& pending_size() const {
         return pending_size_;
@@ -149,6 +154,9 @@ private:
         Composed composed;
     };
     std::optional<ComposedPress> composed_;
+    // A text field (or a widget that reads typing) had the keys in the last
+    // frame: only then do keys compose.
+    bool typing_ = false;
     EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};

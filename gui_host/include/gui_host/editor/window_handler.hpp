@@ -75,8 +75,11 @@ public:
     static constexpr std::chrono::milliseconds settle_time{250};
     static constexpr std::chrono::milliseconds after_resize{300};
     static constexpr double param_epsilon = 1e-10;
-    // How long the events after a paste wait for its text at most.
+    // How long a paste waits for its read once asked for, at most: the
+    // frames that take the events before it are waited for however long.
     static constexpr std::chrono::milliseconds paste_wait{2500};
+    // How long the frames at the window's end may take at most.
+    static constexpr std::chrono::milliseconds finish_time{1000};
 
     struct Setup {
         std::shared_ptr<std::atomic<std::uint64_t>> pending_size;
@@ -107,10 +110,16 @@ public:
     void push(kelvane_ui::gui::Event event);
     // A paste whose text is being read: it takes its place among the events
     // as a paste event, and the events after it wait for it. It comes after
-    // every frame that takes the input before it, so that a copy made there
-    // is what it pastes; otherwise it pastes what the read gives once it has
-    // ended (no text when it fails or takes longer than `paste_wait`).
+    // every frame that takes the input before it, however long they take,
+    // so that a copy made there is what it pastes; otherwise it pastes what
+    // the read gives once it has ended (no text when it fails or takes longer
+    // than `paste_wait`).
     void push_paste(std::shared_ptr<const ClipboardRead> read);
+    // At the window's end: the input still on its way reaches the GUI in the
+    // frames run at once, so that what was typed is in the editor's state
+    // before it is saved. A paste whose read goes on pastes nothing (the
+    // clipboard ends with the window). Bounded by `finish_time`; never throws.
+    void finish();
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
     // Whether the window has the keyboard focus; a change is painted, so the
     // editor lets go of keys held when the focus went elsewhere.
@@ -121,6 +130,10 @@ public:
     // next painted frame.
     void set_hovered_files(std::vector<std::string> files) { hovered_files_ = std::move(files); }
     void drop_files(std::vector<std::string> files);
+
+    // Whether input is on its way to the GUI that may move the keyboard
+    // focus: anything but the pointer's moves and the wheel.
+    bool input_pending() const;
 
     // One frame tick; never throws.
     Step tick();
@@ -138,9 +151,9 @@ public:
 
 private:
     Step step(Clock::time_point now);
-    // Hands on the pastes whose reads have ended, each with the events that
-    // waited for it.
-    void release_pastes(Clock::time_point now);
+    // Hands on the pastes whose reads have ended (all of them when
+    // `ending`), each with the events that waited for it.
+    void release_pastes(Clock::time_point now, bool ending = false);
     Step paint(Clock::time_point now);
     Clock::time_point now() const { return setup_.clock ? setup_.clock() : Clock::now(); }
 
@@ -157,8 +170,10 @@ private:
     // The copies the frames have made, and the last one's text.
     std::uint64_t copies_ = 0;
     std::shared_ptr<const std::string> last_copy_;
-    // The last frame left some of its input to the frames after it.
+    // The last frame left some of its input to the frames after it, of the
+    // `held_` events handed since the GUI last had none left.
     bool input_left_ = false;
+    std::size_t held_ = 0;
     std::vector<std::string> hovered_files_;
     std::vector<std::string> dropped_files_;
     kelvane_ui::gui::Modifiers modifiers_;

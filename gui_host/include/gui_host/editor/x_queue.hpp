@@ -14,4 +14,9 @@ namespace gui_host::editor {
 // thread only.
 void handle_queued_x_events() noexcept;
 
+// Hands every event the server has sent by now to the windows, also those
+// still in the socket: a round trip first, so that none sent before it is
+// left behind. For the window's end. Message thread only.
+void handle_sent_x_events() noexcept;
+
 } // namespace gui_host::editor
