@@ -1147,13 +1147,22 @@ TEST_F(EditorHost, AWindowSizeFromTheXServerIsHeldWithinTheScreen) {
         << " windows in the editor's";
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.given_w) + "x" + std::to_string(c.given_h));
-        kel_testing::resize_window(editor_window, c.given_w, c.given_h);
+        const std::string given = std::to_string(c.given_w) + "x" + std::to_string(c.given_h);
+        SCOPED_TRACE(given);
+        const std::array<int, 2> given_size{static_cast<int>(c.given_w),
+                                            static_cast<int>(c.given_h)};
         const bool shown_whole =
             static_cast<int>(c.given_w) >= c.kept_w && static_cast<int>(c.given_h) >= c.kept_h;
         ViewRect now{};
         std::optional<std::array<int, 2>> surface;
         EXPECT_TRUE(until([&] {
+            // The last size asked for wins, and the framework sizes the window
+            // to its component again after its first repaint, which may come
+            // after the test's size: the size is asked until the window has it.
+            if (kel_testing::window_size(editor_window) != given_size) {
+                kel_testing::resize_window(editor_window, c.given_w, c.given_h);
+                return false;
+            }
             surface = kel_testing::window_size(gl_windows[0]);
             return view->getSize(&now) == kResultTrue && now.getWidth() == c.kept_w &&
                    now.getHeight() == c.kept_h &&
@@ -1163,8 +1172,9 @@ TEST_F(EditorHost, AWindowSizeFromTheXServerIsHeldWithinTheScreen) {
             << now.getWidth() << "x" << now.getHeight() << ", GL surface "
             << (surface ? std::to_string((*surface)[0]) + "x" + std::to_string((*surface)[1])
                         : "gone");
+        keep_png(kel_testing::capture_screen(0, 0, screen_w, screen_h),
+                 "editor_x_sized_" + given + ".png");
     }
-    keep_png(kel_testing::capture_screen(0, 0, 1400, 800), "editor_x_shrunk_1400x800.png");
 }
 
 // With no window manager running, the editor opens, takes sizes from the X
