@@ -444,16 +444,51 @@ kel_juce_edit(kel_x11_text
         constrainHints (*hints, peer, peer.getBounds());
         X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
     }")
+# The window manager's protocol atoms are made when they are missing. With no
+# window manager running they may not exist, and the framework sets every
+# window's WM_PROTOCOLS and reads its WM_STATE whenever it moves: with a
+# missing atom both were BadAtom errors, which end a program that leaves
+# Xlib's default error handler in place (a host with no handler of its own,
+# the plug-in's editor open in it). Made, they are valid names whoever comes.
+kel_juce_edit(kel_x11_text
+  "    protocols                    = getIfExists (display, \"WM_PROTOCOLS\");
+    protocolList [TAKE_FOCUS]    = getIfExists (display, \"WM_TAKE_FOCUS\");
+    protocolList [DELETE_WINDOW] = getIfExists (display, \"WM_DELETE_WINDOW\");
+    protocolList [PING]          = getIfExists (display, \"_NET_WM_PING\");
+    changeState                  = getIfExists (display, \"WM_CHANGE_STATE\");
+    state                        = getIfExists (display, \"WM_STATE\");"
+  "    protocols                    = getCreating (display, \"WM_PROTOCOLS\");
+    protocolList [TAKE_FOCUS]    = getCreating (display, \"WM_TAKE_FOCUS\");
+    protocolList [DELETE_WINDOW] = getCreating (display, \"WM_DELETE_WINDOW\");
+    protocolList [PING]          = getCreating (display, \"_NET_WM_PING\");
+    changeState                  = getCreating (display, \"WM_CHANGE_STATE\");
+    state                        = getCreating (display, \"WM_STATE\");")
+# A KDE override of the window type is set only where the window type's own
+# atom exists.
+kel_juce_edit(kel_x11_text
+  "    if (hints != None)
+    {
+        XWindowSystemUtilities::ScopedXLock xLock;
+        xchangeProperty (windowH, atoms.windowType, XA_ATOM, 32, &hints, 1);"
+  "    if (hints != None && atoms.windowType != None)
+    {
+        XWindowSystemUtilities::ScopedXLock xLock;
+        xchangeProperty (windowH, atoms.windowType, XA_ATOM, 32, &hints, 1);")
 kel_juce_write(juce_gui_basics ${kel_x11} "${kel_x11_text}")
 
 # A size the X server gives a window with size limits is held to them: a
 # client such as xdotool may resize the window to anything, and so may a
-# window manager that passes over the size hints, and a window tens of
-# thousands of pixels across ended the program in its repaint. The window
-# takes the nearest size within its limits and asks the server for that,
-# once for each size given, so a manager that holds to a size of its own is
-# not asked again and again.
+# window manager that passes over the size hints, or a host the window of
+# the plug-in's editor is in, and a window tens of thousands of pixels across
+# ended the program in its repaint, the host in its GL thread. The window
+# takes the nearest size within its limits (limits that follow something else
+# are brought up to date first: gui_host/editor/live_limits.hpp). A top-level
+# window asks the server for that size, once for each size given, so a
+# manager that holds to a size of its own is not asked again and again; a
+# window inside another program's is that program's to size, and is drawn
+# within its limits whatever size it has.
 file(READ ${kel_juce_module}/${kel_peer} kel_peer_text)
+set(kel_peer_text "#include \"${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/live_limits.hpp\"\n${kel_peer_text}")
 kel_juce_edit(kel_peer_text
   "        bounds = parentWindow == 0 ? Desktop::getInstance().getDisplays().physicalToLogical (physicalBounds)
                                    : physicalBounds / currentScaleFactor;
@@ -473,6 +508,9 @@ kel_juce_edit(kel_peer_text
         if (constrainer == nullptr)
             return;
 
+        if (auto* live = dynamic_cast<gui_host::editor::LiveLimits*> (constrainer))
+            live->refresh_limits();
+
         const auto limited = bounds.withSize (jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), bounds.getWidth()),
                                               jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), bounds.getHeight()));
 
@@ -483,6 +521,12 @@ kel_juce_edit(kel_peer_text
         }
 
         bounds = limited;
+
+        // Asking the host for another size would also race with its next one:
+        // a shrink that came first would be undone.
+        if (parentWindow != 0)
+            return;
+
         const Point<int> given { physicalBounds.getWidth(), physicalBounds.getHeight() };
 
         if (given == refusedSize)
@@ -504,6 +548,39 @@ kel_juce_edit(kel_peer_text
   "    bool fullScreen = false, isAlwaysOnTop = false;
     Point<int> refusedSize; // the last size given outside the limits, asked back from
 ")
+# The window's repaint draws only what the window shows of its component: the
+# X server exposes the whole of a window another program sized past the
+# component, and the picture the repaint made for that (tens of thousands of
+# pixels a side) came out empty, or its size overflowed, and the repaint
+# cleared memory that wasn't there. A picture that can't be made is not
+# drawn into.
+kel_juce_edit(kel_peer_text
+  "            auto originalRepaintRegion = regionsNeedingRepaint;
+            regionsNeedingRepaint.clear();
+            auto totalArea = originalRepaintRegion.getBounds();
+
+            if (! totalArea.isEmpty())
+            {"
+  "            auto originalRepaintRegion = regionsNeedingRepaint;
+            regionsNeedingRepaint.clear();
+            originalRepaintRegion.clipTo ((peer.bounds.withZeroOrigin().toDouble() * peer.currentScaleFactor).getSmallestIntegerContainer());
+            auto totalArea = originalRepaintRegion.getBounds();
+
+            // Its bytes are counted in an int.
+            if ((int64) totalArea.getWidth() * totalArea.getHeight() > std::numeric_limits<int>::max() / 4)
+                return;
+
+            if (! totalArea.isEmpty())
+            {")
+kel_juce_edit(kel_peer_text
+  "                RectangleList<int> adjustedList (originalRepaintRegion);"
+  "                if (image.isNull() || Image::BitmapData (image, Image::BitmapData::readOnly).data == nullptr)
+                {
+                    image = Image();
+                    return;
+                }
+
+                RectangleList<int> adjustedList (originalRepaintRegion);")
 kel_juce_write(juce_gui_basics ${kel_peer} "${kel_peer_text}")
 
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)

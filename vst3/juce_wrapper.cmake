@@ -354,5 +354,73 @@ kel_patch_wrapper([==[
                 rect = convertFromHostBounds (bounded);
 ]==])
 
+# The editor's window is held to the editor's size limits whatever size the X
+# server gives it: a host that resizes the window it embeds the editor in,
+# and the editor's window with it, past what it was answered (with no onSize
+# at all), or any other X client, made the editor, its GL surface and its
+# repaint as large as it said, and 16384 × 16350 ended the host. The
+# wrapper's window gets the editor's limits, in its own terms (the host may
+# draw the editor scaled), worked out whenever the window is given a size.
+kel_patch_wrapper([==[
+#include "block_split.hpp"
+]==] [==[
+#include "block_split.hpp"
+#include "gui_host/editor/live_limits.hpp"
+]==])
+kel_patch_wrapper([==[
+            void paint (Graphics& g) override
+            {
+                g.fillAll (Colours::black);
+            }
+]==] [==[
+            void paint (Graphics& g) override
+            {
+                g.fillAll (Colours::black);
+            }
+
+            void addToDesktop (int styleFlags, void* nativeWindowToAttachTo) override
+            {
+                Component::addToDesktop (styleFlags, nativeWindowToAttachTo);
+
+                if (auto* peer = getPeer())
+                    peer->setConstrainer (&windowLimits);
+            }
+
+            struct WindowLimits final : ComponentBoundsConstrainer, gui_host::editor::LiveLimits
+            {
+                explicit WindowLimits (ContentWrapperComponent& w) : wrapper (w) {}
+
+                void refresh_limits() override
+                {
+                    auto* editor = wrapper.pluginEditor.get();
+                    auto* limits = editor != nullptr ? editor->getConstrainer() : nullptr;
+
+                    if (limits == nullptr)
+                    {
+                        setSizeLimits (1, 1, 0x3fffffff, 0x3fffffff);
+                        return;
+                    }
+
+                    const auto least = wrapper.getLocalArea (editor, Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight()));
+                    const auto most  = wrapper.getLocalArea (editor, Rectangle<int> (limits->getMaximumWidth(), limits->getMaximumHeight()));
+                    setSizeLimits (least.getWidth(), least.getHeight(), most.getWidth(), most.getHeight());
+                }
+
+                ContentWrapperComponent& wrapper;
+            };
+
+            WindowLimits windowLimits { *this };
+]==])
+kel_patch_wrapper([==[
+            ~ContentWrapperComponent() override
+            {
+]==] [==[
+            ~ContentWrapperComponent() override
+            {
+                if (auto* peer = getPeer())
+                    peer->setConstrainer (nullptr);
+
+]==])
+
 file(WRITE ${patched_dir}/wrapper.tmp "${wrapper_text}")
 file(COPY_FILE ${patched_dir}/wrapper.tmp ${client_copy}/VST3/juce_VST3_Wrapper.cpp ONLY_IF_DIFFERENT)

@@ -10,6 +10,7 @@
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
+#include "kel_testing/x_windows.hpp"
 #include "offscreen.hpp"
 
 #include "canvas/sequencer_cells.hpp"
@@ -48,8 +49,14 @@
 
 namespace {
 
+// Set in a run of some of these tests that leaves Xlib's default error
+// handler in place, as a host without a handler of its own does: any X error
+// then ends the run.
+constexpr const char* xlib_errors_end_the_run = "KEL_XLIB_ERRORS_END_THE_RUN";
+
 // Before any window opens.
-const bool x_errors_logged = (kel_testing::log_x_errors(), true);
+const bool x_errors_logged =
+    (std::getenv(xlib_errors_end_the_run) == nullptr ? kel_testing::log_x_errors() : void(), true);
 
 // Runs the message loop until `done` or the shared deadline has passed.
 bool until(const std::function<bool()>& done) {
@@ -792,6 +799,45 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
     editor.reset();
 }
 
+// A run of some of this program's tests (a gtest filter) in a process of its
+// own, on another X display, with `more` in its environment: its wait status,
+// none when it didn't end, and what it printed, kept in `output`.
+struct RunAlone {
+    std::optional<int> status;
+    std::string output;
+};
+
+RunAlone run_alone(const std::string& tests, const std::string& display,
+                   std::vector<std::string> more, const std::filesystem::path& output) {
+    std::vector<std::string> entries{"DISPLAY=" + display};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0)
+            entries.push_back(entry);
+    }
+    for (std::string& entry : more)
+        entries.push_back(std::move(entry));
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=" + tests;
+    std::vector<char*> argv{self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t run = -1;
+    const int spawned = posix_spawn(&run, self.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return {std::nullopt, "the run didn't start"};
+    // Each of its waits may take the whole deadline.
+    const auto status = kel_testing::wait_for_exit(run, 4 * kel_testing::wait_deadline);
+    return {status, read_file(output)};
+}
+
 // Opened under a window manager that sets the work area (openbox), the
 // plug-in's editor starts no child process in the host: the framework used to
 // fork the host to ask the desktop's settings for the display's scale. The
@@ -811,33 +857,12 @@ TEST_F(EditorHost, UnderAWindowManagerTheHostStartsNoChildProcess) {
     kel_testing::OwnDisplay own;
     ASSERT_TRUE(own.manage()) << "openbox didn't take a screen of the test's own";
 
-    std::vector<std::string> entries{"DISPLAY=" + own.display};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0)
-            entries.push_back(entry);
-    }
-    for (std::string& entry : kel_testing::child_log_environment(KEL_CHILD_LOG_LIBRARY, children))
-        entries.push_back(std::move(entry));
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=EditorHost.UnderAWindowManagerTheHostStartsNoChildProcess";
-    std::vector<char*> argv{self.data(), filter.data(), nullptr};
-    const auto output = data.path() / "run.txt";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t run = -1;
-    const int spawned = posix_spawn(&run, self.c_str(), &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    ASSERT_EQ(spawned, 0);
-    const auto status = kel_testing::wait_for_exit(run);
-    ASSERT_TRUE(status) << "the run on the managed display didn't end\n" << read_file(output);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file(output);
+    const RunAlone run =
+        run_alone("EditorHost.UnderAWindowManagerTheHostStartsNoChildProcess", own.display,
+                  kel_testing::child_log_environment(KEL_CHILD_LOG_LIBRARY, children),
+                  data.path() / "run.txt");
+    ASSERT_TRUE(run.status) << "the run on the managed display didn't end\n" << run.output;
+    EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0) << run.output;
     EXPECT_EQ(kel_testing::child_log_text(children), "");
 }
 
@@ -939,6 +964,10 @@ public:
             juce::LinuxEventLoop::unregisterFdCallback(fd);
     }
     bool attached() const { return attached_; }
+    // The window the view goes into.
+    unsigned long window() const {
+        return reinterpret_cast<unsigned long>(window_.getWindowHandle());
+    }
 
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override {
         return Steinberg::kResultTrue;
@@ -1073,6 +1102,105 @@ TEST_F(EditorHost, AHostsSizeIsHeldWithinTheScreen) {
             << "x" << now.getHeight();
     }
     keep_png(kel_testing::capture_screen(0, 0, screen_w, screen_h), "editor_on_size_65535.png");
+}
+
+// A size the X server gives the editor's window, which the host that embeds
+// it or any other X client may ask for, holds the editor between the smallest
+// editor and the screen as a host's sizes do: the editor, its GL surface and
+// its layout keep to that whatever size the window has, and follow the window
+// when it shrinks again. A host that resized the window it embeds the editor
+// in, and the editor's with it, to 32767 × 32767 grew the editor without
+// bound and ended in its repaint; shrunk again, the host showed the corner of
+// an editor laid out thousands of pixels wide. What shows at the editor's
+// right end and its foot was drawn at each size that the window shows whole.
+TEST_F(EditorHost, AWindowSizeFromTheXServerIsHeldWithinTheScreen) {
+    using namespace Steinberg;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int screen_w = std::max(display->userArea.getWidth(), 1120);
+    const int screen_h = std::max(display->userArea.getHeight(), 580);
+    struct Case {
+        unsigned int given_w, given_h;
+        int kept_w, kept_h;
+    };
+    const std::vector<Case> cases{{32767, 32767, screen_w, screen_h},
+                                  {1400, 800, 1400, 800},
+                                  {32767, 700, screen_w, 700},
+                                  {300, 200, 1120, 580},
+                                  {1400, 800, 1400, 800}};
+
+    SecondController second(component());
+    IPtr<IPlugView> view = second.view();
+    ASSERT_TRUE(view);
+    OwnViewHost host(*view);
+    ASSERT_TRUE(host.attached());
+    kel_testing::keep_gl_driver_loaded();
+    // The editor's window in the host's, and its GL surface's in that.
+    const auto editor_windows = kel_testing::child_windows(host.window());
+    ASSERT_EQ(editor_windows.size(), 1u);
+    const unsigned long editor_window = editor_windows[0];
+    std::vector<unsigned long> gl_windows;
+    ASSERT_TRUE(until([&] {
+        gl_windows = kel_testing::child_windows(editor_window);
+        return gl_windows.size() == 1;
+    })) << gl_windows.size()
+        << " windows in the editor's";
+
+    for (const Case& c : cases) {
+        const std::string given = std::to_string(c.given_w) + "x" + std::to_string(c.given_h);
+        SCOPED_TRACE(given);
+        const std::array<int, 2> given_size{static_cast<int>(c.given_w),
+                                            static_cast<int>(c.given_h)};
+        const bool shown_whole =
+            static_cast<int>(c.given_w) >= c.kept_w && static_cast<int>(c.given_h) >= c.kept_h;
+        ViewRect now{};
+        std::optional<std::array<int, 2>> surface;
+        EXPECT_TRUE(until([&] {
+            // The last size asked for wins, and the framework sizes the window
+            // to its component again after its first repaint, which may come
+            // after the test's size: the size is asked until the window has it.
+            if (kel_testing::window_size(editor_window) != given_size) {
+                kel_testing::resize_window(editor_window, c.given_w, c.given_h);
+                return false;
+            }
+            surface = kel_testing::window_size(gl_windows[0]);
+            return view->getSize(&now) == kResultTrue && now.getWidth() == c.kept_w &&
+                   now.getHeight() == c.kept_h &&
+                   surface == std::array<int, 2>{c.kept_w, c.kept_h} &&
+                   (!shown_whole || drawn_whole(c.kept_w, c.kept_h));
+        })) << "editor "
+            << now.getWidth() << "x" << now.getHeight() << ", GL surface "
+            << (surface ? std::to_string((*surface)[0]) + "x" + std::to_string((*surface)[1])
+                        : "gone");
+        keep_png(kel_testing::capture_screen(0, 0, screen_w, screen_h),
+                 "editor_x_sized_" + given + ".png");
+    }
+}
+
+// With no window manager running, the editor opens, takes sizes from the X
+// server and closes in a host that leaves Xlib's default error handler in
+// place, which ends the host at any X error: the framework's window code used
+// window manager atoms that don't exist there, and a host without an error
+// handler of its own ended with BadAtom as the editor opened. The test runs
+// itself and the test above again on a display of its own with no window
+// manager, with no X error handler; there this one opens the editor in the
+// JUCE host and waits until it shows.
+TEST_F(EditorHost, WithNoWindowManagerTheEditorRaisesNoXError) {
+    if (std::getenv(xlib_errors_end_the_run) != nullptr) {
+        EXPECT_TRUE(shown_editor());
+        return;
+    }
+    kel_testing::OwnDisplay own;
+    if (own.display.empty())
+        GTEST_SKIP() << "no X server of the test's own";
+    const RunAlone run = run_alone("EditorHost.AWindowSizeFromTheXServerIsHeldWithinTheScreen:"
+                                   "EditorHost.WithNoWindowManagerTheEditorRaisesNoXError",
+                                   own.display, {std::string(xlib_errors_end_the_run) + "=1"},
+                                   data.path() / "run.txt");
+    ASSERT_TRUE(run.status) << "the run on the bare display didn't end\n" << run.output;
+    EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0) << run.output;
+    EXPECT_EQ(run.output.find("X Error"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 2 tests"), std::string::npos) << run.output;
 }
 
 // The kept patch file, read.

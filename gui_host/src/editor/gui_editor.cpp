@@ -11,6 +11,8 @@
 #include "kelplugin/log.hpp"
 #include "kelvane_ui/gui/visual_settings.hpp"
 
+#include <algorithm>
+
 namespace gui_host::editor {
 
 namespace gui = kelvane_ui::gui;
@@ -148,6 +150,18 @@ void GuiEditor::finish_input() {
 }
 
 void GuiEditor::resized() {
+    // Held to the size limits whatever set the size: the GL surface and the
+    // layout follow it.
+    if (const auto* limits = getConstrainer()) {
+        const int w =
+            std::max(limits->getMinimumWidth(), std::min(getWidth(), limits->getMaximumWidth()));
+        const int h =
+            std::max(limits->getMinimumHeight(), std::min(getHeight(), limits->getMaximumHeight()));
+        if (w != getWidth() || h != getHeight()) {
+            setSize(w, h);
+            return;
+        }
+    }
     if (getWidth() > 0 && getHeight() > 0)
         pending_size_->store(pack_size(static_cast<std::uint32_t>(getWidth()),
                                        static_cast<std::uint32_t>(getHeight())));

@@ -1,0 +1,23 @@
+#pragma once
+
+// Windows on the test's X display as another X client sees and sizes them,
+// on an X connection of its own.
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace kel_testing {
+
+// The windows directly inside `window`, bottom first; none when it isn't
+// there.
+std::vector<unsigned long> child_windows(unsigned long window);
+
+// A window's width and height as the server has them now.
+std::optional<std::array<int, 2>> window_size(unsigned long window);
+
+// Asks the server to resize a window, as a program other than its owner
+// may; returns once the server has done it.
+void resize_window(unsigned long window, unsigned int width, unsigned int height);
+
+} // namespace kel_testing

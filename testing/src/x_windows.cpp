@@ -1,0 +1,52 @@
+#include "kel_testing/x_windows.hpp"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace kel_testing {
+
+namespace {
+
+struct Closer {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+std::unique_ptr<Display, Closer> open() {
+    return std::unique_ptr<Display, Closer>(XOpenDisplay(nullptr));
+}
+
+} // namespace
+
+std::vector<unsigned long> child_windows(unsigned long window) {
+    std::vector<unsigned long> out;
+    const auto d = open();
+    Window root = None, parent = None, *kids = nullptr;
+    unsigned int n = 0;
+    if (d == nullptr || !XQueryTree(d.get(), window, &root, &parent, &kids, &n))
+        return out;
+    out.assign(kids, kids + n);
+    if (kids != nullptr)
+        XFree(kids);
+    return out;
+}
+
+std::optional<std::array<int, 2>> window_size(unsigned long window) {
+    const auto d = open();
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (d == nullptr ||
+        !XGetGeometry(d.get(), window, &root, &x, &y, &width, &height, &border, &depth))
+        return std::nullopt;
+    return std::array<int, 2>{static_cast<int>(width), static_cast<int>(height)};
+}
+
+void resize_window(unsigned long window, unsigned int width, unsigned int height) {
+    if (const auto d = open()) {
+        XResizeWindow(d.get(), window, width, height);
+        XSync(d.get(), False);
+    }
+}
+
+} // namespace kel_testing
