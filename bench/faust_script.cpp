@@ -1,6 +1,7 @@
 // Faust script modules: one tick through the interpreter beside the
-// compiled-in MoogLP, a zitaRev-sized script on every one of 8 held voices
-// (seconds of audio per second as the counter "realtime"), a rescan of an
+// compiled-in MoogLP, one guarded call of nothing, a zitaRev-sized script on
+// every one of 8 held voices (seconds of audio per second as the counter
+// "realtime"), a rescan of an
 // unchanged folder of scripts (which starts no compile), and the checks of a
 // script's imports before it is compiled beside the whole first compile of
 // that script and of the smallest one, each in the compile program's process
@@ -8,6 +9,7 @@
 
 #include "synth_bench.hpp"
 
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
 #include "faust_host/scanner.hpp"
 #include "faust_host/script.hpp"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -70,6 +73,26 @@ void ScriptMoogTick(benchmark::State& state) {
                        "1, 0.001), hslider(\"Freq\", 1000, 20, 20000, 1));");
 }
 BENCHMARK(ScriptMoogTick);
+
+// One guarded call of nothing: what the guard adds to each call of a
+// script's code (its look at the installed handler and at the thread's
+// signal mask), on a thread as it is (0) and on one that blocks every signal
+// (1), where SIGFPE is unblocked for the call and blocked again after it.
+void GuardedCall(benchmark::State& state) {
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, nullptr, &before);
+    if (state.range(0) != 0) {
+        sigset_t every;
+        sigfillset(&every);
+        pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    }
+    faust_host::guard::Seat seat;
+    int n = 0;
+    for (auto _ : state)
+        seat.run([&] { benchmark::DoNotOptimize(++n); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+BENCHMARK(GuardedCall)->Arg(0)->Arg(1);
 
 void BuiltInMoogTick(benchmark::State& state) {
     rovivev::Context ctx(48000.0f);

@@ -1,10 +1,14 @@
 #include "faust_host/guard.hpp"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -60,22 +64,32 @@ detail::Slot* seat_of(pthread_t thread) {
     return nullptr;
 }
 
-// The handlers that were in place before ours, oldest first: the first one
-// found when ours went in, then any that took our place later. What ours
-// doesn't take goes to the newest; if that one hands it back to ours (as a
-// handler does with the one it found), on to the one before, and so on.
-constexpr int most_before = 16;
-struct sigaction BEFORE[most_before];
-std::atomic<int> BEFORES{0};
+// The handlers that were in place before ours: the one found when ours went
+// in, then each other one that took our place later. Each has a turn, which
+// grows with every time ours found it in its place, so that one that comes
+// back is the newest again without taking another place. What ours doesn't
+// take goes to the newest; if that one hands it back to ours (as a handler
+// does with the one it found), on to the next older, and so on. A place is
+// claimed first and marked ready once written, so that the handler, which
+// may run at any moment on any thread, reads only whole records.
+constexpr int most_before = 32;
+struct Before {
+    std::atomic<bool> ready{false};
+    std::atomic<std::uint32_t> turn{0};
+    struct sigaction action {};
+};
+Before BEFORE[most_before];
+std::atomic<int> BEFORES{0};        // places claimed
+std::atomic<std::uint32_t> TURN{0}; // the newest turn given
 
-// A signal ours handed on carries, in the unused end of its record, the level
-// it went to: a handler that hands it back to ours (as a handler installed
-// after ours does with the one it found) has it go on below that level. The
-// mark lives and dies with the signal's record, whichever way its handlers
-// leave.
+// A signal ours handed on carries, in the unused end of its record, the turn
+// of the handler it went to: a handler that hands it back to ours (as a
+// handler installed after ours does with the one it found) has it go on to
+// an older one. Each step goes to a smaller turn, so it ends. The mark lives
+// and dies with the signal's record, whichever way its handlers leave.
 struct Mark {
     std::uint32_t tag;
-    std::int32_t level;
+    std::uint32_t turn;
 };
 constexpr std::uint32_t mark_tag = 0x4b656c46;
 
@@ -125,21 +139,43 @@ void call(const struct sigaction& h, int signal, siginfo_t* info, void* context)
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// The place of the newest handler older than the turn `below`, or -1.
+int newest_before(std::uint32_t below) {
+    int place = -1;
+    std::uint32_t newest = 0;
+    const int n = BEFORES.load(std::memory_order_acquire);
+    for (int k = 0; k < n; ++k) {
+        if (!BEFORE[k].ready.load(std::memory_order_acquire))
+            continue;
+        const std::uint32_t turn = BEFORE[k].turn.load(std::memory_order_relaxed);
+        if (turn < below && turn > newest) {
+            newest = turn;
+            place = k;
+        }
+    }
+    return place;
+}
+
 void hand_on(int signal, siginfo_t* info, void* context) {
     Mark mark{0, 0};
     if (info != nullptr)
         std::memcpy(&mark, mark_place(info), sizeof mark);
     const bool handed_back = mark.tag == mark_tag;
-    const int level = (handed_back ? mark.level : BEFORES.load(std::memory_order_acquire)) - 1;
-    if (level < 0) {
+    const std::uint32_t below = handed_back ? mark.turn : UINT32_MAX;
+    const int place = newest_before(below);
+    if (place < 0) {
         act_by_default(signal, info);
         return;
     }
+    // The turn it is handed on with is below the one it came with, even if
+    // the handler's turn grew meanwhile.
+    const std::uint32_t turn =
+        std::min(BEFORE[place].turn.load(std::memory_order_relaxed), below - 1);
     if (info != nullptr) {
-        const Mark now{mark_tag, level};
+        const Mark now{mark_tag, turn};
         std::memcpy(mark_place(info), &now, sizeof now);
     }
-    call(BEFORE[level], signal, info, context);
+    call(BEFORE[place].action, signal, info, context);
     if (info != nullptr)
         std::memcpy(mark_place(info), &mark, sizeof mark);
 }
@@ -197,14 +233,23 @@ void keep_float_modes(const ucontext_t& uc) {
 }
 
 void on_fpe(int signal, siginfo_t* info, void* context) {
-    // Only a fault of the processor's, on a thread inside a guarded call,
-    // is a script's; a signal sent by a process never is.
-    if (info != nullptr && info->si_code > 0 && context != nullptr)
-        if (detail::Slot* slot = seat_of(pthread_self())) {
+    if (detail::Slot* slot = seat_of(pthread_self())) {
+        // Only a fault of the processor's, on a thread inside a guarded
+        // call, is a script's.
+        if (info != nullptr && info->si_code > 0 && context != nullptr) {
             slot->trap.store(trap_of(info, context), std::memory_order_relaxed);
             keep_float_modes(*static_cast<const ucontext_t*>(context));
             siglongjmp(slot->jump, 1);
         }
+        // A signal sent by a process reached this thread only because the
+        // call unblocked SIGFPE: it is sent again once the thread's mask is
+        // back, to wait for whoever takes it there (sigwait).
+        if (info != nullptr && info->si_code <= 0 && slot->blocked) {
+            std::memcpy(&slot->sent, info, sizeof slot->sent);
+            slot->deferred = true;
+            return;
+        }
+    }
     hand_on(signal, info, context);
 }
 
@@ -212,26 +257,74 @@ bool is_ours(const struct sigaction& a) {
     return (a.sa_flags & SA_SIGINFO) && a.sa_sigaction == on_fpe;
 }
 
+bool same(const struct sigaction& a, const struct sigaction& b) {
+    const bool info = (a.sa_flags & SA_SIGINFO) != 0;
+    return info == ((b.sa_flags & SA_SIGINFO) != 0) &&
+           (info ? a.sa_sigaction == b.sa_sigaction : a.sa_handler == b.sa_handler);
+}
+
+// Keeps a handler that was in our place as the newest: in its place when it
+// has one, else in a new one. Beyond `most_before` different ones, a new one
+// isn't kept: what ours doesn't take then goes to the newest kept.
+void keep_before(const struct sigaction& found) {
+    const std::uint32_t turn = TURN.fetch_add(1, std::memory_order_relaxed) + 1;
+    int n = BEFORES.load(std::memory_order_acquire);
+    for (int k = 0; k < n; ++k)
+        if (BEFORE[k].ready.load(std::memory_order_acquire) && same(BEFORE[k].action, found)) {
+            BEFORE[k].turn.store(turn, std::memory_order_relaxed);
+            return;
+        }
+    do {
+        if (n == most_before)
+            return;
+    } while (!BEFORES.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel));
+    BEFORE[n].action = found;
+    BEFORE[n].turn.store(turn, std::memory_order_relaxed);
+    BEFORE[n].ready.store(true, std::memory_order_release);
+}
+
+sigset_t only_fpe() {
+    sigset_t fpe;
+    sigemptyset(&fpe);
+    sigaddset(&fpe, SIGFPE);
+    return fpe;
+}
+
+// Sends again what the handler kept back while the call ran: to this thread
+// when it was sent to the thread, else to the process, with its record when
+// the system lets it.
+void send_again(detail::Slot& slot) noexcept {
+    if (!slot.deferred)
+        return;
+    slot.deferred = false;
+    const pid_t process = ::getpid();
+    if (slot.sent.si_code == SI_TKILL) {
+        ::syscall(SYS_tgkill, process, static_cast<pid_t>(::syscall(SYS_gettid)), SIGFPE);
+        return;
+    }
+    if (::syscall(SYS_rt_sigqueueinfo, process, SIGFPE, &slot.sent) != 0)
+        ::kill(process, SIGFPE);
+}
+
 } // namespace
 
-void install() {
-    static auto* lock = new std::mutex;
-    std::lock_guard hold(*lock);
+void install() noexcept {
+    // One look first: the call before every guarded call costs one system
+    // call while ours is on top.
     struct sigaction now {};
     if (sigaction(SIGFPE, nullptr, &now) != 0 || is_ours(now))
         return;
-    const int n = BEFORES.load(std::memory_order_relaxed);
-    if (n == most_before)
-        return;
-    BEFORE[n] = now;
-    BEFORES.store(n + 1, std::memory_order_release);
     struct sigaction ours {};
     ours.sa_sigaction = on_fpe;
     // Not deferred: SIGFPE stays unblocked in the handler, so that the jump
     // back out of it leaves the thread's mask as it was.
     ours.sa_flags = SA_SIGINFO | SA_NODEFER | (now.sa_flags & SA_ONSTACK);
     sigemptyset(&ours.sa_mask);
-    sigaction(SIGFPE, &ours, nullptr);
+    // The exchange is one step: of threads that retake the top at once, one
+    // finds the other handler and keeps it, the others find ours.
+    struct sigaction found {};
+    if (sigaction(SIGFPE, &ours, &found) == 0 && !is_ours(found))
+        keep_before(found);
 }
 
 namespace detail {
@@ -258,13 +351,35 @@ void give_back(Slot& slot) noexcept {
     slot.taken.store(false, std::memory_order_release);
 }
 
-Trap after_trap(Slot& slot) noexcept {
+void enter(Slot& slot) noexcept {
+    install();
+    // The thread is the slot's before SIGFPE is unblocked: from then on a
+    // signal sent to it is the slot's to keep back (taken for blocked until
+    // the mask is known, so one that comes meanwhile is sent again at worst).
+    slot.blocked = true;
+    slot.thread.store(::pthread_self(), std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const sigset_t fpe = only_fpe();
+    pthread_sigmask(SIG_UNBLOCK, &fpe, &slot.mask);
+    const bool blocked = sigismember(&slot.mask, SIGFPE) == 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.blocked = blocked;
+}
+
+void leave(Slot& slot) noexcept {
+    if (slot.blocked)
+        pthread_sigmask(SIG_SETMASK, &slot.mask, nullptr);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.thread.store(0, std::memory_order_relaxed);
-    // Whoever called our handler may have blocked SIGFPE around the call.
-    sigset_t fpe;
-    sigemptyset(&fpe);
-    sigaddset(&fpe, SIGFPE);
-    pthread_sigmask(SIG_UNBLOCK, &fpe, nullptr);
+    send_again(slot);
+}
+
+Trap after_trap(Slot& slot) noexcept {
+    // Whoever called our handler may have blocked signals around the call.
+    pthread_sigmask(SIG_SETMASK, &slot.mask, nullptr);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.thread.store(0, std::memory_order_relaxed);
+    send_again(slot);
     return slot.trap.exchange(Trap::none, std::memory_order_relaxed);
 }
 

@@ -38,6 +38,7 @@ struct Case {
     patch::Area area;
     std::optional<float> knob; // its first knob turned to this once it plays, else it traps at once
     std::string note;
+    std::string skipped = {}; // the patch's note on a module left out
 };
 
 const std::string by_zero = "stopped while playing: integer division by zero";
@@ -64,7 +65,8 @@ const Case cases[] = {
     {"a constant divided by zero at this rate as an instance starts, in the voice area",
      "import(\"stdfaust.lib\"); r = int(ma.SR); "
      "process = os.osc(440) * float(r % ((r - 48000) * (r - 96000)) + 1);",
-     patch::Area::voice, std::nullopt, "stopped while starting: integer division by zero"},
+     patch::Area::voice, std::nullopt, "stopped while starting: integer division by zero",
+     "faust/Trap: stopped while starting: integer division by zero — skipped"},
 };
 
 // The script (module 2) into the output's left side, an oscillator (module
@@ -178,6 +180,19 @@ TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
         }
         EXPECT_EQ(p.note(), trapped);
         EXPECT_TRUE(p.plugin->playing());
+        // The patch's notes tell the same reason, never a want of memory.
+        const auto notes = [&] {
+            std::lock_guard lock(p.params.shared()->info.lock);
+            return p.params.shared()->info.value.warnings;
+        };
+        if (!c.skipped.empty()) {
+            EXPECT_TRUE(kel_testing::wait_until([&] {
+                const std::vector<std::string> now = notes();
+                return std::find(now.begin(), now.end(), c.skipped) != now.end();
+            })) << ::testing::PrintToString(notes());
+        }
+        for (const std::string& n : notes())
+            EXPECT_EQ(n.find("memory"), std::string::npos) << n;
     }
 }
 

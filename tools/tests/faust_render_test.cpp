@@ -214,9 +214,9 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
 }
 
 // The two scripts of a musician's report, whose sound traps: one from the
-// start, one once a macro turns its knob to 0. The render goes on to the end
-// with the script silent from then and the rest of the patch playing, and the
-// script's note says why.
+// start, one once a macro turns its knob to 0; and one whose start traps,
+// whose module is left out. The render goes on to the end with the script
+// silent from then and the rest of the patch playing, and the notes say why.
 TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
     if (!faust_host::available())
         GTEST_SKIP() << "no libfaust here";
@@ -226,15 +226,23 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
         const char* source;
         std::optional<float> knob; // its knob's value in the patch, turned to 0 by macro 1
         double silent_from;        // seconds
+        const char* note;          // the script's note
+        const char* skipped;       // the patch's note on its module left out, if it is
     } cases[] = {
         {"Div.dsp",
          "import(\"stdfaust.lib\"); process = ba.time % int(hslider(\"div\",0,0,16,1)) : float : "
          "*(0.001);",
-         std::nullopt, 0.0},
+         std::nullopt, 0.0, "stopped while playing: integer division by zero", nullptr},
         {"Pulse.dsp",
          "import(\"stdfaust.lib\"); process = ba.pulse(hslider(\"period\", 4800, 0, 48000, 1)) * "
          "0.5 + os.osc(440) * 0.5;",
-         4800.0f, 0.3},
+         4800.0f, 0.3, "stopped while playing: integer division by zero", nullptr},
+        // Its constants trap as an instance starts at 48 or 96 kHz.
+        {"Start.dsp",
+         "import(\"stdfaust.lib\"); r = int(ma.SR); process = os.osc(440) * float(r % ((r - "
+         "48000) * (r - 96000)) + 1);",
+         std::nullopt, 0.0, "stopped while starting: integer division by zero",
+         "faust/Start: stopped while starting: integer division by zero — skipped"},
     };
     const fs::path dir =
         fs::temp_directory_path() / ("kel_faust_trap_" + std::to_string(::getpid()));
@@ -267,10 +275,14 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
         ASSERT_TRUE(WIFEXITED(*status))
             << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
         EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
-        EXPECT_NE(err.find("warning: " + std::string(c.file) +
-                           ": stopped while playing: integer division by zero\n"),
+        EXPECT_NE(err.find("warning: " + std::string(c.file) + ": " + c.note + "\n"),
                   std::string::npos)
             << err;
+        if (c.skipped) {
+            EXPECT_NE(err.find("warning: " + std::string(c.skipped) + "\n"), std::string::npos)
+                << err;
+        }
+        EXPECT_EQ(err.find("memory"), std::string::npos) << err;
 
         std::ifstream in(dir / "trap.wav", std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),

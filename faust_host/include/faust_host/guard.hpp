@@ -10,9 +10,18 @@
 // was there before ours, as if ours weren't there. The guard needs no
 // thread-local storage (whose first use allocates in a library opened with
 // dlopen): each seat knows the thread running in it.
+//
+// Each guarded call first makes sure of two things the host may have changed
+// since: that ours is the installed handler (a host that put its own in our
+// place gets it back below ours), and that SIGFPE isn't blocked on the
+// calling thread (a host that takes its signals with sigwait blocks them on
+// every thread, and a blocked fault ends the process). Both cost one system
+// call each, and no lock; the thread's mask is put back as it was when the
+// call ends, trapped or not.
 
 #include <pthread.h>
 #include <setjmp.h>
+#include <signal.h>
 
 #include "rovivev/function_ref.hpp"
 
@@ -48,13 +57,23 @@ struct Slot {
     std::atomic<bool> taken{false};
     std::atomic<Trap> trap{Trap::none};
     sigjmp_buf jump;
+    sigset_t mask;         // the thread's signal mask when the call began
+    bool blocked = false;  // SIGFPE was blocked in it, and unblocked for the call
+    bool deferred = false; // a SIGFPE sent meanwhile waits to be sent again
+    siginfo_t sent;        // what it was sent with
 };
 static_assert(std::atomic<pthread_t>::is_always_lock_free);
 
 Slot& take();
 void give_back(Slot& slot) noexcept;
-// After the jump back from a trap: the slot free of its thread and SIGFPE
-// unblocked again; gives the trap.
+// Before a call: our handler on top, the slot this thread's, SIGFPE
+// unblocked on it.
+void enter(Slot& slot) noexcept;
+// After a call that returned or threw: the thread's mask as it was, the slot
+// free of its thread.
+void leave(Slot& slot) noexcept;
+// After the jump back from a trap: the slot free of its thread and the
+// thread's mask as it was; gives the trap.
 Trap after_trap(Slot& slot) noexcept;
 
 } // namespace detail
@@ -73,18 +92,18 @@ public:
     // `f` then left where it stood. Locks, waits and allocates nothing.
     template <class F> Trap run(F&& f) {
         detail::Slot& slot = *slot_;
-        if (sigsetjmp(slot.jump, 0) != 0) // the mask is kept as it is: no system call
+        detail::enter(slot);
+        if (sigsetjmp(slot.jump, 0) != 0) // the mask is put back by hand: no system call here
             return detail::after_trap(slot);
-        slot.thread.store(::pthread_self(), std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         try {
             f();
         } catch (...) {
-            slot.thread.store(0, std::memory_order_relaxed);
+            detail::leave(slot);
             throw;
         }
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        slot.thread.store(0, std::memory_order_relaxed);
+        detail::leave(slot);
         return Trap::none;
     }
 
@@ -93,9 +112,10 @@ private:
 };
 
 // Installs the handler if it isn't the current one (again, when someone put
-// theirs in its place since; theirs then gets what ours doesn't take). Seats
-// do it when they are made; off the audio thread.
-void install();
+// theirs in its place since; theirs then gets what ours doesn't take, however
+// often that happens). Seats do it when they are made and before each call;
+// takes no lock and allocates nothing.
+void install() noexcept;
 
 // The general registers of x86-64 in their encoding order (rax, rcx, rdx,
 // rbx, rsp, rbp, rsi, rdi, r8 ... r15) and the address of the instruction.
