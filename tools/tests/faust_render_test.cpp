@@ -242,7 +242,7 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
          "import(\"stdfaust.lib\"); r = int(ma.SR); process = os.osc(440) * float(r % ((r - "
          "48000) * (r - 96000)) + 1);",
          std::nullopt, 0.0, "stopped while starting: integer division by zero",
-         "faust/Start: stopped while starting: integer division by zero — skipped"},
+         "FX area: faust/Start: stopped while starting: integer division by zero — skipped"},
     };
     const fs::path dir =
         fs::temp_directory_path() / ("kel_faust_trap_" + std::to_string(::getpid()));
