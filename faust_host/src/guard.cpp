@@ -1,5 +1,7 @@
 #include "faust_host/guard.hpp"
 
+#include "rovivev/block_scope.hpp"
+
 #include <signal.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -61,6 +63,43 @@ detail::Slot* seat_of(pthread_t thread) {
         for (detail::Slot& s : b->slots)
             if (s.thread.load(std::memory_order_relaxed) == thread)
                 return &s;
+    return nullptr;
+}
+
+// The threads inside a block scope of the engine's, each in a place of its
+// own while it is, with what the scope's entry changed. Only the thread
+// itself writes its place's fields; the handler reads them on that thread.
+struct Scoped {
+    std::atomic<pthread_t> thread{0}; // 0 for a free place
+    int depth = 0;                    // scopes entered and not yet left
+    sigset_t mask;                    // the thread's mask when the outermost began
+    sigset_t inside;                  // its mask inside: the same with SIGFPE unblocked
+    detail::Held held;
+};
+constexpr int most_scoped = 64;
+Scoped SCOPED[most_scoped];
+std::atomic<int> SCOPED_USED{0}; // places ever taken: none above is looked at
+
+Scoped* scoped_of(pthread_t thread) {
+    const int n = SCOPED_USED.load(std::memory_order_acquire);
+    for (int k = 0; k < n; ++k)
+        if (SCOPED[k].thread.load(std::memory_order_relaxed) == thread)
+            return &SCOPED[k];
+    return nullptr;
+}
+
+// A free place for the thread, or none when every place is taken.
+Scoped* take_scoped(pthread_t thread) {
+    for (int k = 0; k < most_scoped; ++k) {
+        pthread_t free = 0;
+        if (!SCOPED[k].thread.compare_exchange_strong(free, thread, std::memory_order_acq_rel))
+            continue;
+        int used = SCOPED_USED.load(std::memory_order_relaxed);
+        while (used < k + 1 &&
+               !SCOPED_USED.compare_exchange_weak(used, k + 1, std::memory_order_acq_rel)) {
+        }
+        return &SCOPED[k];
+    }
     return nullptr;
 }
 
@@ -232,23 +271,32 @@ void keep_float_modes(const ucontext_t& uc) {
     }
 }
 
+// Keeps back a signal sent by a process that reached this thread only
+// because the guard unblocked SIGFPE on it: it is sent again once the
+// thread's mask is back, to wait for whoever takes it there (sigwait).
+bool hold_back(detail::Held& held, const siginfo_t* info) {
+    if (!held.blocked)
+        return false;
+    std::memcpy(&held.sent, info, sizeof held.sent);
+    held.deferred = true;
+    return true;
+}
+
 void on_fpe(int signal, siginfo_t* info, void* context) {
-    if (detail::Slot* slot = seat_of(pthread_self())) {
-        // Only a fault of the processor's, on a thread inside a guarded
-        // call, is a script's.
-        if (info != nullptr && info->si_code > 0 && context != nullptr) {
-            slot->trap.store(trap_of(info, context), std::memory_order_relaxed);
-            keep_float_modes(*static_cast<const ucontext_t*>(context));
-            siglongjmp(slot->jump, 1);
-        }
-        // A signal sent by a process reached this thread only because the
-        // call unblocked SIGFPE: it is sent again once the thread's mask is
-        // back, to wait for whoever takes it there (sigwait).
-        if (info != nullptr && info->si_code <= 0 && slot->blocked) {
-            std::memcpy(&slot->sent, info, sizeof slot->sent);
-            slot->deferred = true;
+    const pthread_t self = pthread_self();
+    detail::Slot* slot = seat_of(self);
+    // Only a fault of the processor's, on a thread inside a guarded call, is
+    // a script's.
+    if (slot != nullptr && info != nullptr && info->si_code > 0 && context != nullptr) {
+        slot->trap.store(trap_of(info, context), std::memory_order_relaxed);
+        keep_float_modes(*static_cast<const ucontext_t*>(context));
+        siglongjmp(slot->jump, 1);
+    }
+    if (info != nullptr && info->si_code <= 0) {
+        if (slot != nullptr && hold_back(slot->held, info))
             return;
-        }
+        if (Scoped* scoped = scoped_of(self); scoped != nullptr && hold_back(scoped->held, info))
+            return;
     }
     hand_on(signal, info, context);
 }
@@ -293,17 +341,63 @@ sigset_t only_fpe() {
 // Sends again what the handler kept back while the call ran: to this thread
 // when it was sent to the thread, else to the process, with its record when
 // the system lets it.
-void send_again(detail::Slot& slot) noexcept {
-    if (!slot.deferred)
+void send_again(detail::Held& held) noexcept {
+    if (!held.deferred)
         return;
-    slot.deferred = false;
+    held.deferred = false;
     const pid_t process = ::getpid();
-    if (slot.sent.si_code == SI_TKILL) {
+    if (held.sent.si_code == SI_TKILL) {
         ::syscall(SYS_tgkill, process, static_cast<pid_t>(::syscall(SYS_gettid)), SIGFPE);
         return;
     }
-    if (::syscall(SYS_rt_sigqueueinfo, process, SIGFPE, &slot.sent) != 0)
+    if (::syscall(SYS_rt_sigqueueinfo, process, SIGFPE, &held.sent) != 0)
         ::kill(process, SIGFPE);
+}
+
+// SIGFPE unblocked on this thread, `mask` its mask before; `held` counts it
+// blocked until the mask is known, so that a signal sent meanwhile is sent
+// again at worst.
+void unblock_fpe(sigset_t& mask, detail::Held& held) noexcept {
+    held.blocked = true;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const sigset_t fpe = only_fpe();
+    pthread_sigmask(SIG_UNBLOCK, &fpe, &mask);
+    const bool blocked = sigismember(&mask, SIGFPE) == 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    held.blocked = blocked;
+}
+
+// The engine's block scope on this thread: the first one entered puts our
+// handler on top and unblocks SIGFPE, the last one left puts the mask back.
+// A thread that finds no free place is left unmarked, and its guarded calls
+// do that themselves.
+void enter_block() noexcept {
+    const pthread_t self = ::pthread_self();
+    if (Scoped* scoped = scoped_of(self)) {
+        ++scoped->depth;
+        return;
+    }
+    Scoped* scoped = take_scoped(self);
+    if (scoped == nullptr)
+        return;
+    scoped->depth = 1;
+    install();
+    unblock_fpe(scoped->mask, scoped->held);
+    scoped->inside = scoped->mask;
+    sigdelset(&scoped->inside, SIGFPE);
+}
+
+void leave_block() noexcept {
+    Scoped* scoped = scoped_of(::pthread_self());
+    if (scoped == nullptr || --scoped->depth > 0)
+        return;
+    if (scoped->held.blocked)
+        pthread_sigmask(SIG_SETMASK, &scoped->mask, nullptr);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    scoped->held.blocked = false;
+    // Sent before the place is free, while its record is still this thread's.
+    send_again(scoped->held);
+    scoped->thread.store(0, std::memory_order_release);
 }
 
 } // namespace
@@ -331,6 +425,9 @@ namespace detail {
 
 Slot& take() {
     install();
+    static std::atomic<bool> hooked{false};
+    if (!hooked.exchange(true))
+        rovivev::BlockScope::add_hooks(enter_block, leave_block);
     std::lock_guard hold(blocks_lock());
     for (Block* b = BLOCKS.load(std::memory_order_acquire); b; b = b->next)
         for (Slot& s : b->slots) {
@@ -352,34 +449,41 @@ void give_back(Slot& slot) noexcept {
 }
 
 void enter(Slot& slot) noexcept {
+    const pthread_t self = ::pthread_self();
+    // Inside a block scope the handler and the mask are seen to: no system call.
+    slot.scoped = scoped_of(self) != nullptr;
+    if (slot.scoped) {
+        slot.held.blocked = false;
+        slot.thread.store(self, std::memory_order_relaxed);
+        return;
+    }
     install();
     // The thread is the slot's before SIGFPE is unblocked: from then on a
-    // signal sent to it is the slot's to keep back (taken for blocked until
-    // the mask is known, so one that comes meanwhile is sent again at worst).
-    slot.blocked = true;
-    slot.thread.store(::pthread_self(), std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    const sigset_t fpe = only_fpe();
-    pthread_sigmask(SIG_UNBLOCK, &fpe, &slot.mask);
-    const bool blocked = sigismember(&slot.mask, SIGFPE) == 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.blocked = blocked;
+    // signal sent to it is the slot's to keep back.
+    slot.held.blocked = true;
+    slot.thread.store(self, std::memory_order_relaxed);
+    unblock_fpe(slot.mask, slot.held);
 }
 
 void leave(Slot& slot) noexcept {
-    if (slot.blocked)
+    if (slot.held.blocked)
         pthread_sigmask(SIG_SETMASK, &slot.mask, nullptr);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.thread.store(0, std::memory_order_relaxed);
-    send_again(slot);
+    send_again(slot.held);
 }
 
 Trap after_trap(Slot& slot) noexcept {
-    // Whoever called our handler may have blocked signals around the call.
-    pthread_sigmask(SIG_SETMASK, &slot.mask, nullptr);
+    // Whoever called our handler may have blocked signals around the call:
+    // the mask the call began with is put back.
+    const Scoped* scoped = slot.scoped ? scoped_of(::pthread_self()) : nullptr;
+    if (!slot.scoped)
+        pthread_sigmask(SIG_SETMASK, &slot.mask, nullptr);
+    else if (scoped != nullptr)
+        pthread_sigmask(SIG_SETMASK, &scoped->inside, nullptr);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.thread.store(0, std::memory_order_relaxed);
-    send_again(slot);
+    send_again(slot.held);
     return slot.trap.exchange(Trap::none, std::memory_order_relaxed);
 }
 

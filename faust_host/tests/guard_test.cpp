@@ -7,6 +7,7 @@
 #include "faust_host/guard.hpp"
 
 #include "kel_testing/alloc_trap.hpp"
+#include "rovivev/block_scope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,19 @@ TEST_F(GuardHandlers, AHostInstallingItsHandlerAfterTheInstancesNeverGetsAScript
 // mask is as it was after each call, and a SIGFPE sent to the process or the
 // thread during a call waits for a thread to take it, as it would without the
 // guard.
+// A SIGFPE waits on this thread or the process, and is taken off.
+void expect_a_sigfpe_waiting(const char* what) {
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGFPE)) << what;
+    sigset_t fpe;
+    sigemptyset(&fpe);
+    sigaddset(&fpe, SIGFPE);
+    const timespec none{0, 0};
+    siginfo_t info{};
+    EXPECT_EQ(sigtimedwait(&fpe, &info, &none), SIGFPE) << what;
+}
+
 void on_a_thread_blocking_every_signal() {
     sigset_t every;
     sigfillset(&every);
@@ -391,15 +405,7 @@ void on_a_thread_blocking_every_signal() {
         guard::Seat seat;
         for (const auto& s : senders) {
             EXPECT_EQ(seat.run(s.send), Trap::none) << s.what;
-            sigset_t pending;
-            sigpending(&pending);
-            EXPECT_TRUE(sigismember(&pending, SIGFPE)) << s.what;
-            sigset_t fpe;
-            sigemptyset(&fpe);
-            sigaddset(&fpe, SIGFPE);
-            const timespec none{0, 0};
-            siginfo_t info{};
-            EXPECT_EQ(sigtimedwait(&fpe, &info, &none), SIGFPE) << s.what;
+            expect_a_sigfpe_waiting(s.what);
         }
     }).join();
     std::exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -407,6 +413,81 @@ void on_a_thread_blocking_every_signal() {
 
 TEST_F(GuardHandlers, OnAThreadThatBlocksEverySignalAFaultIsStillTheGuards) {
     EXPECT_EXIT(on_a_thread_blocking_every_signal(), ::testing::ExitedWithCode(0), "");
+}
+
+bool fpe_blocked() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGFPE) == 1;
+}
+
+// Inside the engine's block scope (where guarded calls make no system call
+// of their own), on a thread that blocks every signal, with a host's handler
+// installed after the instances were made and before the block: a script's
+// fault is the guard's, every other fault the host's; scopes nest, and the
+// thread's mask is as it was once the outermost is left; a SIGFPE sent to
+// the process or the thread during the block, in a guarded call or not,
+// waits for a thread to take it.
+void in_a_block_scope() {
+    install_counting<0>();
+    guard::Seat seat;
+    sigset_t every;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    std::thread([&seat] {
+        install_counting<2>();
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, nullptr, &before);
+        {
+            const rovivev::BlockScope block;
+            EXPECT_FALSE(fpe_blocked());
+            Trap trap = Trap::none;
+            EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }),
+                      counts(0, 0, 0));
+            EXPECT_EQ(trap, Trap::division_by_zero);
+            EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(0, 0, 1));
+            {
+                const rovivev::BlockScope nested;
+                each_division_traps_alone();
+            }
+            EXPECT_FALSE(fpe_blocked());
+            EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(INT_MIN, -1); }); }),
+                      counts(0, 0, 0));
+            EXPECT_EQ(trap, Trap::division_overflow);
+        }
+        sigset_t after;
+        pthread_sigmask(SIG_BLOCK, nullptr, &after);
+        for (int signal = 1; signal < NSIG; ++signal)
+            EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal))
+                << "signal " << signal;
+
+        const struct {
+            const char* what;
+            void (*send)();
+            bool in_a_call;
+        } senders[] = {
+            {"sent to the process", [] { ::kill(::getpid(), SIGFPE); }, false},
+            {"sent to the thread", [] { pthread_kill(pthread_self(), SIGFPE); }, false},
+            {"sent to the process in a call", [] { ::kill(::getpid(), SIGFPE); }, true},
+            {"sent to the thread in a call", [] { pthread_kill(pthread_self(), SIGFPE); }, true},
+        };
+        for (const auto& s : senders) {
+            {
+                const rovivev::BlockScope block;
+                if (s.in_a_call)
+                    EXPECT_EQ(seat.run(s.send), Trap::none) << s.what;
+                else
+                    s.send();
+            }
+            EXPECT_TRUE(fpe_blocked()) << s.what;
+            expect_a_sigfpe_waiting(s.what);
+        }
+    }).join();
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(GuardHandlers, InsideTheEnginesBlockScopeAFaultIsStillTheGuards) {
+    EXPECT_EXIT(in_a_block_scope(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

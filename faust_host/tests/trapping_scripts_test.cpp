@@ -1,8 +1,9 @@
 // Scripts whose sound traps, played by the plug-in core with the machine's
 // libfaust: at the start, on a knob change, when an instance starts, in the
 // voice area (whose voices play on the voice threads) and in the effects
-// area. The script's module goes silent and its note says why, the rest of
-// the patch plays on, and the plug-in keeps its patch and goes on playing.
+// area, also played from threads that block every signal. The script's
+// module goes silent and its note says why, the rest of the patch plays on,
+// and the plug-in keeps its patch and goes on playing.
 
 #include "faust_fixture.hpp"
 #include "plugin_hooks.hpp"
@@ -17,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -135,9 +139,7 @@ struct Plugin {
     }
 };
 
-TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
-    if (!real_faust())
-        GTEST_SKIP() << "libfaust isn't installed";
+void each_stops_only_its_module() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plugin p(c.source);
@@ -194,6 +196,30 @@ TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
         for (const std::string& n : notes())
             EXPECT_EQ(n.find("memory"), std::string::npos) << n;
     }
+}
+
+TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
+    if (!real_faust())
+        GTEST_SKIP() << "libfaust isn't installed";
+    each_stops_only_its_module();
+}
+
+// The same played from a thread that blocks every signal, as a host that
+// takes its signals with sigwait has its threads do (the voice threads the
+// plug-in starts from it inherit that): the traps are still the guard's and
+// the process lives on.
+TEST(TrappingScripts, OnThreadsThatBlockEverySignalTheyStopAlike) {
+    if (!real_faust())
+        GTEST_SKIP() << "libfaust isn't installed";
+    std::thread([] {
+        sigset_t every;
+        sigfillset(&every);
+        pthread_sigmask(SIG_BLOCK, &every, nullptr);
+        each_stops_only_its_module();
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        EXPECT_EQ(sigismember(&mask, SIGFPE), 1);
+    }).join();
 }
 
 } // namespace

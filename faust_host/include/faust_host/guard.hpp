@@ -11,13 +11,19 @@
 // thread-local storage (whose first use allocates in a library opened with
 // dlopen): each seat knows the thread running in it.
 //
-// Each guarded call first makes sure of two things the host may have changed
-// since: that ours is the installed handler (a host that put its own in our
-// place gets it back below ours), and that SIGFPE isn't blocked on the
-// calling thread (a host that takes its signals with sigwait blocks them on
-// every thread, and a blocked fault ends the process). Both cost one system
-// call each, and no lock; the thread's mask is put back as it was when the
-// call ends, trapped or not.
+// Before a script's code runs, the guard makes sure of two things the host
+// may have changed since: that ours is the installed handler (a host that put
+// its own in our place gets it back below ours), and that SIGFPE isn't
+// blocked on the calling thread (a host that takes its signals with sigwait
+// blocks them on every thread, and a blocked fault ends the process). That
+// costs system calls, so on the engine's threads it is done once per block:
+// the guard hooks into the engine's block scope (`rovivev::BlockScope`), whose
+// entry does both and marks the thread as inside one, and whose exit puts the
+// thread's mask back. A guarded call on a marked thread makes no system call;
+// one on any other thread (starting an instance, a test) does both itself,
+// and puts the mask back when it ends, trapped or not. A SIGFPE sent to a
+// thread while the guard has it unblocked there is sent again once its mask
+// is back, to wait for whoever takes it.
 
 #include <pthread.h>
 #include <setjmp.h>
@@ -52,22 +58,29 @@ std::string_view text(Trap trap);
 
 namespace detail {
 
+// A thread's SIGFPE unblocked by the guard, which keeps back what is sent to
+// it meanwhile.
+struct Held {
+    bool blocked = false;  // SIGFPE was blocked on the thread, and is unblocked
+    bool deferred = false; // a SIGFPE sent meanwhile waits to be sent again
+    siginfo_t sent;        // what it was sent with
+};
+
 struct Slot {
     std::atomic<pthread_t> thread{0}; // the thread inside a guarded call, 0 for none
     std::atomic<bool> taken{false};
     std::atomic<Trap> trap{Trap::none};
     sigjmp_buf jump;
-    sigset_t mask;         // the thread's signal mask when the call began
-    bool blocked = false;  // SIGFPE was blocked in it, and unblocked for the call
-    bool deferred = false; // a SIGFPE sent meanwhile waits to be sent again
-    siginfo_t sent;        // what it was sent with
+    bool scoped = false; // the call runs inside a block scope, which did the system calls
+    sigset_t mask;       // else the thread's signal mask when the call began
+    Held held;
 };
 static_assert(std::atomic<pthread_t>::is_always_lock_free);
 
 Slot& take();
 void give_back(Slot& slot) noexcept;
-// Before a call: our handler on top, the slot this thread's, SIGFPE
-// unblocked on it.
+// Before a call: the slot this thread's; our handler on top and SIGFPE
+// unblocked on it, by the block scope the thread is in or else here.
 void enter(Slot& slot) noexcept;
 // After a call that returned or threw: the thread's mask as it was, the slot
 // free of its thread.
@@ -113,8 +126,9 @@ private:
 
 // Installs the handler if it isn't the current one (again, when someone put
 // theirs in its place since; theirs then gets what ours doesn't take, however
-// often that happens). Seats do it when they are made and before each call;
-// takes no lock and allocates nothing.
+// often that happens). Seats do it when they are made (and add the guard's
+// hooks to the engine's block scope then), the block scope as it is entered,
+// and a call outside one before it runs; takes no lock and allocates nothing.
 void install() noexcept;
 
 // The general registers of x86-64 in their encoding order (rax, rcx, rdx,
