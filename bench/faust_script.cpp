@@ -1,6 +1,8 @@
 // Faust script modules: one tick through the interpreter beside the
-// compiled-in MoogLP, a zitaRev-sized script on every one of 8 held voices
-// (seconds of audio per second as the counter "realtime"), a rescan of an
+// compiled-in MoogLP, one guarded call of nothing (both inside the engine's
+// block scope, as the engine makes them, and by themselves), a zitaRev-sized script on
+// every one of 8 held voices (seconds of audio per second as the counter
+// "realtime"), a rescan of an
 // unchanged folder of scripts (which starts no compile), and the checks of a
 // script's imports before it is compiled beside the whole first compile of
 // that script and of the smallest one, each in the compile program's process
@@ -8,21 +10,25 @@
 
 #include "synth_bench.hpp"
 
+#include "faust_host/guard.hpp"
 #include "faust_host/libfaust.hpp"
 #include "faust_host/scanner.hpp"
 #include "faust_host/script.hpp"
 #include "faust_host/source_checks.hpp"
 
+#include "rovivev/block_scope.hpp"
 #include "rovivev/manifest.hpp"
 #include "rovivev/modules/create.hpp"
 #include "rovivev/synth.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -54,22 +60,54 @@ void tick_script(benchmark::State& state, const std::string& source) {
     rovivev::Context ctx(48000.0f);
     auto module = (*script)->create(ctx);
     std::array<float, 1> in{0.25f}, out{};
+    std::optional<rovivev::BlockScope> block;
+    if (state.range(0) != 0)
+        block.emplace();
     for (auto _ : state) {
         module->tick(in, out, ctx);
         benchmark::DoNotOptimize(out);
     }
 }
 
+// Argument 1: inside the engine's block scope, as the engine ticks it; 0: by
+// itself, where the guard looks at the handler and the mask for each call.
 void ScriptGainTick(benchmark::State& state) {
     tick_script(state, "process = *(hslider(\"Gain\", 1, 0, 4, 0.01));");
 }
-BENCHMARK(ScriptGainTick);
+BENCHMARK(ScriptGainTick)->Arg(1)->Arg(0);
 
 void ScriptMoogTick(benchmark::State& state) {
     tick_script(state, "import(\"stdfaust.lib\");\nprocess = ve.moog_vcf(hslider(\"Res\", 0.5, 0, "
                        "1, 0.001), hslider(\"Freq\", 1000, 20, 20000, 1));");
 }
-BENCHMARK(ScriptMoogTick);
+BENCHMARK(ScriptMoogTick)->Arg(1)->Arg(0);
+
+// One guarded call of nothing: what the guard adds to each call of a
+// script's code. Inside the engine's block scope (first argument 1) it makes
+// no system call; by itself (0) it looks at the installed handler and at the
+// thread's signal mask. The second argument 1 blocks every signal on the
+// thread, where SIGFPE is unblocked for the scope or the call and blocked
+// again after it.
+void GuardedCall(benchmark::State& state) {
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, nullptr, &before);
+    if (state.range(1) != 0) {
+        sigset_t every;
+        sigfillset(&every);
+        pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    }
+    faust_host::guard::Seat seat;
+    {
+        std::optional<rovivev::BlockScope> block;
+        if (state.range(0) != 0)
+            block.emplace();
+        int n = 0;
+        for (auto _ : state)
+            seat.run([&] { benchmark::DoNotOptimize(++n); });
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+BENCHMARK(GuardedCall)->ArgsProduct({{1, 0}, {0, 1}});
 
 void BuiltInMoogTick(benchmark::State& state) {
     rovivev::Context ctx(48000.0f);

@@ -117,6 +117,10 @@ spec::ParamSpec knob_of(const libfaust::Control& c) {
     return p;
 }
 
+std::string started(guard::Trap trap) {
+    return "stopped while starting: " + std::string(guard::text(trap));
+}
+
 } // namespace
 
 Compiled::~Compiled() {
@@ -194,14 +198,22 @@ Script::make(std::shared_ptr<const libfaust::Faust> faust, libfaust::Program pro
 }
 
 rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
+    auto made = try_create(ctx);
+    return made ? std::move(*made) : nullptr;
+}
+
+rovivev::Result<rovivev::module::Box, std::string>
+Script::try_create(const rovivev::Context& ctx) const {
     const libfaust::Faust& faust = *compiled_->faust;
     const libfaust::EntryPoints& fn = faust.fn();
+    // Wants of memory go without words: the engine has its own for them.
+    const auto short_of_memory = [] { return rovivev::fail(std::string()); };
     // The instance's memory is had before the library is asked for anything.
     std::unique_ptr<libfaust::InstanceMemory> memory;
     if (libfaust::manages_memory(faust) &&
         !(memory = libfaust::InstanceMemory::take(compiled_->memory))) {
         keep_trouble(libfaust::short_of(compiled_->memory));
-        return nullptr;
+        return short_of_memory();
     }
     interpreter_dsp* dsp = nullptr;
     std::vector<float*> zones;
@@ -211,7 +223,7 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
         std::lock_guard lock(libfaust::LOCK);
         dsp = libfaust::make_instance(faust, compiled_->factory, memory.get());
         if (!dsp)
-            return nullptr;
+            return short_of_memory();
         // Initialising runs the script's own code for its constants.
         trap = seat.run([&] { fn.init(dsp, rate_of(ctx.rate)); });
         if (trap == guard::Trap::none) {
@@ -226,15 +238,17 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
             std::lock_guard lock(libfaust::LOCK);
             libfaust::delete_instance(faust, dsp, memory.get());
         }
-        keep_trouble(e.what());
-        return nullptr;
+        const std::string why = keep_trouble(e.what());
+        if (dynamic_cast<const std::bad_alloc*>(&e))
+            return short_of_memory();
+        return rovivev::fail(why);
     }
     // At another rate it may start; the note says how the last one went.
     start_trap_.store(trap, std::memory_order_relaxed);
     if (trap != guard::Trap::none) {
         std::lock_guard lock(libfaust::LOCK);
         libfaust::delete_instance(faust, dsp, memory.get());
-        return nullptr;
+        return rovivev::fail(started(trap));
     }
     std::unique_ptr<ScriptModule> module;
     try {
@@ -246,16 +260,19 @@ rovivev::module::Box Script::create(const rovivev::Context& ctx) const {
             libfaust::delete_instance(faust, dsp, memory.get());
         }
         keep_trouble(e.what());
-        return nullptr;
+        return short_of_memory();
     }
-    if (module->zone_count() != spec_->params.size())
-        return nullptr; // dropping the module deletes the instance
+    if (module->zone_count() != spec_->params.size()) // dropping the module deletes the instance
+        return rovivev::fail(keep_trouble("it has " + std::to_string(module->zone_count()) +
+                                          " controls where its kind has " +
+                                          std::to_string(spec_->params.size())));
     return rovivev::module::Box(module.release(), rovivev::module::Release{true});
 }
 
-void Script::keep_trouble(const std::string& why) const {
+std::string Script::keep_trouble(const std::string& why) const {
     std::lock_guard keep(trouble_lock_);
     trouble_ = "an instance couldn't be made: " + why;
+    return *trouble_;
 }
 
 std::optional<std::string> Script::trouble() const {
@@ -264,7 +281,7 @@ std::optional<std::string> Script::trouble() const {
                std::string(guard::text(stops_->last.load(std::memory_order_relaxed)));
     if (const guard::Trap trap = start_trap_.load(std::memory_order_relaxed);
         trap != guard::Trap::none)
-        return "stopped while starting: " + std::string(guard::text(trap));
+        return started(trap);
     std::lock_guard keep(trouble_lock_);
     return trouble_;
 }

@@ -7,10 +7,12 @@
 #include "faust_host/guard.hpp"
 
 #include "kel_testing/alloc_trap.hpp"
+#include "rovivev/block_scope.hpp"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <climits>
@@ -47,45 +49,52 @@ namespace guard = faust_host::guard;
 
 volatile int SINK = 0;
 
-TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
-    const struct {
-        const char* what;
-        void (*call)();
-        Trap trap;
-    } cases[] = {
-        {"an integer divided by zero", [] { SINK = divide(7, 0); }, Trap::division_by_zero},
-        {"a remainder by zero in memory",
-         [] {
-             static const int zero_cell = 0;
-             SINK = remainder_in_memory(7, zero_cell);
-         },
-         Trap::division_by_zero},
-        {"the smallest integer divided by -1", [] { SINK = divide(INT_MIN, -1); },
-         Trap::division_overflow},
-        {"its remainder by -1 in memory",
-         [] {
-             static const int minus_one_cell = -1;
-             SINK = remainder_in_memory(INT_MIN, minus_one_cell);
-         },
-         Trap::division_overflow},
-        {"64 bits divided by zero", [] { SINK = static_cast<int>(divide64(1, 0)); },
-         Trap::division_by_zero},
-        {"the smallest of 64 bits divided by -1",
-         [] { SINK = static_cast<int>(divide64(INT64_MIN, -1)); }, Trap::division_overflow},
-        {"unsigned divided by zero", [] { SINK = static_cast<int>(divide_unsigned(5, 0)); },
-         Trap::division_by_zero},
-        {"the index checks' dividend by zero", [] { SINK = divide(guard::index_dividend, 0); },
-         Trap::index_outside},
-        {"its remainder by zero in memory",
-         [] {
-             static const int zero_cell = 0;
-             SINK = remainder_in_memory(guard::index_dividend, zero_cell);
-         },
-         Trap::index_outside},
-        {"64 bits whose low half is that dividend, divided by zero",
-         [] { SINK = static_cast<int>(divide64(guard::index_dividend, 0)); },
-         Trap::division_by_zero},
-    };
+struct DivisionCase {
+    const char* what;
+    void (*call)();
+    Trap trap;
+};
+const DivisionCase division_cases[] = {
+    {"an integer divided by zero", [] { SINK = divide(7, 0); }, Trap::division_by_zero},
+    {"a remainder by zero in memory",
+     [] {
+         static const int zero_cell = 0;
+         SINK = remainder_in_memory(7, zero_cell);
+     },
+     Trap::division_by_zero},
+    {"the smallest integer divided by -1", [] { SINK = divide(INT_MIN, -1); },
+     Trap::division_overflow},
+    {"its remainder by -1 in memory",
+     [] {
+         static const int minus_one_cell = -1;
+         SINK = remainder_in_memory(INT_MIN, minus_one_cell);
+     },
+     Trap::division_overflow},
+    {"64 bits divided by zero", [] { SINK = static_cast<int>(divide64(1, 0)); },
+     Trap::division_by_zero},
+    {"the smallest of 64 bits divided by -1",
+     [] { SINK = static_cast<int>(divide64(INT64_MIN, -1)); }, Trap::division_overflow},
+    {"unsigned divided by zero", [] { SINK = static_cast<int>(divide_unsigned(5, 0)); },
+     Trap::division_by_zero},
+    {"the index checks' dividend by zero", [] { SINK = divide(guard::index_dividend, 0); },
+     Trap::index_outside},
+    {"its remainder by zero in memory",
+     [] {
+         static const int zero_cell = 0;
+         SINK = remainder_in_memory(guard::index_dividend, zero_cell);
+     },
+     Trap::index_outside},
+    {"64 bits whose low half is that dividend, divided by zero",
+     [] { SINK = static_cast<int>(divide64(guard::index_dividend, 0)); },
+     Trap::division_by_zero},
+};
+
+// Each case in a guarded call on this thread: the trap ends that call alone,
+// says what trapped and leaves the thread's floating-point modes and its
+// signal mask as they were.
+void each_division_traps_alone() {
+    sigset_t mask_before;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask_before);
     guard::Seat seat;
     // The thread's floating-point modes, as an audio thread sets them: flush
     // to zero, denormals as zero, rounding down; the x87 at double precision.
@@ -94,7 +103,7 @@ TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
     const unsigned modes_before = _mm_getcsr();
     std::uint16_t x87_before = 0;
     asm volatile("fnstcw %0" : "=m"(x87_before));
-    for (const auto& c : cases) {
+    for (const auto& c : division_cases) {
         Trap trap = Trap::none;
         bool after = false;
         _mm_setcsr(modes);
@@ -115,11 +124,16 @@ TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
         int q = 0;
         EXPECT_EQ(seat.run([&] { q = divide(12, 4); }), Trap::none) << c.what;
         EXPECT_EQ(q, 3);
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        for (int signal = 1; signal < NSIG; ++signal)
+            EXPECT_EQ(sigismember(&mask, signal), sigismember(&mask_before, signal))
+                << c.what << ": signal " << signal;
     }
-    // The thread's mask is as it was: SIGFPE isn't blocked.
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    EXPECT_FALSE(sigismember(&mask, SIGFPE));
+}
+
+TEST(Guard, ATrapEndsOnlyTheGuardedCallAndSaysWhatTrapped) {
+    each_division_traps_alone();
 }
 
 TEST(Guard, SeatsOnManyThreadsTrapApart) {
@@ -226,14 +240,35 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(GuardHandlers, WithoutOneBeforeAFaultOutsideEndsTheProcessAsBefore) {
+// Under the sanitizers their own handler is the one that was there before.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A fault outside a guarded call goes where it went before ours: without a
+// handler it ends the process by SIGFPE, under the sanitizers theirs reports
+// it and ends the process.
+TEST_F(GuardHandlers, AFaultOutsideEndsTheProcessAsBefore) {
+    const auto ended_as_before = [](int status) {
+        if (sanitized)
+            return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE;
+    };
     EXPECT_EXIT(
         {
             guard::Seat seat;
             EXPECT_EQ(seat.run([] { SINK = divide(1, 0); }), Trap::division_by_zero);
             SINK = divide(1, 0);
         },
-        ::testing::KilledBySignal(SIGFPE), "");
+        ended_as_before, sanitized ? "FPE" : "");
 }
 
 // A stand-in for a host's handlers: each counts its calls and, when it
@@ -285,31 +320,185 @@ void host_handlers_around_ours() {
     EXPECT_EQ(trap, Trap::division_by_zero);
 
     // A handler installed after ours that hands on to the one it found: a
-    // script's fault passes it to ours, any other goes on to the first one.
+    // script's fault never reaches it (ours takes the top back before the
+    // call), any other goes to it and on to the first one; nothing goes
+    // round in a circle.
     install_counting<1>();
     EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(INT_MIN, -1); }); }),
-              counts(0, 1, 0));
+              counts(0, 0, 0));
     EXPECT_EQ(trap, Trap::division_overflow);
     EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(1, 1, 0));
-    // Ours goes back on top when the next seat is made; nothing goes round in
-    // a circle.
-    guard::install();
-    EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(1, 1, 0));
-    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 0));
 
-    // One installed after ours that keeps everything to itself gets a
-    // script's fault until ours goes back on top.
+    // One installed after ours that keeps everything to itself gets every
+    // fault but a script's; the one before it, put in again, is the newest
+    // again.
     install_counting<2>();
-    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 1));
-    guard::install();
     EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 0));
     EXPECT_EQ(trap, Trap::division_by_zero);
     EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(0, 0, 1));
+    install_counting<1>();
+    EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }), counts(0, 0, 0));
+    EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(0, 1, 1));
     std::exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST_F(GuardHandlers, OtherSignalsReachTheHostsHandlersInstalledBeforeOrAfter) {
     EXPECT_EXIT(host_handlers_around_ours(), ::testing::ExitedWithCode(0), "");
+}
+
+// A host that installs its handler again and again after the instances
+// exist, each time before another instance is made: ours takes the top back
+// every time, a script's fault is always ours, and the host's handler gets
+// every other fault once.
+void host_installs_again_and_again() {
+    install_counting<0>();
+    guard::Seat first;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        // By turns a handler that hands on to the one it found and one that
+        // keeps everything.
+        const int host = cycle % 2 == 0 ? 1 : 2;
+        if (host == 1)
+            install_counting<1>();
+        else
+            install_counting<2>();
+        Trap trap = Trap::none;
+        EXPECT_EQ(calls_during([&] { trap = first.run([] { SINK = divide(1, 0); }); }),
+                  counts(0, 0, 0))
+            << "cycle " << cycle;
+        EXPECT_EQ(trap, Trap::division_by_zero) << "cycle " << cycle;
+        EXPECT_EQ(calls_during([] { SINK = divide(1, 0); })[host], 1) << "cycle " << cycle;
+        guard::Seat another;
+        EXPECT_EQ(calls_during([&] { trap = another.run([] { SINK = divide(INT_MIN, -1); }); }),
+                  counts(0, 0, 0))
+            << "cycle " << cycle;
+        EXPECT_EQ(trap, Trap::division_overflow) << "cycle " << cycle;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(GuardHandlers, AHostInstallingItsHandlerAfterTheInstancesNeverGetsAScriptsFault) {
+    EXPECT_EXIT(host_installs_again_and_again(), ::testing::ExitedWithCode(0), "");
+}
+
+// Threads that block every signal, as a host that takes its signals with
+// sigwait has them do: a script's fault is still the guard's, the thread's
+// mask is as it was after each call, and a SIGFPE sent to the process or the
+// thread during a call waits for a thread to take it, as it would without the
+// guard.
+// A SIGFPE waits on this thread or the process, and is taken off.
+void expect_a_sigfpe_waiting(const char* what) {
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGFPE)) << what;
+    sigset_t fpe;
+    sigemptyset(&fpe);
+    sigaddset(&fpe, SIGFPE);
+    const timespec none{0, 0};
+    siginfo_t info{};
+    EXPECT_EQ(sigtimedwait(&fpe, &info, &none), SIGFPE) << what;
+}
+
+void on_a_thread_blocking_every_signal() {
+    sigset_t every;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    std::thread([] {
+        each_division_traps_alone();
+        const struct {
+            const char* what;
+            void (*send)();
+        } senders[] = {
+            {"sent to the process", [] { ::kill(::getpid(), SIGFPE); }},
+            {"sent to the thread", [] { pthread_kill(pthread_self(), SIGFPE); }},
+        };
+        guard::Seat seat;
+        for (const auto& s : senders) {
+            EXPECT_EQ(seat.run(s.send), Trap::none) << s.what;
+            expect_a_sigfpe_waiting(s.what);
+        }
+    }).join();
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(GuardHandlers, OnAThreadThatBlocksEverySignalAFaultIsStillTheGuards) {
+    EXPECT_EXIT(on_a_thread_blocking_every_signal(), ::testing::ExitedWithCode(0), "");
+}
+
+bool fpe_blocked() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGFPE) == 1;
+}
+
+// Inside the engine's block scope (where guarded calls make no system call
+// of their own), on a thread that blocks every signal, with a host's handler
+// installed after the instances were made and before the block: a script's
+// fault is the guard's, every other fault the host's; scopes nest, and the
+// thread's mask is as it was once the outermost is left; a SIGFPE sent to
+// the process or the thread during the block, in a guarded call or not,
+// waits for a thread to take it.
+void in_a_block_scope() {
+    install_counting<0>();
+    guard::Seat seat;
+    sigset_t every;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    std::thread([&seat] {
+        install_counting<2>();
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, nullptr, &before);
+        {
+            const rovivev::BlockScope block;
+            EXPECT_FALSE(fpe_blocked());
+            Trap trap = Trap::none;
+            EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(1, 0); }); }),
+                      counts(0, 0, 0));
+            EXPECT_EQ(trap, Trap::division_by_zero);
+            EXPECT_EQ(calls_during([] { SINK = divide(1, 0); }), counts(0, 0, 1));
+            {
+                const rovivev::BlockScope nested;
+                each_division_traps_alone();
+            }
+            EXPECT_FALSE(fpe_blocked());
+            EXPECT_EQ(calls_during([&] { trap = seat.run([] { SINK = divide(INT_MIN, -1); }); }),
+                      counts(0, 0, 0));
+            EXPECT_EQ(trap, Trap::division_overflow);
+        }
+        sigset_t after;
+        pthread_sigmask(SIG_BLOCK, nullptr, &after);
+        for (int signal = 1; signal < NSIG; ++signal)
+            EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal))
+                << "signal " << signal;
+
+        const struct {
+            const char* what;
+            void (*send)();
+            bool in_a_call;
+        } senders[] = {
+            {"sent to the process", [] { ::kill(::getpid(), SIGFPE); }, false},
+            {"sent to the thread", [] { pthread_kill(pthread_self(), SIGFPE); }, false},
+            {"sent to the process in a call", [] { ::kill(::getpid(), SIGFPE); }, true},
+            {"sent to the thread in a call", [] { pthread_kill(pthread_self(), SIGFPE); }, true},
+        };
+        for (const auto& s : senders) {
+            {
+                const rovivev::BlockScope block;
+                if (s.in_a_call)
+                    EXPECT_EQ(seat.run(s.send), Trap::none) << s.what;
+                else
+                    s.send();
+            }
+            EXPECT_TRUE(fpe_blocked()) << s.what;
+            expect_a_sigfpe_waiting(s.what);
+        }
+    }).join();
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(GuardHandlers, InsideTheEnginesBlockScopeAFaultIsStillTheGuards) {
+    EXPECT_EXIT(in_a_block_scope(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

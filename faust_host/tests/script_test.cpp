@@ -4,6 +4,8 @@
 #include "faust_host/script.hpp"
 
 #include "kel_testing/alloc_trap.hpp"
+#include "rovivev/graph/build.hpp"
+#include "rovivev/patch/patch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,19 @@ TEST(ScriptKind, AnInstanceWhoseStartTrapsIsLeftOut) {
     ASSERT_TRUE(s) << s.error();
     EXPECT_FALSE((*s)->create(rovivev::Context(22050.0f)));
     EXPECT_EQ((*s)->trouble(), "stopped while starting: integer division by zero");
+    // The engine's note on the module it leaves out says the same.
+    auto made = (*s)->try_create(rovivev::Context(22050.0f));
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "stopped while starting: integer division by zero");
+    rovivev::external::add(*s);
+    rovivev::patch::Patch p;
+    p.modules = {{.kind = "faust/Stem", .id = 1}};
+    std::vector<std::string> warnings;
+    rovivev::graph::build_area(p, rovivev::patch::Area::voice, warnings, 22050.0f);
+    rovivev::external::remove("faust/Stem");
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{
+                  "faust/Stem: stopped while starting: integer division by zero — skipped"});
     rovivev::Context ctx(48000.0f);
     auto m = (*s)->create(ctx);
     ASSERT_TRUE(m);

@@ -2,8 +2,9 @@
 // delay line), played by the plug-in core with the machine's
 // libfaust: at the start, on a knob change, when an instance starts, in the
 // voice area (whose voices play on the voice threads) and in the effects
-// area. The script's module goes silent and its note says why, the rest of
-// the patch plays on, and the plug-in keeps its patch and goes on playing.
+// area, also played from threads that block every signal. The script's
+// module goes silent and its note says why, the rest of the patch plays on,
+// and the plug-in keeps its patch and goes on playing.
 
 #include "faust_fixture.hpp"
 #include "plugin_hooks.hpp"
@@ -18,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -39,6 +43,7 @@ struct Case {
     patch::Area area;
     std::optional<float> knob; // its first knob turned to this once it plays, else it traps at once
     std::string note;
+    std::string skipped = {}; // the patch's note on a module left out
 };
 
 const std::string by_zero = "stopped while playing: integer division by zero";
@@ -85,7 +90,8 @@ const Case cases[] = {
     {"a constant divided by zero at this rate as an instance starts, in the voice area",
      "import(\"stdfaust.lib\"); r = int(ma.SR); "
      "process = os.osc(440) * float(r % ((r - 48000) * (r - 96000)) + 1);",
-     patch::Area::voice, std::nullopt, "stopped while starting: integer division by zero"},
+     patch::Area::voice, std::nullopt, "stopped while starting: integer division by zero",
+     "faust/Trap: stopped while starting: integer division by zero — skipped"},
 };
 
 // The script (module 2) into the output's left side, an oscillator (module
@@ -154,9 +160,7 @@ struct Plugin {
     }
 };
 
-TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
-    if (!real_faust())
-        GTEST_SKIP() << "libfaust isn't installed";
+void each_stops_only_its_module() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plugin p(c.source);
@@ -199,7 +203,44 @@ TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
         }
         EXPECT_EQ(p.note(), trapped);
         EXPECT_TRUE(p.plugin->playing());
+        // The patch's notes tell the same reason, never a want of memory.
+        const auto notes = [&] {
+            std::lock_guard lock(p.params.shared()->info.lock);
+            return p.params.shared()->info.value.warnings;
+        };
+        if (!c.skipped.empty()) {
+            EXPECT_TRUE(kel_testing::wait_until([&] {
+                const std::vector<std::string> now = notes();
+                return std::find(now.begin(), now.end(), c.skipped) != now.end();
+            })) << ::testing::PrintToString(notes());
+        }
+        for (const std::string& n : notes())
+            EXPECT_EQ(n.find("memory"), std::string::npos) << n;
     }
+}
+
+TEST(TrappingScripts, StopOnlyTheirModuleWithTheirNote) {
+    if (!real_faust())
+        GTEST_SKIP() << "libfaust isn't installed";
+    each_stops_only_its_module();
+}
+
+// The same played from a thread that blocks every signal, as a host that
+// takes its signals with sigwait has its threads do (the voice threads the
+// plug-in starts from it inherit that): the traps are still the guard's and
+// the process lives on.
+TEST(TrappingScripts, OnThreadsThatBlockEverySignalTheyStopAlike) {
+    if (!real_faust())
+        GTEST_SKIP() << "libfaust isn't installed";
+    std::thread([] {
+        sigset_t every;
+        sigfillset(&every);
+        pthread_sigmask(SIG_BLOCK, &every, nullptr);
+        each_stops_only_its_module();
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        EXPECT_EQ(sigismember(&mask, SIGFPE), 1);
+    }).join();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "kelplugin/pool.hpp"
 
+#include "rovivev/block_scope.hpp"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -106,8 +108,11 @@ void Pool::thread_main(std::size_t i) {
             break;
         active_.fetch_add(1);
         if (has_job_.load()) {
-            if (const Job* job = job_.load())
+            if (const Job* job = job_.load()) {
+                // The engine's hooks once for the job, not once per voice.
+                const rovivev::BlockScope scope;
                 work(*job, count_.load());
+            }
         }
         active_.fetch_sub(1);
         seen = now_epoch;

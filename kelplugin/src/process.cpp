@@ -4,6 +4,7 @@
 
 #include "kelplugin/modules.hpp"
 #include "kelplugin/standalone/report.hpp"
+#include "rovivev/block_scope.hpp"
 #include "rovivev/numeric.hpp"
 
 #include <algorithm>
@@ -346,6 +347,8 @@ void Kelvane::render_chunk(KelParams& params, const Block& block, std::size_t p,
 void Kelvane::process(KelParams& params, const Block& block) {
     if (STANDALONE.load(std::memory_order_relaxed) && standalone::before_block(block))
         return;
+    // The whole block, its notes' resets of modules included, in one scope.
+    const rovivev::BlockScope block_scope;
     Shared& sh = *shared_;
     sh.blocks.fetch_add(1, std::memory_order_relaxed);
     auto started = std::chrono::steady_clock::now();

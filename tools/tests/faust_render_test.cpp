@@ -215,8 +215,9 @@ TEST(FaustRender, HostileScriptsNeitherCrashNorStopIt) {
 
 // Scripts of musicians' reports, whose sound traps: from the start, or once
 // a macro turns its knob (to 0, or past asin's range so that a delay reads
-// outside its line). The render goes on to the end with the script silent
-// from then and the rest of the patch playing, and the script's note says why.
+// outside its line); and one whose start traps, whose module is left out.
+// The render goes on to the end with the script silent from then and the
+// rest of the patch playing, and the notes say why.
 TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
     if (!faust_host::available())
         GTEST_SKIP() << "no libfaust here";
@@ -227,7 +228,9 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
         std::optional<float> knob; // its knob's value in the patch, turned by macro 1
         double silent_from;        // seconds
         float turned = 0;          // where macro 1 turns it
-        std::string why = "integer division by zero";
+        // The script's note, and the patch's note on its module left out, if it is.
+        const char* note = "stopped while playing: integer division by zero";
+        const char* skipped = nullptr;
     } cases[] = {
         {"Div.dsp",
          "import(\"stdfaust.lib\"); process = ba.time % int(hslider(\"div\",0,0,16,1)) : float : "
@@ -240,11 +243,17 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
         {"Asin.dsp",
          "import(\"stdfaust.lib\"); process = os.osc(440) @ "
          "int((asin(hslider(\"a\",0,-2,2,0.01))+2)*3) : *(0.5);",
-         0.0f, 0.3, 1.5f, "delay or table index out of range"},
+         0.0f, 0.3, 1.5f, "stopped while playing: delay or table index out of range"},
         {"AsinAtTwo.dsp",
          "import(\"stdfaust.lib\"); process = os.osc(440) @ "
          "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.5);",
-         std::nullopt, 0.0, 0.0f, "delay or table index out of range"},
+         std::nullopt, 0.0, 0.0f, "stopped while playing: delay or table index out of range"},
+        // Its constants trap as an instance starts at 48 or 96 kHz.
+        {"Start.dsp",
+         "import(\"stdfaust.lib\"); r = int(ma.SR); process = os.osc(440) * float(r % ((r - "
+         "48000) * (r - 96000)) + 1);",
+         std::nullopt, 0.0, 0.0f, "stopped while starting: integer division by zero",
+         "FX area: faust/Start: stopped while starting: integer division by zero — skipped"},
     };
     const fs::path dir =
         fs::temp_directory_path() / ("kel_faust_trap_" + std::to_string(::getpid()));
@@ -277,10 +286,14 @@ TEST(FaustRender, AScriptWhoseSoundTrapsGoesSilentWithItsNote) {
         ASSERT_TRUE(WIFEXITED(*status))
             << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
         EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
-        EXPECT_NE(err.find("warning: " + std::string(c.file) + ": stopped while playing: " + c.why +
-                           "\n"),
+        EXPECT_NE(err.find("warning: " + std::string(c.file) + ": " + c.note + "\n"),
                   std::string::npos)
             << err;
+        if (c.skipped) {
+            EXPECT_NE(err.find("warning: " + std::string(c.skipped) + "\n"), std::string::npos)
+                << err;
+        }
+        EXPECT_EQ(err.find("memory"), std::string::npos) << err;
 
         std::ifstream in(dir / "trap.wav", std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),

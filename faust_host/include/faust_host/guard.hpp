@@ -10,9 +10,24 @@
 // was there before ours, as if ours weren't there. The guard needs no
 // thread-local storage (whose first use allocates in a library opened with
 // dlopen): each seat knows the thread running in it.
+//
+// Before a script's code runs, the guard makes sure of two things the host
+// may have changed since: that ours is the installed handler (a host that put
+// its own in our place gets it back below ours), and that SIGFPE isn't
+// blocked on the calling thread (a host that takes its signals with sigwait
+// blocks them on every thread, and a blocked fault ends the process). That
+// costs system calls, so on the engine's threads it is done once per block:
+// the guard hooks into the engine's block scope (`rovivev::BlockScope`), whose
+// entry does both and marks the thread as inside one, and whose exit puts the
+// thread's mask back. A guarded call on a marked thread makes no system call;
+// one on any other thread (starting an instance, a test) does both itself,
+// and puts the mask back when it ends, trapped or not. A SIGFPE sent to a
+// thread while the guard has it unblocked there is sent again once its mask
+// is back, to wait for whoever takes it.
 
 #include <pthread.h>
 #include <setjmp.h>
+#include <signal.h>
 
 #include "rovivev/function_ref.hpp"
 
@@ -50,18 +65,35 @@ std::string_view text(Trap trap);
 
 namespace detail {
 
+// A thread's SIGFPE unblocked by the guard, which keeps back what is sent to
+// it meanwhile.
+struct Held {
+    bool blocked = false;  // SIGFPE was blocked on the thread, and is unblocked
+    bool deferred = false; // a SIGFPE sent meanwhile waits to be sent again
+    siginfo_t sent;        // what it was sent with
+};
+
 struct Slot {
     std::atomic<pthread_t> thread{0}; // the thread inside a guarded call, 0 for none
     std::atomic<bool> taken{false};
     std::atomic<Trap> trap{Trap::none};
     sigjmp_buf jump;
+    bool scoped = false; // the call runs inside a block scope, which did the system calls
+    sigset_t mask;       // else the thread's signal mask when the call began
+    Held held;
 };
 static_assert(std::atomic<pthread_t>::is_always_lock_free);
 
 Slot& take();
 void give_back(Slot& slot) noexcept;
-// After the jump back from a trap: the slot free of its thread and SIGFPE
-// unblocked again; gives the trap.
+// Before a call: the slot this thread's; our handler on top and SIGFPE
+// unblocked on it, by the block scope the thread is in or else here.
+void enter(Slot& slot) noexcept;
+// After a call that returned or threw: the thread's mask as it was, the slot
+// free of its thread.
+void leave(Slot& slot) noexcept;
+// After the jump back from a trap: the slot free of its thread and the
+// thread's mask as it was; gives the trap.
 Trap after_trap(Slot& slot) noexcept;
 
 } // namespace detail
@@ -80,18 +112,18 @@ public:
     // `f` then left where it stood. Locks, waits and allocates nothing.
     template <class F> Trap run(F&& f) {
         detail::Slot& slot = *slot_;
-        if (sigsetjmp(slot.jump, 0) != 0) // the mask is kept as it is: no system call
+        detail::enter(slot);
+        if (sigsetjmp(slot.jump, 0) != 0) // the mask is put back by hand: no system call here
             return detail::after_trap(slot);
-        slot.thread.store(::pthread_self(), std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         try {
             f();
         } catch (...) {
-            slot.thread.store(0, std::memory_order_relaxed);
+            detail::leave(slot);
             throw;
         }
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        slot.thread.store(0, std::memory_order_relaxed);
+        detail::leave(slot);
         return Trap::none;
     }
 
@@ -100,9 +132,11 @@ private:
 };
 
 // Installs the handler if it isn't the current one (again, when someone put
-// theirs in its place since; theirs then gets what ours doesn't take). Seats
-// do it when they are made; off the audio thread.
-void install();
+// theirs in its place since; theirs then gets what ours doesn't take, however
+// often that happens). Seats do it when they are made (and add the guard's
+// hooks to the engine's block scope then), the block scope as it is entered,
+// and a call outside one before it runs; takes no lock and allocates nothing.
+void install() noexcept;
 
 // The general registers of x86-64 in their encoding order (rax, rcx, rdx,
 // rbx, rsp, rbp, rsi, rdi, r8 ... r15) and the address of the instruction.

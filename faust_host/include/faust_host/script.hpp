@@ -54,9 +54,14 @@ public:
          std::string_view fallback_name);
 
     const rovivev::spec::Spec& spec() const override { return *spec_; }
-    // None when the library couldn't make or initialise an instance (it
-    // couldn't have the memory); why is kept for the script's note.
+    // None when the library couldn't make or initialise an instance; why is
+    // kept for the script's note.
     rovivev::module::Box create(const rovivev::Context& ctx) const override;
+    // The same, or why there's none: its start trapped ("stopped while
+    // starting: integer division by zero"), ...; no words when it couldn't
+    // have its memory.
+    rovivev::Result<rovivev::module::Box, std::string>
+    try_create(const rovivev::Context& ctx) const override;
     std::uint64_t module_memory() const override { return compiled_->memory; }
 
     // While a module of the kind sits silent in an engine, what stopped it
@@ -68,7 +73,8 @@ public:
         : compiled_(std::move(compiled)), spec_(spec) {}
 
 private:
-    void keep_trouble(const std::string& why) const;
+    // Keeps why an instance couldn't be made for the note; gives the note's words.
+    std::string keep_trouble(const std::string& why) const;
 
     std::shared_ptr<const Compiled> compiled_;
     const rovivev::spec::Spec* spec_;

@@ -8,12 +8,14 @@
 
 #include "rovivev/context.hpp"
 #include "rovivev/module.hpp"
+#include "rovivev/result.hpp"
 #include "rovivev/spec/spec.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,10 @@ public:
     virtual const spec::Spec& spec() const = 0;
     // A new module, or null when none can be made.
     virtual module::Box create(const Context& ctx) const = 0;
+    // The same, or, when none can be made, why not in words for the patch's
+    // notes ("stopped while starting: ..."); empty words when the factory
+    // can't tell, which the engine takes for a want of memory.
+    virtual Result<module::Box, std::string> try_create(const Context& ctx) const;
     // The memory one module of the kind holds, in bytes, when the factory
     // knows it (Faust scripts), else 0. Such modules of one patch stay
     // within `memory_total` together.
@@ -95,5 +101,8 @@ struct Instance {
 // A module of any kind: a registered factory first, else the module factory
 // with the built-in spec. None when nothing makes the kind.
 std::optional<Instance> instantiate(std::string_view kind, const Context& ctx);
+// The same, or why a registered kind made none when its factory tells
+// (`Factory::try_create`); empty words otherwise.
+Result<Instance, std::string> try_instantiate(std::string_view kind, const Context& ctx);
 
 } // namespace rovivev::registry

@@ -42,6 +42,13 @@ void note_change(List& l, std::string_view kind) {
 
 } // namespace
 
+Result<module::Box, std::string> Factory::try_create(const Context& ctx) const {
+    module::Box m = create(ctx);
+    if (!m)
+        return fail(std::string());
+    return m;
+}
+
 void add(std::shared_ptr<const Factory> factory) {
     if (!factory)
         return;

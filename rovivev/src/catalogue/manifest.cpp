@@ -46,16 +46,23 @@ std::vector<const spec::Spec*> all() {
 namespace rovivev::registry {
 
 std::optional<Instance> instantiate(std::string_view kind, const Context& ctx) {
+    auto made = try_instantiate(kind, ctx);
+    if (!made)
+        return std::nullopt;
+    return std::move(*made);
+}
+
+Result<Instance, std::string> try_instantiate(std::string_view kind, const Context& ctx) {
     if (auto factory = external::get(kind)) {
-        module::Box m = factory->create(ctx);
-        if (!m)
-            return std::nullopt;
-        return Instance{std::move(m), &factory->spec()};
+        auto made = factory->try_create(ctx);
+        if (!made)
+            return fail(made.error());
+        return Instance{std::move(*made), &factory->spec()};
     }
     module::Box m = modules::create(kind, ctx);
     const spec::Spec* s = m ? manifest::built_in(kind) : nullptr;
     if (s == nullptr)
-        return std::nullopt;
+        return fail(std::string());
     return Instance{std::move(m), s};
 }
 

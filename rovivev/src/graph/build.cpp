@@ -10,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -32,10 +33,13 @@ const spec::Spec* legacy_spec(std::uint8_t type) {
 struct Made {
     module::Box module;
     const spec::Spec* spec = nullptr;
-    // Every built-in kind is made by the factory, so a built-in kind that
-    // comes back empty could not get its memory.
-    bool out_of_memory = false;
+    // Why a kind that is made made none: its factory's words, else (every
+    // built-in kind is made by the module factory) it couldn't have its
+    // memory. Empty for a kind that nothing makes.
+    std::string why_none;
 };
+
+const std::string short_of_memory = "not enough memory for this module";
 
 // Makes one module of the patch; nothing when it cannot be made.
 Made make(const ModuleInst& inst, const Context& ctx) {
@@ -45,14 +49,18 @@ Made make(const ModuleInst& inst, const Context& ctx) {
             return {};
         module::Box m = modules::create(s->kind, ctx);
         if (!m)
-            return {.out_of_memory = true};
+            return {.why_none = short_of_memory};
         return {std::move(m), s};
     }
-    auto made = registry::instantiate(inst.kind, ctx);
-    // A registered kind made none: it couldn't have the memory either.
-    if (!made)
-        return {.out_of_memory =
-                    spec::built_in_index(inst.kind) >= 0 || external::get(inst.kind) != nullptr};
+    auto made = registry::try_instantiate(inst.kind, ctx);
+    if (!made) {
+        if (!made.error().empty())
+            return {.why_none = made.error()};
+        // A kind that is made made none: it couldn't have the memory.
+        if (spec::built_in_index(inst.kind) >= 0 || external::get(inst.kind) != nullptr)
+            return {.why_none = short_of_memory};
+        return {};
+    }
     return {std::move(made->module), made->spec};
 }
 
@@ -186,9 +194,9 @@ Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::s
         }
         Made made = make(inst, g.ctx);
         if (!made.module) {
-            if (made.out_of_memory)
-                warnings.push_back(prefix + (inst.name.empty() ? inst.kind : inst.name) +
-                                   ": not enough memory for this module — skipped");
+            if (!made.why_none.empty())
+                warnings.push_back(prefix + (inst.name.empty() ? inst.kind : inst.name) + ": " +
+                                   made.why_none + " — skipped");
             else
                 ++skipped_kinds[inst.kind];
             skipped.insert(inst.id);

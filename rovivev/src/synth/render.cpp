@@ -1,5 +1,7 @@
 #include "rovivev/synth.hpp"
 
+#include "rovivev/block_scope.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,9 @@ void Synth::render_parallel(std::size_t n, Workers& workers, const Clock& clock)
     for (std::size_t s = 0; s < n; s += chunk_frames) {
         const std::size_t length = std::min(n - s, chunk_frames);
         auto voices_on = [&](std::size_t k) {
+            // On whichever thread renders it; within the pool's own scope or
+            // this block's, it costs little.
+            const BlockScope scope;
             const std::size_t v = busy_voices[k];
             voices[v].graph.process_from(&inputs, s, length, voice_buffers[v]);
         };
@@ -102,6 +107,7 @@ void Synth::render_parallel(std::size_t n, Workers& workers, const Clock& clock)
 
 void Synth::process_on(std::span<const std::span<const float>> in,
                        std::span<const std::span<float>> out, bool separate, Workers* workers) {
+    const BlockScope scope;
     if (out.size() < 2) {
         for (std::span<float> s : out)
             std::fill(s.begin(), s.end(), 0.0f);

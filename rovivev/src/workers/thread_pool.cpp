@@ -1,5 +1,7 @@
 #include "rovivev/workers.hpp"
 
+#include "rovivev/block_scope.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -112,8 +114,11 @@ struct ThreadPool::State {
             if (stop.load(std::memory_order_acquire))
                 return;
             active.fetch_add(1, std::memory_order_seq_cst);
-            if (has_job.load(std::memory_order_seq_cst))
+            if (has_job.load(std::memory_order_seq_cst)) {
+                // The engine's hooks once for the job, not once per voice.
+                const BlockScope scope;
                 work(*job, count);
+            }
             active.fetch_sub(1, std::memory_order_seq_cst);
         }
     }
