@@ -346,6 +346,8 @@ void Kelvane::render_chunk(KelParams& params, const Block& block, std::size_t p,
 void Kelvane::process(KelParams& params, const Block& block) {
     if (STANDALONE.load(std::memory_order_relaxed) && standalone::before_block(block))
         return;
+    if (block.offline && unsettled_.exchange(false))
+        settle(params);
     Shared& sh = *shared_;
     sh.blocks.fetch_add(1, std::memory_order_relaxed);
     auto started = std::chrono::steady_clock::now();
@@ -465,6 +467,7 @@ void Kelvane::process(KelParams& params, const Block& block) {
                 float v = params.macro(k);
                 if (!(v == last_macros_[k])) {
                     e.set_morph(k, v);
+                    sh.play.moved(e, k, v);
                     last_macros_[k] = v;
                 }
             }
