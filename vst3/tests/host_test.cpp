@@ -107,6 +107,16 @@ struct Host : ::testing::Test {
         return list;
     }
 
+    // The hash that ties saved dials to a patch text (64-bit FNV-1a).
+    static std::uint64_t text_hash(const std::string& text) {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ull;
+        }
+        return hash;
+    }
+
     // The plug-in's state with the parameters of `saved`, another state of
     // its own, and `record` in place of its record.
     static std::vector<std::uint8_t> envelope(const std::vector<std::uint8_t>& saved,
@@ -575,11 +585,7 @@ TEST_F(Host, ASessionsDialsComeBackInFreshInstances) {
     std::stringstream ss;
     ss << f.rdbuf();
     const std::string patch = ss.str();
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : patch) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
+    const std::uint64_t hash = text_hash(patch);
     const std::string record = R"({"patch":{"path":"/p/Session.json","bytes":[)" +
                                byte_list(patch) + R"(]},"play":{"patch":)" + std::to_string(hash) +
                                R"(,"variation":0,"dials":[[0.8,0.4]]}})";
@@ -842,13 +848,8 @@ struct ScriptSession {
             R"({"from":2,"from_port":0,"to":3,"to_port":0},)"
             R"({"from":1,"from_port":0,"to":3,"to_port":1}],)"
             R"("morphs":[{"knob":0,"module":2,"param":0,"min":0.1,"max":1.0}]})";
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-        for (const char c : patch) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 0x100000001b3ull;
-        }
         record = R"({"patch":{"path":"/p/Gained.json","bytes":[)" + Host::byte_list(patch) +
-                 R"(]},"play":{"patch":)" + std::to_string(hash) +
+                 R"(]},"play":{"patch":)" + std::to_string(Host::text_hash(patch)) +
                  R"(,"variation":0,"dials":[[1.0]]}})";
     }
     // The host's blob: Macro 1 at 1.0 and the record.
