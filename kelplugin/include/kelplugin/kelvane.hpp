@@ -93,9 +93,8 @@ public:
 
     void reset(KelParams& params, double rate, std::uint32_t block);
     bool load_state(std::span<const std::uint8_t> bytes);
-    // How long an offline block waits at most for the state given and the
-    // first scan of the modules folder (the scripts' compiles end by their
-    // own deadline).
+    // How long an offline block waits at most for a given state to be put
+    // in place (the compiles of its scripts end by their own deadline).
     static constexpr std::chrono::seconds settle_deadline{30};
     void process(KelParams& params, const Block& block);
     static std::vector<BusLayout> bus_layouts();
@@ -118,7 +117,7 @@ private:
     // the playing one at once.
     void build_in_place(KelParams& params);
     // The first offline block after a reset or a given state: waits until
-    // the state is in place, the modules folder has been scanned and the
+    // the state is in place, scans the modules folder, waits until the
     // patch's scripts have compiled, then plays an engine built from then on.
     void settle(KelParams& params);
     void to_holding(std::unique_ptr<Engine> engine);
