@@ -1421,18 +1421,18 @@ TEST_F(Program, AMacroThatMovesOnlyAScriptsKnobComesBackAsSaved) {
         ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
         // The newest tenth of a second of the output (16-bit stereo frames):
         // the left side's peak over the right side's, once the right sounds.
-        std::uintmax_t seen = 0;
         float gain = 0.0f;
         const auto played = [&] {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(raw, error);
+            if (error || size < 4 * 4800)
+                return false;
             std::ifstream in(raw, std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(seen));
+            in.seekg(static_cast<std::streamoff>((size / 4 - 4800) * 4));
             std::vector<std::int16_t> frames(2 * 4800);
             in.read(reinterpret_cast<char*>(frames.data()),
                     static_cast<std::streamsize>(frames.size() * 2));
             const auto got = static_cast<std::size_t>(in.gcount()) / 4;
-            if (got < 4800)
-                return false;
-            seen += 4 * got;
             int left = 0, right = 0;
             for (std::size_t i = 0; i < got; ++i) {
                 left = std::max(left, std::abs(static_cast<int>(frames[2 * i])));
