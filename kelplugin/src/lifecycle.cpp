@@ -42,13 +42,14 @@ Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rat
         if (std::filesystem::path(file->path).is_absolute())
             path = file->path;
     }
+    const DialRows own = patch_dials(patch);
     Built built = engine_kit().build(patch, 32, engine_block, engine_rate);
     warnings.insert(warnings.end(), built.warnings.begin(), built.warnings.end());
     PatchInfo info(name, path, patch, std::move(warnings));
     info.edited = edited;
     shared.publish(std::move(info), std::move(patch), stamp);
     bool restored = shared.play.restore(hash, *built.engine);
-    return Playing{std::move(built.engine), hash, restored, stamp};
+    return Playing{std::move(built.engine), hash, restored, stamp, own};
 }
 
 Kelvane::Kelvane(std::shared_ptr<Shared> shared)
@@ -80,6 +81,7 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
         pool_ = workers::acquire();
     adopted_ = true;
     plugin_ = !STANDALONE.load();
+    unsettled_.store(true);
     host_rate_ = static_cast<float>(rate);
     factor_ = params.on(p_engine_96k) && rate < 79999.99609375 ? 2 : 1;
     rebuild_asked_ = false;
@@ -153,7 +155,7 @@ void Kelvane::build_in_place(KelParams& params) {
     // A record that the worker put in place while this engine was built owns
     // the play state; the worker's engine for it follows through `pending`.
     if (!playing.restored &&
-        sh.play.keep_built(playing.stamp, playing.hash, playing.engine.get())) {
+        sh.play.keep_built(playing.stamp, playing.hash, playing.engine.get(), &playing.own)) {
         std::span<const float> dials = playing.engine->dials(playing.engine->variation());
         for (std::size_t k = 0; k < macro_count; ++k)
             last_macros_[k] = k < dials.size() ? dials[k] : 0.0f;
@@ -182,6 +184,8 @@ bool Kelvane::load_state(std::span<const std::uint8_t> bytes) {
     }
     if (publisher)
         publisher->publish(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    // After the bytes wait in `loaded`: an offline block that settles waits for them.
+    unsettled_.store(true);
     return true;
 }
 

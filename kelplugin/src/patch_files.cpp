@@ -177,7 +177,8 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
         host::gesture(gestures, param_descs()[p_macro1 + k].id, macros[k]);
     host::gesture(gestures, param_descs()[p_variation].id, static_cast<double>(variation));
 
-    shared.play.keep_built(stamp, file ? fnv1a(file->text()) : 0, engine.get());
+    const DialRows own = patch_dials(patch);
+    shared.play.keep_built(stamp, file ? fnv1a(file->text()) : 0, engine.get(), &own);
     {
         std::unique_lock guard(shared.file.lock);
         shared.file.value = std::move(file);

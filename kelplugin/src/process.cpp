@@ -347,6 +347,8 @@ void Kelvane::render_chunk(KelParams& params, const Block& block, std::size_t p,
 void Kelvane::process(KelParams& params, const Block& block) {
     if (STANDALONE.load(std::memory_order_relaxed) && standalone::before_block(block))
         return;
+    if (block.offline && unsettled_.exchange(false))
+        settle(params);
     // The whole block, its notes' resets of modules included, in one scope.
     const rovivev::BlockScope block_scope;
     Shared& sh = *shared_;
@@ -468,6 +470,7 @@ void Kelvane::process(KelParams& params, const Block& block) {
                 float v = params.macro(k);
                 if (!(v == last_macros_[k])) {
                     e.set_morph(k, v);
+                    sh.play.moved(e, k, v);
                     last_macros_[k] = v;
                 }
             }

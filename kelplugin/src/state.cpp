@@ -2,6 +2,7 @@
 
 #include "kelplugin/engine.hpp"
 #include "rovivev/json/record.hpp"
+#include "rovivev/numeric.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -187,12 +188,22 @@ std::optional<SavedPlay> PlayState::saved() const {
     return p;
 }
 
+DialRows patch_dials(const rovivev::patch::Patch& patch) {
+    DialRows rows{};
+    for (std::size_t v = 0; v < play_variations && v < patch.variations.size(); ++v) {
+        const std::vector<float>& stored = patch.variations[v].dials;
+        for (std::size_t d = 0; d < play_dials && d < stored.size(); ++d)
+            rows[v][d] = rovivev::numeric::clamp(stored[d], 0.0f, 1.0f); // a NaN gives 0
+    }
+    return rows;
+}
+
 void PlayState::write(const Engine& engine) {
     variation.store(engine.variation(), std::memory_order_relaxed);
     for (std::size_t v = 0; v < play_variations; ++v) {
         std::span<const float> src = engine.dials(v);
-        for (std::size_t d = 0; d < play_dials; ++d)
-            dials[v][d].store(d < src.size() ? src[d] : 0.0f, std::memory_order_relaxed);
+        for (std::size_t d = 0; d < play_dials && d < src.size(); ++d)
+            dials[v][d].store(src[d], std::memory_order_relaxed);
     }
 }
 
@@ -235,12 +246,16 @@ void PlayState::hold(const std::optional<SavedPlay>& play) {
     records.store(number);
 }
 
-bool PlayState::keep_built(std::uint64_t stamp, std::uint64_t text_hash, const Engine* engine) {
+bool PlayState::keep_built(std::uint64_t stamp, std::uint64_t text_hash, const Engine* engine,
+                           const DialRows* own) {
     std::lock_guard guard(order_);
     if (records.load(std::memory_order_relaxed) != stamp)
         return false;
     if (engine) {
         hash.store(text_hash, std::memory_order_relaxed);
+        for (std::size_t v = 0; v < play_variations; ++v)
+            for (std::size_t d = 0; d < play_dials; ++d)
+                dials[v][d].store(own ? (*own)[v][d] : 0.0f, std::memory_order_relaxed);
         write(*engine);
         present.store(true, std::memory_order_relaxed);
     } else {
@@ -259,6 +274,18 @@ void PlayState::follow(const Engine& engine) {
     copying_.fetch_add(1);
     if (held.load() == 0)
         write(engine);
+    copying_.fetch_add(1);
+}
+
+void PlayState::moved(const Engine& engine, std::size_t dial, float value) {
+    const std::size_t v = engine.variation();
+    if (v >= play_variations || dial >= play_dials || dial < engine.dials(v).size())
+        return;
+    // As the engine keeps a dial: within 0 to 1, a NaN as 0.
+    const float kept = rovivev::numeric::clamp(value, 0.0f, 1.0f);
+    copying_.fetch_add(1);
+    if (held.load() == 0)
+        dials[v][dial].store(kept, std::memory_order_relaxed);
     copying_.fetch_add(1);
 }
 

@@ -118,17 +118,20 @@ bool keep_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+void rebuild(Shared& shared);
+
 // Builds for a record just put in place, once the instance has been reset.
 // (A reset that comes meanwhile sees the record: the rate is read after the
 // record was put in place, and reset stores the rate before it builds.)
 void build_loaded(Shared& shared) {
     if (shared.engine_rate.load() > 0.0f)
-        run_task(shared, false);
+        rebuild(shared);
 }
 
 } // namespace
 
 bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
+    std::lock_guard building(shared.building);
     if (!keep_loaded(shared, bytes))
         return false;
     build_loaded(shared);
@@ -138,7 +141,8 @@ bool apply_loaded(Shared& shared, std::span<const std::uint8_t> bytes) {
 bool apply_pending_state(Shared& shared) {
     // A loaded record leaves `loaded` only once it is in place, so a save
     // meanwhile finds it in the one or the other; one that came in the
-    // meantime waits for the next pass.
+    // meantime waits for the next pass. Who waits for `loaded` to empty and
+    // then for `building` finds the record's engine handed over.
     std::optional<std::vector<std::uint8_t>> loaded;
     {
         std::lock_guard guard(shared.loaded.lock);
@@ -146,6 +150,7 @@ bool apply_pending_state(Shared& shared) {
     }
     if (!loaded)
         return false;
+    std::lock_guard building(shared.building);
     const bool kept = keep_loaded(shared, *loaded);
     {
         std::lock_guard guard(shared.loaded.lock);
@@ -216,26 +221,28 @@ void Worker::main(std::weak_ptr<Shared> weak) {
     }
 }
 
-void run_task(Shared& shared, bool check) {
-    if (!check) {
-        float host_rate = shared.host_rate.load(std::memory_order_relaxed);
-        std::size_t factor =
-            shared.want_96k.load(std::memory_order_relaxed) && host_rate < 80000.0f ? 2 : 1;
-        float engine_rate = host_rate * static_cast<float>(factor);
-        std::size_t engine_block = shared.host_block.load(std::memory_order_relaxed) * factor;
-        if (!(engine_rate > 0.0f))
-            return;
-        shared.engine_rate.store(engine_rate, std::memory_order_relaxed);
-        shared.engine_block.store(engine_block, std::memory_order_relaxed);
-        shared.free_retired();
-        Playing playing = build_playing(shared, engine_block, engine_rate);
-        if (!playing.restored)
-            shared.play.keep_built(playing.stamp, playing.hash, playing.engine.get());
-        shared.hand_over(std::move(playing.engine), false, playing.stamp);
-        return;
-    }
+namespace {
 
-    refresh_scripts([&] { return wanted_scripts(shared); });
+// A build for the current engine rate; `building` is held.
+void rebuild(Shared& shared) {
+    float host_rate = shared.host_rate.load(std::memory_order_relaxed);
+    std::size_t factor =
+        shared.want_96k.load(std::memory_order_relaxed) && host_rate < 80000.0f ? 2 : 1;
+    float engine_rate = host_rate * static_cast<float>(factor);
+    std::size_t engine_block = shared.host_block.load(std::memory_order_relaxed) * factor;
+    if (!(engine_rate > 0.0f))
+        return;
+    shared.engine_rate.store(engine_rate, std::memory_order_relaxed);
+    shared.engine_block.store(engine_block, std::memory_order_relaxed);
+    shared.free_retired();
+    Playing playing = build_playing(shared, engine_block, engine_rate);
+    if (!playing.restored)
+        shared.play.keep_built(playing.stamp, playing.hash, playing.engine.get(), &playing.own);
+    shared.hand_over(std::move(playing.engine), false, playing.stamp);
+}
+
+// A build when something the playing patch uses changed; `building` is held.
+void rebuild_changed(Shared& shared) {
     std::uint64_t gen = current_generation();
     std::uint64_t old = shared.seen_generation.exchange(gen, std::memory_order_relaxed);
     std::vector<std::string> changed = rovivev::modules::kel::wavetables::changed_tables();
@@ -274,6 +281,18 @@ void run_task(Shared& shared, bool check) {
     }
     shared.free_retired();
     shared.hand_over(std::move(built.engine), false, stamp);
+}
+
+} // namespace
+
+void run_task(Shared& shared, bool check) {
+    if (check)
+        refresh_scripts([&] { return wanted_scripts(shared); });
+    std::lock_guard building(shared.building);
+    if (check)
+        rebuild_changed(shared);
+    else
+        rebuild(shared);
 }
 
 void swap_in(KelParams& params, Shared& shared, const rovivev::patch::Patch& patch,

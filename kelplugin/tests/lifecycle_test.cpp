@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace kelplugin {
@@ -291,6 +293,118 @@ TEST(Lifecycle, AResetBesideTheWorkerBuildsInPlaceAndTheHostsMacrosMoveOwnDials)
         plugin->process(params, o.block);
         EXPECT_FLOAT_EQ(kit.last->dial_rows[0][0], c.dial);
         EXPECT_EQ(o.out[0][127], kit.level); // sound after the latency of the first block
+    }
+}
+
+// A session whose first dial moves only a module that arrives after the
+// instance built its engines (a script compiling): every save keeps the
+// dial's position (as saved, or as the host's macro moved it meanwhile), and
+// the engine built once the module is there plays it.
+TEST(Lifecycle, ADialWhoseModuleArrivesLaterKeepsItsPosition) {
+    struct Case {
+        const char* what;
+        std::optional<double> macro; // moved while the module is missing
+        float dial;
+    };
+    for (const Case& c : {Case{"as saved", std::nullopt, 1.0f}, Case{"moved", 0.3, 0.3f}}) {
+        SCOPED_TRACE(c.what);
+        testing::FakeKit kit;
+        kit.dial_count = 0;
+        testing::KitScope scope(kit);
+        LOOKED = true;
+        KelParams params;
+        Shared& sh = *params.shared();
+        params.set_plain(101, 1.0);
+        auto plugin = Kelvane::init(params, nullptr);
+        const std::string text = R"({"name":"Late","modules":[],"cables":[]})";
+        std::string record = R"({"patch":{"path":"/p/Late.json","bytes":[)";
+        for (std::size_t i = 0; i < text.size(); ++i)
+            record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
+        record += R"(]},"play":{"patch":)" + std::to_string(fnv1a(text)) +
+                  R"(,"variation":0,"dials":[[1.0]]}})";
+        plugin->load_state(bytes(record));
+        plugin->reset(params, 48000.0, 64);
+        Outputs o(64);
+        const auto first_dial = [&] {
+            auto saved = read_kept(text_to_save(sh));
+            return saved && saved->play ? saved->play->dials[0][0] : -1.0f;
+        };
+        // The engine for the session, without the dial, plays a while.
+        ASSERT_TRUE(eventually([&] {
+            plugin->process(params, o.block);
+            std::lock_guard guard(sh.info.lock);
+            return sh.info.value.name == "Late" && sh.play.held.load() == 0;
+        }));
+        if (c.macro)
+            params.set_plain(101, *c.macro);
+        for (int i = 0; i < 10; ++i)
+            plugin->process(params, o.block);
+        EXPECT_EQ(first_dial(), c.dial);
+
+        // The module arrives: the engine built then has the dial.
+        kit.dial_count = 1;
+        sh.request(request_rebuild);
+        const auto playing = [&] {
+            return static_cast<const testing::FakeEngine*>(plugin->playing());
+        };
+        ASSERT_TRUE(eventually([&] {
+            plugin->process(params, o.block);
+            return playing()->dial_count == 1;
+        }));
+        EXPECT_EQ(playing()->dial_rows[0][0], c.dial);
+        for (int i = 0; i < 10; ++i)
+            plugin->process(params, o.block);
+        EXPECT_EQ(first_dial(), c.dial);
+    }
+}
+
+// Offline (a host's export), the first block after a state was given waits
+// until the state is in place and the compiles of its patch's scripts have
+// ended, then plays from an engine built after them, sounding from its
+// first block; later blocks don't wait. In real time nothing waits.
+TEST(Lifecycle, AnOfflineRenderStartsOnceTheSessionsScriptsHaveCompiled) {
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        testing::FakeKit kit;
+        testing::KitScope scope(kit);
+        LOOKED = true;
+        struct Waits {
+            std::vector<std::set<std::string>> kinds;
+            int built = 0; // engines built when the wait ended
+        };
+        auto waits = std::make_shared<Waits>();
+        module_hosts().faust_wait_kinds = [waits, &kit](const std::set<std::string>& kinds) {
+            waits->kinds.push_back(kinds);
+            waits->built = kit.built.load();
+        };
+        struct Unhook {
+            ~Unhook() { module_hosts().faust_wait_kinds = nullptr; }
+        } unhook;
+        KelParams params;
+        auto plugin = Kelvane::init(params, nullptr);
+        plugin->reset(params, 48000.0, 64);
+        const std::string text =
+            R"({"name":"Scripted","modules":[{"kind":"faust/Gain","id":1}],"cables":[]})";
+        std::string record = R"({"patch":{"path":"/p/Scripted.json","bytes":[)";
+        for (std::size_t i = 0; i < text.size(); ++i)
+            record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
+        plugin->load_state(bytes(record + "]}}"));
+
+        Outputs o(64);
+        o.block.offline = offline;
+        plugin->process(params, o.block);
+        if (!offline) {
+            EXPECT_TRUE(waits->kinds.empty());
+            continue;
+        }
+        ASSERT_EQ(waits->kinds.size(), 1u);
+        EXPECT_EQ(waits->kinds[0], std::set<std::string>{"faust/Gain"});
+        EXPECT_GT(kit.built.load(), waits->built);
+        EXPECT_EQ(plugin->playing(), kit.last);
+        EXPECT_EQ(kit.last_patch_name, "Scripted");
+        EXPECT_EQ(o.out[0][63], kit.level); // after the latency of 31 frames
+        plugin->process(params, o.block);
+        EXPECT_EQ(waits->kinds.size(), 1u);
     }
 }
 

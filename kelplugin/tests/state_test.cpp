@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kelplugin {
 namespace {
 
@@ -118,6 +120,70 @@ TEST(PlayState, WriteSavedAndRestore) {
     EXPECT_EQ(other.dial_rows[1][3], 0.75f);
     EXPECT_EQ(other.active, 1u);
     EXPECT_EQ(other.dials_set, 9);
+}
+
+// An engine built before a module that a dial's morphs move arrived (a
+// script still compiling) lacks that dial: the play state keeps the dial's
+// position for the engine built once the module is there.
+TEST(PlayState, DialsAnEngineLacksKeepTheirPositions) {
+    testing::FakeEngine lacking(48000.0f);
+    lacking.dial_count = 1;
+    lacking.dial_rows[0][0] = 0.25f;
+    SavedPlay session;
+    session.patch = 42;
+    session.dials[0] = {0.5f, 1.0f, 0.75f};
+
+    PlayState s;
+    s.store(session);
+    s.follow(lacking); // each block while it plays
+    EXPECT_EQ(s.saved()->dials[0][0], 0.25f);
+    EXPECT_EQ(s.saved()->dials[0][1], 1.0f);
+    EXPECT_EQ(s.saved()->dials[0][2], 0.75f);
+
+    // A host macro moves only the dials the engine lacks here (those it has
+    // it moves itself), within 0 to 1; a held record keeps its own.
+    s.moved(lacking, 0, 0.1f);
+    s.moved(lacking, 1, 1.5f);
+    s.moved(lacking, 2, std::nanf(""));
+    EXPECT_EQ(s.saved()->dials[0][0], 0.25f);
+    EXPECT_EQ(s.saved()->dials[0][1], 1.0f);
+    EXPECT_EQ(s.saved()->dials[0][2], 0.0f);
+    s.hold(session);
+    s.moved(lacking, 1, 0.3f);
+    EXPECT_EQ(s.saved()->dials[0][1], 1.0f);
+    s.adopted(s.stamp());
+    s.moved(lacking, 1, 0.3f);
+    EXPECT_EQ(s.saved()->dials[0][1], 0.3f);
+
+    testing::FakeEngine complete(48000.0f);
+    EXPECT_TRUE(s.restore(42, complete));
+    EXPECT_EQ(complete.dial_rows[0][1], 0.3f);
+
+    // Another patch's engine: the dials it lacks take that patch's own
+    // positions, or 0; none of the old patch's stay.
+    DialRows own{};
+    own[0][1] = 0.6f;
+    EXPECT_TRUE(s.keep_built(s.stamp(), 7, &lacking, &own));
+    EXPECT_EQ(s.saved()->patch, 7u);
+    EXPECT_EQ(s.saved()->dials[0][0], 0.25f);
+    EXPECT_EQ(s.saved()->dials[0][1], 0.6f);
+    EXPECT_EQ(s.saved()->dials[0][2], 0.0f);
+    EXPECT_TRUE(s.keep_built(s.stamp(), 8, &lacking));
+    EXPECT_EQ(s.saved()->dials[0][1], 0.0f);
+}
+
+TEST(PlayState, APatchsOwnDialsAreKeptWithinRange) {
+    rovivev::patch::Patch p;
+    p.variations.resize(2);
+    p.variations[0].dials = {0.5f, 1.5f, -1.0f, std::nanf("")};
+    p.variations[1].dials = std::vector<float>(20, 0.25f);
+    const DialRows rows = patch_dials(p);
+    EXPECT_EQ(rows[0][0], 0.5f);
+    EXPECT_EQ(rows[0][1], 1.0f);
+    EXPECT_EQ(rows[0][2], 0.0f);
+    EXPECT_EQ(rows[0][3], 0.0f);
+    EXPECT_EQ(rows[1][15], 0.25f);
+    EXPECT_EQ(rows[2][0], 0.0f);
 }
 
 } // namespace

@@ -1382,6 +1382,76 @@ TEST_F(Program, TheDialsSurviveClosingAtAnyMomentOfTheStart) {
     EXPECT_TRUE(kept()) << read_file(data / "standalone.json");
 }
 
+// A session whose Macro 1 moves only a script's knob (a gain from 0.1 to 1.0
+// on an oscillator, into the output's left side; the oscillator alone into
+// its right side), saved at 1.0, opened while the script compiles: once the
+// script plays, its gain is the macro's, and the program saves the position
+// back; so again when that session is opened once more.
+TEST_F(Program, AMacroThatMovesOnlyAScriptsKnobComesBackAsSaved) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!faust_host::available())
+        GTEST_SKIP() << "no libfaust here";
+    fs::create_directories(data / "modules");
+    std::ofstream(data / "modules" / "Gain.dsp")
+        << "process = _ * hslider(\"gain\", 0.1, 0, 1, 0.001);\n";
+    const std::string text =
+        R"({"name":"Gained","modules":[{"kind":"custom/OscA","id":1,"area":"fx"},)"
+        R"({"kind":"faust/Gain","id":2,"area":"fx","params":[0.1]},)"
+        R"({"kind":"kel/Out","id":3,"area":"fx"}],)"
+        R"("cables":[{"from":1,"from_port":0,"to":2,"to_port":0},)"
+        R"({"from":2,"from_port":0,"to":3,"to_port":0},)"
+        R"({"from":1,"from_port":0,"to":3,"to_port":1}],)"
+        R"("morphs":[{"knob":0,"module":2,"param":0,"min":0.1,"max":1.0}]})";
+    std::string bytes;
+    for (const char c : text)
+        bytes += (bytes.empty() ? "" : ",") + std::to_string(static_cast<int>(c));
+    const std::string macro = R"("morph1":{"f32":1.0})";
+    const std::string dials = R"(\"dials\":[[1.0,)";
+    std::ofstream(data / "standalone.json")
+        << R"({"fields":{"patch":"{\"path\":\"/p/Gained.json\",\"bytes\":[)" << bytes
+        << R"(]}","play":"{\"patch\":)" << fnv1a(text)
+        << R"(,\"variation\":0,\"dials\":[[1.0]]}"},"params":{)" << macro
+        << R"(},"version":"1.2.0"})";
+
+    X x;
+    for (const char* opening : {"first", "again"}) {
+        SCOPED_TRACE(std::string(opening) + " opening");
+        fs::remove(raw);
+        Launched r;
+        const auto w = open_on(x, "Kel File Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        // The newest tenth of a second of the output (16-bit stereo frames):
+        // the left side's peak over the right side's, once the right sounds.
+        float gain = 0.0f;
+        const auto played = [&] {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(raw, error);
+            if (error || size < 4 * 4800)
+                return false;
+            std::ifstream in(raw, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>((size / 4 - 4800) * 4));
+            std::vector<std::int16_t> frames(2 * 4800);
+            in.read(reinterpret_cast<char*>(frames.data()),
+                    static_cast<std::streamsize>(frames.size() * 2));
+            const auto got = static_cast<std::size_t>(in.gcount()) / 4;
+            int left = 0, right = 0;
+            for (std::size_t i = 0; i < got; ++i) {
+                left = std::max(left, std::abs(static_cast<int>(frames[2 * i])));
+                right = std::max(right, std::abs(static_cast<int>(frames[2 * i + 1])));
+            }
+            gain = right > 300 ? static_cast<float>(left) / static_cast<float>(right) : 0.0f;
+            return gain > 0.9f;
+        };
+        EXPECT_TRUE(wait_until(played)) << "the script's gain stayed " << gain;
+        EXPECT_NEAR(gain, 1.0f, 0.1f);
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        const std::string state = read_file(data / "standalone.json");
+        EXPECT_NE(state.find(dials), std::string::npos) << state;
+        EXPECT_NE(state.find(macro), std::string::npos) << state;
+    }
+}
+
 // The thread of the process with this name, or none.
 std::optional<pid_t> thread_named(pid_t pid, const std::string& name) {
     const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";

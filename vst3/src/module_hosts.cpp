@@ -32,6 +32,9 @@ void install_module_hosts() {
         hosts.faust_want = [](const std::set<std::string>& kinds) {
             faust_host::host().want(kinds);
         };
+        hosts.faust_wait_kinds = [](const std::set<std::string>& kinds) {
+            faust_host::host().wait_for_kinds(kinds);
+        };
         hosts.faust_busy = [] { return faust_host::host().compiling(); };
         hosts.faust_end = [] { faust_host::end(); };
         hosts.faust_hashes = [] { return faust_host::script_hashes(); };

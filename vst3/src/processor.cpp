@@ -162,6 +162,7 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     MidiSink sink;
     sink.buffer = &midi;
     block.out = &sink;
+    block.offline = isNonRealtime();
     plugin_->process(params_, block);
 }
 

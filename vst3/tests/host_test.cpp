@@ -107,6 +107,16 @@ struct Host : ::testing::Test {
         return list;
     }
 
+    // The hash that ties saved dials to a patch text (64-bit FNV-1a).
+    static std::uint64_t text_hash(const std::string& text) {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ull;
+        }
+        return hash;
+    }
+
     // The plug-in's state with the parameters of `saved`, another state of
     // its own, and `record` in place of its record.
     static std::vector<std::uint8_t> envelope(const std::vector<std::uint8_t>& saved,
@@ -575,11 +585,7 @@ TEST_F(Host, ASessionsDialsComeBackInFreshInstances) {
     std::stringstream ss;
     ss << f.rdbuf();
     const std::string patch = ss.str();
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : patch) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
+    const std::uint64_t hash = text_hash(patch);
     const std::string record = R"({"patch":{"path":"/p/Session.json","bytes":[)" +
                                byte_list(patch) + R"(]},"play":{"patch":)" + std::to_string(hash) +
                                R"(,"variation":0,"dials":[[0.8,0.4]]}})";
@@ -846,6 +852,120 @@ TEST_F(Host, AScriptWhoseSoundTrapsStopsAloneAndTheHostsHandlerStays) {
         ::unsetenv("KELVANE_DATA_DIR");
         fs::remove_all(data);
     }
+}
+
+// A modules folder holding a script that scales its input by its one knob,
+// "gain" (0.1 at first), and a session whose patch plays an oscillator
+// through the script into the output's left side and straight into its right
+// side, Macro 1 morphing the gain from 0.1 to 1.0 (the only knob it moves)
+// and saved at 1.0. The left side over the right one is the gain playing.
+struct ScriptSession {
+    explicit ScriptSession(const std::string& script) {
+        std::filesystem::create_directories(data.path() / "modules");
+        std::ofstream(data.path() / "modules" / (script + ".dsp"))
+            << "process = _ * hslider(\"gain\", 0.1, 0, 1, 0.001);\n";
+        const std::string patch =
+            R"({"name":"Gained","modules":[{"kind":"custom/OscA","id":1,"area":"fx"},)"
+            R"({"kind":"faust/)" +
+            script +
+            R"(","id":2,"area":"fx","params":[0.1]},)"
+            R"({"kind":"kel/Out","id":3,"area":"fx"}],)"
+            R"("cables":[{"from":1,"from_port":0,"to":2,"to_port":0},)"
+            R"({"from":2,"from_port":0,"to":3,"to_port":0},)"
+            R"({"from":1,"from_port":0,"to":3,"to_port":1}],)"
+            R"("morphs":[{"knob":0,"module":2,"param":0,"min":0.1,"max":1.0}]})";
+        record = R"({"patch":{"path":"/p/Gained.json","bytes":[)" + Host::byte_list(patch) +
+                 R"(]},"play":{"patch":)" + std::to_string(Host::text_hash(patch)) +
+                 R"(,"variation":0,"dials":[[1.0]]}})";
+    }
+    // The host's blob: Macro 1 at 1.0 and the record.
+    std::vector<std::uint8_t> blob(Host& host) {
+        auto source = host.load();
+        if (!source)
+            return {};
+        Host::param(*source, 101)->setValue(1.0f);
+        return Host::envelope(Host::save(*source), record);
+    }
+
+    kel_test::TempDir data;
+    kel_test::ScopedEnv env{"KELVANE_DATA_DIR", data.path().string()};
+    std::string record;
+};
+
+// The first dial of the play state that a save holds, or -1.
+float saved_dial(const std::vector<std::uint8_t>& blob) {
+    const std::string text(blob.begin(), blob.end());
+    const std::string key = R"("dials":[[)";
+    const auto at = text.find(key);
+    return at == std::string::npos ? -1.0f : std::strtof(text.c_str() + at + key.size(), nullptr);
+}
+
+// The main output's left side over its right side, from `from` on.
+float gain_of(const juce::AudioBuffer<float>& b, int from = 0) {
+    const float right = b.getMagnitude(1, from, b.getNumSamples() - from);
+    return right > 0.005f ? b.getMagnitude(0, from, b.getNumSamples() - from) / right : 0.0f;
+}
+
+// A session whose macro moves only a script's knob, opened while the script
+// compiles: the knob follows the macro once the script plays, and every save
+// keeps the macro's position, also after the session is opened again.
+TEST_F(Host, AMacroThatMovesOnlyAScriptsKnobComesBackAsSaved) {
+    if (!faust_installed())
+        GTEST_SKIP() << "no libfaust here";
+    ScriptSession session("Gain");
+    std::vector<std::uint8_t> blob = session.blob(*this);
+    ASSERT_FALSE(blob.empty());
+    juce::AudioBuffer<float> buffer(8, 256);
+    for (const char* opening : {"while the script compiles", "again"}) {
+        SCOPED_TRACE(opening);
+        auto p = load();
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(restore(*p, blob));
+        p->prepareToPlay(48000.0, 256);
+        std::vector<std::uint8_t> saved;
+        float dial = 0.0f;
+        EXPECT_TRUE(play_until(*p, buffer, [&] {
+            saved = save(*p);
+            dial = saved_dial(saved);
+            return dial != 1.0f || gain_of(buffer) > 0.9f;
+        }));
+        EXPECT_EQ(dial, 1.0f);
+        EXPECT_NEAR(gain_of(buffer), 1.0f, 0.1f);
+        EXPECT_EQ(saved_plain(*p, 101), 1.0);
+        blob = saved;
+        p->releaseResources();
+    }
+}
+
+// An offline render right after the session loads, its script not compiled
+// yet: the first block waits for the script and sounds it from the start,
+// at the macro's position.
+TEST_F(Host, AnOfflineRenderRightAfterTheStateLoadsHasItsOpening) {
+    if (!faust_installed())
+        GTEST_SKIP() << "no libfaust here";
+    ScriptSession session("Opening");
+    const std::vector<std::uint8_t> blob = session.blob(*this);
+    ASSERT_FALSE(blob.empty());
+    auto p = load();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(restore(*p, blob));
+    p->setNonRealtime(true);
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(8, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p->processBlock(buffer, midi);
+    // Sound on both sides within the latency of 31 samples and the
+    // oscillator's first quarter period.
+    int onset = -1;
+    for (int i = 0; i < buffer.getNumSamples() && onset < 0; ++i)
+        if (std::abs(buffer.getSample(0, i)) > 1e-3f)
+            onset = i;
+    EXPECT_GE(onset, 0) << "the script's side is silent";
+    EXPECT_LE(onset, 31 + 96);
+    EXPECT_NEAR(gain_of(buffer, 256), 1.0f, 0.1f);
+    EXPECT_EQ(saved_dial(save(*p)), 1.0f);
+    p->releaseResources();
 }
 
 TEST_F(Host, AnEarlierFormatBlobImports) {

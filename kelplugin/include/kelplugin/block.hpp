@@ -52,6 +52,8 @@ struct Block {
     std::span<const HostEvent> events; // in list order
     Transport transport;
     EventSink* out = nullptr;
+    // The host renders offline (an export): the block may wait.
+    bool offline = false;
 };
 
 } // namespace kelplugin

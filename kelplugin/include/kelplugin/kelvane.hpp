@@ -10,7 +10,9 @@
 #include "rovivev/resample.hpp"
 
 #include <array>
+#include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,12 +67,14 @@ struct BusLayout {
 };
 
 // The built engine, the hash of the kept text, whether the kept play state
-// went into it and the engine's stamp (PlayState::stamp).
+// went into it, the engine's stamp (PlayState::stamp) and the patch's own
+// dial positions.
 struct Playing {
     std::unique_ptr<Engine> engine;
     std::uint64_t hash = 0;
     bool restored = false;
     std::uint64_t stamp = 0;
+    DialRows own{};
 };
 // Builds the engine for the kept patch and publishes the patch.
 Playing build_playing(Shared& shared, std::size_t engine_block, float engine_rate);
@@ -89,6 +93,9 @@ public:
 
     void reset(KelParams& params, double rate, std::uint32_t block);
     bool load_state(std::span<const std::uint8_t> bytes);
+    // How long an offline block waits at most for a given state to be put
+    // in place (the compiles of its scripts end by their own deadline).
+    static constexpr std::chrono::seconds settle_deadline{30};
     void process(KelParams& params, const Block& block);
     static std::vector<BusLayout> bus_layouts();
 
@@ -109,6 +116,10 @@ private:
     // Builds the engine for the kept patch on the calling thread; it replaces
     // the playing one at once.
     void build_in_place(KelParams& params);
+    // The first offline block after a reset or a given state: waits until
+    // the state is in place, scans the modules folder, waits until the
+    // patch's scripts have compiled, then plays an engine built from then on.
+    void settle(KelParams& params);
     void to_holding(std::unique_ptr<Engine> engine);
     void render_chunk(KelParams& params, const Block& block, std::size_t p, std::size_t n,
                       bool last, std::size_t& next_event, bool separate, workers::Pool* pool);
@@ -142,6 +153,9 @@ private:
     bool rebuild_asked_ = true;
     bool stopped_ = true;
     bool plugin_ = false;
+    // Set by reset and load_state (the host's thread), taken by the first
+    // offline block.
+    std::atomic<bool> unsettled_{true};
     Moves moves_{};
 
     friend class Worker;

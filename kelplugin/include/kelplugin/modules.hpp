@@ -40,6 +40,9 @@ struct ModuleHosts {
     // Compiles of these Faust kinds (those a playing patch or a session
     // waiting to be applied uses) go before the others.
     std::function<void(const std::set<std::string>& kinds)> faust_want;
+    // Waits until no compile of these Faust kinds waits or runs (each ends
+    // by its deadline); they go first meanwhile.
+    std::function<void(const std::set<std::string>& kinds)> faust_wait_kinds;
     // Whether a Faust compile waits or runs.
     std::function<bool()> faust_busy;
     // Ends every Faust compile at once, their processes and folders with

@@ -86,6 +86,12 @@ struct Shared {
 
     PlayState play;
 
+    // Held by whoever builds an engine for the kept patch and hands it over
+    // (the worker, from reading what to build until the hand-over; an
+    // offline block that settles), so that an engine built meanwhile never
+    // follows the one an offline render starts with.
+    std::mutex building;
+
     // --- atomic cells ---------------------------------------------------
     std::array<std::atomic<float>, macro_count> macros{};
     std::atomic<std::uint64_t> changes{0};

@@ -6,6 +6,7 @@
 #include "kelplugin/window_size.hpp"
 #include "rovivev/json/reader.hpp"
 #include "rovivev/json/writer.hpp"
+#include "rovivev/patch/patch.hpp"
 #include "rovivev/result.hpp"
 
 #include <array>
@@ -29,6 +30,11 @@ std::uint64_t fnv1a(std::string_view text);
 
 inline constexpr std::size_t play_variations = 9;
 inline constexpr std::size_t play_dials = 16;
+using DialRows = std::array<std::array<float, play_dials>, play_variations>;
+
+// A patch's own dial positions, as an engine built from it starts them when
+// every module its morphs move plays (each within 0 to 1, a NaN as 0).
+DialRows patch_dials(const rovivev::patch::Patch& patch);
 
 // The kept patch: the text that plays, where it came from, whether it was edited.
 struct PatchFile {
@@ -47,7 +53,7 @@ struct PatchFile {
 struct SavedPlay {
     std::uint64_t patch = 0;     // hash of the patch text they belong to
     std::uint64_t variation = 0; // active variation, from 0
-    std::array<std::array<float, play_dials>, play_variations> dials{};
+    DialRows dials{};
 
     bool operator==(const SavedPlay&) const = default;
 };
@@ -84,6 +90,12 @@ std::string write_kept(const Kept& kept, bool zero_window = false);
 // held record's number is adopted, the audio thread leaves the cells alone,
 // so an engine built before the record came (the one a fresh instance builds
 // while it starts) never writes its dials over the record's.
+//
+// A dial exists in an engine only while a module that its morphs move plays.
+// An engine built before such a module arrived (a script still compiling, a
+// module library not yet scanned) lacks the dial; its cell then keeps the
+// position it holds, so that the engine built once the module is there takes
+// it back.
 struct PlayState {
     std::array<std::array<std::atomic<float>, play_dials>, play_variations> dials{};
     std::atomic<std::uint64_t> hash{0};
@@ -98,8 +110,9 @@ struct PlayState {
 
     // Nothing when not present.
     std::optional<SavedPlay> saved() const;
-    // Copies the engine's variation and dial values (missing dials as 0); leaves
-    // the hash and `present` alone. Allocates nothing.
+    // Copies the engine's variation and the values of the dials it has; the
+    // cells of dials it lacks keep theirs. Leaves the hash and `present`
+    // alone. Allocates nothing.
     void write(const Engine& engine);
     // When present and the hash matches, gives the dials and the variation to
     // the engine and answers true.
@@ -114,15 +127,21 @@ struct PlayState {
     // an audio thread's copy in progress, which is over within microseconds.
     void hold(const std::optional<SavedPlay>& play);
     // A newly built engine's own dials and the hash of its text become the
-    // play state (no engine: nothing is present), unless a record came since
-    // the engine was stamped: false then, and nothing changes.
-    bool keep_built(std::uint64_t stamp, std::uint64_t text_hash, const Engine* engine);
+    // play state (no engine: nothing is present); the dials the engine lacks
+    // take the patch's own positions (`own`), or 0. Unless a record came
+    // since the engine was stamped: false then, and nothing changes.
+    bool keep_built(std::uint64_t stamp, std::uint64_t text_hash, const Engine* engine,
+                    const DialRows* own = nullptr);
     // An engine with this stamp now plays: a held record it was built for is
     // let go. Lock-free, for the audio thread.
     void adopted(std::uint64_t stamp);
     // The audio thread, each block: copies the playing engine unless a
     // record is held. Never waits.
     void follow(const Engine& engine);
+    // The audio thread, when a host macro moved a dial: one that the playing
+    // engine lacks keeps the position in its cell (of the engine's
+    // variation), unless a record is held. Never waits.
+    void moved(const Engine& engine, std::size_t dial, float value);
 
 private:
     // Odd while the audio thread copies an engine in.

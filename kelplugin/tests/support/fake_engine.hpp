@@ -89,18 +89,18 @@ struct FakeEngine final : Engine {
         ++variation_set;
     }
     void set_morph(std::size_t dial, float value) override {
-        if (dial < 16)
+        if (dial < dial_count)
             dial_rows[active][dial] = value;
         ++morphs_set;
     }
     std::span<const float> dials(std::size_t v) const override {
         if (v >= dial_rows.size())
             return {};
-        return dial_rows[v];
+        return std::span<const float>(dial_rows[v]).first(dial_count);
     }
     void set_dials(std::size_t v, std::span<const float> values) override {
         if (v < dial_rows.size())
-            for (std::size_t i = 0; i < 16 && i < values.size(); ++i)
+            for (std::size_t i = 0; i < dial_count && i < values.size(); ++i)
                 dial_rows[v][i] = values[i];
         ++dials_set;
     }
@@ -165,6 +165,8 @@ struct FakeEngine final : Engine {
     double beat = 0;
     bool clocks_on_master = false;
     std::size_t active = 0;
+    // The dials it has (those whose morphs move a module that plays), at most 16.
+    std::size_t dial_count = 16;
     std::array<std::array<float, 16>, 3> dial_rows{};
     int variation_set = 0;
     int morphs_set = 0;
@@ -199,6 +201,7 @@ struct FakeKit final : EngineKit {
     Built build(rovivev::patch::Patch patch, std::size_t voices, std::size_t max_frames,
                 float rate) const override {
         auto e = std::make_unique<FakeEngine>(rate, level);
+        e->dial_count = dial_count.load();
         e->freed = &freed;
         e->longest = max_frames;
         last = e.get();
@@ -214,6 +217,7 @@ struct FakeKit final : EngineKit {
         return d;
     }
     float level = 0.25f;
+    std::atomic<std::size_t> dial_count{16}; // of the engines it builds
     std::vector<std::string> warnings;
     mutable FakeEngine* last = nullptr;
     mutable FakeDecoder* decoder = nullptr;

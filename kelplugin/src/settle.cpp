@@ -1,0 +1,66 @@
+// An offline render's first block: everything the session's patch plays with
+// is there before it sounds.
+#include "kelplugin/kelvane.hpp"
+
+#include "kelplugin/module_kinds.hpp"
+#include "kelplugin/modules.hpp"
+#include "kelplugin/patch_files.hpp"
+#include "kelplugin/worker.hpp"
+#include "rovivev/manifest.hpp"
+
+#include <thread>
+
+namespace kelplugin {
+
+namespace {
+
+// The Faust script kinds of the kept patch.
+std::set<std::string> kept_scripts(const Shared& shared) {
+    if (auto file = shared.kept_file())
+        if (auto parsed = parse(*file))
+            return script_kinds_of(parsed->patch);
+    return {};
+}
+
+bool record_waits(Shared& shared) {
+    std::lock_guard guard(shared.loaded.lock);
+    return shared.loaded.value.has_value();
+}
+
+} // namespace
+
+void Kelvane::settle(KelParams& params) {
+    Shared& sh = *shared_;
+    if (!(sh.engine_rate.load() > 0.0f))
+        return; // not prepared: nothing plays yet
+    // The worker puts the given state in place within a pass or two.
+    const auto until = std::chrono::steady_clock::now() + settle_deadline;
+    while (worker_ && worker_->running() && record_waits(sh) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A scan now finds a script that came since the last one (its compile
+    // starts, the patch's first); then its compile ends, by its deadline at
+    // the latest.
+    const std::set<std::string> scripts = kept_scripts(sh);
+    refresh_scripts([&] { return scripts; });
+    if (const auto& wait = module_hosts().faust_wait_kinds; wait && !scripts.empty())
+        wait(scripts);
+    // An engine the worker is building is handed over first; the one built
+    // here replaces it, and the worker's next check finds nothing new to
+    // build for.
+    std::lock_guard building(sh.building);
+    sh.seen_generation.store(rovivev::external::generation());
+    {
+        std::optional<Shared::Pending> dropped;
+        std::lock_guard guard(sh.pending.lock);
+        dropped = std::move(sh.pending.value);
+        sh.pending.value.reset();
+    }
+    build_in_place(params);
+    last_variation_ = static_cast<std::int64_t>(params.plain(p_variation));
+    last_voice_mode_ = {3, 0};
+    if (fade_.old)
+        to_holding(std::move(fade_.old));
+}
+
+} // namespace kelplugin
