@@ -32,11 +32,51 @@ TEST(JuceInput, WheelNotchIsOneLineOfTwentyPoints) {
         {wheel(0, 10 * 0.5f / 256.0f, true), {0, 10}},
     };
     for (const auto& c : cases) {
-        const gui::event::Wheel w = wheel_event(c.in, {false, true, false});
+        const gui::event::Wheel w = wheel_event(c.in, {false, true, false}, gui::Vec2{30, 40});
         EXPECT_EQ(w.unit, gui::WheelUnit::point);
         EXPECT_NEAR(w.delta.x, c.want.x, 1e-4) << c.in.deltaX;
         EXPECT_NEAR(w.delta.y, c.want.y, 1e-4) << c.in.deltaY;
         EXPECT_TRUE(w.modifiers.ctrl);
+        EXPECT_EQ(w.pos, (gui::Vec2{30, 40})) << "it turns where the pointer was";
+    }
+}
+
+// A move carries the modifiers the window system gave it, so that a frame
+// taking it late still shows them; a change of the modifier keys is an event
+// of its own, made only when the keys changed.
+TEST(JuceInput, MovesAndModifierChangesCarryTheModifiers) {
+    using M = juce::ModifierKeys;
+    const gui::event::PointerMoved moved =
+        pointer_moved({12.5f, 7}, M(M::shiftModifier | M::leftButtonModifier), 3.25);
+    EXPECT_EQ(moved.pos, (gui::Vec2{12.5f, 7}));
+    EXPECT_EQ(moved.modifiers, (gui::Modifiers{false, false, true}));
+    EXPECT_EQ(moved.time, 3.25);
+    EXPECT_EQ(pointer_moved({0, 0}, M(M::ctrlModifier), 0).modifiers,
+              (gui::Modifiers{false, true, false}));
+
+    constexpr gui::Modifiers none{}, shift{false, false, true}, ctrl{false, true, false};
+    const struct {
+        const char* what;
+        gui::Modifiers before;
+        M now;
+        std::optional<gui::Modifiers> change;
+    } cases[] = {
+        {"Shift down", none, M(M::shiftModifier), shift},
+        {"Shift up", shift, M(), none},
+        {"Alt down under Ctrl", ctrl, M(M::ctrlModifier | M::altModifier),
+         gui::Modifiers{true, true, false}},
+        {"a button down under Shift", shift, M(M::shiftModifier | M::leftButtonModifier),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<gui::Event> e = modifiers_change(c.before, c.now);
+        ASSERT_EQ(e.has_value(), c.change.has_value());
+        if (c.change) {
+            const auto* m = std::get_if<gui::event::ModifiersChanged>(&*e);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->modifiers, *c.change);
+        }
     }
 }
 

@@ -491,13 +491,11 @@ struct ArrangeEditor : OnCanvas {
         return canvas::arrange_boxes(*p.ports.plan, *v.patch->spec_of(*p.module));
     }
     void drag(gui::Vec2 from, gui::Vec2 to, gui::Modifiers m = {}) {
-        d.modifiers = m;
-        step({FrameDriver::move(from)});
+        step({FrameDriver::move(from, m)});
         step({FrameDriver::press(from, gui::PointerButton::primary, m)});
-        step({FrameDriver::move(from + gui::Vec2{0, 8})});
-        step({FrameDriver::move(to)});
+        step({FrameDriver::move(from + gui::Vec2{0, 8}, m)});
+        step({FrameDriver::move(to, m)});
         step({FrameDriver::release(to, gui::PointerButton::primary, m)});
-        d.modifiers = {};
     }
 };
 

@@ -9,6 +9,7 @@
 #include "kelplugin/editor/canvas/geometry.hpp"
 #include "kelplugin/params.hpp"
 #include "kelvane_ui/gui/context.hpp"
+#include "kelvane_ui/testing/drags.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -60,10 +61,10 @@ struct Canvas : ::testing::Test {
     gui::Vec2 title_of(std::uint32_t module) { return canvas_test::title_spot(*v.patch, module); }
     // Press, move past the click distance, then the given moves.
     void drag(gui::Vec2 from, std::vector<gui::Vec2> moves, gui::Modifiers m = {}) {
-        step({FrameDriver::move(from)});
+        step({FrameDriver::move(from, m)});
         step({FrameDriver::press(from, gui::PointerButton::primary, m)});
         for (gui::Vec2 to : moves)
-            step({FrameDriver::move(to)});
+            step({FrameDriver::move(to, m)});
     }
     void click(gui::Vec2 at, gui::PointerButton b = gui::PointerButton::primary,
                gui::Modifiers m = {}) {
@@ -98,12 +99,10 @@ TEST_F(Canvas, PressOnAWiredInputPullsOrTurns) {
          {Case{"on the disc", {3, 0}, {}, false}, Case{"on the ring", {6, 0}, {}, true},
           Case{"on the disc with Shift", {3, 0}, shift, true}}) {
         SCOPED_TRACE(c.what);
-        d.modifiers = c.mods;
-        drag(in + c.offset, {in + c.offset + gui::Vec2{0, 10}});
+        drag(in + c.offset, {in + c.offset + gui::Vec2{0, 10}}, c.mods);
         ASSERT_NE(dragging(), nullptr);
         EXPECT_EQ(dragging()->get<canvas::Drag::CableAmount>() != nullptr, c.amount);
         EXPECT_EQ(dragging()->get<canvas::Drag::NewCable>() != nullptr, !c.amount);
-        d.modifiers = {};
         release(in + c.offset + gui::Vec2{0, 10});
         EXPECT_EQ(dragging(), nullptr);
         actions.clear();
@@ -115,10 +114,10 @@ TEST_F(Canvas, AmountDragRates) {
     drag(ring, {ring - gui::Vec2{0, 50}});
     EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 1.5"});
     // Shift pressed after a start without it: the same 50 pixels at 600 a unit.
-    d.modifiers = shift;
-    step({FrameDriver::move(ring - gui::Vec2{0, 50})});
+    step({FrameDriver::held(shift)});
     EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 1.08"});
-    d.modifiers = {};
+    step({FrameDriver::held({})});
+    EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 1.5"});
     step({FrameDriver::move(ring - gui::Vec2{0, 1000})});
     EXPECT_EQ(taken(), std::vector<std::string>{"SharedAmount 0 4"});
     step({FrameDriver::move(ring + gui::Vec2{0, 37})});
@@ -311,6 +310,64 @@ TEST_F(Canvas, AHeldPressIsTimedByTheWindowSystem) {
         }
         EXPECT_EQ(failures, 0);
         d.frame_time = 1.0 / 60;
+    }
+}
+
+// Shift held as a drag on an empty place starts pulls a lasso, however the
+// frames fall between the drag's events and wherever in them Shift goes up
+// (the events handed on at once by a program stopped mid-drag); Shift
+// pressed only once the drag has started leaves it a pan.
+TEST_F(Canvas, ShiftAsTheDragStartsPullsALassoHoweverTheFramesFall) {
+    using F = FrameDriver;
+    const gui::Vec2 empty{780, 580};
+    const gui::Vec2 mid{400, 300};
+    const gui::Vec2 end{5, 5};
+    constexpr gui::Modifiers none{};
+    constexpr auto primary = gui::PointerButton::primary;
+    struct Case {
+        const char* what;
+        std::vector<gui::Event> batch;
+        bool lasso;
+    };
+    const Case cases[] = {
+        {"Shift let go before the release",
+         {F::held(shift), F::press(empty, primary, shift), F::move(mid, shift), F::move(end, shift),
+          F::held(none), F::release(end)},
+         true},
+        {"Shift let go before the last move",
+         {F::held(shift), F::press(empty, primary, shift), F::move(mid, shift), F::held(none),
+          F::move(end), F::release(end)},
+         true},
+        {"Shift pressed once the drag has started",
+         {F::press(empty), F::move(mid), F::held(shift), F::move(end, shift),
+          F::release(end, primary, shift), F::held(none)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int failures = 0;
+        for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(c.batch.size())) {
+            v.selection.clear();
+            v.focused.reset();
+            v.scroll[0] = {0, 0};
+            step({F::move(empty)});
+            step({});
+            bool panned = false;
+            d.feed(c.batch, cuts, [&](gui::Context& ctx) {
+                gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+                v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
+                panned = panned || (dragging() && dragging()->get<canvas::Drag::Pan>());
+            });
+            step({});
+            const bool lasso = v.selection == std::vector<std::uint32_t>{1, 3, 4, 2} && !panned;
+            const bool pan = v.selection.empty() && panned;
+            if (!(c.lasso ? lasso : pan) && ++failures <= 3)
+                ADD_FAILURE() << (lasso ? "a lasso"
+                                  : pan ? "a pan"
+                                        : "neither")
+                              << " with frames " << kelvane_ui::testing::shown_cut(c.batch, cuts);
+        }
+        EXPECT_EQ(failures, 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "kelplugin/editor/patch/canvas_frame.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "kelplugin/themes.hpp"
+#include "kelvane_ui/testing/drags.hpp"
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
 
@@ -435,3 +436,45 @@ TEST_F(EditorTest, AThemeFileIsFollowedAlsoAfterTheEditorIsReopened) {
 }
 
 } // namespace
+
+// Each wheel turn scrolls what the pointer was over when it turned: notches
+// over the notes followed by a move onto the canvas, handed on together (a
+// busy or stopped program), leave the canvas where it was, however the
+// frames fall; the same notches over the canvas scroll it.
+TEST_F(EditorTest, TheWheelTurnsWhereThePointerWasNotWhereItEnds) {
+    write_settings("\"notes_open\": true, \"layout\": {\"notes_height\": 200, \"areas\": "
+                   "[true, false]}");
+    make();
+    window->show_patch = true;
+    driver.screen = {1200, 700};
+    step();
+    ASSERT_TRUE(window->placed.patch && window->placed.notes);
+    const kelvane_ui::gui::Vec2 notes = window->placed.notes->center();
+    // Near the canvas's right edge, clear of the modules.
+    const kelvane_ui::gui::Vec2 canvas{window->placed.patch->right() - 30,
+                                       window->placed.patch->center().y};
+    const auto notch = FrameDriver::wheel({0, -1}, kelvane_ui::gui::WheelUnit::line);
+    struct Case {
+        const char* what;
+        kelvane_ui::gui::Vec2 turned_over;
+        bool scrolls;
+    };
+    for (const Case& c :
+         {Case{"over the notes", notes, false}, Case{"over the canvas", canvas, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<kelvane_ui::gui::Event> batch{notch, notch, notch,
+                                                        FrameDriver::move(canvas)};
+        for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(batch.size())) {
+            window->patch_view.scroll[0] = {0, 0};
+            step({FrameDriver::move(c.turned_over)});
+            step();
+            driver.feed(batch, cuts, [&](kelvane_ui::gui::Context& ctx) {
+                kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+                window->ui(root, host);
+            });
+            EXPECT_EQ(window->patch_view.scroll[0].y > 0, c.scrolls)
+                << "scrolled to " << window->patch_view.scroll[0].y << " with frames "
+                << kelvane_ui::testing::shown_cut(batch, cuts);
+        }
+    }
+}

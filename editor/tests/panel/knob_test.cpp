@@ -97,7 +97,7 @@ TEST(Knob, DragOf150PointsUpTakesTheWholeRange) {
 
 // A knob keeps the whole of a drag, however the frames fall between its
 // events (all of them handed on at once by a busy or stopped program, or one
-// a frame).
+// a frame), and each move is fine as far as Shift was held for it.
 TEST(Knob, KeepsTheWholeDragHoweverTheFramesFall) {
     FrameDriver d({800, 600});
     const kelvane_ui::gui::Rect rect =
@@ -121,10 +121,26 @@ TEST(Knob, KeepsTheWholeDragHoweverTheFramesFall) {
         d.run(2, ui);
         return position;
     };
-    for (const auto& b : kelvane_ui::testing::drag_batches(rect.center(), {0, -20}, away)) {
+    // Where the knob ends, for the drags with Shift: 20 points a move, 900
+    // points the whole range with Shift held, 150 without.
+    const float fine = 20.0f / 900.0f;
+    const float coarse = 20.0f / 150.0f;
+    std::vector<std::pair<kelvane_ui::testing::DragBatch, std::optional<float>>> batches;
+    for (auto& b : kelvane_ui::testing::drag_batches(rect.center(), {0, -20}, away))
+        batches.emplace_back(std::move(b), std::nullopt);
+    const float with_shift[] = {0.5f + 2 * fine + coarse, 0.5f + coarse + 2 * fine,
+                                0.5f + 2 * fine};
+    const auto shifted = kelvane_ui::testing::shift_drag_batches(rect.center(), {0, -20});
+    ASSERT_EQ(shifted.size(), std::size(with_shift));
+    for (std::size_t i = 0; i < shifted.size(); ++i)
+        batches.emplace_back(shifted[i], with_shift[i]);
+    for (const auto& [b, ends] : batches) {
         SCOPED_TRACE(b.what);
         const auto c = kelvane_ui::testing::compare_cuts(b.events, drag, 1e-5f);
         EXPECT_GT(c.paced, 0.5f) << "dragged up, the knob turns up";
+        if (ends) {
+            EXPECT_NEAR(c.paced, *ends, 1e-5f);
+        }
         EXPECT_TRUE(c.differ.empty()) << c.differ.size() << " cuts end elsewhere than " << c.paced
                                       << ", as " << c.differ.front();
     }

@@ -189,7 +189,7 @@ void GuiEditor::mouseMove(const juce::MouseEvent& e) {
         handler_->set_modifiers(modifiers_of(e.mods));
         const double time =
             handler_->input_time(event_clock_.at(e.eventTime.toMilliseconds(), Clock::now()));
-        push(gui::event::PointerMoved{{e.position.x, e.position.y}, time});
+        push(pointer_moved(e.position, e.mods, time));
         return true;
     });
 }
@@ -229,7 +229,7 @@ void GuiEditor::mouseExit(const juce::MouseEvent&) {
 void GuiEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) {
     guarded([&] {
         handler_->set_modifiers(modifiers_of(e.mods));
-        push(wheel_event(w, handler_->modifiers()));
+        push(wheel_event(w, handler_->modifiers(), gui::Vec2{e.position.x, e.position.y}));
         return true;
     });
 }
@@ -337,7 +337,8 @@ void GuiEditor::fileDragEnter(const juce::StringArray& files, int x, int y) {
 void GuiEditor::fileDragMove(const juce::StringArray& files, int x, int y) {
     guarded([&] {
         handler_->set_hovered_files(paths_of(files));
-        push(gui::event::PointerMoved{{static_cast<float>(x), static_cast<float>(y)}});
+        push(gui::event::PointerMoved{
+            {static_cast<float>(x), static_cast<float>(y)}, handler_->modifiers(), std::nullopt});
         return true;
     });
 }
@@ -355,13 +356,18 @@ void GuiEditor::filesDropped(const juce::StringArray& files, int x, int y) {
         handler_->set_hovered_files({});
         if (link_.ready())
             handler_->drop_files(paths_of(files));
-        push(gui::event::PointerMoved{{static_cast<float>(x), static_cast<float>(y)}});
+        push(gui::event::PointerMoved{
+            {static_cast<float>(x), static_cast<float>(y)}, handler_->modifiers(), std::nullopt});
         return true;
     });
 }
 
+// A modifier key going down or up is an event among the others, so the
+// frames that take the events before it still show the modifiers held then.
 void GuiEditor::modifierKeysChanged(const juce::ModifierKeys& mods) {
     guarded([&] {
+        if (std::optional<gui::Event> change = modifiers_change(handler_->modifiers(), mods))
+            push(std::move(*change));
         handler_->set_modifiers(modifiers_of(mods));
         return true;
     });

@@ -46,6 +46,18 @@ std::chrono::steady_clock::time_point EventClock::at(juce::int64 stamp_ms,
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(stamp + *lag_));
 }
 
+gui::event::PointerMoved pointer_moved(juce::Point<float> pos, const juce::ModifierKeys& mods,
+                                       double time) {
+    return {{pos.x, pos.y}, modifiers_of(mods), time};
+}
+
+std::optional<gui::Event> modifiers_change(gui::Modifiers before, const juce::ModifierKeys& now) {
+    const gui::Modifiers m = modifiers_of(now);
+    if (m == before)
+        return std::nullopt;
+    return gui::event::ModifiersChanged{m};
+}
+
 bool asks_paste(const juce::KeyPress& press) {
     const juce::ModifierKeys m = press.getModifiers();
     if (m.isAltDown())
@@ -55,7 +67,8 @@ bool asks_paste(const juce::KeyPress& press) {
            (key == gui::Key::Insert && m.isShiftDown() && !m.isCtrlDown());
 }
 
-gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifiers mods) {
+gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifiers mods,
+                              std::optional<gui::Vec2> at) {
     const float per_unit = wheel.isSmooth ? 1.0f / precise_factor : points_per_line / notch;
     float x = wheel.deltaX * per_unit;
     float y = wheel.deltaY * per_unit;
@@ -65,7 +78,7 @@ gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel, gui::Modifie
     }
     // The framework's deltas, like the GUI's, are positive for the wheel turned
     // away from the user (or pushed to the left).
-    return {{x, y}, gui::WheelUnit::point, mods};
+    return {{x, y}, gui::WheelUnit::point, mods, at};
 }
 
 std::vector<gui::Event> key_press_events(const juce::KeyPress& press, bool repeat,

@@ -75,6 +75,8 @@ struct Context::Impl {
     std::vector<Key> release_next; // keys pressed and released in one frame
     InputState input;
     std::optional<Vec2> pointer_pos;
+    // The modifiers the last frame showed, as its events left them.
+    Modifiers modifiers_held;
     std::optional<std::uint64_t> touch_id;
     double last_click_time = -1e9;
     // When the last press stopped being held still (the pointer left the

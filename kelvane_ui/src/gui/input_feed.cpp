@@ -147,12 +147,37 @@ bool moves_pointer(const Context::Impl& im, const Event& e) {
     return moves && to && to != im.pointer_pos;
 }
 
-// A change of the buttons away from the pointer: the place it happened,
-// where the pointer goes first.
-std::optional<Vec2> change_elsewhere(const Context::Impl& im, const Event& e) {
-    const std::optional<Vec2> at = place_of(e);
-    if (button_change(im, e) && at && at != im.pointer_pos)
-        return at;
+// A change of the buttons, or a wheel turned, away from the pointer: the
+// move to where it happened, which the pointer makes first, under the
+// modifiers the event carries.
+std::optional<event::PointerMoved> move_first(const Context::Impl& im, const Event& e) {
+    std::optional<Vec2> at;
+    Modifiers mods;
+    if (const auto* w = std::get_if<event::Wheel>(&e)) {
+        at = w->pos ? finite(*w->pos) : std::nullopt;
+        mods = w->modifiers;
+    } else if (button_change(im, e)) {
+        at = place_of(e);
+        if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+            mods = b->modifiers;
+    }
+    if (!at || at == im.pointer_pos)
+        return std::nullopt;
+    return event::PointerMoved{*at, mods, std::nullopt};
+}
+
+// The modifiers an event carries: those held when it happened.
+std::optional<Modifiers> carried_by(const Event& e) {
+    if (const auto* k = std::get_if<event::KeyEvent>(&e))
+        return k->modifiers;
+    if (const auto* m = std::get_if<event::PointerMoved>(&e))
+        return m->modifiers;
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        return b->modifiers;
+    if (const auto* w = std::get_if<event::Wheel>(&e))
+        return w->modifiers;
+    if (const auto* c = std::get_if<event::ModifiersChanged>(&e))
+        return c->modifiers;
     return std::nullopt;
 }
 
@@ -212,7 +237,15 @@ Effect effect_of(const Context::Impl& im, const Event& e, KeyTaker taker) {
         fx.reads_before.set(a);
         fx.reads_after.set(a);
     };
-    if (moves_pointer(im, e)) {
+    if (const auto* m = std::get_if<event::PointerMoved>(&e)) {
+        // The pointer's place and the modifiers held there come together:
+        // a fine drag stays fine as far as Shift was held.
+        fx.modifiers = m->modifiers;
+        if (moves_pointer(im, e))
+            fx.changes.set(place);
+    } else if (const auto* c = std::get_if<event::ModifiersChanged>(&e)) {
+        fx.modifiers = c->modifiers;
+    } else if (moves_pointer(im, e)) {
         fx.changes.set(place);
     } else if (const std::optional<bool> pressed = button_change(im, e)) {
         // What lies under the pointer is known from the frame before, and a
@@ -224,6 +257,9 @@ Effect effect_of(const Context::Impl& im, const Event& e, KeyTaker taker) {
         if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
             fx.modifiers = b->modifiers;
     } else if (const auto* w = std::get_if<event::Wheel>(&e)) {
+        // It turns what lies under the pointer, as the frame before showed
+        // it, and the frame must show the pointer where it turned.
+        reads(place);
         fx.modifiers = w->modifiers;
     } else if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
         key_effect(fx, *k, taker);
@@ -346,8 +382,9 @@ void take_clipboard(Context::Impl& im, Fed& fed, const Event& e) {
 // Hands one event of the share to the frame.
 void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
     im.input.events.push_back(e);
+    if (const std::optional<Modifiers> m = carried_by(e))
+        fed.carried = m;
     if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
-        fed.carried = k->modifiers;
         take_key(im, fed, *k);
     } else if (const auto* t = std::get_if<event::Text>(&e)) {
         fed.has_text = true;
@@ -355,7 +392,6 @@ void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
     } else if (is_clipboard(e)) {
         take_clipboard(im, fed, e);
     } else if (const auto* w = std::get_if<event::Wheel>(&e)) {
-        fed.carried = w->modifiers;
         const float scale = w->unit == WheelUnit::point  ? 1.0f
                             : w->unit == WheelUnit::line ? points_per_line
                                                          : screen.y;
@@ -365,7 +401,6 @@ void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
         im.pointer_pos.reset();
         note_place(im, time_of(im, e));
     } else if (const auto* b = std::get_if<event::PointerButtonEvent>(&e)) {
-        fed.carried = b->modifiers;
         set_button(im, static_cast<int>(b->button), b->pressed, time_of(im, e));
     } else if (const auto* t = std::get_if<event::Touch>(&e); t && is_pointer_finger(im, *t)) {
         const std::optional<bool> pressed = button_change(im, e);
@@ -444,9 +479,12 @@ void show(Context::Impl& im, const Fed& fed) {
 // frame before and stays there for the frame, so the moves of a drag land
 // with the button held and a click stays where it happened; keys and text
 // wait for the frame after a press that may move the focus; a key goes down
-// again once the library saw it up; a frame has one set of modifiers; the
+// again once the library saw it up; a frame has one set of modifiers, so the
+// events carrying other ones (a move once Shift went up, the change of the
+// modifiers itself) wait; a wheel turns where the pointer was; the
 // library's text field takes its text, then one command. A change of the
-// buttons away from the pointer takes the pointer there first.
+// buttons or a wheel turned away from the pointer takes the pointer there
+// first.
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     im.queued.insert(im.queued.end(), raw.events.begin(), raw.events.end());
     im.paste_text.reset();
@@ -472,8 +510,9 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         share.changed.set(first_key + static_cast<std::size_t>(k));
     }
     while (!im.queued.empty()) {
-        if (const std::optional<Vec2> to = change_elsewhere(im, im.queued.front())) {
-            const Event there = event::PointerMoved{*to, time_of(im, im.queued.front())};
+        if (std::optional<event::PointerMoved> first = move_first(im, im.queued.front())) {
+            first->time = time_of(im, im.queued.front());
+            const Event there = *first;
             if (!share.take(effect_of(im, there, fed.taker)))
                 break;
             take(im, fed, there, screen);
@@ -485,7 +524,12 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         im.queued.pop_front();
     }
 
-    im.input.modifiers = share.modifiers.value_or(fed.carried.value_or(raw.modifiers));
+    // The window's modifiers are those held after all of its events: while
+    // some still wait, a frame whose events carry none keeps those the
+    // events before them carried.
+    const Modifiers held = im.queued.empty() ? raw.modifiers : im.modifiers_held;
+    im.input.modifiers = share.modifiers.value_or(fed.carried.value_or(held));
+    im.modifiers_held = im.input.modifiers;
     // Text typed into a field is never taken for a shortcut.
     if (fed.taker != KeyTaker::widgets && !share.modifiers && fed.has_text &&
         !im.input.modifiers.alt)

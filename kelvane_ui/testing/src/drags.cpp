@@ -24,6 +24,25 @@ std::vector<DragBatch> drag_batches(Vec2 a, Vec2 s, Vec2 away) {
     };
 }
 
+std::vector<DragBatch> shift_drag_batches(Vec2 a, Vec2 s) {
+    using F = FrameDriver;
+    constexpr Modifiers shift{false, false, true};
+    constexpr Modifiers none{};
+    return {
+        {"Shift let go before the last move",
+         {F::held(shift), F::press(a, PointerButton::primary, shift), F::move(a + s, shift),
+          F::move(a + s * 2, shift), F::held(none), F::move(a + s * 3), F::release(a + s * 3)}},
+        {"Shift pressed mid-drag",
+         {F::press(a), F::move(a + s), F::held(shift), F::move(a + s * 2, shift),
+          F::move(a + s * 3, shift), F::release(a + s * 3, PointerButton::primary, shift),
+          F::held(none)}},
+        {"Shift let go after the release",
+         {F::held(shift), F::press(a, PointerButton::primary, shift), F::move(a + s, shift),
+          F::move(a + s * 2, shift), F::release(a + s * 2, PointerButton::primary, shift),
+          F::held(none)}},
+    };
+}
+
 CutsCompared compare_cuts(const std::vector<Event>& events, const DragResult& result,
                           float tolerance) {
     CutsCompared out;
@@ -35,6 +54,30 @@ CutsCompared compare_cuts(const std::vector<Event>& events, const DragResult& re
     }
     return out;
 }
+
+namespace {
+
+std::string shown_modifiers(const Event& e) {
+    Modifiers m;
+    if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
+        m = b->modifiers;
+    else if (const auto* p = std::get_if<event::PointerMoved>(&e))
+        m = p->modifiers;
+    else if (const auto* c = std::get_if<event::ModifiersChanged>(&e))
+        m = c->modifiers;
+    if (std::holds_alternative<event::ModifiersChanged>(e) && !m.any())
+        return " none";
+    std::string out;
+    if (m.ctrl)
+        out += "+ctrl";
+    if (m.alt)
+        out += "+alt";
+    if (m.shift)
+        out += "+shift";
+    return out;
+}
+
+} // namespace
 
 std::string shown_cut(const std::vector<Event>& events, const std::vector<bool>& cuts) {
     std::string out;
@@ -48,8 +91,13 @@ std::string shown_cut(const std::vector<Event>& events, const std::vector<bool>&
             out += "move";
         else if (std::holds_alternative<event::KeyEvent>(e))
             out += "key";
+        else if (std::holds_alternative<event::Wheel>(e))
+            out += "wheel";
+        else if (std::holds_alternative<event::ModifiersChanged>(e))
+            out += "modifiers";
         else
             out += "event";
+        out += shown_modifiers(e);
     }
     return out;
 }

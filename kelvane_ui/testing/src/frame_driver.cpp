@@ -77,8 +77,8 @@ int FrameDriver::take_repaint_requests() {
     return repaints_->exchange(0);
 }
 
-Event FrameDriver::move(Vec2 pos) {
-    return event::PointerMoved{pos};
+Event FrameDriver::move(Vec2 pos, Modifiers m) {
+    return event::PointerMoved{pos, m, std::nullopt};
 }
 
 Event FrameDriver::press(Vec2 pos, PointerButton b, Modifiers m) {
@@ -101,8 +101,12 @@ Event FrameDriver::text(std::string s) {
     return event::Text{std::move(s)};
 }
 
-Event FrameDriver::wheel(Vec2 delta, WheelUnit unit) {
-    return event::Wheel{delta, unit, {}};
+Event FrameDriver::wheel(Vec2 delta, WheelUnit unit, Modifiers m, std::optional<Vec2> at) {
+    return event::Wheel{delta, unit, m, at};
+}
+
+Event FrameDriver::held(Modifiers m) {
+    return event::ModifiersChanged{m};
 }
 
 Event FrameDriver::touch(std::uint64_t id, TouchPhase phase, Vec2 pos) {

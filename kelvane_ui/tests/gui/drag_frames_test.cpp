@@ -30,9 +30,49 @@ struct Widget {
     std::function<void(Ui&, float& value, bool reset, Vec2& grab)> draw;
 };
 
-TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
+// Each widget dragged through each batch: the batch fed cut in every way
+// must leave it where the batch one event a frame does.
+void every_cut_keeps_the_drag(
+    const std::vector<Widget>& widgets,
+    const std::function<std::vector<testing::DragBatch>(const Widget&, Vec2 grab, Vec2 away)>&
+        batches) {
     const Vec2 away{790, 590};
-    const Widget widgets[] = {
+    for (const Widget& w : widgets) {
+        SCOPED_TRACE(w.name);
+        FrameDriver d;
+        float value = 0;
+        bool reset = false;
+        Vec2 grab;
+        const auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            w.draw(ui, value, reset, grab);
+        };
+        // From the first value, with the pointer resting away from the widget
+        // (long enough after the last drag that no press makes a double-click).
+        const auto drag = [&](const std::vector<Event>& events, const std::vector<bool>& cuts) {
+            reset = true;
+            value = 0;
+            d.time += 1;
+            d.step({FrameDriver::move(away)}, ui);
+            d.run(2, ui);
+            reset = false;
+            d.feed(events, cuts, ui);
+            d.run(2, ui);
+            return value;
+        };
+        d.run(2, ui);
+        for (const testing::DragBatch& b : batches(w, grab, away)) {
+            SCOPED_TRACE(b.what);
+            const testing::CutsCompared c = testing::compare_cuts(b.events, drag, 1e-4f);
+            EXPECT_NE(c.paced, 0.0f) << "the drag moves the widget";
+            EXPECT_TRUE(c.differ.empty()) << c.differ.size() << " cuts end elsewhere than "
+                                          << c.paced << ", as " << c.differ.front();
+        }
+    }
+}
+
+TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
+    const std::vector<Widget> widgets = {
         {"the library's slider",
          {20, 0},
          [](Ui& ui, float& value, bool, Vec2& grab) {
@@ -64,38 +104,35 @@ TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
              grab = knob.center();
          }},
     };
-    for (const Widget& w : widgets) {
-        SCOPED_TRACE(w.name);
-        FrameDriver d;
-        float value = 0;
-        bool reset = false;
-        Vec2 grab;
-        const auto ui = [&](Context& ctx) {
-            Ui ui = ctx.layer_ui(Layer::middle);
-            w.draw(ui, value, reset, grab);
-        };
-        // From the first value, with the pointer resting away from the widget
-        // (long enough after the last drag that no press makes a double-click).
-        const auto drag = [&](const std::vector<Event>& events, const std::vector<bool>& cuts) {
-            reset = true;
-            value = 0;
-            d.time += 1;
-            d.step({FrameDriver::move(away)}, ui);
-            d.run(2, ui);
-            reset = false;
-            d.feed(events, cuts, ui);
-            d.run(2, ui);
-            return value;
-        };
-        d.run(2, ui);
-        for (const testing::DragBatch& b : testing::drag_batches(grab, w.step, away)) {
-            SCOPED_TRACE(b.what);
-            const testing::CutsCompared c = testing::compare_cuts(b.events, drag, 1e-4f);
-            EXPECT_NE(c.paced, 0.0f) << "the drag moves the widget";
-            EXPECT_TRUE(c.differ.empty()) << c.differ.size() << " cuts end elsewhere than "
-                                          << c.paced << ", as " << c.differ.front();
-        }
-    }
+    every_cut_keeps_the_drag(widgets, [](const Widget& w, Vec2 grab, Vec2 away) {
+        return testing::drag_batches(grab, w.step, away);
+    });
+}
+
+// Shift going down or up inside a drag reaches each move as it was held
+// then, however the frames fall: the library's drag field goes ten times as
+// far under Shift, the kit's drag a sixth as far.
+TEST(DragFrames, ShiftReachesEachMoveAsItWasHeld) {
+    const std::vector<Widget> widgets = {
+        {"the library's drag field",
+         {6, 0},
+         [](Ui& ui, float& value, bool, Vec2& grab) {
+             ui.block(fields);
+             grab = ui.drag_value(Id("drag"), value, -1000.0f, 1000.0f, 0.25f, 120).rect.center();
+         }},
+        {"the kit's fine drag",
+         {0, 18},
+         [](Ui& ui, float& value, bool, Vec2& grab) {
+             const Rect knob{{600, 100}, {640, 140}};
+             const Response r = ui.interact(knob, Id("knob"), Sense::click_and_drag());
+             if (r.dragged)
+                 value += r.drag_delta.y / (ui.input().modifiers.shift ? 6.0f : 1.0f);
+             grab = knob.center();
+         }},
+    };
+    every_cut_keeps_the_drag(widgets, [](const Widget& w, Vec2 grab, Vec2) {
+        return testing::shift_drag_batches(grab, w.step);
+    });
 }
 
 } // namespace

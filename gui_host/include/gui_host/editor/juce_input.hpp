@@ -39,6 +39,16 @@ private:
     std::optional<std::chrono::milliseconds> lag_;
 };
 
+// A move of the pointer to `pos` at `time` (the input clock), with the
+// modifiers the window system gave it.
+kelvane_ui::gui::event::PointerMoved pointer_moved(juce::Point<float> pos,
+                                                   const juce::ModifierKeys& mods, double time);
+
+// The modifier keys held went from `before` to `now`: the event that says
+// so; none when they are the same (a button went down or up).
+std::optional<kelvane_ui::gui::Event> modifiers_change(kelvane_ui::gui::Modifiers before,
+                                                       const juce::ModifierKeys& now);
+
 // Whether a key press asks for a paste from the system clipboard: Ctrl+V
 // (with Shift or not) or Shift+Insert.
 bool asks_paste(const juce::KeyPress& press);
@@ -46,8 +56,10 @@ bool asks_paste(const juce::KeyPress& press);
 // One wheel notch (a delta of 50/256) is one line of 20 points; precise
 // deltas (touch pads) come out as the platform's own pixel deltas. Positive y
 // is the wheel turned away from the user: up, towards the start of the content.
+// It turned with the pointer at `at`, when known.
 kelvane_ui::gui::event::Wheel wheel_event(const juce::MouseWheelDetails& wheel,
-                                          kelvane_ui::gui::Modifiers mods);
+                                          kelvane_ui::gui::Modifiers mods,
+                                          std::optional<kelvane_ui::gui::Vec2> at = std::nullopt);
 
 // The events of one key press: its text (not while Ctrl is held, and never
 // control characters), then the key when it has a GUI counterpart.

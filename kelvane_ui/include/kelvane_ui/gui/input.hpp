@@ -156,9 +156,14 @@ struct Wheel {
     Vec2 delta;
     WheelUnit unit = WheelUnit::point;
     Modifiers modifiers;
+    // Where the pointer was when the wheel turned; none: wherever it is.
+    std::optional<Vec2> pos;
 };
 struct PointerMoved {
     Vec2 pos;
+    // The modifiers held when the pointer got there: a drag with Shift held
+    // is fine as far as Shift was held, however late its frames come.
+    Modifiers modifiers;
     // When the pointer got there, in seconds on the input clock, as the
     // window system stamped it (a press is held still until the move that
     // takes it away). None: the time of the frame that takes it.
@@ -177,6 +182,10 @@ struct PointerButtonEvent {
 };
 // The pointer left the window.
 struct PointerGone {};
+// A modifier key went down or up: those held from now on.
+struct ModifiersChanged {
+    Modifiers modifiers;
+};
 struct Touch {
     std::uint64_t id = 0;
     TouchPhase phase = TouchPhase::start;
@@ -184,9 +193,9 @@ struct Touch {
 };
 } // namespace event
 
-using Event =
-    std::variant<event::KeyEvent, event::Text, event::Paste, event::Copy, event::Cut, event::Wheel,
-                 event::PointerMoved, event::PointerButtonEvent, event::PointerGone, event::Touch>;
+using Event = std::variant<event::KeyEvent, event::Text, event::Paste, event::Copy, event::Cut,
+                           event::Wheel, event::PointerMoved, event::PointerButtonEvent,
+                           event::PointerGone, event::Touch, event::ModifiersChanged>;
 
 // What the window host gives one frame.
 struct RawInput {
@@ -195,7 +204,9 @@ struct RawInput {
     // Seconds on the input clock; none takes the time from the steady clock.
     std::optional<double> time;
     std::vector<Event> events;
-    Modifiers modifiers; // held now, as the window shell reports them
+    // Held now, as the window shell reports them: the frames take them once
+    // every event handed on has reached them.
+    Modifiers modifiers;
     bool focused = true; // the window has keyboard focus
     // Files let go over the window this frame, and files being dragged over it.
     std::vector<std::string> dropped_files;

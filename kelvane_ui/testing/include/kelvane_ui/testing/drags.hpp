@@ -22,6 +22,12 @@ struct DragBatch {
 // pointer going away (to `away`) after the release.
 std::vector<DragBatch> drag_batches(gui::Vec2 from, gui::Vec2 step, gui::Vec2 away);
 
+// Drags as above with Shift going down and up inside them, each event
+// carrying the modifiers held when it happened: Shift held from before the
+// press and let go before the last move; pressed mid-drag; let go only after
+// the release.
+std::vector<DragBatch> shift_drag_batches(gui::Vec2 from, gui::Vec2 step);
+
 // Where a drag leaves a widget: `events` fed cut as given, from the widget's
 // first state.
 using DragResult =

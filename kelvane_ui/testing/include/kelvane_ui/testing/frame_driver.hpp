@@ -71,7 +71,7 @@ public:
     std::vector<std::string> hovered_files;
 
     // Events.
-    static gui::Event move(gui::Vec2 pos);
+    static gui::Event move(gui::Vec2 pos, gui::Modifiers m = {});
     static gui::Event press(gui::Vec2 pos, gui::PointerButton b = gui::PointerButton::primary,
                             gui::Modifiers m = {});
     static gui::Event release(gui::Vec2 pos, gui::PointerButton b = gui::PointerButton::primary,
@@ -81,7 +81,11 @@ public:
                                          gui::PointerButton b = gui::PointerButton::primary);
     static gui::Event key(gui::Key k, bool pressed = true, gui::Modifiers m = {});
     static gui::Event text(std::string s);
-    static gui::Event wheel(gui::Vec2 delta, gui::WheelUnit unit);
+    // A wheel turned where the pointer is, or at `at`.
+    static gui::Event wheel(gui::Vec2 delta, gui::WheelUnit unit, gui::Modifiers m = {},
+                            std::optional<gui::Vec2> at = std::nullopt);
+    // A modifier key going down or up: `m` held from then on.
+    static gui::Event held(gui::Modifiers m);
     static gui::Event touch(std::uint64_t id, gui::TouchPhase phase, gui::Vec2 pos);
 
 private:
