@@ -245,6 +245,10 @@ Effect effect_of(const Context::Impl& im, const Event& e, KeyTaker taker) {
             fx.changes.set(place);
     } else if (const auto* c = std::get_if<event::ModifiersChanged>(&e)) {
         fx.modifiers = c->modifiers;
+        // The library's text field takes no text while Ctrl is held: text
+        // typed before Ctrl went down lands in a frame of its own.
+        if (c->modifiers.ctrl && !c->modifiers.alt)
+            fx.changes.set(ctrl);
     } else if (moves_pointer(im, e)) {
         fx.changes.set(place);
     } else if (const std::optional<bool> pressed = button_change(im, e)) {

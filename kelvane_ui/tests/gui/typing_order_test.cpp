@@ -216,3 +216,63 @@ TEST(TypingOrder, ShiftBetweenLettersCostsNoFrame) {
 
 } // namespace
 } // namespace kelvane_ui::gui
+
+namespace kelvane_ui::gui {
+namespace {
+
+// The window tells a modifier key going down or up as an event of its own,
+// among the keys: text typed just before Ctrl went down still lands in the
+// field (the library's field takes no text while Ctrl is held), and a copy
+// after it copies what was typed, however the frames fall.
+TEST(TypingOrder, TextBeforeCtrlWentDownLands) {
+    std::vector<Unit> units;
+    for (std::string_view k : {"o", "u", "t", "ctrl+a", "ctrl+c", "End", "x"}) {
+        std::vector<Unit> s = stroke(k);
+        if (k.starts_with("ctrl+")) {
+            s.front().insert(s.front().begin(), event::ModifiersChanged{{false, true, false}});
+            s.back().push_back(event::ModifiersChanged{});
+        }
+        units.insert(units.end(), s.begin(), s.end());
+    }
+    testing::FrameDriver d;
+    std::string text;
+    const Rect field{{10, 10}, {400, 34.0f}};
+    const auto ui = [&](Context& ctx) {
+        ctx.layer_ui(Layer::middle).text_edit(field, Id("field"), text, Ui::TextEditOptions{});
+    };
+    d.run(2, ui);
+    int failures = 0;
+    for (const std::vector<bool>& cuts : cuttings(units.size())) {
+        text.clear();
+        d.step(testing::FrameDriver::click(field.center()), ui);
+        d.run(1, ui);
+        ASSERT_TRUE(d.ctx().wants_keyboard_input());
+        std::optional<std::string> copied;
+        const auto frame = [&](std::vector<Event> events) {
+            RawInput in;
+            in.time = d.time += d.frame_time;
+            in.screen_size = d.screen;
+            in.events = std::move(events);
+            if (FullOutput out = d.ctx().run(in, ui); out.platform.copied_text)
+                copied = out.platform.copied_text;
+        };
+        std::vector<Event> pending;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            pending.insert(pending.end(), units[i].begin(), units[i].end());
+            if (i + 1 == units.size() || cuts[i])
+                frame(std::exchange(pending, {}));
+        }
+        for (int i = 0; i < 200 && d.ctx().has_queued_input(); ++i)
+            frame({});
+        d.run(1, ui);
+        if ((text != "outx" || copied != "out") && ++failures <= 3)
+            ADD_FAILURE() << "typed \"" << text << "\", copied \"" << copied.value_or("(none)")
+                          << "\"";
+        d.step(testing::FrameDriver::click({600, 500}), ui);
+        d.run(1, ui);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
+} // namespace kelvane_ui::gui
