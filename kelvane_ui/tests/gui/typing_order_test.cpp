@@ -68,11 +68,19 @@ std::string shown(const Unit& u) {
     return "?";
 }
 
-std::vector<Unit> units_of(const std::vector<std::string_view>& keys) {
+// With `changes`, as the window tells them: Ctrl going down before a key
+// with Ctrl, and up after it, as events of their own.
+std::vector<Unit> units_of(const std::vector<std::string_view>& keys, bool changes = false) {
     std::vector<Unit> out;
-    for (std::string_view k : keys)
-        for (Unit& u : stroke(k))
+    for (std::string_view k : keys) {
+        std::vector<Unit> s = stroke(k);
+        if (changes && k.starts_with("ctrl+")) {
+            s.front().insert(s.front().begin(), event::ModifiersChanged{{false, true, false}});
+            s.back().push_back(event::ModifiersChanged{});
+        }
+        for (Unit& u : s)
             out.push_back(std::move(u));
+    }
     return out;
 }
 
@@ -104,6 +112,8 @@ struct Case {
     std::vector<std::string_view> keys;
     bool multiline;
     std::string want;
+    bool modifier_changes = false;          // Ctrl's changes as events of their own
+    std::optional<std::string> copied = {}; // what the keys copy, when they do
 };
 
 TEST(TypingOrder, EveryKeyLandsWhereItWasTypedHoweverTheFramesFall) {
@@ -129,10 +139,18 @@ TEST(TypingOrder, EveryKeyLandsWhereItWasTypedHoweverTheFramesFall) {
         {"a paste between keys", {"a", "paste:XY", "b", "BackSpace", "c"}, false, "aXYc"},
         {"a paste of lines", {"a", "paste:1\n2", "Return", "b"}, true, "a1\n2\nb"},
         {"Enter ends a name", {"a", "b", "Return", "c", "d"}, false, "ab"},
+        // The library's field takes no text while Ctrl is held: what was typed
+        // just before Ctrl went down still lands, and a copy copies it.
+        {"text, then Ctrl going down",
+         {"o", "u", "t", "ctrl+a", "ctrl+c", "End", "x"},
+         false,
+         "outx",
+         true,
+         "out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Unit> units = units_of(c.keys);
+        const std::vector<Unit> units = units_of(c.keys, c.modifier_changes);
         testing::FrameDriver d;
         std::string text;
         const Rect field{{10, 10}, {400, c.multiline ? 120.0f : 34.0f}};
@@ -142,18 +160,21 @@ TEST(TypingOrder, EveryKeyLandsWhereItWasTypedHoweverTheFramesFall) {
             options.multiline = c.multiline;
             ui.text_edit(field, Id("field"), text, options);
         };
+        std::optional<std::string> copied;
         const auto frame = [&](std::vector<Event> events) {
             RawInput in;
             in.time = d.time += d.frame_time;
             in.screen_size = d.screen;
             in.events = std::move(events);
-            d.ctx().run(in, ui);
+            if (FullOutput out = d.ctx().run(in, ui); out.platform.copied_text)
+                copied = out.platform.copied_text;
         };
         d.run(2, ui);
         int failures = 0;
         for (const std::vector<bool>& cuts : cuttings(units.size())) {
             // Into the empty field, as a user clicks into it.
             text.clear();
+            copied.reset();
             d.step(testing::FrameDriver::click(field.center()), ui);
             d.run(1, ui);
             ASSERT_TRUE(d.ctx().wants_keyboard_input());
@@ -167,11 +188,12 @@ TEST(TypingOrder, EveryKeyLandsWhereItWasTypedHoweverTheFramesFall) {
             for (int i = 0; i < 200 && d.ctx().has_queued_input(); ++i)
                 frame({});
             d.run(1, ui);
-            if (text != c.want && ++failures <= 3) {
+            if ((text != c.want || (c.copied && copied != c.copied)) && ++failures <= 3) {
                 std::string split;
                 for (std::size_t i = 0; i < units.size(); ++i)
                     split += (i > 0 && cuts[i - 1] ? " | " : i > 0 ? ", " : " ") + shown(units[i]);
-                ADD_FAILURE() << "typed \"" << text << "\", frames:" << split;
+                ADD_FAILURE() << "typed \"" << text << "\", copied \"" << copied.value_or("")
+                              << "\", frames:" << split;
             }
             // Out of the field again.
             d.step(testing::FrameDriver::click({600, 500}), ui);
@@ -212,66 +234,6 @@ TEST(TypingOrder, ShiftBetweenLettersCostsNoFrame) {
         d.ctx().run(in, ui);
         EXPECT_EQ(text, "HelloWOrld") << "in the one frame";
     }
-}
-
-} // namespace
-} // namespace kelvane_ui::gui
-
-namespace kelvane_ui::gui {
-namespace {
-
-// The window tells a modifier key going down or up as an event of its own,
-// among the keys: text typed just before Ctrl went down still lands in the
-// field (the library's field takes no text while Ctrl is held), and a copy
-// after it copies what was typed, however the frames fall.
-TEST(TypingOrder, TextBeforeCtrlWentDownLands) {
-    std::vector<Unit> units;
-    for (std::string_view k : {"o", "u", "t", "ctrl+a", "ctrl+c", "End", "x"}) {
-        std::vector<Unit> s = stroke(k);
-        if (k.starts_with("ctrl+")) {
-            s.front().insert(s.front().begin(), event::ModifiersChanged{{false, true, false}});
-            s.back().push_back(event::ModifiersChanged{});
-        }
-        units.insert(units.end(), s.begin(), s.end());
-    }
-    testing::FrameDriver d;
-    std::string text;
-    const Rect field{{10, 10}, {400, 34.0f}};
-    const auto ui = [&](Context& ctx) {
-        ctx.layer_ui(Layer::middle).text_edit(field, Id("field"), text, Ui::TextEditOptions{});
-    };
-    d.run(2, ui);
-    int failures = 0;
-    for (const std::vector<bool>& cuts : cuttings(units.size())) {
-        text.clear();
-        d.step(testing::FrameDriver::click(field.center()), ui);
-        d.run(1, ui);
-        ASSERT_TRUE(d.ctx().wants_keyboard_input());
-        std::optional<std::string> copied;
-        const auto frame = [&](std::vector<Event> events) {
-            RawInput in;
-            in.time = d.time += d.frame_time;
-            in.screen_size = d.screen;
-            in.events = std::move(events);
-            if (FullOutput out = d.ctx().run(in, ui); out.platform.copied_text)
-                copied = out.platform.copied_text;
-        };
-        std::vector<Event> pending;
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            pending.insert(pending.end(), units[i].begin(), units[i].end());
-            if (i + 1 == units.size() || cuts[i])
-                frame(std::exchange(pending, {}));
-        }
-        for (int i = 0; i < 200 && d.ctx().has_queued_input(); ++i)
-            frame({});
-        d.run(1, ui);
-        if ((text != "outx" || copied != "out") && ++failures <= 3)
-            ADD_FAILURE() << "typed \"" << text << "\", copied \"" << copied.value_or("(none)")
-                          << "\"";
-        d.step(testing::FrameDriver::click({600, 500}), ui);
-        d.run(1, ui);
-    }
-    EXPECT_EQ(failures, 0);
 }
 
 } // namespace
