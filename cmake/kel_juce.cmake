@@ -156,10 +156,16 @@ kel_juce_edit(kel_x11_text
     return juce::currentXKey;
 }
 
-void gui_host::editor::handle_queued_x_events() noexcept
+// The framework's X connection, when it has one.
+static ::Display* kelOpenXDisplay() noexcept
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+void gui_host::editor::handle_queued_x_events() noexcept
+{
+    auto* display = kelOpenXDisplay();
 
     if (display == nullptr)
         return;
@@ -176,18 +182,14 @@ void gui_host::editor::handle_queued_x_events() noexcept
 
 void gui_host::editor::handle_sent_x_events() noexcept
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return;
-
+    if (auto* display = kelOpenXDisplay())
     {
+        // The round trip reads every event sent before it into the queue.
         juce::XWindowSystemUtilities::ScopedXLock xLock;
         juce::X11Symbols::getInstance()->xSync (display, False);
     }
 
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+    gui_host::editor::handle_queued_x_events();
 }
 ")
 # The desktop's dark mode, which nothing here follows, is read from the X

@@ -382,11 +382,6 @@ TEST_F(GuardHandlers, AHostInstallingItsHandlerAfterTheInstancesNeverGetsAScript
     EXPECT_EXIT(host_installs_again_and_again(), ::testing::ExitedWithCode(0), "");
 }
 
-// Threads that block every signal, as a host that takes its signals with
-// sigwait has them do: a script's fault is still the guard's, the thread's
-// mask is as it was after each call, and a SIGFPE sent to the process or the
-// thread during a call waits for a thread to take it, as it would without the
-// guard.
 // A SIGFPE waits on this thread or the process, and is taken off.
 void expect_a_sigfpe_waiting(const char* what) {
     sigset_t pending;
@@ -400,6 +395,11 @@ void expect_a_sigfpe_waiting(const char* what) {
     EXPECT_EQ(sigtimedwait(&fpe, &info, &none), SIGFPE) << what;
 }
 
+// Threads that block every signal, as a host that takes its signals with
+// sigwait has them do: a script's fault is still the guard's, the thread's
+// mask is as it was after each call, and a SIGFPE sent to the process or the
+// thread during a call waits for a thread to take it, as it would without the
+// guard.
 void on_a_thread_blocking_every_signal() {
     sigset_t every;
     sigfillset(&every);

@@ -273,6 +273,16 @@ std::vector<Painted> passes_holding(std::size_t n, Painted last) {
 const gui::Event ctrl_c = gui::event::KeyEvent{.key = gui::Key::C, .modifiers = {.ctrl = true}};
 const gui::Event ctrl_x = gui::event::KeyEvent{.key = gui::Key::X, .modifiers = {.ctrl = true}};
 
+// Events, then a paste whose read gives `read`, then more text: what the GUI
+// is handed, as the passes go.
+struct PasteCase {
+    const char* what;
+    std::vector<gui::Event> before;
+    std::vector<Painted> passes;
+    std::optional<std::string> read; // none: the owner never answers
+    std::vector<std::string> want;
+};
+
 // A paste takes its place among the keys typed around it, however long its
 // text takes to come: what is typed after it waits for it. A read that never
 // ends lets the keys after it go on as a paste of nothing, once the wait is
@@ -306,13 +316,7 @@ TEST_F(FrameSteps, APasteKeepsItsPlaceAmongTheKeys) {
 // made there is what it pastes, whatever the read of the clipboard gave (it
 // may have asked the clipboard's earlier owner) or however long it takes.
 TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
-    const struct {
-        const char* what;
-        std::vector<gui::Event> before;
-        std::vector<Painted> passes;
-        std::optional<std::string> read; // none: the owner never answers
-        std::vector<std::string> want;
-    } cases[] = {
+    const PasteCase cases[] = {
         {"a copy in the next frame", {ctrl_c}, {pass("new")}, "old", {"C", "paste:new", "b"}},
         {"a copy a frame later",
          {ctrl_c},
@@ -386,13 +390,7 @@ TEST_F(FrameSteps, APastePastesTheCopiesMadeBeforeIt) {
 // the GUI holds input back for passes after it. Without a renderer
 // nothing is painted, and a fault in a pass ends the frames quietly.
 TEST_F(FrameSteps, TheWindowsEndHandsOnWhatWaits) {
-    const struct {
-        const char* what;
-        std::vector<gui::Event> before;
-        std::vector<Painted> passes;
-        std::optional<std::string> read; // none: the owner never answers
-        std::vector<std::string> want;
-    } cases[] = {
+    const PasteCase cases[] = {
         {"the owner silent", {gui::event::Text{"a"}}, {}, std::nullopt, {"a", "paste:", "b", "c"}},
         {"the read ended", {}, {}, "XY", {"paste:XY", "b", "c"}},
         {"a copy the GUI takes a pass later",
@@ -409,7 +407,6 @@ TEST_F(FrameSteps, TheWindowsEndHandsOnWhatWaits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        window.painted.clear();
         open();
         window.painted.clear();
         for (const gui::Event& e : c.before)

@@ -435,7 +435,6 @@ TEST_F(EditorTest, AThemeFileIsFollowedAlsoAfterTheEditorIsReopened) {
     EXPECT_TRUE(followed);
 }
 
-} // namespace
 
 // Each wheel turn scrolls what the pointer was over when it turned: notches
 // over the notes followed by a move onto the canvas, handed on together (a
@@ -478,3 +477,5 @@ TEST_F(EditorTest, TheWheelTurnsWhereThePointerWasNotWhereItEnds) {
         }
     }
 }
+
+} // namespace

@@ -71,6 +71,25 @@ void every_cut_keeps_the_drag(
     }
 }
 
+// The library's drag field, from -`range` to `range`.
+Widget drag_field(Vec2 step, float range) {
+    return {"the library's drag field", step, [range](Ui& ui, float& value, bool, Vec2& grab) {
+                ui.block(fields);
+                grab = ui.drag_value(Id("drag"), value, -range, range, 0.25f, 120).rect.center();
+            }};
+}
+
+// A drag read through the kit's own responses, a sixth as far with Shift held.
+Widget kit_drag(const char* name, Vec2 step) {
+    return {name, step, [](Ui& ui, float& value, bool, Vec2& grab) {
+                const Rect knob{{600, 100}, {640, 140}};
+                const Response r = ui.interact(knob, Id("knob"), Sense::click_and_drag());
+                if (r.dragged)
+                    value += r.drag_delta.y / (ui.input().modifiers.shift ? 6.0f : 1.0f);
+                grab = knob.center();
+            }};
+}
+
 TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
     const std::vector<Widget> widgets = {
         {"the library's slider",
@@ -79,12 +98,7 @@ TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
              ui.block(fields);
              grab = ui.menu_slider(Id("slider"), value, -1.0f, 1.0f, false).rect.center();
          }},
-        {"the library's drag field",
-         {20, 0},
-         [](Ui& ui, float& value, bool, Vec2& grab) {
-             ui.block(fields);
-             grab = ui.drag_value(Id("drag"), value, -100.0f, 100.0f, 0.25f, 120).rect.center();
-         }},
+        drag_field({20, 0}, 100.0f),
         {"the library's scroll bar",
          {0, 20},
          [](Ui& ui, float& value, bool reset, Vec2& grab) {
@@ -94,15 +108,7 @@ TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
                  [&](Ui& inner) { value = area.top() - inner.max_rect().top(); }, reset);
              grab = {area.right() - 4, area.top() + 5};
          }},
-        {"the kit's drag",
-         {0, 20},
-         [](Ui& ui, float& value, bool, Vec2& grab) {
-             const Rect knob{{600, 100}, {640, 140}};
-             const Response r = ui.interact(knob, Id("knob"), Sense::click_and_drag());
-             if (r.dragged)
-                 value += r.drag_delta.y;
-             grab = knob.center();
-         }},
+        kit_drag("the kit's drag", {0, 20}),
     };
     every_cut_keeps_the_drag(widgets, [](const Widget& w, Vec2 grab, Vec2 away) {
         return testing::drag_batches(grab, w.step, away);
@@ -114,21 +120,8 @@ TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
 // far under Shift, the kit's drag a sixth as far.
 TEST(DragFrames, ShiftReachesEachMoveAsItWasHeld) {
     const std::vector<Widget> widgets = {
-        {"the library's drag field",
-         {6, 0},
-         [](Ui& ui, float& value, bool, Vec2& grab) {
-             ui.block(fields);
-             grab = ui.drag_value(Id("drag"), value, -1000.0f, 1000.0f, 0.25f, 120).rect.center();
-         }},
-        {"the kit's fine drag",
-         {0, 18},
-         [](Ui& ui, float& value, bool, Vec2& grab) {
-             const Rect knob{{600, 100}, {640, 140}};
-             const Response r = ui.interact(knob, Id("knob"), Sense::click_and_drag());
-             if (r.dragged)
-                 value += r.drag_delta.y / (ui.input().modifiers.shift ? 6.0f : 1.0f);
-             grab = knob.center();
-         }},
+        drag_field({6, 0}, 1000.0f),
+        kit_drag("the kit's fine drag", {0, 18}),
     };
     every_cut_keeps_the_drag(widgets, [](const Widget& w, Vec2 grab, Vec2) {
         return testing::shift_drag_batches(grab, w.step);
