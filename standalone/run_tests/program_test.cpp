@@ -1237,12 +1237,18 @@ TEST_F(Program, TheSessionOutlivesAClosingWhileAScriptCompiles) {
     }
 }
 
-// Gone, or left for its new parent to collect.
-bool ended(pid_t p) {
+// The process's state as /proc tells it ('R', 'S', 'T' stopped, 'Z' left for
+// its parent to collect …); 0 once it is gone.
+char state_of(pid_t p) {
     const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
     const std::size_t close = stat.rfind(')');
-    return stat.empty() ||
-           (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+// Gone, or left for its new parent to collect.
+bool ended(pid_t p) {
+    const char state = state_of(p);
+    return state == 0 || state == 'Z';
 }
 
 // A Ctrl+C in the terminal the program runs in (SIGINT to its process group)
@@ -1948,6 +1954,51 @@ TEST_F(Typing, ADoubleClickHeldUpByAStallRenames) {
     xdotool("key Escape");
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);
+}
+
+// A drag on Macro 1's dial with Shift held for its first moves and let go
+// before its last ones turns the dial as Shift was when each move was made,
+// 1400 points the whole range with Shift held and 220 without: made paced
+// (one xdotool call an event) or while the program stands still, so that the
+// whole drag reaches the window at once.
+TEST_F(Program, AShiftDragLetGoMidwayLandsAtThePacedValueHoweverItArrives) {
+    SKIP_WITHOUT_DISPLAY();
+    // From the dial at 1200 × 600, at 0.5: 70 points up with Shift, then 20.
+    std::vector<std::string> drag{"keydown shift", "mousedown 1"};
+    drag.insert(drag.end(), 7, "mousemove_relative -- 0 -10");
+    drag.emplace_back("keyup shift");
+    drag.insert(drag.end(), 2, "mousemove_relative -- 0 -10");
+    drag.emplace_back("mouseup 1");
+    const double ends = 0.5 + 70.0 / 1400.0 + 20.0 / 220.0;
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "made while the program stood still" : "paced");
+        fs::remove(data / "standalone.json");
+        X x;
+        Launched r;
+        const auto w = open_on(x, "Kel Null Out", r);
+        ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+        ASSERT_TRUE(wait_until([&] { return x.drawn_to_edges(*w); }));
+        std::system(("xdotool mousemove --window " + std::to_string(*w) + " 77 122").c_str());
+        if (stalled) {
+            ::kill(r.pid, SIGSTOP);
+            ASSERT_TRUE(wait_until([&] { return state_of(r.pid) == 'T'; }));
+            std::string all = "xdotool";
+            for (const std::string& step : drag)
+                all += " " + step;
+            std::system(all.c_str());
+            ::kill(r.pid, SIGCONT);
+        } else {
+            for (const std::string& step : drag)
+                std::system(("xdotool " + step).c_str());
+        }
+        x.close(*w);
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        const std::string state = read_file(data / "standalone.json");
+        const std::string macro1 = R"("morph1":{"f32":)";
+        const std::size_t at = state.find(macro1);
+        ASSERT_NE(at, std::string::npos) << state;
+        EXPECT_NEAR(std::strtod(state.c_str() + at + macro1.size(), nullptr), ends, 1e-4);
+    }
 }
 
 // The test's X server of its own, for a test that changes the keyboard's

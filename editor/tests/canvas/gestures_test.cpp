@@ -473,6 +473,44 @@ TEST_F(HiddenPanel, DragsOverTheFxAreaReachNothingOutOfSight) {
     EXPECT_FALSE(v.selection.empty());
 }
 
+// Each notch of the wheel with Ctrl zooms a step, however the frames fall
+// between the notches (a quick flick, a busy or a stopped program, or one a
+// frame).
+TEST_F(Canvas, EachCtrlWheelNotchZoomsAStepHoweverTheFramesFall) {
+    const gui::Event in = FrameDriver::wheel({0, 1}, gui::WheelUnit::line, ctrl);
+    const gui::Event out = FrameDriver::wheel({0, -1}, gui::WheelUnit::line, ctrl);
+    const float once = canvas::zoom_step(1.0f, true);
+    struct Case {
+        const char* what;
+        std::vector<gui::Event> batch;
+        float ends;
+    };
+    const Case cases[] = {
+        {"three notches in", {in, in, in}, canvas::zoom_step(canvas::zoom_step(once, true), true)},
+        {"in, in and out", {in, in, out}, canvas::zoom_step(canvas::zoom_step(once, true), false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto zoomed = [&](const std::vector<gui::Event>& events,
+                                const std::vector<bool>& cuts) {
+            v.zoom = 1.0f;
+            v.scroll[0] = {100, 100};
+            step({FrameDriver::move({400, 300})});
+            step({});
+            d.feed(events, cuts, [&](gui::Context& ctx) {
+                gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+                v.area_canvas(ui, voice, Area::voice, false, false, 0, actions, edits);
+            });
+            return v.zoom;
+        };
+        const auto compared = kelvane_ui::testing::compare_cuts(c.batch, zoomed, 1e-6f);
+        EXPECT_NEAR(compared.paced, c.ends, 1e-6f);
+        EXPECT_TRUE(compared.differ.empty())
+            << compared.differ.size() << " cuts end elsewhere than " << compared.paced << ", as "
+            << compared.differ.front();
+    }
+}
+
 // Ctrl zooms with an upright wheel turn; a sideways-only turn with Ctrl used
 // to do nothing and scrolls sideways now.
 TEST_F(Canvas, CtrlWheelZoomsUprightAndScrollsSideways) {

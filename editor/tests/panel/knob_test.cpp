@@ -63,6 +63,34 @@ ParamSpec exponential_knob() {
             .scaling = Scaling::exponential};
 }
 
+// A knob widget of its own with 127 steps, whose position follows its
+// changes.
+struct LoneKnob {
+    FrameDriver d{{800, 600}};
+    const kelvane_ui::gui::Rect rect =
+        kelvane_ui::gui::Rect::from_center_size({100, 300}, {24, 24});
+    float position = 0.5f;
+    const FrameDriver::UiFn ui = [this](kelvane_ui::gui::Context& ctx) {
+        kelvane_ui::gui::Ui ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        bool hover = false;
+        const KnobMoved m = knob_widget(ui, rect, kelvane_ui::gui::Id("knob"), position, 0.0f,
+                                        127.0f, {}, hover, "Knob", {}, std::nullopt, std::nullopt);
+        if (m.changed)
+            position = m.position;
+    };
+    // Where the knob ends from `from` with `events` fed cut as given, the
+    // pointer first at `pointer`.
+    float fed(float from, kelvane_ui::gui::Vec2 pointer,
+              const std::vector<kelvane_ui::gui::Event>& events, const std::vector<bool>& cuts) {
+        position = from;
+        d.step({FrameDriver::move(pointer)}, ui);
+        d.run(2, ui);
+        d.feed(events, cuts, ui);
+        d.run(2, ui);
+        return position;
+    }
+};
+
 } // namespace
 
 TEST(Knob, PositionsAndValues) {
@@ -99,27 +127,12 @@ TEST(Knob, DragOf150PointsUpTakesTheWholeRange) {
 // events (all of them handed on at once by a busy or stopped program, or one
 // a frame), and each move is fine as far as Shift was held for it.
 TEST(Knob, KeepsTheWholeDragHoweverTheFramesFall) {
-    FrameDriver d({800, 600});
-    const kelvane_ui::gui::Rect rect =
-        kelvane_ui::gui::Rect::from_center_size({100, 300}, {24, 24});
+    LoneKnob k;
+    const kelvane_ui::gui::Rect rect = k.rect;
     const kelvane_ui::gui::Vec2 away{700, 500};
-    float position = 0.5f;
-    const auto ui = [&](kelvane_ui::gui::Context& ctx) {
-        kelvane_ui::gui::Ui ui = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
-        bool hover = false;
-        const KnobMoved m = knob_widget(ui, rect, kelvane_ui::gui::Id("knob"), position, 0.0f,
-                                        127.0f, {}, hover, "Knob", {}, std::nullopt, std::nullopt);
-        if (m.changed)
-            position = m.position;
-    };
     const auto drag = [&](const std::vector<kelvane_ui::gui::Event>& events,
                           const std::vector<bool>& cuts) {
-        position = 0.5f;
-        d.step({FrameDriver::move(away)}, ui);
-        d.run(2, ui);
-        d.feed(events, cuts, ui);
-        d.run(2, ui);
-        return position;
+        return k.fed(0.5f, away, events, cuts);
     };
     // Where the knob ends, for the drags with Shift: 20 points a move, 900
     // points the whole range with Shift held, 150 without.
@@ -179,6 +192,48 @@ TEST(Knob, WheelStepsByTheKnobsResolution) {
                       {0, 1}, kelvane_ui::gui::WheelUnit::line, {.shift = c.shift}}});
         ASSERT_EQ(k.turns.size(), 1u) << c.param.name;
         EXPECT_NEAR(k.turns[0].value, c.expected, 1e-5) << c.param.name;
+    }
+}
+
+// Each notch of the wheel steps the knob once, however the frames fall
+// between the notches (all of them handed on at once by a quick flick, a busy
+// or a stopped program, or one a frame), also up against an end and back.
+TEST(Knob, EachWheelNotchStepsOnceHoweverTheFramesFall) {
+    using kelvane_ui::gui::Event;
+    using kelvane_ui::gui::WheelUnit;
+    LoneKnob k;
+    const float step = 4.0f / 127.0f;
+    const Event up = FrameDriver::wheel({0, 1}, WheelUnit::line);
+    const Event down = FrameDriver::wheel({0, -1}, WheelUnit::line);
+    const Event fine_up = FrameDriver::wheel({0, 1}, WheelUnit::line, {.shift = true});
+    // A notch as the window hands it on: a line of 20 points.
+    const Event window_notch = FrameDriver::wheel({0, 20}, WheelUnit::point);
+    struct Case {
+        const char* what;
+        float from;
+        std::vector<Event> batch;
+        float ends;
+    };
+    const Case cases[] = {
+        {"five notches up", 0.5f, {up, up, up, up, up}, 0.5f + 5 * step},
+        {"up, up and down", 0.5f, {up, up, down}, 0.5f + step},
+        {"past the top and back", 1.0f - step, {up, up, down}, 1.0f - step},
+        {"with Shift", 0.5f, {fine_up, fine_up, fine_up}, 0.5f + 3.0f / 127.0f},
+        {"as the window hands them on",
+         0.5f,
+         {window_notch, window_notch, window_notch},
+         0.5f + 3 * step},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto turned = [&](const std::vector<Event>& events, const std::vector<bool>& cuts) {
+            return k.fed(c.from, k.rect.center(), events, cuts);
+        };
+        const auto compared = kelvane_ui::testing::compare_cuts(c.batch, turned, 1e-5f);
+        EXPECT_NEAR(compared.paced, c.ends, 1e-5f);
+        EXPECT_TRUE(compared.differ.empty())
+            << compared.differ.size() << " cuts end elsewhere than " << compared.paced << ", as "
+            << compared.differ.front();
     }
 }
 

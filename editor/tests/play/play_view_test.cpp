@@ -1,5 +1,6 @@
 #include "kelplugin/editor/play.hpp"
 #include "kelplugin/editor/title_bar.hpp"
+#include "kelvane_ui/testing/drags.hpp"
 #include "play_fixture.hpp"
 
 using namespace kelplugin;
@@ -117,6 +118,44 @@ TEST_F(PlayView, ResetsAndWheel) {
     driver.time += 1;
     click(knob(0), gui::PointerButton::secondary);
     EXPECT_DOUBLE_EQ(params->plain(p_macro1), 0.5) << "a right click resets";
+}
+
+// Each notch of the wheel moves a macro dial a step, however the frames fall
+// between the notches (a quick flick, a busy or a stopped program, or one a
+// frame): ten notches up take it 0.2 up.
+TEST_F(PlayView, EachWheelNotchMovesADialHoweverTheFramesFall) {
+    const gui::Event up = FrameDriver::wheel({0, 1}, gui::WheelUnit::line);
+    const gui::Event down = FrameDriver::wheel({0, -1}, gui::WheelUnit::line);
+    const gui::Event fine = FrameDriver::wheel({0, 1}, gui::WheelUnit::line, {.shift = true});
+    struct Case {
+        const char* what;
+        std::vector<gui::Event> batch;
+        float ends;
+    };
+    const Case cases[] = {
+        {"ten notches up", std::vector<gui::Event>(10, up), 0.2f},
+        {"three up, one down", {up, up, up, down}, 0.04f},
+        {"with Shift", std::vector<gui::Event>(5, fine), 0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto turned = [&](const std::vector<gui::Event>& events,
+                                const std::vector<bool>& cuts) {
+            params->set_plain_at(p_macro1, 0.0);
+            frame({FrameDriver::move(knob(0))});
+            frame({});
+            driver.feed(events, cuts, [&](gui::Context& ctx) {
+                gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+                draw(ui);
+            });
+            return static_cast<float>(params->plain(p_macro1));
+        };
+        const auto compared = kelvane_ui::testing::compare_cuts(c.batch, turned, 1e-5f);
+        EXPECT_NEAR(compared.paced, c.ends, 1e-5f);
+        EXPECT_TRUE(compared.differ.empty())
+            << compared.differ.size() << " cuts end elsewhere than " << compared.paced << ", as "
+            << compared.differ.front();
+    }
 }
 
 TEST_F(PlayView, VariationButtonsBeyondTheCountAreInert) {

@@ -216,6 +216,9 @@ Context::Context() : impl_(std::make_unique<Impl>()), textures_(std::make_shared
     io.GetClipboardTextFn = get_clipboard;
     io.SetClipboardTextFn = set_clipboard;
     io.ConfigInputTextCursorBlink = false;
+    // A held key repeats as the window system repeats it, each repeat a press
+    // reaching the frames as it came: the library repeats none by its clock.
+    io.KeyRepeatDelay = FLT_MAX;
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset;
     auto map = [&](ImGuiKey k, Key key) { io.KeyMap[k] = static_cast<int>(key); };
     map(ImGuiKey_Tab, Key::Tab);

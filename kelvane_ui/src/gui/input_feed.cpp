@@ -22,9 +22,10 @@ enum class KeyTaker { widgets, library_field, own_field };
 // What a frame shows once: the pointer's place and buttons, the keyboard
 // focus (a press may move it), a text field's command (the library's field
 // takes one a frame, after all of the frame's text), Ctrl held for that
-// field's shortcut (it then takes no text), the frame's modifiers, and each
-// key, held or not.
-enum Aspect : std::size_t { place, buttons, focus, command, ctrl, modifiers, first_key };
+// field's shortcut (it then takes no text), the frame's modifiers, the
+// wheel's turn (a knob, a dial or the zoom steps once a frame the wheel
+// turned, so each notch has a frame of its own), and each key, held or not.
+enum Aspect : std::size_t { place, buttons, focus, command, ctrl, modifiers, wheel, first_key };
 using Aspects = std::bitset<first_key + key_count>;
 
 // What an event is to the frame that shows it.
@@ -68,7 +69,8 @@ bool is_navigation_key(Key k) {
            k == Key::ArrowUp || k == Key::Escape;
 }
 
-// Keys the library's text field edits with, whatever modifiers are held.
+// Keys the library's text field edits with, whatever modifiers are held;
+// each of their repeats acts.
 bool is_editing_key(Key k) {
     switch (k) {
     case Key::Tab:
@@ -203,9 +205,17 @@ void field_command(Effect& fx, Modifiers m) {
     fx.modifiers = m;
 }
 
+// Whether the key's event goes down as a press of its own: a press, or the
+// repeat of a key that edits or commands (an editing key, a key with Ctrl),
+// each of which acts as one. The window system repeats a held key; the
+// library repeats none itself. A held note key's repeats act on nothing.
+bool strikes(const event::KeyEvent& k) {
+    return k.pressed && (!k.repeat || k.modifiers.ctrl || is_editing_key(k.key));
+}
+
 void key_effect(Effect& fx, const event::KeyEvent& k, KeyTaker taker) {
     const std::optional<std::size_t> i = key_index(k.key);
-    if (i && !k.repeat)
+    if (i && (!k.pressed || strikes(k)))
         fx.changes.set(first_key + *i);
     if (k.pressed) {
         fx.reads_before.set(focus);
@@ -213,14 +223,14 @@ void key_effect(Effect& fx, const event::KeyEvent& k, KeyTaker taker) {
     }
     switch (taker) {
     case KeyTaker::widgets:
-        // A widget reads a key with its modifiers, and a press only once the
-        // frame before showed the key up.
+        // A widget reads a key with its modifiers, and one press of it a
+        // frame.
         fx.modifiers = k.modifiers;
-        if (i && k.pressed && !k.repeat)
+        if (i && strikes(k))
             fx.reads_before.set(first_key + *i);
         break;
     case KeyTaker::library_field:
-        if (k.pressed && !k.repeat && (k.modifiers.ctrl || is_editing_key(k.key)))
+        if (strikes(k) && (k.modifiers.ctrl || is_editing_key(k.key)))
             field_command(fx, k.modifiers);
         break;
     case KeyTaker::own_field:
@@ -264,6 +274,8 @@ Effect effect_of(const Context::Impl& im, const Event& e, KeyTaker taker) {
         // It turns what lies under the pointer, as the frame before showed
         // it, and the frame must show the pointer where it turned.
         reads(place);
+        fx.reads_before.set(wheel);
+        fx.changes.set(wheel);
         fx.modifiers = w->modifiers;
     } else if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
         key_effect(fx, *k, taker);
@@ -357,7 +369,7 @@ void take_key(Context::Impl& im, Fed& fed, const event::KeyEvent& k) {
         return;
     if (k.pressed) {
         im.input.keys_down[*i] = true;
-        fed.struck[*i] = fed.struck[*i] || !k.repeat;
+        fed.struck[*i] = fed.struck[*i] || strikes(k);
     } else if (im.input.key_pressed(k.key) || fed.struck[*i]) {
         // Seen down for this frame first (also a key a clipboard event holds
         // down for the library).
@@ -485,10 +497,11 @@ void show(Context::Impl& im, const Fed& fed) {
 // wait for the frame after a press that may move the focus; a key goes down
 // again once the library saw it up; a frame has one set of modifiers, so the
 // events carrying other ones (a move once Shift went up, the change of the
-// modifiers itself) wait; a wheel turns where the pointer was; the
-// library's text field takes its text, then one command. A change of the
-// buttons or a wheel turned away from the pointer takes the pointer there
-// first.
+// modifiers itself) wait; a wheel turns where the pointer was, each notch in
+// a frame of its own; the repeats of a held editing key or of a key with
+// Ctrl go down one a frame, as presses; the library's text field takes its
+// text, then one command. A change of the buttons or a wheel turned away
+// from the pointer takes the pointer there first.
 void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen) {
     im.queued.insert(im.queued.end(), raw.events.begin(), raw.events.end());
     im.paste_text.reset();

@@ -89,8 +89,12 @@ std::string shown_cut(const std::vector<Event>& events, const std::vector<bool>&
             out += b->pressed ? "press" : "release";
         else if (std::holds_alternative<event::PointerMoved>(e))
             out += "move";
-        else if (std::holds_alternative<event::KeyEvent>(e))
-            out += "key";
+        else if (const auto* k = std::get_if<event::KeyEvent>(&e))
+            out += std::string(key_name(k->key)) + (!k->pressed ? " up"
+                                                    : k->repeat ? " repeat"
+                                                                : "");
+        else if (std::holds_alternative<event::Text>(e))
+            out += "text";
         else if (std::holds_alternative<event::Wheel>(e))
             out += "wheel";
         else if (std::holds_alternative<event::ModifiersChanged>(e))

@@ -6,6 +6,7 @@
 // for it: what a frame leaves queued waits for the next.
 
 #include "kelvane_ui/testing/frame_driver.hpp"
+#include "kelvane_ui/testing/text_field.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,13 +154,8 @@ TEST(TypingOrder, EveryKeyLandsWhereItWasTypedHoweverTheFramesFall) {
         const std::vector<Unit> units = units_of(c.keys, c.modifier_changes);
         testing::FrameDriver d;
         std::string text;
-        const Rect field{{10, 10}, {400, c.multiline ? 120.0f : 34.0f}};
-        const auto ui = [&](Context& ctx) {
-            Ui ui = ctx.layer_ui(Layer::middle);
-            Ui::TextEditOptions options;
-            options.multiline = c.multiline;
-            ui.text_edit(field, Id("field"), text, options);
-        };
+        const Rect field = testing::text_field_rect(c.multiline);
+        const testing::FrameDriver::UiFn ui = testing::text_field(text, c.multiline);
         std::optional<std::string> copied;
         const auto frame = [&](std::vector<Event> events) {
             RawInput in;

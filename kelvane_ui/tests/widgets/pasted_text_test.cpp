@@ -6,6 +6,7 @@
 
 #include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
+#include "kelvane_ui/testing/text_field.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,8 @@ TEST(PastedText, TabsAndLineBreaksBecomeWhatTheFieldHolds) {
             FrameDriver d;
             theme::install(d.ctx());
             std::string text = "[]";
-            const Rect field{{10, 10}, {400, multiline ? 120.0f : 34.0f}};
-            const auto ui = [&](Context& ctx) {
-                Ui ui = ctx.layer_ui(Layer::middle);
-                Ui::TextEditOptions options;
-                options.multiline = multiline;
-                ui.text_edit(field, Id("field"), text, options);
-            };
+            const Rect field = testing::text_field_rect(multiline);
+            const FrameDriver::UiFn ui = testing::text_field(text, multiline);
             d.run(2, ui);
             d.step(FrameDriver::click(field.center()), ui);
             d.run(1, ui);

@@ -130,13 +130,15 @@ TEST(Brand, HoverBackgroundOnlyWhileHovered) {
 TEST(Wheel, LinesAndPointsAddUp) {
     testing::FrameDriver d;
     Vec2 w;
+    // Each turn reaches a frame of its own; over the frames they add up.
+    const auto add = [&](gui::Context& ctx) { w += wheel(ctx.input()); };
     d.step({testing::FrameDriver::wheel({0, 1}, gui::WheelUnit::line),
             testing::FrameDriver::wheel({0, 15}, gui::WheelUnit::point)},
-           [&](gui::Context& ctx) { w = wheel(ctx.input()); });
+           add);
     EXPECT_EQ(w, (Vec2{0, 55}));
     d.screen = {800, 500};
-    d.step({testing::FrameDriver::wheel({1, -1}, gui::WheelUnit::page)},
-           [&](gui::Context& ctx) { w = wheel(ctx.input()); });
+    w = {};
+    d.step({testing::FrameDriver::wheel({1, -1}, gui::WheelUnit::page)}, add);
     EXPECT_EQ(w, (Vec2{500, -500}));
     d.step({}, [&](gui::Context& ctx) { w = wheel(ctx.input()); });
     EXPECT_EQ(w, (Vec2{0, 0}));

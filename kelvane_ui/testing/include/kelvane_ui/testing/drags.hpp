@@ -42,7 +42,8 @@ struct CutsCompared {
 CutsCompared compare_cuts(const std::vector<gui::Event>& events, const DragResult& result,
                           float tolerance);
 
-// The events and where the frames fall between them: "press, move | release".
+// The events and where the frames fall between them: "press, move | release",
+// "Backspace, Backspace repeat | Backspace up".
 std::string shown_cut(const std::vector<gui::Event>& events, const std::vector<bool>& cuts);
 
 } // namespace kelvane_ui::testing
