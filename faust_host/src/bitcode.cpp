@@ -80,9 +80,9 @@ struct Known {
 };
 
 // The instructions that name places in a heap, an input or an output. Every
-// other instruction of this file version names none (its offsets are -1, or
-// 0 for loops, branches and selections); those of numbers 4 to 21 that aren't
-// listed here touch the heaps in ways not checked here, so only with -1.
+// other instruction names none (its offsets are -1, or 0 for loops, branches
+// and selections); those of numbers 4 to 21 that aren't listed here touch the
+// heaps in ways not checked here, so only with -1.
 constexpr std::array<Known, 14> places = {{
     {2, "kLoadReal", Heap::real, Access::one},
     {3, "kLoadInt", Heap::integer, Access::one},
@@ -103,15 +103,11 @@ constexpr int last_place_number = 25;
 
 // The instructions followed by blocks of their own: loops, conditions and
 // selections, each with two, which libfaust reads whatever follows. Every
-// other instruction of this file version has none.
+// other instruction has none.
 constexpr std::array<int, 4> with_blocks = {loop, condition, select_real, select_integer};
 
 // The user-interface entries that hand a control's cell to the walk.
 constexpr std::array<int, 7> widgets = {284, 285, 286, 287, 288, 290, 291};
-
-// Without the table, nesting of blocks deeper than any program the compiler
-// writes.
-constexpr int deepest = 64;
 
 // Why a section's block, holding at most `most` and reaching down to the
 // entries of `least`, doesn't fit the interpreter's room. Each section runs
@@ -140,6 +136,10 @@ public:
     Check(std::string_view bitcode, const Header& h) : lines_(bitcode), h_(h) {}
 
     std::optional<std::string> run() {
+        // Only the instructions of this version are known, and so checked.
+        if (h_.file_version != known_version)
+            return "its code is of file version " + std::to_string(h_.file_version) + ", not the " +
+                   std::to_string(known_version) + " the host checks";
         read_header(lines_);
         if (!section("meta_block") || !block(&Check::meta_line))
             return why_;
@@ -226,8 +226,6 @@ private:
         Depth first;
     };
 
-    bool known() const { return h_.file_version == known_version; }
-
     // A block of instructions with the blocks they run. Blocks are read
     // without recursion: the nesting the compiler writes is bounded only by
     // the interpreter's room, which is too_deep's to judge.
@@ -254,13 +252,11 @@ private:
                 ++b.read;
             }
         }
-        if (known()) {
-            if (auto over = beyond_room(block_most_, block_least_); over && !over_)
-                over_ = std::move(over);
-            most_.real = std::max(most_.real, block_most_.real);
-            most_.integer = std::max(most_.integer, block_most_.integer);
-            most_.returns = std::max(most_.returns, block_most_.returns);
-        }
+        if (auto over = beyond_room(block_most_, block_least_); over && !over_)
+            over_ = std::move(over);
+        most_.real = std::max(most_.real, block_most_.real);
+        most_.integer = std::max(most_.integer, block_most_.integer);
+        most_.returns = std::max(most_.returns, block_most_.returns);
         return true;
     }
 
@@ -269,7 +265,7 @@ private:
         if (!size)
             return false;
         // The interpreter would run past the end of an empty block.
-        if (known() && *size == 0)
+        if (*size == 0)
             return fail("a block is empty");
         block_most_.returns = std::max(block_most_.returns, held.returns);
         open.push_back(Open{role, *size, 0, held, held});
@@ -280,18 +276,8 @@ private:
     // when all are read, what the interpreter holds after them.
     bool owned_block(std::vector<Open>& open) {
         Open& b = open.back();
-        const bool follows = !lines_.done() && lines_.peek().starts_with("block_size");
-        if (!known()) {
-            // Without the table, every block that follows is taken.
-            if (b.blocks < deepest && follows) {
-                if (open.size() > static_cast<std::size_t>(deepest))
-                    return fail("its blocks nest too deep");
-                return enter(open, Role::branch, b.at);
-            }
-            b.owner = -1;
-            return true;
-        }
         if (b.blocks < 2) {
+            const bool follows = !lines_.done() && lines_.peek().starts_with("block_size");
             if (!follows)
                 return fail("a loop or selection lacks its blocks");
             // A loop keeps where to go on and where its second block starts
@@ -314,7 +300,7 @@ private:
     bool close(std::vector<Open>& open) {
         const Open done = open.back();
         open.pop_back();
-        if (!known() || open.empty())
+        if (open.empty())
             return true;
         // A loop's second block runs again from its start with what it
         // leaves, and the code after a selection with what either branch
@@ -336,11 +322,6 @@ private:
     // One instruction of the innermost block: where it may stand, and what
     // it does to what the interpreter holds.
     bool step(Open& b, std::int64_t number) {
-        if (!known()) {
-            b.owner = number;
-            b.blocks = 0;
-            return true;
-        }
         const std::string name(names_.at(number));
         const Effect* effect = effect_of(number);
         if (!effect || effect->name != name)
@@ -415,8 +396,7 @@ private:
             return fail("a user-interface line doesn't read");
         // A control's cell lies in the real heap; boxes and declarations
         // without a cell give -1.
-        const bool widget = h_.file_version == known_version &&
-                            std::find(widgets.begin(), widgets.end(), *number) != widgets.end();
+        const bool widget = std::find(widgets.begin(), widgets.end(), *number) != widgets.end();
         if (*offset < (widget ? 0 : -1) || *offset >= h_.real_heap)
             return fail("a control's cell lies outside the instance");
         return true;
@@ -475,12 +455,6 @@ private:
         const auto outside = [&] {
             return fail("instruction " + std::string(name) + " reaches outside the instance");
         };
-        if (h_.file_version != known_version) {
-            // Without the table, every place must at least lie inside the
-            // larger heap.
-            const std::int64_t most = std::max({h_.int_heap, h_.real_heap, h_.inputs, h_.outputs});
-            return (a >= -1 && a < most && b >= -1 && b <= most) || outside();
-        }
         const Known* known = nullptr;
         for (const Known& k : places)
             if (k.number == number || k.name == name)
@@ -573,8 +547,8 @@ std::optional<std::string> problem(std::string_view bitcode, const compiler::Ins
 
 namespace {
 
-// The code of a program whose instructions are known here, walked: the most
-// it holds and why it doesn't fit. None when it doesn't hold together.
+// The code of a program, walked: the most it holds and why it doesn't fit.
+// None when it doesn't hold together.
 struct Walked {
     Depth most;
     std::optional<std::string> over;
@@ -582,7 +556,7 @@ struct Walked {
 
 std::optional<Walked> walked(std::string_view bitcode) {
     const std::optional<Header> h = header_of(bitcode);
-    if (!h || h->file_version != known_version)
+    if (!h)
         return std::nullopt;
     Check check(bitcode, *h);
     if (check.run())

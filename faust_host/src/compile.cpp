@@ -195,6 +195,8 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
         return rovivev::fail(reply.error());
     if (cancelled.load())
         return compiler::cancelled_compile();
+    if (auto refused = compiler::unknown_version(*reply, version_, path_))
+        return rovivev::fail(std::move(*refused));
     if (auto refused = compiler::refusal(*reply, how.limits))
         return rovivev::fail(std::move(*refused));
     if (auto refused = compiler::check_indices(*reply, how.limits))

@@ -53,8 +53,9 @@ std::uint64_t allocated() {
 // Makes an instance of the factory on trial and initialises it at each rate,
 // to learn what one needs before the host makes any. One whose heaps alone
 // pass `limit` isn't made: its size is all the host needs to refuse it; nor
-// one that needs more of the interpreter's stacks than it has, which would
-// overrun them here.
+// one whose code is of a file version the host can't check, which the host
+// refuses whatever it needs; nor one that needs more of the interpreter's
+// stacks than it has, which would overrun them here.
 rovivev::Result<Instance, std::string> trial(const libfaust::EntryPoints& fn,
                                              interpreter_dsp_factory* factory,
                                              std::string_view bitcode, std::uint64_t limit) {
@@ -68,7 +69,8 @@ rovivev::Result<Instance, std::string> trial(const libfaust::EntryPoints& fn,
     found.outputs = static_cast<std::uint64_t>(std::max<std::int64_t>(header->outputs, 0));
     const auto bytes = bitcode::heap_bytes(header->int_heap, header->real_heap);
     found.memory = bytes.value_or(UINT64_MAX);
-    if (!bytes || *bytes > limit || bitcode::too_deep(bitcode))
+    if (!bytes || *bytes > limit || header->file_version != bitcode::known_version ||
+        bitcode::too_deep(bitcode))
         return found;
     const std::uint64_t before = allocated();
     interpreter_dsp* dsp = nullptr;

@@ -1,22 +1,21 @@
 #pragma once
 
-// The instructions libfaust 2.54's compiler writes into the code blocks of
-// its bitcode (file version 8), and what each does to the interpreter's two
-// stacks of working values as its interpreter runs it: the values it takes
-// from the stack of reals and the stack of integers, and those it gives back.
-// Only these are written: the interpreter's optimiser turns them into its
-// other forms (moves, operations on heap entries and constants) when an
-// instance is made, and the instructions of the user interface never run as
-// code.
+// The instructions libfaust's compiler writes into the code blocks of its
+// bitcode of file version 8 (known_version; 2.54 and 2.83 write the same),
+// and what each does to the interpreter's two stacks of working values as
+// its interpreter runs it: the values it takes from the stack of reals and
+// the stack of integers, and those it gives back. Only these are written:
+// the interpreter's optimiser turns them into its other forms (moves,
+// operations on heap entries and constants) when an instance is made, and
+// the instructions of the user interface never run as code.
+
+#include "faust_host/bitcode.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace faust_host::bitcode {
-
-// The file version whose instructions these are.
-inline constexpr std::int64_t known_version = 8;
 
 struct Effect {
     std::int16_t number = -1;

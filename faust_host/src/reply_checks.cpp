@@ -1,5 +1,6 @@
 #include "faust_host/bitcode.hpp"
 #include "faust_host/compile_process.hpp"
+#include "faust_host/libfaust.hpp"
 
 #include "instance_memory.hpp"
 
@@ -33,10 +34,28 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
     return std::nullopt;
 }
 
+std::optional<Problem> unknown_version(const Reply& reply, std::string_view version,
+                                       const std::filesystem::path& library) {
+    const auto header = bitcode::header_of(reply.bitcode);
+    if (!header || header->file_version == bitcode::known_version)
+        return std::nullopt;
+    const std::string named =
+        version.empty() ? std::string("libfaust") : "libfaust " + std::string(version);
+    return Problem{named + " (" + libfaust::text_of(library.c_str()) + ") writes file version " +
+                   std::to_string(header->file_version) +
+                   " of the interpreter's code, which the host can't check; it plays only file "
+                   "version " +
+                   std::to_string(bitcode::known_version) +
+                   ", which libfaust 2.54 and 2.83 write (set FAUST to choose another libfaust)"};
+}
+
 std::optional<Problem> check_indices(Reply& reply, const Limits& limits) {
     auto checked = bitcode::with_index_checks(reply.bitcode);
+    // Code the checks can't be put into isn't played unchecked.
     if (!checked)
-        return std::nullopt;
+        return Problem{"the Faust compiler's answer doesn't hold together: the checks of its "
+                       "indices can't be put into its code",
+                       true};
     reply.bitcode = std::move(*checked);
     reply.instance.int_heap += 1;
     reply.instance.memory += 4;

@@ -480,7 +480,9 @@ TEST(Bitcode, TooManyPortsAreToldAsSuch) {
 TEST(Bitcode, ShippedExamplesHoldTogether) {
     if (!real_faust())
         GTEST_SKIP() << "no libfaust here";
-    const fs::path examples = "/usr/share/doc/faust-common/examples";
+    // Those of the installation played: another libfaust's libraries may
+    // not read Debian's.
+    const fs::path examples = real_faust()->include() / "examples";
     int checked = 0;
     for (const char* example :
          {"delayEcho/tapiir.dsp", "physicalModeling/faust-stk/tibetanBowl.dsp",

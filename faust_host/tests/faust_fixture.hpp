@@ -1,6 +1,8 @@
 #pragma once
 
-// The machine's libfaust, opened once for all tests of the program.
+// The machine's libfaust, opened once for all tests of the program. When
+// FAUST is set the tests play the installation it names, or none (and skip):
+// never another one in its place.
 
 #include "faust_host/libfaust.hpp"
 
@@ -10,7 +12,14 @@ namespace faust_host::testing {
 
 inline const std::shared_ptr<libfaust::Faust>& real_faust() {
     static const std::shared_ptr<libfaust::Faust> faust = [] {
-        auto loaded = libfaust::Faust::load();
+        libfaust::Environment env = libfaust::Environment::real();
+        if (const auto named = env.var("FAUST")) {
+            env.var = [named](const char* name) {
+                return std::string_view(name) == "FAUST" ? named : std::nullopt;
+            };
+            env.roots.clear();
+        }
+        auto loaded = libfaust::Faust::load(env);
         return loaded ? loaded.value() : nullptr;
     }();
     return faust;

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <regex>
 
 namespace {
@@ -78,6 +80,55 @@ std::string load_real(int table_start, int length) {
     return op(10, "kLoadIndexedReal", 0, table_start, length) + op(6, "kStoreReal", 0, 9, 0);
 }
 const std::string load_int = op(3, "kLoadInt", 0, 3, 0);
+
+// The compile program's answer for a source, or why there is none.
+rovivev::Result<compiler::Reply, compiler::Problem>
+answer(const std::string& source, const fs::path& folder = fs::temp_directory_path()) {
+    const std::atomic<bool> never{false};
+    return compiler::run({real_faust()->path(), real_faust()->include(), folder, "Checked", source},
+                         compiler::standard(), never);
+}
+std::optional<compiler::Reply> compiled(const std::string& source,
+                                        const fs::path& folder = fs::temp_directory_path()) {
+    auto reply = answer(source, folder);
+    if (!reply)
+        return std::nullopt;
+    return std::move(reply.value());
+}
+
+// What the program plays in `frames` frames at 48 kHz, its inputs fed a
+// fixed ramp; empty when it stopped, with its note in `note`.
+std::vector<float> played(libfaust::Program program, std::size_t frames, std::string* note) {
+    auto s = script::Script::make(real_faust(), std::move(program), "Checked");
+    if (!s)
+        return {};
+    rovivev::Context ctx(48000.0f);
+    auto m = (*s)->create(ctx);
+    if (!m)
+        return {};
+    const std::size_t ins = m->n_in(), outs = m->n_out();
+    constexpr std::size_t run = rovivev::module::Frames::max;
+    std::vector<std::vector<float>> in(ins, std::vector<float>(run));
+    std::vector<std::vector<float>> out(outs, std::vector<float>(run));
+    std::vector<const float*> in_ptrs;
+    std::vector<float*> out_ptrs;
+    for (auto& v : in)
+        in_ptrs.push_back(v.data());
+    for (auto& v : out)
+        out_ptrs.push_back(v.data());
+    std::vector<float> gates(run), pitches(run), all;
+    for (std::size_t at = 0; at < frames; at += run) {
+        for (std::size_t i = 0; i < ins; ++i)
+            for (std::size_t k = 0; k < run; ++k)
+                in[i][k] = std::sin(0.001f * static_cast<float>((at + k) * (i + 1)));
+        m->tick_frames(in_ptrs, out_ptrs, rovivev::module::Frames{run, gates, pitches}, ctx);
+        for (const auto& v : out)
+            all.insert(all.end(), v.begin(), v.end());
+    }
+    if (note)
+        *note = (*s)->trouble().value_or("");
+    return all;
+}
 
 TEST(IndexChecks, OnlyIndicesNotKeptInsideTheirTableAreChecked) {
     struct Case {
@@ -176,6 +227,72 @@ TEST(IndexChecks, TheCheckTrapsOutsideTheTable) {
     ASSERT_TRUE(before && after);
     EXPECT_EQ(after->integer, before->integer + 2);
     EXPECT_EQ(after->real, before->real);
+
+    // Run by libfaust's interpreter in the guard, at the optimiser's lowest
+    // and highest levels: an index inside reaches its entry, one outside
+    // stops the script with its note before the access.
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
+    const std::string half = "opcode 0 kRealValue int 0 real 0.5 offset1 -1 offset2 -1\n";
+    const auto inside = [](std::int32_t index) { return index >= 0 && index < 8; };
+    // The entry the index names in the table of reals 2 to 9 goes to real 12;
+    // a store puts 0.5 there, a load finds it there.
+    const auto load = [&](std::int32_t index) {
+        std::vector<std::string> dsp;
+        if (inside(index))
+            dsp = {half, op(6, "kStoreReal", 0, 2 + index, 0)};
+        dsp.insert(dsp.end(),
+                   {load_int, op(10, "kLoadIndexedReal", 0, 2, 8), op(6, "kStoreReal", 0, 12, 0)});
+        return dsp;
+    };
+    const auto store = [&](std::int32_t index) {
+        std::vector<std::string> dsp = {half, load_int, op(12, "kStoreIndexedReal", 0, 2, 8)};
+        if (inside(index))
+            dsp.insert(dsp.end(),
+                       {op(2, "kLoadReal", 0, 2 + index, 0), op(6, "kStoreReal", 0, 12, 0)});
+        return dsp;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t index;
+        std::function<std::vector<std::string>(std::int32_t)> access;
+    };
+    const Case cases[] = {
+        {"a load of the first entry", 0, load},
+        {"a load of the last entry", 7, load},
+        {"a load one past the end", 8, load},
+        {"a load at -1", -1, load},
+        {"a load at the largest integer", std::numeric_limits<std::int32_t>::max(), load},
+        {"a load at the smallest integer", std::numeric_limits<std::int32_t>::min(), load},
+        {"a store into the last entry", 7, store},
+        {"a store one past the end", 8, store},
+        {"a store at -1", -1, store},
+    };
+    const std::string stopped = "stopped while playing: delay or table index out of range";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The index lies in integer 3, where the code before put it; real 12
+        // goes to the first frame of the output.
+        std::vector<std::string> dsp = {constant(c.index), op(7, "kStoreInt", 0, 3, 0)};
+        for (const std::string& i : c.access(c.index))
+            dsp.push_back(i);
+        dsp.insert(dsp.end(),
+                   {op(2, "kLoadReal", 0, 12, 0), constant(0), op(25, "kStoreOutput", 0, 0, 0)});
+        for (int level : {0, 6}) {
+            SCOPED_TRACE(level);
+            compiler::Reply reply{program(dsp), "", made};
+            reply.bitcode = std::regex_replace(reply.bitcode, std::regex("\nopt_level 6\n"),
+                                               "\nopt_level " + std::to_string(level) + "\n");
+            ASSERT_FALSE(compiler::check_indices(reply, {}));
+            auto checked_program = real_faust()->program_of(reply);
+            ASSERT_TRUE(checked_program) << checked_program.error();
+            std::string note;
+            const auto out = played(std::move(*checked_program), 256, &note);
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(note, inside(c.index) ? "" : stopped);
+            EXPECT_EQ(out[0], inside(c.index) ? 0.5f : 0.0f);
+        }
+    }
 }
 
 TEST(IndexChecks, OnlyTheKnownFileVersionIsRewritten) {
@@ -185,50 +302,67 @@ TEST(IndexChecks, OnlyTheKnownFileVersionIsRewritten) {
     EXPECT_FALSE(bitcode::with_index_checks("interpreter_dsp_factory float\n"));
 }
 
-// The compile program's answer for a source.
-std::optional<compiler::Reply> compiled(const std::string& source,
-                                        const fs::path& folder = fs::temp_directory_path()) {
-    const std::atomic<bool> never{false};
-    auto reply =
-        compiler::run({real_faust()->path(), real_faust()->include(), folder, "Checked", source},
-                      compiler::standard(), never);
-    if (!reply)
-        return std::nullopt;
-    return std::move(reply.value());
-}
-
-// What the program plays in `frames` frames at 48 kHz, its inputs fed a
-// fixed ramp; empty when it stopped, with its note in `note`.
-std::vector<float> played(libfaust::Program program, std::size_t frames, std::string* note) {
-    auto s = script::Script::make(real_faust(), std::move(program), "Checked");
-    if (!s)
-        return {};
-    rovivev::Context ctx(48000.0f);
-    auto m = (*s)->create(ctx);
-    if (!m)
-        return {};
-    const std::size_t ins = m->n_in(), outs = m->n_out();
-    constexpr std::size_t run = rovivev::module::Frames::max;
-    std::vector<std::vector<float>> in(ins, std::vector<float>(run));
-    std::vector<std::vector<float>> out(outs, std::vector<float>(run));
-    std::vector<const float*> in_ptrs;
-    std::vector<float*> out_ptrs;
-    for (auto& v : in)
-        in_ptrs.push_back(v.data());
-    for (auto& v : out)
-        out_ptrs.push_back(v.data());
-    std::vector<float> gates(run), pitches(run), all;
-    for (std::size_t at = 0; at < frames; at += run) {
-        for (std::size_t i = 0; i < ins; ++i)
-            for (std::size_t k = 0; k < run; ++k)
-                in[i][k] = std::sin(0.001f * static_cast<float>((at + k) * (i + 1)));
-        m->tick_frames(in_ptrs, out_ptrs, rovivev::module::Frames{run, gates, pitches}, ctx);
-        for (const auto& v : out)
-            all.insert(all.end(), v.begin(), v.end());
+// Code of a file version whose instructions the host doesn't know can't be
+// checked: it is refused with a note that names the libfaust that wrote it
+// and the version the host plays, and never taken unchecked, whoever asks.
+TEST(IndexChecks, CodeOfAnotherFileVersionIsRefusedWithItsNote) {
+    struct Fixture {
+        std::string what;
+        std::string bitcode;
+        compiler::Instance instance;
+    };
+    std::vector<Fixture> fixtures = {
+        {"a small program", program({load_int, load_real(0, 8)}), made}};
+    if (real_faust()) {
+        const auto reply = compiled("process = _ @ int(hslider(\"d\", 1, 0, 9, 1));");
+        ASSERT_TRUE(reply);
+        fixtures.push_back({"a compiled delay", reply->bitcode, reply->instance});
     }
-    if (note)
-        *note = (*s)->trouble().value_or("");
-    return all;
+    const fs::path library = "/home/u/tools/faust-2.99.0/lib/libfaust.so";
+    struct Case {
+        std::int64_t file_version;
+        std::string library_version;
+        std::string named; // how the note names the library
+    };
+    const Case cases[] = {
+        {9, "2.99.0", "libfaust 2.99.0 (" + library.string() + ")"},
+        {7, "2.50.0", "libfaust 2.50.0 (" + library.string() + ")"},
+        {-8, "", "libfaust (" + library.string() + ")"},
+        {2147483647, "2.99.0", "libfaust 2.99.0 (" + library.string() + ")"},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.what);
+        const compiler::Reply known{f.bitcode, "", f.instance};
+        ASSERT_FALSE(compiler::unknown_version(known, "2.54.9", library));
+        ASSERT_FALSE(compiler::refusal(known, {}));
+        compiler::Reply known_checked = known;
+        ASSERT_FALSE(compiler::check_indices(known_checked, {}));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file_version);
+            const std::string version = std::to_string(c.file_version);
+            compiler::Reply other = known;
+            other.bitcode = std::regex_replace(other.bitcode, std::regex("\nfile_version 8\n"),
+                                               "\nfile_version " + version + "\n");
+            ASSERT_NE(other.bitcode, known.bitcode);
+            const auto refused = compiler::unknown_version(other, c.library_version, library);
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->text,
+                      c.named + " writes file version " + version +
+                          " of the interpreter's code, which the host can't check; it plays "
+                          "only file version 8, which libfaust 2.54 and 2.83 write (set FAUST "
+                          "to choose another libfaust)");
+            // Another libfaust may compile the same text.
+            EXPECT_FALSE(refused->remember);
+            const auto walked = compiler::refusal(other, {});
+            ASSERT_TRUE(walked);
+            EXPECT_EQ(walked->text, "the Faust compiler's answer doesn't hold together: its code "
+                                    "is of file version " +
+                                        version + ", not the 8 the host checks");
+            compiler::Reply checked = other;
+            EXPECT_TRUE(compiler::check_indices(checked, {}));
+            EXPECT_FALSE(bitcode::depth_of(other.bitcode));
+        }
+    }
 }
 
 // Honest scripts, the ones Faust ships among them, sound sample for sample
@@ -236,7 +370,8 @@ std::vector<float> played(libfaust::Program program, std::size_t frames, std::st
 TEST(IndexChecks, HonestScriptsSoundTheSame) {
     if (!real_faust())
         GTEST_SKIP() << "no libfaust here";
-    const fs::path examples = "/usr/share/doc/faust-common/examples";
+    // Those of the installation played, when it has them.
+    const fs::path examples = real_faust()->include() / "examples";
     struct Source {
         std::string what;
         std::string text;
@@ -298,19 +433,33 @@ TEST(IndexChecks, IndicesOutsideStopTheScript) {
     if (!real_faust())
         GTEST_SKIP() << "no libfaust here";
     const std::string note = "stopped while playing: delay or table index out of range";
-    for (const char* source : {
-             "import(\"stdfaust.lib\"); process = os.osc(440) @ "
-             "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.1);",
-             "import(\"stdfaust.lib\"); process = os.osc(440) @ int(log(hslider(\"l\",0,-1,2,"
-             "0.01))+3);",
-             "import(\"stdfaust.lib\"); process = os.osc(440) @ min(5, int(exp(hslider(\"e\",200,"
-             "0,200,1))));",
-             "import(\"stdfaust.lib\"); process = os.osc(440) @ min(5, int(hslider(\"h\",2,0,2,1)) "
-             "* 2000000000);",
-         }) {
-        SCOPED_TRACE(source);
-        const auto reply = compiled(source);
-        ASSERT_TRUE(reply);
+    struct Case {
+        const char* source;
+        // What a compiler that sees the index may leave its line says
+        // instead, refusing the script (libfaust 2.83 does for log and the product).
+        std::string or_refused = {};
+    };
+    const Case cases[] = {
+        {"import(\"stdfaust.lib\"); process = os.osc(440) @ "
+         "int((asin(hslider(\"a\",2,-2,2,0.01))+2)*3) : *(0.1);"},
+        {"import(\"stdfaust.lib\"); process = os.osc(440) @ int(log(hslider(\"l\",0,-1,2,"
+         "0.01))+3);",
+         "possible negative values"},
+        {"import(\"stdfaust.lib\"); process = os.osc(440) @ min(5, int(exp(hslider(\"e\",200,"
+         "0,200,1))));"},
+        {"import(\"stdfaust.lib\"); process = os.osc(440) @ min(5, int(hslider(\"h\",2,0,2,1)) "
+         "* 2000000000);",
+         "possible negative values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto reply = answer(c.source);
+        if (!reply && !c.or_refused.empty()) {
+            EXPECT_NE(reply.error().text.find(c.or_refused), std::string::npos)
+                << reply.error().text;
+            continue;
+        }
+        ASSERT_TRUE(reply) << reply.error().text;
         compiler::Reply checked = *reply;
         ASSERT_FALSE(compiler::check_indices(checked, {}));
         for (int level : {0, 1, 2, 3, 4, 5, 6}) {

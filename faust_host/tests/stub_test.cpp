@@ -202,7 +202,9 @@ namespace {
 // Instances too large for a script, and answers whose bitcode doesn't agree
 // with what the compile program found, are refused before the host reads
 // them, and remembered as a stopped compile is; an instance the host can't
-// have the memory for costs only its script.
+// have the memory for costs only its script. Code of a file version the host
+// can't check is refused, not remembered, with a note that names the
+// library, and no instance of it is made on either side.
 TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
     Stub& s = stub();
     ASSERT_TRUE(s.faust && s.handle);
@@ -222,6 +224,12 @@ TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
         {17, bad + "line 21: an instruction doesn't read"},
         {18, bad + "line 30: instruction kStoreReal reaches outside the instance"},
         {19, "Faust couldn't make an instance of it: std::bad_alloc", false},
+        {21,
+         "libfaust 0.0-stub (" + s.faust->path().string() +
+             ") writes file version 9 of the interpreter's code, which the host can't check; it "
+             "plays only file version 8, which libfaust 2.54 and 2.83 write (set FAUST to choose "
+             "another libfaust)",
+         false},
     };
     const int read_before = s.counter("stub_reads").load();
     for (const Case& c : cases) {

@@ -44,6 +44,9 @@ struct Case {
     std::optional<float> knob; // its first knob turned to this once it plays, else it traps at once
     std::string note;
     std::string skipped = {}; // the patch's note on a module left out
+    // What a compiler that sees the index may leave its line says instead,
+    // refusing the script (libfaust 2.83 does for log and the product).
+    std::string or_refused = {};
 };
 
 const std::string by_zero = "stopped while playing: integer division by zero";
@@ -80,12 +83,13 @@ const Case cases[] = {
     {"a delay of asin of an oscillator that swings past 1, in the effects area",
      delayed("int((asin(2*os.osc(5))+2)*3)"), patch::Area::fx, std::nullopt, outside},
     {"a delay of log's -inf as its knob reaches 0, in the voice area",
-     delayed("int(log(hslider(\"l\",1,-1,2,0.01))+3)"), patch::Area::voice, 0.0f, outside},
+     delayed("int(log(hslider(\"l\",1,-1,2,0.01))+3)"), patch::Area::voice, 0.0f, outside, "",
+     "possible negative values"},
     {"a delay of exp's +inf as its knob reaches 200, in the effects area",
      delayed("min(5, int(exp(hslider(\"e\",0,0,200,1))))"), patch::Area::fx, 200.0f, outside},
     {"a delay of a product past 2^31 as its knob reaches 2, in the voice area",
-     delayed("min(5, int(hslider(\"h\",0,0,2,1)) * 2000000000)"), patch::Area::voice, 2.0f,
-     outside},
+     delayed("min(5, int(hslider(\"h\",0,0,2,1)) * 2000000000)"), patch::Area::voice, 2.0f, outside,
+     "", "possible negative values"},
     // At 48 kHz and the engine's 96 kHz.
     {"a constant divided by zero at this rate as an instance starts, in the voice area",
      "import(\"stdfaust.lib\"); r = int(ma.SR); "
@@ -177,10 +181,15 @@ void each_stops_only_its_module() {
         // Once compiled, its module joins the playing patch: it plays, or
         // traps at once.
         const std::string trapped = "Trap.dsp: " + c.note;
+        const auto refused = [&] {
+            return !c.or_refused.empty() && p.note().find(c.or_refused) != std::string::npos;
+        };
         ASSERT_TRUE(kel_testing::wait_until([&] {
             p.play();
-            return (c.knob ? Plugin::loudest(p.left) > 0.005f : p.note() == trapped);
+            return refused() || (c.knob ? Plugin::loudest(p.left) > 0.005f : p.note() == trapped);
         })) << p.note();
+        if (refused())
+            continue;
         if (c.knob) {
             EXPECT_EQ(p.note(), "Trap.dsp: Trap");
             p.params.shared()->params.push(kelplugin::ParamEdit{2, 0, *c.knob});

@@ -16,6 +16,11 @@
 
 namespace faust_host::bitcode {
 
+// The file version of the interpreter's code whose instructions the host
+// knows, and so can check: libfaust 2.54 and 2.83 write it. Code of any
+// other version is refused.
+inline constexpr std::int64_t known_version = 8;
+
 // The header lines that size an instance.
 struct Header {
     std::int64_t file_version = 0;
@@ -40,8 +45,8 @@ inline constexpr std::int64_t max_ports = 256;
 
 // Why the bitcode can't be read as the program the compile program describes
 // in `instance`, or none: the whole text must be the layout libfaust writes,
-// its counts and heap sizes those of `instance`, and every place an
-// instruction or a control names inside its heap.
+// of the known file version, its counts and heap sizes those of `instance`,
+// and every place an instruction or a control names inside its heap.
 std::optional<std::string> problem(std::string_view bitcode, const compiler::Instance& instance);
 
 // The most libfaust's interpreter holds at once while it runs a program:
@@ -56,8 +61,7 @@ struct Depth {
 };
 
 // The depth of the program; none when it doesn't hold together (problem()
-// says why) or its file version isn't the one whose instructions are known
-// here.
+// says why).
 std::optional<Depth> depth_of(std::string_view bitcode);
 
 // Why the interpreter can't run the program: it needs more of its stacks
@@ -70,8 +74,8 @@ std::optional<std::string> too_deep(std::string_view bitcode);
 // it: the index passes through one more cell past the integer heap's end
 // (int_heap_size grows by one), and one outside its table traps with the
 // remainder of guard::index_dividend by zero, which stops the script as any
-// trap does. None when the bitcode isn't of the file version whose
-// instructions are known here; for bitcode that holds together (problem()).
+// trap does. For bitcode that holds together (problem()); none for code of
+// another file version.
 std::optional<std::string> with_index_checks(std::string_view bitcode);
 
 } // namespace faust_host::bitcode

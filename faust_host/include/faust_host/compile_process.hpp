@@ -112,10 +112,18 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
 // compile is. None when the reply may be read.
 std::optional<Problem> refusal(const Reply& reply, const Limits& limits);
 
+// Why the host won't read a reply from the libfaust of that version and
+// file: its code is of a file version whose instructions the host doesn't
+// know (bitcode::known_version), so it can't check it. Not remembered: another
+// libfaust may compile the same text. None for the known version, and for
+// bitcode whose header doesn't read (refusal() says why).
+std::optional<Problem> unknown_version(const Reply& reply, std::string_view version,
+                                       const std::filesystem::path& library);
+
 // Adds the checks of indices to a reply refusal() took (bitcode::
 // with_index_checks), with the cell they take counted in its instance; why
 // the reply is refused after them (their values may pass the interpreter's
-// room), or none.
+// room, or the checks can't be put into its code), or none.
 std::optional<Problem> check_indices(Reply& reply, const Limits& limits);
 
 // Ends every compile of the process now, before it returns: each compile

@@ -173,7 +173,7 @@ char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
     char* out = malloc(4096);
     snprintf(out, 4096,
              "interpreter_dsp_factory float\n"
-             "file_version 8\n"
+             "file_version %d\n"
              "Faust version 0.0-stub\n"
              "compile_options -lang interp\n"
              "name Stub\n"
@@ -191,8 +191,8 @@ char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
              "clear_block\nblock_size 1\n%s"
              "control_block\nblock_size 1\n%s"
              "dsp_block\n%s%s",
-             f->mode == forged_inputs ? 1000000 : ports, ports, real_heap, f->mode,
-             f->mode == forged_cell ? 7 : 0, ret, ret, ret, ret,
+             f->mode == other_version ? 9 : 8, f->mode == forged_inputs ? 1000000 : ports, ports,
+             real_heap, f->mode, f->mode == forged_cell ? 7 : 0, ret, ret, ret, ret,
              f->mode == forged_store ? "opcode 6 kStoreReal int 0 real 0 offset1 1 offset2 0\n"
                                      : ret,
              dsp, ret);
@@ -235,6 +235,8 @@ interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory)
     const StubFactory* f = (const StubFactory*)factory;
     if (f->mode == host_throws && f->from_bitcode)
         stub_throw_bad_alloc();
+    if (f->mode == other_version && !f->from_bitcode)
+        raise(SIGSEGV);
     enter();
     StubInstance* d = NULL;
     if (f->mode != no_instance) {
