@@ -23,7 +23,9 @@ enum {
     forged_half = 17,        /* the bitcode is cut in half */
     forged_store = 18,       /* an instruction of the bitcode stores past the heap */
     host_throws = 19,        /* an instance made in the host throws std::bad_alloc */
-    init_throws = 20         /* initialising an instance at 12345 Hz throws std::bad_alloc */
+    init_throws = 20,        /* initialising an instance at 12345 Hz throws std::bad_alloc */
+    held = 21                /* an instance made in the host holds its thread inside the
+                                library as the process ends (libfaust_stub.c) */
 };
 
 /* Takes memory with operator new until it fails (libfaust_stub_ui.cc). */
