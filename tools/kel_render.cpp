@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -268,5 +270,13 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return run(argc, argv);
+    const int status = run(argc, argv);
+    // A compile thread may still be making a script's instance inside
+    // libfaust, which the exit handlers tear down: it is waited for, or, at
+    // its deadline, the tool leaves without them.
+    if (!faust_host::leave()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -220,7 +220,9 @@ rovivev::Result<Program, std::string> Faust::program_of(const compiler::Reply& r
     std::unique_ptr<InstanceMemory> memory;
     if (manages_memory(*this) && !(memory = InstanceMemory::take(program.memory)))
         return rovivev::fail(short_of(program.memory));
-    std::lock_guard lock(LOCK);
+    Call call;
+    if (!call.open())
+        return rovivev::fail(std::string(ending));
     interpreter_dsp_factory* factory = nullptr;
     interpreter_dsp* dsp = nullptr;
     Collector collector;

@@ -1,6 +1,8 @@
 #include "faust_host/faust_host.hpp"
 #include "faust_host/libfaust.hpp"
 
+#include "kelplugin/log.hpp"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -13,9 +15,30 @@ namespace faust_host::libfaust {
 
 namespace fs = std::filesystem;
 
-std::mutex LOCK;
+std::timed_mutex LOCK;
 
 namespace {
+
+// Set once, under LOCK, as the process begins to end.
+std::atomic<bool> closed{false};
+
+// Run at the process's end (or as the code that opened the library is
+// unloaded), before the library's own destructors: exit handlers run in the
+// reverse order of their registration, and it is registered after each load
+// of the library, whose loading registers those destructors.
+void close_at_exit() {
+    if (!close())
+        kelplugin::log_line("Warning: A thread was still inside the Faust library as the "
+                            "program ended");
+}
+
+// After a load of the library: once in the process, and again whenever the
+// library was loaded afresh (its destructors registered anew).
+void close_before_exit(bool loaded_afresh) {
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true) || loaded_afresh)
+        std::atexit(close_at_exit);
+}
 
 bool is_file(const fs::path& p) {
     std::error_code ec;
@@ -74,6 +97,17 @@ std::vector<fs::path> library_files(const fs::path& root) {
 }
 
 } // namespace
+
+bool Call::open() const {
+    return !closed.load();
+}
+
+bool close(std::chrono::milliseconds deadline) {
+    std::unique_lock lock(LOCK, std::defer_lock);
+    const bool alone = lock.try_lock_for(deadline);
+    closed.store(true);
+    return alone;
+}
 
 Environment Environment::real() {
     Environment env;
@@ -134,11 +168,15 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::load(const Environme
 rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::open(const fs::path& library,
                                                                  const fs::path& include) {
     const std::string path = library.string();
+    void* before = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (before)
+        dlclose(before);
     // Bind everything now, so that a broken library fails here and not at
     // its first call.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return rovivev::fail(path + ": " + text_of(dlerror()));
+    close_before_exit(before == nullptr);
 
     std::shared_ptr<Faust> faust(new Faust());
     faust->handle_ = handle;
@@ -184,7 +222,9 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::open(const fs::path&
 
     faust->version_ = text_of(fn.version());
     faust->include_ = include;
-    std::lock_guard lock(LOCK);
+    Call call;
+    if (!call.open())
+        return rovivev::fail(path + ": " + std::string(ending));
     fn.start_mt();
     return faust;
 }

@@ -596,5 +596,9 @@ void end() {
     host().stop();
     compiler::end_all();
 }
+bool leave() {
+    end();
+    return libfaust::close();
+}
 
 } // namespace faust_host

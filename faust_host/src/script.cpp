@@ -121,11 +121,20 @@ std::string started(guard::Trap trap) {
     return "stopped while starting: " + std::string(guard::text(trap));
 }
 
+// Deletes an instance made here, unless the library has closed since.
+void drop_instance(const libfaust::Faust& faust, interpreter_dsp* dsp,
+                   libfaust::InstanceMemory* memory) {
+    libfaust::Call call;
+    if (call.open())
+        libfaust::delete_instance(faust, dsp, memory);
+}
+
 } // namespace
 
 Compiled::~Compiled() {
-    std::lock_guard lock(libfaust::LOCK);
-    faust->fn().delete_factory(factory);
+    libfaust::Call call;
+    if (call.open())
+        faust->fn().delete_factory(factory);
 }
 
 int rate_of(float rate) {
@@ -220,7 +229,9 @@ Script::try_create(const rovivev::Context& ctx) const {
     guard::Trap trap = guard::Trap::none;
     try {
         guard::Seat seat;
-        std::lock_guard lock(libfaust::LOCK);
+        libfaust::Call call;
+        if (!call.open())
+            return rovivev::fail(std::string(libfaust::ending));
         dsp = libfaust::make_instance(faust, compiled_->factory, memory.get());
         if (!dsp)
             return short_of_memory();
@@ -234,10 +245,8 @@ Script::try_create(const rovivev::Context& ctx) const {
                 zones.push_back(c.zone);
         }
     } catch (const std::exception& e) {
-        if (dsp) {
-            std::lock_guard lock(libfaust::LOCK);
-            libfaust::delete_instance(faust, dsp, memory.get());
-        }
+        if (dsp)
+            drop_instance(faust, dsp, memory.get());
         const std::string why = keep_trouble(e.what());
         if (dynamic_cast<const std::bad_alloc*>(&e))
             return short_of_memory();
@@ -246,8 +255,7 @@ Script::try_create(const rovivev::Context& ctx) const {
     // At another rate it may start; the note says how the last one went.
     start_trap_.store(trap, std::memory_order_relaxed);
     if (trap != guard::Trap::none) {
-        std::lock_guard lock(libfaust::LOCK);
-        libfaust::delete_instance(faust, dsp, memory.get());
+        drop_instance(faust, dsp, memory.get());
         return rovivev::fail(started(trap));
     }
     std::unique_ptr<ScriptModule> module;
@@ -255,10 +263,7 @@ Script::try_create(const rovivev::Context& ctx) const {
         module = std::make_unique<ScriptModule>(compiled_, dsp, std::move(memory), std::move(zones),
                                                 *spec_, stops_);
     } catch (const std::bad_alloc& e) {
-        {
-            std::lock_guard lock(libfaust::LOCK);
-            libfaust::delete_instance(faust, dsp, memory.get());
-        }
+        drop_instance(faust, dsp, memory.get());
         keep_trouble(e.what());
         return short_of_memory();
     }
@@ -311,8 +316,7 @@ ScriptModule::ScriptModule(std::shared_ptr<const Compiled> compiled, interpreter
 ScriptModule::~ScriptModule() {
     if (stopped_)
         stops_->silent.fetch_sub(1, std::memory_order_release);
-    std::lock_guard lock(libfaust::LOCK);
-    libfaust::delete_instance(*compiled_->faust, dsp_, memory_.get());
+    drop_instance(*compiled_->faust, dsp_, memory_.get());
 }
 
 template <class F> bool ScriptModule::run(F&& f) {

@@ -4,6 +4,7 @@
 
 #include "faust_host/faust_host.hpp"
 #include "kel_testing/children.hpp"
+#include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
 #include "rovivev/modules/kel/wav.hpp"
 #include "rovivev/patch/patch.hpp"
@@ -455,6 +456,52 @@ TEST(FaustRender, CtrlCWhileScriptsCompileHoldsNothingAgainstThem) {
         EXPECT_EQ(kept.find("Spin"), std::string::npos) << kept;
     }
     fs::remove_all(dir);
+}
+
+// The tool ends while a compile thread, of a script its patch doesn't use, is
+// inside libfaust making the script's instance. A stand-in libfaust holds the
+// thread there from before the render until the tool has written its file
+// and then waits, and ends the tool with status 86 should its end tear the
+// library down under the thread (as libfaust's exit handlers would).
+TEST(FaustRender, ItEndsWhileACompileThreadMakesAnInstance) {
+#ifndef FAUST_STUB
+    GTEST_SKIP() << "no stand-in libfaust in this build";
+#else
+    namespace fs = std::filesystem;
+    const kel_test::TempDir dir;
+    fs::create_directories(dir.path() / "faust" / "bin");
+    fs::create_directories(dir.path() / "faust" / "lib");
+    fs::copy_file(FAUST_STUB, dir.path() / "faust" / "lib" / "libfaust.so.2");
+    const fs::path modules = dir.path() / "data" / "modules";
+    fs::create_directories(modules);
+    const fs::path held = dir.path() / "held";
+    const fs::path wav = dir.path() / "out.wav";
+    std::ofstream(modules / "Held.dsp") << "process = _; // stub mode 22\n";
+    // The patch's own script compiles only once that thread holds, and
+    // fails: the tool waits for it, so it renders with the thread held.
+    std::ofstream(modules / "Waits.dsp")
+        << "process = _; // stub mode 1 gate=" << held.string() << "\n";
+    patch::Patch p = fx_patch("Plain", {"custom/OscA", "faust/Waits", "kel/Out"});
+    p.cables = {patch::CableSpec{.from = 1, .from_port = 0, .to = 3, .to_port = 0}};
+    std::ofstream(dir.path() / "plain.json", std::ios::binary) << p.to_json();
+
+    const kel_test::ScopedEnv faust("FAUST", (dir.path() / "faust" / "bin" / "faust").string());
+    const kel_test::ScopedEnv holds("STUB_HELD", held.string());
+    const kel_test::ScopedEnv until("STUB_HOLD_UNTIL", wav.string());
+    const pid_t pid =
+        start_render(dir.path() / "data",
+                     {(dir.path() / "plain.json").string(), "-o", wav.string(), "--seconds", "0.5"},
+                     dir.path() / "err.txt");
+    ASSERT_GT(pid, 0);
+    const std::optional<int> status = finished(pid);
+    const std::string err = read_text(dir.path() / "err.txt");
+    ASSERT_TRUE(status) << "the render tool hangs: " << err;
+    ASSERT_TRUE(fs::exists(held)) << "the compile thread never held: " << err;
+    ASSERT_TRUE(WIFEXITED(*status))
+        << "the render tool dies of signal " << WTERMSIG(*status) << ": " << err;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
+    EXPECT_GT(loudest_in(wav), 0.001f) << err;
+#endif
 }
 
 } // namespace

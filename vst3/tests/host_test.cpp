@@ -758,6 +758,44 @@ TEST_F(Host, ClosingDuringASpinningCompileReturnsAtOnce) {
     fs::remove_all(data);
 }
 
+// A host that quits (exit, with the plug-in's library loaded) while a compile
+// thread of the plug-in is inside libfaust making a script's instance. A
+// stand-in libfaust holds the thread there until the exit handlers have begun
+// and the main thread waits, and ends the process with status 86 should the
+// library be torn down with the thread inside.
+TEST_F(Host, QuittingWhileACompileThreadMakesAnInstance) {
+#ifndef FAUST_STUB
+    GTEST_SKIP() << "no stand-in libfaust in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quit_while_held = [&] {
+        namespace fs = std::filesystem;
+        const fs::path dir =
+            fs::temp_directory_path() / ("kel_quit_held_" + std::to_string(::getpid()));
+        fs::create_directories(dir / "faust" / "bin");
+        fs::create_directories(dir / "faust" / "lib");
+        fs::create_directories(dir / "data" / "modules");
+        fs::copy_file(FAUST_STUB, dir / "faust" / "lib" / "libfaust.so.2");
+        std::ofstream(dir / "data" / "modules" / "Held.dsp") << "process = _; // stub mode 22\n";
+        ::setenv("KELVANE_DATA_DIR", (dir / "data").c_str(), 1);
+        ::setenv("FAUST", (dir / "faust" / "bin" / "faust").c_str(), 1);
+        ::setenv("STUB_HELD", (dir / "held").c_str(), 1);
+        auto p = load();
+        p->prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> buffer(8, 512);
+        const bool holding = play_until(*p, buffer, [&] { return fs::exists(dir / "held"); });
+        // Closing the plug-in leaves the compile to end by itself.
+        p->releaseResources();
+        p.reset();
+        fs::remove_all(dir);
+        if (!holding)
+            std::fputs("the compile thread never held\n", stderr);
+        std::exit(holding ? 0 : 3);
+    };
+    EXPECT_EXIT(quit_while_held(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 // The host's own SIGFPE handler, installed before the plug-in, counts what it
 // gets and goes back to where the test asks.
 sigjmp_buf HOST_BACK;

@@ -2,7 +2,7 @@
 
 // The Faust compiler library, found on the user's machine and opened at run
 // time. Every call that starts it, compiles, or makes or deletes a factory or
-// an instance is made under LOCK; running an instance needs no lock.
+// an instance is made under LOCK, as a Call; running an instance needs no lock.
 
 #include "faust_host/compile_process.hpp"
 
@@ -11,6 +11,7 @@
 #include <faust/dsp/interpreter-dsp-c.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,36 @@ struct dsp_memory_manager;
 namespace faust_host::libfaust {
 
 // Guards libfaust's global factory state. Never taken on the audio thread.
-extern std::mutex LOCK;
+extern std::timed_mutex LOCK;
+
+// One call that starts the library or makes or deletes a factory or an
+// instance, holding LOCK for its time. Once the process has begun to end
+// (close), the library's own exit-time destructors may run at any moment, so
+// a call made then finds it closed and asks nothing of it: what it would
+// have deleted goes with the process.
+class Call {
+public:
+    Call() : lock_(LOCK) {}
+    // Whether the library may still be called.
+    bool open() const;
+
+private:
+    std::unique_lock<std::timed_mutex> lock_;
+};
+
+// Why a call finds the library closed.
+inline constexpr std::string_view ending = "the program is ending";
+
+// How long the end of a process waits for a thread inside the library: far
+// longer than making and walking the largest instance a script may have.
+inline constexpr std::chrono::milliseconds close_deadline{20'000};
+
+// Waits until no thread is inside a Call, at most `deadline`, and closes the
+// library to every later one: for a process about to tear the library down
+// (its exit handlers, or the unloading of the code that opened it). False
+// when a thread was still inside at the deadline; the library is closed all
+// the same, and the process had better leave without its exit handlers.
+bool close(std::chrono::milliseconds deadline = close_deadline);
 
 // Where `find` looks: environment variables and the fixed installation roots.
 struct Environment {

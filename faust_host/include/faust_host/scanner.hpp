@@ -135,6 +135,11 @@ void wait_for_compiles();
 // Ends the process-wide scanner's compiles at once, their processes and
 // folders with them: for a process that ends.
 void end();
+// Ends them as end() does, then waits until no thread is inside libfaust,
+// which none enters after (libfaust::close): for a process about to run its
+// exit handlers, which tear libfaust down. False when a thread was still
+// inside at the deadline: the process should leave without its exit handlers.
+bool leave();
 
 // What a stopped compile's note adds: how to try again.
 inline constexpr std::string_view try_again = "; change the file to compile it again";

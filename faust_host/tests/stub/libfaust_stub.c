@@ -15,6 +15,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 typedef void interpreter_dsp_factory;
@@ -26,6 +28,7 @@ atomic_int stub_factories;   /* created minus deleted */
 atomic_int stub_instances;
 atomic_int stub_bad_deletes; /* deletes of something not alive */
 atomic_int stub_reads;       /* factories read back from bitcode */
+atomic_int stub_held;        /* an instance of mode held holds its thread now */
 
 /* Deleted factories and instances are kept, marked dead, so a second delete
  * is seen; every one made is also on this list, which keeps them reachable
@@ -46,6 +49,78 @@ __attribute__((destructor)) static void forget_all(void) {
         free(m);
         m = next;
     }
+}
+
+/* libfaust's globals are torn down by exit handlers that its loading
+ * registers; so are the stand-in's. A thread inside the library then would
+ * run on through freed state: the stand-in says so and ends the process
+ * with status 86 instead. */
+static void tear_down(void) {
+    if (atomic_load(&stub_inside) > 0) {
+        static const char says[] = "libfaust stub: torn down while a thread is inside it\n";
+        (void)!write(STDERR_FILENO, says, sizeof says - 1);
+        _exit(86);
+    }
+}
+
+__attribute__((constructor)) static void tear_down_at_exit(void) {
+    atexit(tear_down);
+}
+
+/* Mode held: made in the host, an instance holds its thread inside the
+ * library until the process has begun to leave (its exit handlers have
+ * begun, or the file STUB_HOLD_UNTIL names is there), and then until the
+ * process's main thread waits (for this thread, when the process waits for
+ * it as it should) or the library is torn down under it. The file STUB_HELD
+ * names is made once it holds. Each wait ends at a deadline of a minute. */
+static atomic_int leaving;
+
+static void begin_leaving(void) {
+    atomic_store(&leaving, 1);
+}
+
+static int began_leaving(void) {
+    const char* until = getenv("STUB_HOLD_UNTIL");
+    return atomic_load(&leaving) || (until && access(until, F_OK) == 0);
+}
+
+/* Whether the main thread is in a futex wait: a lock or a condition. */
+static int main_thread_waits(void) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/syscall", (int)getpid());
+    FILE* in = fopen(path, "r");
+    if (!in)
+        return 0;
+    long number = -1;
+    const int read = fscanf(in, "%ld", &number);
+    fclose(in);
+    return read == 1 && number == SYS_futex;
+}
+
+static double seconds_now(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void wait_for(int (*done)(void)) {
+    const double deadline = seconds_now() + 60.0;
+    while (!done() && seconds_now() < deadline)
+        usleep(1000);
+}
+
+static void hold(void) {
+    static atomic_int registered;
+    if (!atomic_exchange(&registered, 1))
+        atexit(begin_leaving); /* after the host's own: it runs before them */
+    atomic_store(&stub_held, 1);
+    const char* made = getenv("STUB_HELD");
+    FILE* mark = made ? fopen(made, "w") : NULL;
+    if (mark)
+        fclose(mark);
+    wait_for(began_leaving);
+    wait_for(main_thread_waits);
+    atomic_store(&stub_held, 0);
 }
 
 static int mode_in(const char* text, const char* prefix) {
@@ -238,6 +313,8 @@ interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory)
     if (f->mode == other_version && !f->from_bitcode)
         raise(SIGSEGV);
     enter();
+    if (f->mode == held && f->from_bitcode)
+        hold();
     StubInstance* d = NULL;
     if (f->mode != no_instance) {
         d = calloc(1, sizeof *d);

@@ -24,8 +24,10 @@ enum {
     forged_store = 18,       /* an instruction of the bitcode stores past the heap */
     host_throws = 19,        /* an instance made in the host throws std::bad_alloc */
     init_throws = 20,        /* initialising an instance at 12345 Hz throws std::bad_alloc */
-    other_version = 21       /* the bitcode's file version is 9; an instance made of the
+    other_version = 21,      /* the bitcode's file version is 9; an instance made of the
                                 factory it compiled crashes (its code can't be checked) */
+    held = 22                /* an instance made in the host holds its thread inside the
+                                library as the process ends (libfaust_stub.c) */
 };
 
 /* Takes memory with operator new until it fails (libfaust_stub_ui.cc). */
