@@ -50,7 +50,9 @@ Renders a patch to a 32-bit float stereo WAV file.
 Modules play as in the plug-in and the program: the built-in ones, and the
 Faust scripts and compiled modules of the modules folder in the data folder
 (KELVANE_DATA_DIR, else the user's default), with the same settings (the
-modules folder chosen there, developer mode for unsigned modules).
+modules folder chosen there, developer mode for unsigned modules). Sample
+players play from the samples folder chosen there, else the data folder's
+samples/.
 
 The built-in phrase plays four notes (A3 C4 E4 A4) over 2.6 seconds. A patch
 file plays with its saved macro dials; the built-in default patch with Macro 1
