@@ -10,9 +10,9 @@
 #include "render/wav_out.hpp"
 
 #include "faust_host/scanner.hpp"
+#include "hooks.hpp"
 #include "kelplugin/module_kinds.hpp"
 #include "kelplugin/modules.hpp"
-#include "module_hosts.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -227,7 +227,7 @@ int run(int argc, char** argv) {
     // patch uses (each ends by its deadline) and looks again, as the products
     // do when they finish; the other compiles end with the render.
     const std::set<std::string> scripts = kelplugin::script_kinds_of(loaded->patch);
-    kelplugin::vst3::install_module_hosts();
+    kelplugin::vst3::install_hooks();
     kelplugin::refresh_scripts([&] { return scripts; });
     if (faust_host::host().compiling()) {
         faust_host::host().wait_for_kinds(scripts);

@@ -1,6 +1,8 @@
 // The render tool starts as the products do from its data folder
 // (KELVANE_DATA_DIR), never told where anything is: the Sampler and Grains
-// play the samples folder chosen in its settings, else its samples/.
+// play the samples folder chosen in its settings, else its samples/, and a
+// library install that was cut short is given back before the modules folder
+// is scanned.
 
 #include "kel_testing/tone_wav.hpp"
 #include "rovivev/modules/kel/wav.hpp"
@@ -129,6 +131,21 @@ TEST_F(DataFolderRender, SamplePlayersPlayTheSamplesFolderOfTheSettings) {
         const double want = c.chosen ? 660.0 : 220.0;
         EXPECT_NEAR(hertz_of(r.left, 0.1, 0.7), want, want * 0.15);
     }
+}
+
+// An install whose program ended after it had put a script into the modules
+// folder: the tool takes the script back out, as the products do at their
+// start, before it looks at the folder.
+TEST_F(DataFolderRender, AnInstallCutShortIsGivenBackBeforeTheScan) {
+    const fs::path script = data / "modules" / "Half.dsp";
+    fs::create_directories(script.parent_path());
+    std::ofstream(script) << "process = *(0.5);\n";
+    std::ofstream(data / "library.json.journal")
+        << R"({"steps":[["staged",")" << script.string() << R"("]]})";
+    const Rendered r = render(player_patch("kel/Sampler"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(script)) << r.err;
+    EXPECT_FALSE(fs::exists(data / "library.json.journal")) << r.err;
 }
 
 } // namespace
