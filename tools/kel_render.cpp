@@ -10,9 +10,9 @@
 #include "render/wav_out.hpp"
 
 #include "faust_host/scanner.hpp"
+#include "hooks.hpp"
 #include "kelplugin/module_kinds.hpp"
 #include "kelplugin/modules.hpp"
-#include "module_hosts.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -52,7 +52,9 @@ Renders a patch to a 32-bit float stereo WAV file.
 Modules play as in the plug-in and the program: the built-in ones, and the
 Faust scripts and compiled modules of the modules folder in the data folder
 (KELVANE_DATA_DIR, else the user's default), with the same settings (the
-modules folder chosen there, developer mode for unsigned modules).
+modules folder chosen there, developer mode for unsigned modules). Sample
+players play from the samples folder chosen there, else the data folder's
+samples/.
 
 The built-in phrase plays four notes (A3 C4 E4 A4) over 2.6 seconds. A patch
 file plays with its saved macro dials; the built-in default patch with Macro 1
@@ -227,7 +229,7 @@ int run(int argc, char** argv) {
     // patch uses (each ends by its deadline) and looks again, as the products
     // do when they finish; the other compiles end with the render.
     const std::set<std::string> scripts = kelplugin::script_kinds_of(loaded->patch);
-    kelplugin::vst3::install_module_hosts();
+    kelplugin::vst3::install_hooks();
     kelplugin::refresh_scripts([&] { return scripts; });
     if (faust_host::host().compiling()) {
         faust_host::host().wait_for_kinds(scripts);

@@ -3,6 +3,7 @@
 #include "kelplugin/folders.hpp"
 #include "kelplugin/log.hpp"
 #include "kelplugin/servers.hpp"
+#include "rovivev/modules/kel/samples.hpp"
 #include "rovivev/modules/kel/wavetables.hpp"
 
 namespace kelplugin {
@@ -50,8 +51,7 @@ void set_up_modules() {
         auto chosen = settings::chosen_in(*data / "settings.json").samples_dir;
         samples = chosen ? *chosen : *data / "samples";
     }
-    if (hosts.set_samples_folder)
-        hosts.set_samples_folder(samples);
+    rovivev::modules::kel::samples::set_folder(std::move(samples));
 }
 
 void refresh_scripts(const std::function<std::set<std::string>()>& wanted) {

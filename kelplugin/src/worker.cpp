@@ -7,6 +7,7 @@
 #include "kelplugin/modules.hpp"
 #include "kelplugin/patch_files.hpp"
 #include "rovivev/manifest.hpp"
+#include "rovivev/modules/kel/samples.hpp"
 #include "rovivev/modules/kel/wavetables.hpp"
 
 #include <pthread.h>
@@ -246,10 +247,8 @@ void rebuild_changed(Shared& shared) {
     std::uint64_t gen = current_generation();
     std::uint64_t old = shared.seen_generation.exchange(gen, std::memory_order_relaxed);
     std::vector<std::string> changed = rovivev::modules::kel::wavetables::changed_tables();
-    if (const auto& samples_changed = module_hosts().samples_changed) {
-        auto more = samples_changed();
-        changed.insert(changed.end(), more.begin(), more.end());
-    }
+    std::vector<std::string> samples = rovivev::modules::kel::samples::changed();
+    changed.insert(changed.end(), samples.begin(), samples.end());
     if (gen == old && changed.empty())
         return;
     float engine_rate = shared.engine_rate.load(std::memory_order_relaxed);

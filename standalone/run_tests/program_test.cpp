@@ -12,6 +12,7 @@
 #include "kel_testing/own_display.hpp"
 #include "kel_testing/silent_owner.hpp"
 #include "kel_testing/stand_in_dialog.hpp"
+#include "kel_testing/tone_wav.hpp"
 #include "kel_testing/wait.hpp"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,24 @@ std::string read_file(const fs::path& p) {
 }
 
 using kel_testing::wait_until;
+
+// The kept patch's text in "standalone.json".
+std::string saved_patch_text(const fs::path& state_file) {
+    const std::string state = read_file(state_file);
+    const std::string key = R"(\"bytes\":[)";
+    const auto at = state.find(key);
+    if (at == std::string::npos)
+        return {};
+    std::string text;
+    std::istringstream in(state.substr(at + key.size()));
+    for (int c; in >> c;) {
+        text += static_cast<char>(c);
+        if (in.peek() != ',')
+            break;
+        in.ignore();
+    }
+    return text;
+}
 
 struct Launched {
     pid_t pid = -1;
@@ -582,6 +601,22 @@ struct Program : ::testing::Test {
         return wait_until([&] { return compiles() > before; });
     }
 
+    // "standalone.json" holding a session whose kept patch, from no file, is
+    // `patch`.
+    void keep_patch(std::string_view patch) {
+        std::string bytes;
+        for (unsigned char c : patch)
+            bytes += (bytes.empty() ? "" : ",") + std::to_string(c);
+        const std::string kept =
+            R"({"path":"","bytes":[)" + bytes + R"(],"edited":false,"origin":null})";
+        std::string quoted;
+        for (char c : kept)
+            quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+        std::ofstream(data / "standalone.json")
+            << R"({"fields":{"patch":")" << quoted
+            << R"(","play":"null"},"params":{},"version":"1.2.0"})";
+    }
+
     // "standalone.json" holding a session whose kept patch is `name`.json
     // with an empty patch, and its dials.
     void save_session(const std::string& name) {
@@ -759,16 +794,7 @@ TEST_F(Program, AKeyHeldTwentySecondsSoundsUntilItGoesUp) {
     SKIP_WITHOUT_DISPLAY();
     if (std::system("xset r on r rate 660 25") != 0)
         GTEST_SKIP() << "xset can't turn X's key repeat on";
-    std::string bytes;
-    for (unsigned char c : steady_patch)
-        bytes += (bytes.empty() ? "" : ",") + std::to_string(c);
-    const std::string kept =
-        R"({"path":"","bytes":[)" + bytes + R"(],"edited":false,"origin":null})";
-    std::string quoted;
-    for (char c : kept)
-        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
-    std::ofstream(data / "standalone.json") << R"({"fields":{"patch":")" << quoted
-                                            << R"(","play":"null"},"params":{},"version":"1.2.0"})";
+    keep_patch(steady_patch);
     PacedSink sink(fifo);
     ASSERT_TRUE(sink.open());
     X x;
@@ -1651,19 +1677,114 @@ TEST_F(Program, TheSettingsCardTakesTheClicksOverTheModuleBrowser) {
     ASSERT_EQ(finish(), 0) << read_file(r.err);
 
     // The saved patch holds the one module that the click without the card added.
-    const std::string state = read_file(data / "standalone.json");
-    const std::string key = R"(\"bytes\":[)";
-    const auto at = state.find(key);
-    ASSERT_NE(at, std::string::npos) << state;
-    const auto from = at + key.size();
-    std::string patch;
-    std::istringstream bytes(state.substr(from, state.find(']', from) - from));
-    for (std::string b; std::getline(bytes, b, ',');)
-        patch += static_cast<char>(std::stoi(b));
+    const std::string patch = saved_patch_text(data / "standalone.json");
+    ASSERT_FALSE(patch.empty()) << read_file(data / "standalone.json");
     std::size_t modules = 0;
     for (auto p = patch.find("\"kind\""); p != std::string::npos; p = patch.find("\"kind\"", p + 1))
         ++modules;
     EXPECT_EQ(modules, 1u) << patch;
+}
+
+// A new user's road to a sample, never told where the samples are: a WAV file
+// in the data folder's samples/ shows in a Sampler's chooser, chosen it plays
+// from a key; another samples folder chosen in Settings (the folder dialog a
+// stand-in that answers at once) replaces the chooser's entries, and its
+// sample plays; the session keeps the choice.
+TEST_F(Program, ASamplerChoosesAndPlaysTheSamplesOfTheFolderInSettings) {
+    SKIP_WITHOUT_DISPLAY();
+    const fs::path other = dir / "other samples";
+    ASSERT_TRUE(
+        kel_testing::write_tone(data / "samples" / "Kick.wav", {.hertz = 220, .amplitude = 0.9}));
+    ASSERT_TRUE(kel_testing::write_tone(other / "Snare.wav", {.hertz = 660, .amplitude = 0.9}));
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << other.string() << "'\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    // A voice of a Sampler without samples into the output.
+    keep_patch(R"({"name":"Kick","modules":[{"kind":"kel/Sampler","id":1},)"
+               R"({"kind":"kel/Out","id":2}],"cables":[)"
+               R"({"from":1,"from_port":0,"to":2,"to_port":0},)"
+               R"({"from":1,"from_port":1,"to":2,"to_port":1}]})");
+    X x;
+    Launched r;
+    const auto w = open_on(x, "Kel File Out", r);
+    ASSERT_TRUE(w) << read_file(r.err) << read_file(log);
+    ASSERT_EQ(x.size(*w), (std::pair{1200, 600}));
+    const std::string id = std::to_string(*w);
+    const auto click = [&](int px, int py) {
+        std::system(("xdotool mousemove --window " + id + " " + std::to_string(px) + " " +
+                     std::to_string(py) + " click 1")
+                        .c_str());
+    };
+    // At 1200 × 600 in the patch view: the Sampler's picture, its chooser
+    // (under the picture, over the panel) and the chooser's first entry.
+    const std::pair<int, int> picture{220, 165}, entry{62, 221};
+    const auto chooser = [&] { return x.pixels(*w, 45, 195, 350, 65); };
+    // Whether the output's left side plays a tone near `hertz` since `seen`
+    // (bytes of the output file read so far): its first loud 0.1 s.
+    std::uintmax_t seen = 0;
+    const auto plays = [&](double hertz) {
+        std::ifstream in(raw, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(seen));
+        const std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        seen += out.size() / 4 * 4;
+        std::vector<std::int16_t> left;
+        for (std::size_t i = 0; i + 4 <= out.size(); i += 4) {
+            std::int16_t v;
+            std::memcpy(&v, out.data() + i, 2);
+            left.push_back(v);
+        }
+        const auto loud = std::find_if(left.begin(), left.end(),
+                                       [](std::int16_t v) { return std::abs(v) > 1000; });
+        if (left.end() - loud < 4800)
+            return false;
+        std::size_t crossings = 0;
+        for (auto i = loud + 1; i < loud + 4800; ++i)
+            crossings += (*(i - 1) < 0) != (*i < 0);
+        return std::abs(static_cast<double>(crossings) / 2.0 / 0.1 - hertz) < hertz * 0.1;
+    };
+    // Opens the chooser, takes its first entry, and strikes a key until that
+    // entry's tone sounds; the folder that the chooser lists may follow a
+    // choice in Settings a moment later, so all of it is tried again until
+    // then.
+    const auto choose_and_play = [&](double hertz) {
+        return wait_until([&] {
+            std::system("xdotool key Escape");
+            click(330, 33); // the patch view
+            const std::vector<unsigned long> closed = chooser();
+            click(picture.first, picture.second);
+            if (!wait_until([&] { return chooser() != closed; }, 3s))
+                return false;
+            click(entry.first, entry.second);
+            click(800, 450); // the keys to the editor
+            return wait_until(
+                [&] {
+                    std::system("xdotool keyup a keydown a");
+                    return plays(hertz);
+                },
+                5s);
+        });
+    };
+    ASSERT_TRUE(choose_and_play(220.0)) << "Kick.wav never played";
+    std::system("xdotool keyup a");
+
+    // Settings, Samples, Choose…: the stand-in dialog answers with the other folder.
+    ASSERT_TRUE(open_settings(x, *w));
+    ASSERT_TRUE(wait_until([&] {
+        click(1053, 278);
+        return wait_until(
+            [&] {
+                return read_file(data / "settings.json").find(other.string()) != std::string::npos;
+            },
+            3s);
+    })) << read_file(data / "settings.json");
+    EXPECT_TRUE(choose_and_play(660.0)) << "Snare.wav never played";
+    std::system("xdotool keyup a");
+    x.close(*w);
+    ASSERT_EQ(finish(), 0) << read_file(r.err);
+    const std::string patch = saved_patch_text(data / "standalone.json");
+    EXPECT_NE(patch.find(R"("Snare.wav")"), std::string::npos) << patch;
 }
 
 TEST_F(Program, RefusesWithoutADisplayAndOnABadCommandLine) {
@@ -2156,24 +2277,6 @@ TEST_F(Typing, AHeldPressIsTimedByTheServerWhileTheProgramStandsStill) {
     }
     x->close(static_cast<Window>(std::stoul(id)));
     EXPECT_EQ(finish(), 0) << read_file(r.err);
-}
-
-// The kept patch's text in "standalone.json".
-std::string saved_patch_text(const fs::path& state_file) {
-    const std::string state = read_file(state_file);
-    const std::string key = R"(\"bytes\":[)";
-    const auto at = state.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::string text;
-    std::istringstream in(state.substr(at + key.size()));
-    for (int c; in >> c;) {
-        text += static_cast<char>(c);
-        if (in.peek() != ',')
-            break;
-        in.ignore();
-    }
-    return text;
 }
 
 // A module clip that another program put on the system clipboard pastes, even

@@ -1,8 +1,7 @@
 #pragma once
 
 // The plug-in core's hooks into the Faust scripts, the native module host and
-// the built-in native modules, without anything of the editor: what a program
-// needs to scan the modules folder as the products do.
+// the built-in native modules; a part of install_hooks.
 
 namespace kelplugin::vst3 {
 

@@ -3,6 +3,7 @@
 #include "kel_testing/alloc_trap.hpp"
 #include "kel_testing/children.hpp"
 #include "kel_testing/temp_dir.hpp"
+#include "kel_testing/tone_wav.hpp"
 #include "kel_testing/wait.hpp"
 #include "param_changes.hpp"
 
@@ -378,6 +379,82 @@ TEST_F(Host, ANoteSoundsAndItsReleaseDecays) {
         last = peak(buffer);
     }
     EXPECT_LT(last, loud * 0.01f);
+    p->releaseResources();
+}
+
+// The main output's left side over the last 0.2 s: its pitch, counted from
+// its zero crossings, and its peak.
+struct Heard {
+    std::vector<float> recent;
+    double hertz() const {
+        std::size_t crossings = 0;
+        for (std::size_t i = 1; i < recent.size(); ++i)
+            crossings += (recent[i - 1] < 0.0f) != (recent[i] < 0.0f);
+        return static_cast<double>(crossings) / 2.0 / 0.2;
+    }
+    float peak() const {
+        float m = 0.0f;
+        for (float v : recent)
+            m = std::max(m, std::abs(v));
+        return m;
+    }
+    // Whether a steady tone near `want` hertz sounds.
+    bool tone(double want) const { return peak() > 0.01f && std::abs(hertz() - want) < want * 0.1; }
+    void take(const juce::AudioBuffer<float>& b) {
+        const float* left = b.getReadPointer(0);
+        recent.insert(recent.end(), left, left + b.getNumSamples());
+        if (recent.size() > 9600)
+            recent.erase(recent.begin(), recent.end() - 9600);
+    }
+};
+
+// A session whose patch loops a sample of the data folder's samples/ while a
+// key is held: the plug-in finds the folder itself, and a file rewritten while
+// it plays sounds anew once the worker has rebuilt the engine.
+TEST_F(Host, ASamplerPlaysTheDataFoldersSampleAndItsNewSoundOnceRewritten) {
+    kel_test::TempDir data;
+    kel_test::ScopedEnv env{"KELVANE_DATA_DIR", data.path().string()};
+    const std::filesystem::path kick = data.path() / "samples" / "Kick.wav";
+    ASSERT_TRUE(kel_testing::write_tone(kick, {.hertz = 150, .amplitude = 0.3}));
+    // Sample 1, KBT on, the whole sample, Loop.
+    const std::string patch =
+        R"({"name":"Kick","modules":[{"kind":"kel/Sampler","id":1,"file":"Kick.wav",)"
+        R"("params":[0,0,0,1,0,1,2]},{"kind":"kel/Out","id":2}],"cables":[)"
+        R"({"from":1,"from_port":0,"to":2,"to_port":0},)"
+        R"({"from":1,"from_port":1,"to":2,"to_port":1}]})";
+    std::vector<std::uint8_t> blob;
+    {
+        auto source = load();
+        ASSERT_TRUE(source);
+        blob = envelope(save(*source),
+                        R"({"patch":{"path":"/p/Kick.json","bytes":[)" + byte_list(patch) + "]}}");
+    }
+    auto p = load();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(restore(*p, blob));
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(8, 512);
+    ASSERT_TRUE(play_until(*p, buffer, [&] { return program_name(*p) == "Kick"; }));
+    // The key goes down once and stays: a held note carries into each new engine.
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+    p->processBlock(buffer, midi);
+    Heard heard;
+    ASSERT_TRUE(play_until(*p, buffer,
+                           [&] {
+                               heard.take(buffer);
+                               return heard.tone(150.0);
+                           }))
+        << "heard " << heard.hertz() << " Hz at " << heard.peak();
+
+    // Another length, so that it differs whatever the clock's grain.
+    ASSERT_TRUE(kel_testing::write_tone(kick, {.hertz = 600, .amplitude = 0.3, .seconds = 1.5}));
+    EXPECT_TRUE(play_until(*p, buffer,
+                           [&] {
+                               heard.take(buffer);
+                               return heard.tone(600.0);
+                           }))
+        << "heard " << heard.hertz() << " Hz at " << heard.peak();
     p->releaseResources();
 }
 

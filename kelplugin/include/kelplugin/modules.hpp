@@ -1,8 +1,8 @@
 #pragma once
 
 // Setting up the module folders and rescanning installed modules. The native
-// module host, the Faust host and the samples folder are reached through
-// hooks that those parts install; an empty hook does nothing.
+// module host, the Faust host and the library's installs are reached through
+// hooks that the products install; an empty hook does nothing.
 
 #include "ruvazidiv/verify.hpp"
 
@@ -53,8 +53,6 @@ struct ModuleHosts {
                        std::span<const ruvazidiv::TrustedKey> keys, bool developer_mode,
                        const std::vector<std::pair<std::string, std::uint64_t>>& script_hashes)>
         native_refresh;
-    std::function<void(std::optional<std::filesystem::path>)> set_samples_folder;
-    std::function<std::vector<std::string>()> samples_changed;
     // The native host's notes and the Faust host's (module kind, source file)
     // pairs; empty when the host's lock was left poisoned.
     std::function<std::vector<NativeNote>()> native_notes;
