@@ -1,13 +1,13 @@
 // Rendering blocks with the playing engine: process_on for 1, 8 and 32 held
-// voices of a small patch at blocks of 64 and 512 frames, serially and on a
-// thread pool, and the built-in "Default Voice" with 32 voices held for 10 s
+// voices of a small patch at blocks of 64 and 512 frames, serially and on the
+// plug-in's voice pool, and the built-in "Default Voice" with 32 voices held for 10 s
 // on one core. The counter "realtime" is seconds of audio per second of wall
 // time: above 1 is faster than real time.
 
 #include "synth_bench.hpp"
 
+#include "kelplugin/pool.hpp"
 #include "rovivev/synth.hpp"
-#include "rovivev/workers.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,8 +68,12 @@ Synth playing(patch::Patch p, std::size_t voices, std::size_t block) {
     return s;
 }
 
+std::size_t pool_threads() {
+    return kelplugin::workers::Pool::thread_count(std::thread::hardware_concurrency());
+}
+
 Workers& pool() {
-    static ThreadPool p(ThreadPool::suggested_threads());
+    static kelplugin::workers::Pool p(pool_threads());
     return p;
 }
 
@@ -77,8 +82,7 @@ void BM_ProcessOn(benchmark::State& state) {
     const auto block = static_cast<std::size_t>(state.range(1));
     const bool parallel = state.range(2) != 0;
     Synth s = playing(small_patch(static_cast<std::uint8_t>(voices)), voices, block);
-    state.SetLabel(parallel ? "pool of " + std::to_string(1 + ThreadPool::suggested_threads())
-                            : "serial");
+    state.SetLabel(parallel ? "pool of " + std::to_string(1 + pool_threads()) : "serial");
     render(state, s, block, rate, parallel ? &pool() : nullptr, 0.1);
 }
 BENCHMARK(BM_ProcessOn)

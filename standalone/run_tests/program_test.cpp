@@ -1892,7 +1892,13 @@ struct Typing : Program {
         if (!w || !wait_until([&] { return log_has("Started with"); }))
             return false;
         id = std::to_string(*w);
-        return true;
+        // A user clicks once the window shows the notes; a click sent before
+        // its first picture may come before the window takes input.
+        return wait_until([&] {
+            const auto field = x->pixels(*w, notes.first - 200, notes.second - 10, 400, 20);
+            return !field.empty() &&
+                   std::count(field.begin(), field.end(), 0ul) < std::ssize(field) / 10;
+        });
     }
     void xdotool(const std::string& args) { std::system(("xdotool " + args).c_str()); }
     void move_to(std::pair<int, int> at, const std::string& then = "") {

@@ -122,7 +122,10 @@ TEST(PanelControls, ValueDisplayForms) {
 }
 
 TEST(PanelControls, FaceNames) {
-    const kelplugin::editor::icons::Face faces[] = {kelplugin::editor::icons::Face::text("Lo")};
-    EXPECT_EQ(face_name(faces, 0), "Lo");
-    EXPECT_EQ(face_name(faces, 2), "3");
+    using kelplugin::editor::icons::Face;
+    const Face faces[] = {Face::text("Saw"), Face::text("Sq")};
+    EXPECT_EQ(face_name(faces, 0), "Saw");
+    EXPECT_EQ(face_name(faces, 1), "Sq");
+    EXPECT_EQ(face_name(faces, 3), "4");
+    EXPECT_EQ(face_name({}, 0), "1");
 }

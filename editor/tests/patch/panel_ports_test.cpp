@@ -1,5 +1,5 @@
 // Panels of placed modules: shown controls, composite arrangements, jack
-// places, knob rectangles, heights and button face labels.
+// places, knob rectangles and heights.
 
 #include "kelplugin/editor/patch/ports.hpp"
 #include "panel_specs.hpp"
@@ -191,13 +191,4 @@ TEST(PanelHeight, FloorsAndLegacyTypes) {
     // A planned panel taller than the floor keeps its height.
     Plan vco = plan(f.spec("kel/VCO"));
     EXPECT_EQ(height_of(p, *p.find(1)), std::max(44.0f, vco.height));
-}
-
-TEST(PanelFaces, NamesAndNumbers) {
-    using kelplugin::editor::icons::Face;
-    const Face faces[] = {Face::text("Saw"), Face::text("Sq")};
-    EXPECT_EQ(face_name(faces, 0), "Saw");
-    EXPECT_EQ(face_name(faces, 1), "Sq");
-    EXPECT_EQ(face_name(faces, 3), "4");
-    EXPECT_EQ(face_name({}, 0), "1");
 }

@@ -4,10 +4,9 @@
 // or not.
 
 #include "rovivev/block_scope.hpp"
-#include "rovivev/workers.hpp"
-
 #include "synth/patches.hpp"
 #include "synth/recorder.hpp"
+#include "synth/side_by_side.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +101,7 @@ TEST(BlockScope, EveryTickOfABlockIsInsideOneOnTheThreadThatRendersIt) {
         .cable(3, 0, 4, 0)
         .voices(patch::VoiceMode::poly, 4);
     Synth s = build(t.p);
-    ThreadPool pool(2);
+    SideBySide pool(2);
     CALLER = std::this_thread::get_id();
     Outputs o(512);
     for (Workers* workers : {static_cast<Workers*>(nullptr), static_cast<Workers*>(&pool)}) {

@@ -71,8 +71,4 @@ Point legacy_knob_size(std::uint8_t style);
 // The height of the module's panel in pixels at zoom 1.
 float height_of(const rovivev::patch::Patch& patch, const rovivev::patch::ModuleInst& module);
 
-// The label of button face `index`: the face's name, or index + 1 when the
-// list has no such face.
-std::string face_name(std::span<const icons::Face> faces, std::size_t index);
-
 } // namespace kelplugin::editor::patch

@@ -1,3 +1,8 @@
+// The engine rendering its voices on the plug-in's voice pool: side by side
+// it plays what it plays alone, and nothing it does while playing touches the
+// heap.
+
+#include "kelplugin/pool.hpp"
 #include "rovivev/midi.hpp"
 
 #include "synth/default_voice.hpp"
@@ -50,7 +55,7 @@ bool same(const std::vector<float>& a, const std::vector<float>& b, std::size_t 
 
 TEST(SynthRealTime, RunningEngineOperationsStayOffTheHeap) {
     Synth s = build(busy_patch(), 32, 512);
-    ThreadPool pool(3);
+    kelplugin::workers::Pool pool(3);
     Outputs o(512);
     midi::MidiIn in;
     in.mpe = true;
@@ -117,7 +122,7 @@ TEST(SynthRealTime, RunningEngineOperationsStayOffTheHeap) {
 TEST(SynthRealTime, ParallelRenderingIsBitIdenticalToSerial) {
     Synth serial = build(busy_patch(), 32, 512);
     Synth parallel = build(busy_patch(), 32, 512);
-    ThreadPool pool(3);
+    kelplugin::workers::Pool pool(3);
     Outputs a(512), b(512);
     for (std::size_t i = 0; i < 512; ++i)
         a.in[0][i] = b.in[0][i] = std::sin(0.01f * static_cast<float>(i));

@@ -1,1 +1,0 @@
-#include "rovivev/version.hpp"
