@@ -9,6 +9,19 @@ target_compile_options(kel_options INTERFACE
   -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-psabi -ffp-contract=off
   -fno-fast-math)
 
+# The fuzz build is the sanitizers' build with the fuzzer's coverage
+# instrumentation in all code, so that the fuzz targets reach the libraries as
+# every program links them; only the targets add libFuzzer's main.
+if(KEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KEL_FUZZ needs Clang, which brings libFuzzer: CC=clang CXX=clang++")
+  endif()
+  if(KEL_TSAN)
+    message(FATAL_ERROR "KEL_FUZZ and KEL_TSAN cannot be combined")
+  endif()
+  set(KEL_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(KEL_SANITIZE AND KEL_TSAN)
   message(FATAL_ERROR "KEL_SANITIZE and KEL_TSAN cannot be combined")
 endif()
@@ -17,7 +30,9 @@ if(KEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   # Under ASan's instrumentation GCC 12 takes members of std::variant and
   # std::optional for uninitialised; the plain build keeps the warning.
-  target_compile_options(kel_options INTERFACE -Wno-maybe-uninitialized)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(kel_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(KEL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

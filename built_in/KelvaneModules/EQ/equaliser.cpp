@@ -110,8 +110,11 @@ void Equaliser::update(std::size_t n) {
         // The old filter fades out before the band switches.
         s.fade = std::max(s.fade - fade_step_, 0.0f);
     }
-    const bool moved = glide(s.log_freq, s.target_log_freq) | glide(s.gain, s.target_gain) |
-                       glide(s.log_q, s.target_log_q);
+    // All three glide on each update, not just up to the first that moved.
+    const bool freq_moved = glide(s.log_freq, s.target_log_freq);
+    const bool gain_moved = glide(s.gain, s.target_gain);
+    const bool q_moved = glide(s.log_q, s.target_log_q);
+    const bool moved = freq_moved || gain_moved || q_moved;
     if (moved || s.dirty) {
         s.stages =
             settings(s.shape, s.slope, std::exp2(s.log_freq), s.gain, std::exp(s.log_q), rate_);
