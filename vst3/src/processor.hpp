@@ -55,6 +55,9 @@ public:
 private:
     class Publisher;
     static BusesProperties buses();
+    // The channels of a bus in the block's buffer, at most a stereo pair; 0
+    // when the bus is off.
+    int bus_width(bool input, int index) const;
 
     // The editor's UI object shares the parameter set.
     std::shared_ptr<KelParams> shared_params_ = std::make_shared<KelParams>();
