@@ -84,6 +84,19 @@ kel_patch_wrapper([==[
                     return isFirstBus ? Vst::kMain : Vst::kAux;
 ]==])
 
+# The plug-in hears when the host starts and stops processing: an offline
+# block that waits for the session's scripts ends when the host stops.
+kel_patch_wrapper([==[
+    tresult PLUGIN_API setProcessing (TBool state) override
+    {
+]==] [==[
+    tresult PLUGIN_API setProcessing (TBool state) override
+    {
+        if (auto* processor = dynamic_cast<kelplugin::vst3::Processor*> (pluginInstance))
+            processor->set_processing (state != 0);
+
+]==])
+
 # The parameters the host sees are the plug-in's 26 in the root unit "Root"
 # and the 2080 through which hosts pass MIDI controllers: hidden, ids from
 # 0x2000000 on (channel × 130 + controller), in a unit "MIDI", pitch bend

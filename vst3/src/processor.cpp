@@ -103,6 +103,7 @@ Processor::Processor() : juce::AudioProcessor(buses()) {
 }
 
 Processor::~Processor() {
+    plugin_->halt();
     publisher_->detach();
     plugin_.reset(); // stops and joins the worker thread
 }
@@ -132,6 +133,19 @@ void Processor::prepareToPlay(double rate, int block) {
     params_.snap_smoothers();
     plugin_->reset(params_, rate, static_cast<std::uint32_t>(std::max(block, 1)));
     setLatencySamples(static_cast<int>(Kelvane::latency));
+}
+
+// Each of these may come on a host's thread while the audio thread waits in
+// an offline block for the session's scripts: the wait ends with them.
+void Processor::releaseResources() {
+    plugin_->halt();
+}
+
+void Processor::set_processing(bool on) {
+    if (on)
+        plugin_->resume();
+    else
+        plugin_->halt();
 }
 
 void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {

@@ -24,7 +24,10 @@ public:
 
     const juce::String getName() const override { return "Kelvane Rivirav"; }
     void prepareToPlay(double rate, int block) override;
-    void releaseResources() override {}
+    // The host deactivates the plug-in, or removes it.
+    void releaseResources() override;
+    // The host starts or stops processing (the wrapper's setProcessing).
+    void set_processing(bool on);
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
