@@ -69,6 +69,34 @@ kel_patch_wrapper(
   "        resultID = midiControllerToParameter[channel][midiControllerNumber];\n"
   "        if (channel < 0 || channel >= numMIDIChannels || midiControllerNumber < 0\n            || midiControllerNumber >= Vst::kCountCtrlNumber)\n            return kResultFalse;\n\n        resultID = midiControllerToParameter[channel][midiControllerNumber];\n")
 
+# A host sets up the main bus of each direction and leaves the auxiliary ones
+# for routing: "Out 2" to "Out 4" are auxiliary outputs, which a host turns on
+# when it routes them, as it does the side-chain input. (The wrapper called
+# every output of an instrument a main bus: a host that takes the main buses
+# handed the four over as one, which the wrapper refused with silence.)
+kel_patch_wrapper([==[
+                   #if JucePlugin_IsSynth
+                    return Vst::kMain;
+                   #else
+                    return isFirstBus ? Vst::kMain : Vst::kAux;
+                   #endif
+]==] [==[
+                    return isFirstBus ? Vst::kMain : Vst::kAux;
+]==])
+
+# The plug-in hears when the host starts and stops processing: an offline
+# block that waits for the session's scripts ends when the host stops.
+kel_patch_wrapper([==[
+    tresult PLUGIN_API setProcessing (TBool state) override
+    {
+]==] [==[
+    tresult PLUGIN_API setProcessing (TBool state) override
+    {
+        if (auto* processor = dynamic_cast<kelplugin::vst3::Processor*> (pluginInstance))
+            processor->set_processing (state != 0);
+
+]==])
+
 # The parameters the host sees are the plug-in's 26 in the root unit "Root"
 # and the 2080 through which hosts pass MIDI controllers: hidden, ids from
 # 0x2000000 on (channel × 130 + controller), in a unit "MIDI", pitch bend

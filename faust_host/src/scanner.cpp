@@ -538,12 +538,19 @@ void Host::want(const std::set<std::string>& kinds) {
     st.start(state_);
 }
 
-void Host::wait_for_kinds(const std::set<std::string>& kinds) {
+void Host::wait_for_kinds(const std::set<std::string>& kinds, std::stop_token stop) {
     want(kinds);
     State& st = *state_;
+    // The stop wakes the wait under the lock, so it can't fall between the
+    // wait's look and its sleep.
+    const std::stop_callback wake(stop, [&st] {
+        std::lock_guard lock(st.lock);
+        st.idle.notify_all();
+    });
     std::unique_lock lock(st.lock);
     st.idle.wait(lock, [&] {
-        return !st.waits([&](const Job& job) { return kinds.contains(job.kind()); });
+        return stop.stop_requested() ||
+               !st.waits([&](const Job& job) { return kinds.contains(job.kind()); });
     });
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <stop_token>
 
 namespace {
 
@@ -94,6 +95,40 @@ TEST(ScannerOrder, WantedScriptsNeverWaitBehindOthers) {
     host->wait_for_compiles();
     EXPECT_EQ(note_of(*host, "A3.dsp"), "A3.dsp: another file already makes faust/Stub");
     host->refresh(gates.path() / "none");
+}
+
+// A wait for a script's kind ends when it is stopped, before it began or
+// from another thread while the compile goes on; the compile goes on.
+TEST(ScannerOrder, AWaitForKindsEndsWhenItIsStopped) {
+    ASSERT_TRUE(stub().faust);
+    TempFolder t, gates;
+    const fs::path gate = gates.path() / "open";
+    t.write("Slow.dsp", script("Slow", 0, gate));
+    Host host(stub_load(), [](std::string_view) { return std::nullopt; });
+    host.refresh(t.path());
+    ASSERT_TRUE(kel_testing::wait_until([&] { return compiles_begun(gate) == 1; }));
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "stopped before the wait" : "stopped during the wait");
+        std::stop_source stop;
+        if (before)
+            stop.request_stop();
+        auto waiting = std::async(std::launch::async,
+                                  [&] { host.wait_for_kinds({"faust/Slow"}, stop.get_token()); });
+        if (!before) {
+            EXPECT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+                << "the wait didn't wait for the compile";
+            stop.request_stop();
+        }
+        const bool ended = returns(waiting);
+        if (!ended)
+            std::ofstream(gate) << ""; // the compile ends, and the wait with it
+        ASSERT_TRUE(ended) << "the wait goes on after it was stopped";
+        EXPECT_EQ(note_of(host, "Slow.dsp"), "Slow.dsp: compiling");
+    }
+    std::ofstream(gate) << "";
+    host.wait_for_compiles();
+    EXPECT_EQ(note_of(host, "Slow.dsp"), "Slow.dsp: Stub");
+    host.refresh(t.path() / "none");
 }
 
 // A script stopped by its deadline, or refused for the size of its

@@ -82,6 +82,7 @@ void Kelvane::reset(KelParams& params, double rate, std::uint32_t block) {
     adopted_ = true;
     plugin_ = !STANDALONE.load();
     unsettled_.store(true);
+    resume();
     host_rate_ = static_cast<float>(rate);
     factor_ = params.on(p_engine_96k) && rate < 79999.99609375 ? 2 : 1;
     rebuild_asked_ = false;

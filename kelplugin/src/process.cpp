@@ -347,8 +347,13 @@ void Kelvane::render_chunk(KelParams& params, const Block& block, std::size_t p,
 void Kelvane::process(KelParams& params, const Block& block) {
     if (STANDALONE.load(std::memory_order_relaxed) && standalone::before_block(block))
         return;
-    if (block.offline && unsettled_.exchange(false))
-        settle(params);
+    if (block.offline && unsettled_.exchange(false) && !settle(params)) {
+        // The host stopped the render: this block ends silent, and the next
+        // offline one waits for the session again.
+        unsettled_.store(true);
+        silence(block);
+        return;
+    }
     // The whole block, its notes' resets of modules included, in one scope.
     const rovivev::BlockScope block_scope;
     Shared& sh = *shared_;

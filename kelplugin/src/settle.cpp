@@ -1,5 +1,5 @@
 // An offline render's first block: everything the session's patch plays with
-// is there before it sounds.
+// is there before it sounds, unless the host stops waiting for it.
 #include "kelplugin/kelvane.hpp"
 
 #include "kelplugin/module_kinds.hpp"
@@ -8,7 +8,8 @@
 #include "kelplugin/worker.hpp"
 #include "rovivev/manifest.hpp"
 
-#include <thread>
+#include <chrono>
+#include <condition_variable>
 
 namespace kelplugin {
 
@@ -22,29 +23,44 @@ std::set<std::string> kept_scripts(const Shared& shared) {
     return {};
 }
 
-bool record_waits(Shared& shared) {
-    std::lock_guard guard(shared.loaded.lock);
-    return shared.loaded.value.has_value();
-}
-
 } // namespace
 
-void Kelvane::settle(KelParams& params) {
+void Kelvane::halt() {
+    std::lock_guard guard(halt_lock_);
+    halted_.request_stop();
+}
+
+void Kelvane::resume() {
+    std::lock_guard guard(halt_lock_);
+    if (halted_.stop_requested())
+        halted_ = std::stop_source();
+}
+
+bool Kelvane::settle(KelParams& params) {
     Shared& sh = *shared_;
     if (!(sh.engine_rate.load() > 0.0f))
-        return; // not prepared: nothing plays yet
+        return true; // not prepared: nothing plays yet
+    const std::stop_token halted = [&] {
+        std::lock_guard guard(halt_lock_);
+        return halted_.get_token();
+    }();
     // The worker puts the given state in place within a pass or two.
-    const auto until = std::chrono::steady_clock::now() + settle_deadline;
-    while (worker_ && worker_->running() && record_waits(sh) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (worker_ && worker_->running()) {
+        std::unique_lock guard(sh.loaded.lock);
+        sh.loaded_left.wait_until(guard, halted, std::chrono::steady_clock::now() + settle_deadline,
+                                  [&] { return !sh.loaded.value.has_value(); });
+    }
+    if (halted.stop_requested())
+        return false;
     // A scan now finds a script that came since the last one (its compile
     // starts, the patch's first); then its compile ends, by its deadline at
     // the latest.
     const std::set<std::string> scripts = kept_scripts(sh);
     refresh_scripts([&] { return scripts; });
     if (const auto& wait = module_hosts().faust_wait_kinds; wait && !scripts.empty())
-        wait(scripts);
+        wait(scripts, halted);
+    if (halted.stop_requested())
+        return false;
     // An engine the worker is building is handed over first; the one built
     // here replaces it, and the worker's next check finds nothing new to
     // build for.
@@ -61,6 +77,7 @@ void Kelvane::settle(KelParams& params) {
     last_voice_mode_ = {3, 0};
     if (fade_.old)
         to_holding(std::move(fade_.old));
+    return true;
 }
 
 } // namespace kelplugin

@@ -93,8 +93,11 @@ std::vector<std::uint8_t> Shared::bytes_to_save() const {
 
 void Shared::drop_waiting() {
     std::optional<std::vector<std::uint8_t>> dropped; // freed once unlocked
-    std::lock_guard guard(loaded.lock);
-    dropped = std::exchange(loaded.value, std::nullopt);
+    {
+        std::lock_guard guard(loaded.lock);
+        dropped = std::exchange(loaded.value, std::nullopt);
+    }
+    loaded_left.notify_all();
 }
 
 void Shared::free_retired() {

@@ -158,6 +158,7 @@ bool apply_pending_state(Shared& shared) {
         if (shared.loaded.value == loaded)
             shared.loaded.value.reset();
     }
+    shared.loaded_left.notify_all();
     if (kept)
         build_loaded(shared);
     return kept;

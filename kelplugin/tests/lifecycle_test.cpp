@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 #include <thread>
@@ -61,6 +63,26 @@ struct Outputs {
     std::array<std::vector<float>, 2> out;
     std::array<float*, 2> ptrs{out[0].data(), out[1].data()};
     Block block;
+};
+
+// A saved record whose patch, "Scripted", plays the script faust/Gain.
+std::vector<std::uint8_t> scripted_record() {
+    const std::string text =
+        R"({"name":"Scripted","modules":[{"kind":"faust/Gain","id":1}],"cables":[]})";
+    std::string record = R"({"patch":{"path":"/p/Scripted.json","bytes":[)";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
+    return bytes(record + "]}}");
+}
+
+// Stands in for the Faust host's wait for a patch's scripts while it lives.
+struct ScriptWait {
+    explicit ScriptWait(decltype(ModuleHosts::faust_wait_kinds) wait) {
+        module_hosts().faust_wait_kinds = std::move(wait);
+    }
+    ~ScriptWait() { module_hosts().faust_wait_kinds = nullptr; }
+    ScriptWait(const ScriptWait&) = delete;
+    ScriptWait& operator=(const ScriptWait&) = delete;
 };
 
 // Plays silent blocks until the instance adopts an engine.
@@ -373,22 +395,14 @@ TEST(Lifecycle, AnOfflineRenderStartsOnceTheSessionsScriptsHaveCompiled) {
             int built = 0; // engines built when the wait ended
         };
         auto waits = std::make_shared<Waits>();
-        module_hosts().faust_wait_kinds = [waits, &kit](const std::set<std::string>& kinds) {
+        const ScriptWait hook([waits, &kit](const std::set<std::string>& kinds, std::stop_token) {
             waits->kinds.push_back(kinds);
             waits->built = kit.built.load();
-        };
-        struct Unhook {
-            ~Unhook() { module_hosts().faust_wait_kinds = nullptr; }
-        } unhook;
+        });
         KelParams params;
         auto plugin = Kelvane::init(params, nullptr);
         plugin->reset(params, 48000.0, 64);
-        const std::string text =
-            R"({"name":"Scripted","modules":[{"kind":"faust/Gain","id":1}],"cables":[]})";
-        std::string record = R"({"patch":{"path":"/p/Scripted.json","bytes":[)";
-        for (std::size_t i = 0; i < text.size(); ++i)
-            record += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
-        plugin->load_state(bytes(record + "]}}"));
+        plugin->load_state(scripted_record());
 
         Outputs o(64);
         o.block.offline = offline;
@@ -405,6 +419,100 @@ TEST(Lifecycle, AnOfflineRenderStartsOnceTheSessionsScriptsHaveCompiled) {
         EXPECT_EQ(o.out[0][63], kit.level); // after the latency of 31 frames
         plugin->process(params, o.block);
         EXPECT_EQ(waits->kinds.size(), 1u);
+    }
+}
+
+// The host stops an offline render (it stops processing, deactivates or
+// removes the plug-in) while the first block waits for the session, its
+// record not in place yet or its script still compiling: the block returns
+// at once, silent, and no offline block waits until the host processes
+// again. The next one then waits for the session as before, and plays it
+// once the script has compiled.
+TEST(Lifecycle, AnOfflineBlockWaitingForTheSessionEndsWhenTheHostStops) {
+    enum class Waiting { record, script };
+    for (const Waiting waiting : {Waiting::record, Waiting::script}) {
+        SCOPED_TRACE(waiting == Waiting::record ? "for the record" : "for the script");
+        testing::FakeKit kit;
+        testing::KitScope scope(kit);
+        LOOKED = true;
+        // A compile that ends when the test says so.
+        struct Compile {
+            std::mutex lock;
+            std::condition_variable_any done_now;
+            bool done = false;
+            std::atomic<int> waits{0};
+        };
+        auto compile = std::make_shared<Compile>();
+        const ScriptWait hook([compile](const std::set<std::string>&, std::stop_token stop) {
+            ++compile->waits;
+            std::unique_lock lock(compile->lock);
+            compile->done_now.wait(lock, stop, [&] { return compile->done; });
+        });
+        KelParams params;
+        auto plugin = Kelvane::init(params, nullptr);
+        plugin->reset(params, 48000.0, 64);
+        Shared& sh = *params.shared();
+        // While the test holds it, the worker can't put the record in place.
+        std::unique_lock building(sh.building, std::defer_lock);
+        if (waiting == Waiting::record)
+            building.lock();
+        plugin->load_state(scripted_record());
+
+        Outputs o(64);
+        o.block.offline = true;
+        std::future<void> block;
+        const auto play = [&] {
+            std::fill(o.out[0].begin(), o.out[0].end(), 1.0f);
+            block = std::async(std::launch::async, [&] { plugin->process(params, o.block); });
+        };
+        const auto returned = [&] {
+            return eventually([&] { return block.wait_for(0s) == std::future_status::ready; });
+        };
+        // Whatever fails, the block the test left waiting ends before the instance.
+        struct Release {
+            ~Release() {
+                {
+                    std::lock_guard guard(compile.lock);
+                    compile.done = true;
+                }
+                compile.done_now.notify_all();
+                if (building.owns_lock())
+                    building.unlock();
+                if (block.valid())
+                    block.wait();
+            }
+            Compile& compile;
+            std::unique_lock<std::mutex>& building;
+            std::future<void>& block;
+        } release{*compile, building, block};
+
+        const int reached_script = waiting == Waiting::script ? 1 : 0;
+        play();
+        ASSERT_TRUE(eventually([&] { return compile->waits == reached_script; }));
+        EXPECT_NE(block.wait_for(0s), std::future_status::ready) << "the block didn't wait";
+        plugin->halt();
+        ASSERT_TRUE(returned()) << "the block waits on after the host stopped";
+        EXPECT_EQ(o.out[0], std::vector<float>(64, 0.0f));
+
+        // Until the host processes again, offline blocks don't wait.
+        play();
+        ASSERT_TRUE(returned());
+        EXPECT_EQ(compile->waits, reached_script);
+
+        plugin->resume();
+        if (building.owns_lock())
+            building.unlock();
+        play();
+        ASSERT_TRUE(eventually([&] { return compile->waits == reached_script + 1; }));
+        EXPECT_NE(block.wait_for(0s), std::future_status::ready) << "the block didn't wait";
+        {
+            std::lock_guard guard(compile->lock);
+            compile->done = true;
+        }
+        compile->done_now.notify_all();
+        ASSERT_TRUE(returned());
+        EXPECT_EQ(kit.last_patch_name, "Scripted");
+        EXPECT_EQ(o.out[0][63], kit.level); // after the latency of 31 frames
     }
 }
 

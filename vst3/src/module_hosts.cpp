@@ -32,8 +32,8 @@ void install_module_hosts() {
         hosts.faust_want = [](const std::set<std::string>& kinds) {
             faust_host::host().want(kinds);
         };
-        hosts.faust_wait_kinds = [](const std::set<std::string>& kinds) {
-            faust_host::host().wait_for_kinds(kinds);
+        hosts.faust_wait_kinds = [](const std::set<std::string>& kinds, std::stop_token stop) {
+            faust_host::host().wait_for_kinds(kinds, std::move(stop));
         };
         hosts.faust_busy = [] { return faust_host::host().compiling(); };
         hosts.faust_end = [] { faust_host::end(); };

@@ -9,16 +9,23 @@
 #include "midi_event.hpp"
 #include "state_trailer.hpp"
 
+#include <algorithm>
+
 namespace kelplugin::vst3 {
 
 juce::AudioProcessor::BusesProperties Processor::buses() {
     auto stereo = juce::AudioChannelSet::stereo();
+    auto name = [](const kelplugin::Bus& bus) {
+        return juce::String(bus.name.data(), bus.name.size());
+    };
     BusesProperties b;
     const BusLayout full = Kelvane::bus_layouts().front();
-    for (const kelplugin::Bus& bus : full.inputs)
-        b = b.withInput(juce::String(bus.name.data(), bus.name.size()), stereo, true);
-    for (const kelplugin::Bus& bus : full.outputs)
-        b = b.withOutput(juce::String(bus.name.data(), bus.name.size()), stereo, true);
+    // "Input" and "Main" are active by default, as VST3 hosts expect of the
+    // main buses; the others play once the host turns them on.
+    for (std::size_t i = 0; i < full.inputs.size(); ++i)
+        b = b.withInput(name(full.inputs[i]), stereo, i == 0);
+    for (std::size_t i = 0; i < full.outputs.size(); ++i)
+        b = b.withOutput(name(full.outputs[i]), stereo, i == 0);
     return b;
 }
 
@@ -96,6 +103,7 @@ Processor::Processor() : juce::AudioProcessor(buses()) {
 }
 
 Processor::~Processor() {
+    plugin_->halt();
     publisher_->detach();
     plugin_.reset(); // stops and joins the worker thread
 }
@@ -105,18 +113,19 @@ const juce::String Processor::getProgramName(int) {
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layout) const {
+    // Any bus may be off, as a host turns them on and off one by one; "Main"
+    // plays, and a bus that is on is stereo.
     auto stereo = juce::AudioChannelSet::stereo();
     auto disabled = juce::AudioChannelSet::disabled();
     if (layout.inputBuses.size() != 2 || layout.outputBuses.size() != 4)
         return false;
-    bool full = layout.inputBuses[0] == stereo && layout.inputBuses[1] == stereo;
-    for (const auto& bus : layout.outputBuses)
-        full = full && bus == stereo;
-    bool main_only = layout.inputBuses[0] == disabled && layout.inputBuses[1] == disabled &&
-                     layout.outputBuses[0] == stereo;
-    for (int i = 1; i < 4; ++i)
-        main_only = main_only && layout.outputBuses[i] == disabled;
-    return full || main_only;
+    if (layout.outputBuses[0] != stereo)
+        return false;
+    const auto stereo_or_off = [&](const juce::AudioChannelSet& set) {
+        return set == stereo || set == disabled;
+    };
+    return std::all_of(layout.inputBuses.begin(), layout.inputBuses.end(), stereo_or_off) &&
+           std::all_of(layout.outputBuses.begin(), layout.outputBuses.end(), stereo_or_off);
 }
 
 void Processor::prepareToPlay(double rate, int block) {
@@ -124,6 +133,19 @@ void Processor::prepareToPlay(double rate, int block) {
     params_.snap_smoothers();
     plugin_->reset(params_, rate, static_cast<std::uint32_t>(std::max(block, 1)));
     setLatencySamples(static_cast<int>(Kelvane::latency));
+}
+
+// Each of these may come on a host's thread while the audio thread waits in
+// an offline block for the session's scripts: the wait ends with them.
+void Processor::releaseResources() {
+    plugin_->halt();
+}
+
+void Processor::set_processing(bool on) {
+    if (on)
+        plugin_->resume();
+    else
+        plugin_->halt();
 }
 
 void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
@@ -136,18 +158,27 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     }
     midi.clear();
 
+    // The buffer holds the channels of the buses that are on, one after the
+    // other; a bus that is off gives no input and takes no output.
     std::array<const float*, 4> in{};
     std::array<float*, 8> out{};
-    int n_in = std::min(getTotalNumInputChannels(), 4);
-    int n_out = std::min(getTotalNumOutputChannels(), 8);
-    for (int c = 0; c < n_in; ++c)
-        in[static_cast<std::size_t>(c)] = buffer.getReadPointer(c);
-    for (int c = 0; c < n_out; ++c)
-        out[static_cast<std::size_t>(c)] = buffer.getWritePointer(c);
+    bool further = false; // the host took an output besides "Main"
+    for (int b = 0; b < 2; ++b)
+        for (int c = 0; c < bus_width(true, b); ++c)
+            in[static_cast<std::size_t>(2 * b + c)] =
+                buffer.getReadPointer(getChannelIndexInProcessBlockBuffer(true, b, c));
+    for (int b = 0; b < 4; ++b)
+        for (int c = 0; c < bus_width(false, b); ++c) {
+            out[static_cast<std::size_t>(2 * b + c)] =
+                buffer.getWritePointer(getChannelIndexInProcessBlockBuffer(false, b, c));
+            further = further || b > 0;
+        }
 
     Block block;
-    block.inputs = std::span<const float* const>(in.data(), static_cast<std::size_t>(n_in));
-    block.outputs = std::span<float* const>(out.data(), static_cast<std::size_t>(n_out));
+    block.inputs = in;
+    // With outputs besides "Main", "Separate outputs" sends each pair to its
+    // own; a pair whose bus is off is dropped then.
+    block.outputs = std::span<float* const>(out.data(), further ? 8 : 2);
     block.frames = static_cast<std::size_t>(buffer.getNumSamples());
     block.events = events_;
     if (auto* head = getPlayHead()) {
@@ -164,6 +195,11 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     block.out = &sink;
     block.offline = isNonRealtime();
     plugin_->process(params_, block);
+}
+
+int Processor::bus_width(bool input, int index) const {
+    const Bus* bus = getBus(input, index);
+    return bus != nullptr && bus->isEnabled() ? std::min(bus->getNumberOfChannels(), 2) : 0;
 }
 
 void Processor::getStateInformation(juce::MemoryBlock& dest) {

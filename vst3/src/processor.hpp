@@ -24,7 +24,10 @@ public:
 
     const juce::String getName() const override { return "Kelvane Rivirav"; }
     void prepareToPlay(double rate, int block) override;
-    void releaseResources() override {}
+    // The host deactivates the plug-in, or removes it.
+    void releaseResources() override;
+    // The host starts or stops processing (the wrapper's setProcessing).
+    void set_processing(bool on);
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
@@ -55,6 +58,9 @@ public:
 private:
     class Publisher;
     static BusesProperties buses();
+    // The channels of a bus in the block's buffer, at most a stereo pair; 0
+    // when the bus is off.
+    int bus_width(bool input, int index) const;
 
     // The editor's UI object shares the parameter set.
     std::shared_ptr<KelParams> shared_params_ = std::make_shared<KelParams>();

@@ -6,6 +6,7 @@
 #include "kel_testing/tone_wav.hpp"
 #include "kel_testing/wait.hpp"
 #include "param_changes.hpp"
+#include "test_sessions.hpp"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -33,6 +34,9 @@
 
 namespace {
 
+using kel_vst3_test::byte_list;
+using kel_vst3_test::envelope;
+using kel_vst3_test::faust_installed;
 using Steinberg::Vst::IComponent;
 
 struct Host : ::testing::Test {
@@ -100,14 +104,6 @@ struct Host : ::testing::Test {
         return component(p)->setState(&stream) == Steinberg::kResultOk;
     }
 
-    // A patch's text as the saved record lists its bytes: 123,34,...
-    static std::string byte_list(const std::string& text) {
-        std::string list;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            list += (i ? "," : "") + std::to_string(static_cast<unsigned char>(text[i]));
-        return list;
-    }
-
     // The hash that ties saved dials to a patch text (64-bit FNV-1a).
     static std::uint64_t text_hash(const std::string& text) {
         std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -116,24 +112,6 @@ struct Host : ::testing::Test {
             hash *= 0x100000001b3ull;
         }
         return hash;
-    }
-
-    // The plug-in's state with the parameters of `saved`, another state of
-    // its own, and `record` in place of its record.
-    static std::vector<std::uint8_t> envelope(const std::vector<std::uint8_t>& saved,
-                                              const std::string& record) {
-        std::vector<std::uint8_t> blob(saved.begin(), saved.begin() + 20 + 12 * 26);
-        for (int i = 0; i < 8; ++i)
-            blob.push_back(static_cast<std::uint8_t>(record.size() >> (8 * i)));
-        blob.insert(blob.end(), record.begin(), record.end());
-        blob.insert(blob.end(), 8, 0);
-        return blob;
-    }
-
-    static bool faust_installed() {
-        namespace fs = std::filesystem;
-        return fs::exists("/usr/lib/x86_64-linux-gnu/libfaust.so.2") ||
-               fs::exists("/usr/local/lib/libfaust.so.2") || fs::exists("/usr/lib/libfaust.so.2");
     }
 
     // Runs blocks (and the message loop) until `done` or the shared deadline has passed.
@@ -297,6 +275,10 @@ TEST_F(Host, BusLayoutsAndLatency) {
     const char* outs[] = {"Main", "Out 2", "Out 3", "Out 4"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(p->getBus(false, i)->getName(), outs[i]);
+    // "Input" and "Main" are on by default; the host turns on the others.
+    EXPECT_EQ(p->getTotalNumInputChannels(), 2);
+    EXPECT_EQ(p->getTotalNumOutputChannels(), 2);
+    EXPECT_TRUE(p->enableAllBuses());
     EXPECT_EQ(p->getTotalNumInputChannels(), 4);
     EXPECT_EQ(p->getTotalNumOutputChannels(), 8);
 
@@ -989,7 +971,7 @@ struct ScriptSession {
             R"({"from":2,"from_port":0,"to":3,"to_port":0},)"
             R"({"from":1,"from_port":0,"to":3,"to_port":1}],)"
             R"("morphs":[{"knob":0,"module":2,"param":0,"min":0.1,"max":1.0}]})";
-        record = R"({"patch":{"path":"/p/Gained.json","bytes":[)" + Host::byte_list(patch) +
+        record = R"({"patch":{"path":"/p/Gained.json","bytes":[)" + byte_list(patch) +
                  R"(]},"play":{"patch":)" + std::to_string(Host::text_hash(patch)) +
                  R"(,"variation":0,"dials":[[1.0]]}})";
     }
@@ -999,7 +981,7 @@ struct ScriptSession {
         if (!source)
             return {};
         Host::param(*source, 101)->setValue(1.0f);
-        return Host::envelope(Host::save(*source), record);
+        return envelope(Host::save(*source), record);
     }
 
     kel_test::TempDir data;

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -115,9 +116,9 @@ public:
     // Waits until no compile of this file waits or runs; its compile goes
     // first meanwhile.
     void wait_for_compile_of(const std::filesystem::path& file);
-    // Waits until no compile of these kinds waits or runs; they go first
-    // meanwhile.
-    void wait_for_kinds(const std::set<std::string>& kinds);
+    // Waits until no compile of these kinds waits or runs, or until `stop`
+    // is asked for (from any thread); they go first meanwhile.
+    void wait_for_kinds(const std::set<std::string>& kinds, std::stop_token stop = {});
 
 private:
     struct State;

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -91,12 +93,21 @@ public:
     static std::unique_ptr<Kelvane> init(KelParams& params,
                                          std::shared_ptr<StatePublisher> publisher);
 
+    // Prepares for the rate and block; the host processes again (`resume`).
     void reset(KelParams& params, double rate, std::uint32_t block);
     bool load_state(std::span<const std::uint8_t> bytes);
     // How long an offline block waits at most for a given state to be put
     // in place (the compiles of its scripts end by their own deadline).
     static constexpr std::chrono::seconds settle_deadline{30};
     void process(KelParams& params, const Block& block);
+    // The host stopped processing, deactivated the plug-in or removes it:
+    // an offline block waiting for its session returns at once, silent, and
+    // no block waits until the host processes again. Called on the host's
+    // threads while the audio thread may wait.
+    void halt();
+    // The host processes again: the next offline block waits for its
+    // session as the first one after a reset does.
+    void resume();
     static std::vector<BusLayout> bus_layouts();
 
     static constexpr std::uint32_t latency = 31;
@@ -119,7 +130,8 @@ private:
     // The first offline block after a reset or a given state: waits until
     // the state is in place, scans the modules folder, waits until the
     // patch's scripts have compiled, then plays an engine built from then on.
-    void settle(KelParams& params);
+    // False when the host halted meanwhile: nothing changed then.
+    bool settle(KelParams& params);
     void to_holding(std::unique_ptr<Engine> engine);
     void render_chunk(KelParams& params, const Block& block, std::size_t p, std::size_t n,
                       bool last, std::size_t& next_event, bool separate, workers::Pool* pool);
@@ -156,6 +168,9 @@ private:
     // Set by reset and load_state (the host's thread), taken by the first
     // offline block.
     std::atomic<bool> unsettled_{true};
+    // Asked to stop by `halt`; `resume` puts a fresh one in its place.
+    std::mutex halt_lock_;
+    std::stop_source halted_;
     Moves moves_{};
 
     friend class Worker;

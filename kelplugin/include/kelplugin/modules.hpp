@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +42,9 @@ struct ModuleHosts {
     // waiting to be applied uses) go before the others.
     std::function<void(const std::set<std::string>& kinds)> faust_want;
     // Waits until no compile of these Faust kinds waits or runs (each ends
-    // by its deadline); they go first meanwhile.
-    std::function<void(const std::set<std::string>& kinds)> faust_wait_kinds;
+    // by its deadline), or until `stop` is asked for; they go first
+    // meanwhile.
+    std::function<void(const std::set<std::string>& kinds, std::stop_token stop)> faust_wait_kinds;
     // Whether a Faust compile waits or runs.
     std::function<bool()> faust_busy;
     // Ends every Faust compile at once, their processes and folders with

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,8 @@ struct Shared {
 
     Slot<std::optional<PatchFile>, std::shared_mutex> file;
     Slot<std::optional<std::vector<std::uint8_t>>> loaded;
+    // Notified whenever `loaded` empties.
+    std::condition_variable_any loaded_left;
     Slot<PatchInfo> info;
     Slot<std::shared_ptr<StatePublisher>> publisher;
     Slot<std::unique_ptr<Engine>> retired;
