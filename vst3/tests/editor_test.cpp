@@ -1311,6 +1311,49 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     editor.reset();
 }
 
+// The host closes the editor while keys it hasn't read yet wait for it: it
+// stood still (its message loop not running) from the keys to the close, as
+// a host that is stopped or busy does. The keys reach the notes in order, and
+// the notes are in the state saved after the close, also with a paste among
+// them whose clipboard owner never answers (it pastes nothing). The notes
+// are opened by the settings the editor starts with.
+TEST_F(EditorHost, KeysUnreadWhenTheEditorClosesReachTheSavedState) {
+    std::ofstream(data.path() / "settings.json")
+        << R"({"no_update_check": true, "notes_open": true})";
+    const struct {
+        const char* what;
+        const char* keys;
+        bool silent_owner;
+        const char* typed;
+    } cases[] = {
+        {"keys alone", "w x y z", false, "wxyz"},
+        {"a paste from an owner that never answers among them", "a b ctrl+v c d", true, "abcd"},
+    };
+    std::string notes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<kel_testing::SilentClipboardOwner> silent;
+        if (c.silent_owner) {
+            silent.emplace();
+            ASSERT_TRUE(silent->owns());
+        }
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        ASSERT_TRUE(editor);
+        xdotool("mousemove 600 540 click 1");
+        ASSERT_TRUE(until([&] {
+            return kel_testing::has_keyboard_focus(
+                reinterpret_cast<unsigned long>(editor->getWindowHandle()));
+        })) << "the click gave the editor no keyboard";
+        xdotool(std::string("key --delay 0 ") + c.keys);
+        editor.reset();
+        notes += c.typed;
+        const auto saved = saved_patch(saved_state());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->notes, notes);
+    }
+}
+
+
 } // namespace
 
 // The host restores another patch while the engine for an edit is still being

@@ -115,7 +115,8 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
-    handler_->finish();
+    // A host closes the editor by deleting it, and saves the state after.
+    finish_input();
     // The clipboard's thread ends with the window. A copy that is still the
     // clipboard's goes on to the framework's owner, which stays while the
     // plug-in is loaded, when it takes a text that long.
@@ -145,6 +146,8 @@ void GuiEditor::state_changed() {
 }
 
 void GuiEditor::finish_input() {
+    if (std::exchange(finished_, true))
+        return;
     handle_sent_x_events();
     handler_->finish();
 }

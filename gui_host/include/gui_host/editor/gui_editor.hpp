@@ -64,10 +64,11 @@ public:
 
     // The host reports a change of the plug-in's state.
     void state_changed();
-    // Before the window ends (a program closing its own window): the input
-    // the server has sent, and what waits behind a paste, reach the UI
-    // object, so the state saved then holds what was typed. Deleting the
-    // editor hands on what waits behind a paste too.
+    // At the window's end: the input the server has sent, and what waits
+    // behind a paste, reach the UI object, so the state saved then holds what
+    // was typed. Once only. Deleting the editor (a host closing it) does it;
+    // a program that takes the editor out of its own window first calls it
+    // before.
     void finish_input();
 
     const std::shared_ptr<std::atomic<std::uint64_t>>& pending_size() const {
@@ -160,6 +161,7 @@ private:
     EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};
+    bool finished_ = false;
     juce::OpenGLContext gl_;
 };
 
