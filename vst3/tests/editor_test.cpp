@@ -589,6 +589,61 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     editor.reset();
 }
 
+// An editor drawn off screen at 1200 × 600 with a patch published as the
+// playing one, its patch view shown: where it places the voice area's panels
+// is where the real window shows them.
+struct OffscreenPanels {
+    OffscreenPanels(const rovivev::patch::Patch& patch, const char* name)
+        : off(1200, 600, patch, name) {
+        off.window().show_patch = true;
+        off.settle();
+        const kelplugin::editor::patch::PatchView& v = view();
+        if (!v.patch || !v.area_rects[0])
+            return;
+        area = *v.area_rects[0];
+        zoom = v.zoom;
+        panels = kelplugin::editor::canvas::placed_panels(
+            *v.patch, kelplugin::editor::patch::layout(*v.patch, rovivev::patch::Area::voice),
+            area.min + kelvane_ui::gui::Vec2{10, 10} - v.scroll[0], zoom);
+    }
+    kelplugin::editor::patch::PatchView& view() const { return off.window().patch_view; }
+    // A module's panel; an empty rectangle when it has none.
+    kelvane_ui::gui::Rect rect_of(std::uint32_t id) const {
+        const kelplugin::editor::canvas::PlacedPanel* p =
+            kelplugin::editor::canvas::panel_of(panels, id);
+        EXPECT_NE(p, nullptr) << id;
+        return p != nullptr ? p->rect : kelvane_ui::gui::Rect{};
+    }
+
+    mutable kel_host_test::OffscreenEditor off;
+    kelvane_ui::gui::Rect area;
+    float zoom = 1;
+    std::vector<kelplugin::editor::canvas::PlacedPanel> panels;
+};
+
+// Gives the formula field of a formula module's panel in the real window the
+// keys. Its top edge is drawn lighter while the pointer is on it and in the
+// accent once it takes the keys; tooltips lie lower. A click right of the
+// field's text puts the cursor at its end.
+void click_into_formula(kelvane_ui::gui::Rect panel, float zoom) {
+    using kelvane_ui::gui::Rect;
+    const Rect field = Rect::from_min_size(panel.min + kelvane_ui::gui::Vec2{8, 19} * zoom,
+                                           {panel.width() - 16 * zoom, 16 * zoom});
+    const auto top_edge = [&] {
+        return Watched{static_cast<int>(field.min.x) + 4, static_cast<int>(field.min.y) - 1,
+                       static_cast<int>(field.width()) - 8, 3};
+    };
+    const Watched unhovered = top_edge();
+    xdotool("mousemove " + std::to_string(std::lround(field.center().x)) + " " +
+            std::to_string(std::lround(field.center().y)));
+    ASSERT_TRUE(until([&] { return unhovered.changed() > 0; }))
+        << "the field never showed the pointer on it";
+    const Watched hovered = top_edge();
+    xdotool("click 1");
+    ASSERT_TRUE(until([&] { return hovered.changed() >= static_cast<std::size_t>(hovered.width); }))
+        << "the field never took the keys";
+}
+
 // The special panels in the real window: a sweep across the sequencer's bars,
 // a formula typed and handed over with Return, and a table picked from the
 // wavetable picture's pop-up all reach the patch the host saves. Where things
@@ -607,23 +662,14 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
         made.add_module(*rovivev::manifest::spec("kel/Wavetable"), Area::voice, 34, 0, "Wave");
     ASSERT_TRUE(keep_patch(made.to_json(), "/patches/Special.json"));
 
-    kel_host_test::OffscreenEditor off(1200, 600, made, "Special");
-    off.window().show_patch = true;
-    off.settle();
-    kelplugin::editor::patch::PatchView& view = off.window().patch_view;
-    ASSERT_TRUE(view.patch && view.area_rects[0]);
-    const gui::Rect area = *view.area_rects[0];
-    const float zoom = view.zoom;
-    const auto placed = kelplugin::editor::patch::layout(*view.patch, Area::voice);
-    const auto panels = canvas::placed_panels(*view.patch, placed,
-                                              area.min + gui::Vec2{10, 10} - view.scroll[0], zoom);
-    const auto rect_of = [&](std::uint32_t id) {
-        const canvas::PlacedPanel* p = canvas::panel_of(panels, id);
-        EXPECT_NE(p, nullptr) << id;
-        return p != nullptr ? p->rect : gui::Rect{};
-    };
-    const gui::Rect seq_panel = rect_of(seq), expr_panel = rect_of(expr),
-                    wave_panel = rect_of(wave);
+    OffscreenPanels placed(made, "Special");
+    kel_host_test::OffscreenEditor& off = placed.off;
+    kelplugin::editor::patch::PatchView& view = placed.view();
+    ASSERT_FALSE(placed.panels.empty());
+    const gui::Rect area = placed.area;
+    const float zoom = placed.zoom;
+    const gui::Rect seq_panel = placed.rect_of(seq), expr_panel = placed.rect_of(expr),
+                    wave_panel = placed.rect_of(wave);
     for (const gui::Rect& r : {seq_panel, expr_panel, wave_panel})
         ASSERT_TRUE(area.contains(r.min) && area.contains(r.max)) << "every panel in view";
     const gui::Rect picture = canvas::picture_rect(wave_panel, zoom);
@@ -725,26 +771,13 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
         return v && std::abs(*v - level(last)) < 0.025f;
     })) << kept_patch();
 
-    // The formula: a term typed after the field's text (a click right of
-    // the text puts the cursor at its end), then Return. The field's top
-    // edge is drawn lighter while the pointer is on it and in the accent
-    // once it takes the keys; tooltips (the field's own, the last bar's)
-    // lie lower. The keys are typed once the edge shows the field has them.
-    const gui::Rect field = gui::Rect::from_min_size(expr_panel.min + gui::Vec2{8, 19} * zoom,
-                                                     {expr_panel.width() - 16 * zoom, 16 * zoom});
+    // The formula: a term typed after the field's text once the field has
+    // the keys (the tooltips, the field's own and the last bar's, lie lower
+    // than its edge), then Return.
     const std::string formula = "x1 * k1 + 0.25";
-    const auto top_edge = [&] {
-        return Watched{static_cast<int>(field.min.x) + 4, static_cast<int>(field.min.y) - 1,
-                       static_cast<int>(field.width()) - 8, 3};
-    };
-    const Watched unhovered = top_edge();
-    move(field.center());
-    ASSERT_TRUE(until([&] { return unhovered.changed() > 0; }))
-        << "the field never showed the pointer on it";
-    const Watched hovered = top_edge();
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return hovered.changed() >= static_cast<std::size_t>(hovered.width); }))
-        << "the field never took the keys";
+    click_into_formula(expr_panel, zoom);
+    if (HasFatalFailure())
+        return;
     xdotool("type --delay 20 ' + 0.25'");
     xdotool("key Return");
     // Return hands the formula over; the table's pop-up comes after.
@@ -1353,6 +1386,67 @@ TEST_F(EditorHost, KeysUnreadWhenTheEditorClosesReachTheSavedState) {
     }
 }
 
+// A module's new name, or a formula, still being typed when the host closes
+// the editor is in the state the host saves then: the window's end takes the
+// focus from the field, which confirms it as a click elsewhere would. The
+// keys are typed with the host standing still and the editor closed at once.
+TEST_F(EditorHost, ANameOrAFormulaBeingTypedReachesTheSavedStateWhenTheEditorCloses) {
+    namespace gui = kelvane_ui::gui;
+    using rovivev::patch::Area;
+    rovivev::patch::Patch made;
+    const std::uint32_t expr =
+        made.add_module(*rovivev::manifest::spec("kel/Expr"), Area::voice, 0, 0, "Expr");
+    const std::uint32_t vco =
+        made.add_module(*rovivev::manifest::spec("kel/VCO"), Area::voice, 17, 0, "VCO2");
+    ASSERT_TRUE(keep_patch(made.to_json(), "/patches/Typed.json"));
+
+    const OffscreenPanels placed(made, "Typed");
+    ASSERT_FALSE(placed.panels.empty());
+    const float z = placed.zoom;
+    const gui::Rect expr_panel = placed.rect_of(expr), vco_panel = placed.rect_of(vco);
+    const auto at = [](gui::Vec2 p) {
+        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
+    };
+
+    // A click right of the formula's text puts the cursor at its end.
+    const auto into_formula = [&] { click_into_formula(expr_panel, z); };
+    // A double-click on the title puts the rename field over it, the whole
+    // name selected.
+    const auto into_name = [&] {
+        const gui::Vec2 origin = vco_panel.min + gui::Vec2{6.0f, 2.5f} * z;
+        const Watched title{static_cast<int>(origin.x), static_cast<int>(origin.y),
+                            static_cast<int>(40 * z), static_cast<int>(10 * z)};
+        xdotool("mousemove " + at(origin + gui::Vec2{8, 5} * z) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(until([&] { return title.drawn_over(); })) << "no rename field";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> into;
+        const char* typed;
+        std::function<std::optional<std::string>(const rovivev::patch::Patch&)> kept;
+        std::string want;
+    } cases[] = {
+        {"a formula", into_formula, " + 0.5",
+         [&](const rovivev::patch::Patch& p) { return p.find(expr)->text; }, "x1 * k1 + 0.5"},
+        {"a name", into_name, "LeadOsc",
+         [&](const rovivev::patch::Patch& p) { return std::optional(p.find(vco)->name); },
+         "LeadOsc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        ASSERT_TRUE(editor);
+        to_patch_view(*editor);
+        c.into();
+        if (HasFatalFailure())
+            return;
+        xdotool(std::string("type --delay 20 '") + c.typed + "'");
+        editor.reset();
+        const auto saved = saved_patch(saved_state());
+        ASSERT_TRUE(saved && saved->find(expr) && saved->find(vco)) << kept_patch();
+        EXPECT_EQ(c.kept(*saved), c.want);
+    }
+}
 
 } // namespace
 

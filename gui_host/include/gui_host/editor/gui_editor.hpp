@@ -65,10 +65,11 @@ public:
     // The host reports a change of the plug-in's state.
     void state_changed();
     // At the window's end: the input the server has sent, and what waits
-    // behind a paste, reach the UI object, so the state saved then holds what
-    // was typed. Once only. Deleting the editor (a host closing it) does it;
-    // a program that takes the editor out of its own window first calls it
-    // before.
+    // behind a paste, reach the UI object, and a last frame takes the keyboard
+    // focus from its fields (which confirms a rename or a formula being
+    // typed), so the state saved then holds what was typed. Once only.
+    // Deleting the editor (a host closing it) does it; a program that takes
+    // the editor out of its own window first calls it before.
     void finish_input();
 
     const std::shared_ptr<std::atomic<std::uint64_t>>& pending_size() const {
