@@ -1056,6 +1056,29 @@ private:
     std::map<int, Steinberg::Linux::IEventHandler*> handlers_;
 };
 
+// The plug-in's view in a host of the test's own, and the editor's window in
+// the host's, for a test that sizes or moves that window as the X server may.
+struct HostedView {
+    explicit HostedView(Steinberg::Vst::IComponent* component)
+        : second(component), view(second.view()) {
+        if (!view)
+            return;
+        host = std::make_unique<OwnViewHost>(*view);
+        if (!host->attached())
+            return;
+        kel_testing::keep_gl_driver_loaded();
+        if (const auto windows = kel_testing::child_windows(host->window()); windows.size() == 1)
+            editor_window = windows[0];
+    }
+    // Whether the view is in the host's window, and that window found.
+    bool ready() const { return editor_window != 0; }
+
+    SecondController second;
+    Steinberg::IPtr<Steinberg::IPlugView> view;
+    std::unique_ptr<OwnViewHost> host;
+    unsigned long editor_window = 0;
+};
+
 // Whether the editor, at the screen's top-left, shows at this whole size: no
 // black at its bottom-right corner, and the title bar's settings icon (light
 // grey on the bar) at its right end.
@@ -1162,16 +1185,11 @@ TEST_F(EditorHost, AWindowSizeFromTheXServerIsHeldWithinTheScreen) {
                                   {300, 200, 1120, 580},
                                   {1400, 800, 1400, 800}};
 
-    SecondController second(component());
-    IPtr<IPlugView> view = second.view();
-    ASSERT_TRUE(view);
-    OwnViewHost host(*view);
-    ASSERT_TRUE(host.attached());
-    kel_testing::keep_gl_driver_loaded();
+    HostedView hosted(component());
+    ASSERT_TRUE(hosted.ready());
+    const IPtr<IPlugView>& view = hosted.view;
     // The editor's window in the host's, and its GL surface's in that.
-    const auto editor_windows = kel_testing::child_windows(host.window());
-    ASSERT_EQ(editor_windows.size(), 1u);
-    const unsigned long editor_window = editor_windows[0];
+    const unsigned long editor_window = hosted.editor_window;
     std::vector<unsigned long> gl_windows;
     ASSERT_TRUE(until([&] {
         gl_windows = kel_testing::child_windows(editor_window);
@@ -1446,6 +1464,76 @@ TEST_F(EditorHost, ANameOrAFormulaBeingTypedReachesTheSavedStateWhenTheEditorClo
         ASSERT_TRUE(saved && saved->find(expr) && saved->find(vco)) << kept_patch();
         EXPECT_EQ(c.kept(*saved), c.want);
     }
+}
+
+// A host may size the window it embeds the editor in past the size the
+// editor is held to (the screen's) and place it partly off the screen, as a
+// plug-in window dragged past the screen's edge is: the editor's window
+// beyond the held editor shows the editor's background alone, not copies of
+// earlier frames. The editor first fills the screen, and the window then
+// grows and moves up and left, so what lies beside the held editor on the
+// screen was the editor's right end and foot.
+TEST_F(EditorHost, BesideAHeldEditorOnlyItsBackgroundShows) {
+    using namespace Steinberg;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int screen_w = display->userArea.getWidth();
+    const int screen_h = display->userArea.getHeight();
+    if (screen_w < 1120 + 390 || screen_h < 580 + 590)
+        GTEST_SKIP() << "a screen too small to hold the editor beside the strips";
+    constexpr int beyond_w = 390, beyond_h = 590;
+
+    HostedView hosted(component());
+    ASSERT_TRUE(hosted.ready());
+    const IPtr<IPlugView>& view = hosted.view;
+    const unsigned long editor_window = hosted.editor_window;
+    // The editor's background, where it draws nothing over it.
+    kel_testing::Capture background;
+    ASSERT_TRUE(until([&] {
+        background = kel_testing::capture_screen(600, 450, 1, 1);
+        return background.rgb.size() == 3 && std::abs(int(background.rgb[0]) - 0x18) <= 8;
+    })) << "the editor never showed";
+
+    ASSERT_TRUE(until([&] {
+        if (kel_testing::window_size(editor_window) != std::array<int, 2>{screen_w, screen_h}) {
+            kel_testing::resize_window(editor_window, screen_w, screen_h);
+            return false;
+        }
+        return drawn_whole(screen_w, screen_h);
+    })) << "the editor never filled the screen";
+
+    const std::array<int, 4> place{-beyond_w, -beyond_h, screen_w + beyond_w, screen_h + beyond_h};
+    // Right of the held editor, and under it.
+    const auto strips = [&] {
+        return std::array{kel_testing::capture_screen(screen_w - beyond_w, 0, beyond_w, screen_h),
+                          kel_testing::capture_screen(0, screen_h - beyond_h, screen_w, beyond_h)};
+    };
+    const auto background_only = [&](const kel_testing::Capture& c) {
+        if (c.rgb.empty())
+            return false;
+        for (std::size_t i = 0; i < c.rgb.size(); i += 3)
+            if (!std::equal(background.rgb.begin(), background.rgb.end(), c.rgb.begin() + i))
+                return false;
+        return true;
+    };
+    ViewRect now{};
+    const bool shown = until([&] {
+        if (kel_testing::window_place(editor_window) != place) {
+            kel_testing::place_window(editor_window, place[0], place[1],
+                                      static_cast<unsigned int>(place[2]),
+                                      static_cast<unsigned int>(place[3]));
+            return false;
+        }
+        const auto [right, under] = strips();
+        return view->getSize(&now) == kResultTrue && now.getWidth() == screen_w &&
+               now.getHeight() == screen_h && background_only(right) && background_only(under);
+    });
+    const auto [right, under] = strips();
+    keep_png(kel_testing::capture_screen(0, 0, screen_w, screen_h),
+             "editor_held_in_a_larger_window.png");
+    EXPECT_TRUE(shown) << "editor " << now.getWidth() << "x" << now.getHeight();
+    EXPECT_TRUE(background_only(right));
+    EXPECT_TRUE(background_only(under));
 }
 
 } // namespace

@@ -129,6 +129,9 @@ private:
     void follow_focus();
     // Composes a key going down; a composed text goes to the frames at once.
     void compose(const XKey& key);
+    // Gives the window the editor's background where the editor isn't
+    // drawn (x_background.hpp), whenever the window or the colour changes.
+    void keep_background();
     // What composing made of the key press being handled; the key's own text
     // when it wasn't composed.
     Composed composed_for(const XKey* key);
@@ -163,6 +166,14 @@ private:
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};
     bool finished_ = false;
+    // The editor's background as the last frame drew it (0xRRGGBB), and the
+    // window that has it as its own, with the colour it has.
+    std::optional<unsigned long> background_;
+    struct ShownBackground {
+        unsigned long window = 0;
+        unsigned long rgb = 0;
+    };
+    std::optional<ShownBackground> shown_background_;
     juce::OpenGLContext gl_;
 };
 
