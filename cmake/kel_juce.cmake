@@ -99,7 +99,8 @@ kel_juce_copy(juce_gui_basics ${kel_x11} ${kel_peer})
 file(READ ${kel_juce_module}/${kel_x11} kel_x11_text)
 set(kel_x11_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_keys.hpp)
 set(kel_x11_queue_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_queue.hpp)
-set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
+set(kel_x11_background_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_background.hpp)
+set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
 # The key repeat as the server can report it, and the key event being handled.
 kel_juce_edit(kel_x11_text
   "//==============================================================================
@@ -190,6 +191,52 @@ void gui_host::editor::handle_sent_x_events() noexcept
     }
 
     gui_host::editor::handle_queued_x_events();
+}
+")
+# The window glue gives a window the editor's background, which the server
+# paints where the framework draws nothing (gui_host/editor/x_background.hpp).
+kel_juce_edit(kel_x11_text
+  "    gui_host::editor::handle_queued_x_events();
+}
+"
+  "    gui_host::editor::handle_queued_x_events();
+}
+
+void gui_host::editor::show_x_background (unsigned long window, unsigned long rgb, gui_host::editor::XRect drawn) noexcept
+{
+    auto* display = kelOpenXDisplay();
+
+    if (display == nullptr || window == 0)
+        return;
+
+    using SetBackground = int (*) (::Display*, ::Window, unsigned long);
+    static const auto setBackground = []
+    {
+        // Loaded already: the symbol table opened it.
+        juce::DynamicLibrary x11 (\"libX11.so.6\");
+        return reinterpret_cast<SetBackground> (x11.getFunction (\"XSetWindowBackground\"));
+    }();
+
+    if (setBackground == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* x = juce::X11Symbols::getInstance();
+    XWindowAttributes attributes {};
+
+    if (! x->xGetWindowAttributes (display, (::Window) window, &attributes) || attributes.visual == nullptr
+        || (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
+        return;
+
+    const auto* visual = attributes.visual;
+    setBackground (display, (::Window) window,
+                   gui_host::editor::true_colour_pixel (rgb, visual->red_mask, visual->green_mask, visual->blue_mask, attributes.depth));
+
+    for (const auto& part : gui_host::editor::outside (attributes.width, attributes.height, drawn))
+        if (part.width > 0 && part.height > 0)
+            x->xClearArea (display, (::Window) window, part.x, part.y, (unsigned int) part.width, (unsigned int) part.height, False);
+
+    x->xFlush (display);
 }
 ")
 # The desktop's dark mode, which nothing here follows, is read from the X

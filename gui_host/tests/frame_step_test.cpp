@@ -440,6 +440,51 @@ TEST_F(FrameSteps, TheWindowsEndHandsOnWhatWaits) {
     EXPECT_TRUE(window.painted.empty());
 }
 
+// The window's end closes with one frame of its own, after every frame that
+// takes the input on its way: it takes the keyboard focus from the GUI's
+// fields, with nothing else in it. Frames before it never do; a second end
+// paints nothing, and neither does an end without a renderer.
+TEST_F(FrameSteps, TheWindowsEndClosesWithAFrameThatTakesTheFocus) {
+    const struct {
+        const char* what;
+        std::vector<gui::Event> events;
+        bool paste = false;
+    } cases[] = {
+        {"nothing on its way", {}},
+        {"keys on their way", {gui::event::Text{"a"}, gui::event::Text{"b"}}},
+        {"keys behind a paste being read", {gui::event::Text{"c"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        open();
+        if (c.paste)
+            handler->push_paste(std::make_shared<ClipboardRead>());
+        for (const gui::Event& e : c.events)
+            handler->push(e);
+        handler->finish();
+        ASSERT_FALSE(window.painted.empty());
+        const gui::RawInput& last = window.painted.back();
+        EXPECT_TRUE(last.ending);
+        EXPECT_TRUE(last.events.empty());
+        window.painted.pop_back();
+        for (const gui::RawInput& before : window.painted)
+            EXPECT_FALSE(before.ending);
+        EXPECT_EQ(handed(window.painted).size(), c.events.size() + (c.paste ? 1 : 0));
+
+        window.painted.clear();
+        handler->finish();
+        EXPECT_TRUE(window.painted.empty()) << "the window ends once";
+    }
+
+    SetUp();
+    open();
+    window.painted.clear();
+    window.renderer = false;
+    handler->finish();
+    EXPECT_TRUE(window.painted.empty());
+}
+
 // Keys compose only while a text field has them, which input on its way may
 // change: a click, a key, a paste, or input the GUI holds back, but not the
 // pointer's moves or the wheel.

@@ -1970,13 +1970,14 @@ struct Typing : Program {
         R"({"kelvane_modules":1,"patch":{"name":"","modules":[)"
         R"({"kind":"custom/OscSine","id":1,"pos":[3,0]}],)"
         R"("cables":[],"morphs":[],"variations":[]}})";
-    // The patch view, and the rename field of Out2 opened by a double-click.
-    bool rename_out2() {
+    // The patch view, and the rename field of Out2 opened by a double-click,
+    // holding its name (`name` once it was renamed).
+    bool rename_out2(const std::string& name = "Out2") {
         return wait_until([&] {
             xdotool("key Escape");
             move_to(patch_button, "click 1");
             move_to(out2_title, "click --repeat 2 --delay 80 1");
-            return field_text() == "Out2";
+            return field_text() == name;
         });
     }
 };
@@ -2238,6 +2239,44 @@ TEST_F(Typing, KeysBehindAPasteLandWhenTheProgramEnds) {
         ::kill(r.pid, SIGTERM);
         EXPECT_EQ(finish(), 0) << read_file(r.err);
     }
+}
+
+// A name still being typed into the rename field when the program ends is
+// the module's name in the state it saves, as the field shows when the
+// program starts again, whichever way it ends: its window's close button,
+// SIGTERM or SIGINT. The keys are typed with the program standing still,
+// and the end asked for before it goes on.
+TEST_F(Typing, ANameBeingTypedIsKeptWhenTheProgramEnds) {
+    SKIP_WITHOUT_DISPLAY();
+    const struct {
+        const char* road;
+        std::function<void(Typing&)> end;
+        const char* keys;
+        const char* name;
+    } roads[] = {
+        {"the close button", [](Typing& t) { t.x->close(static_cast<Window>(std::stoul(t.id))); },
+         "L e a d 1", "Lead1"},
+        {"SIGTERM", [](Typing& t) { ::kill(t.r.pid, SIGTERM); }, "L e a d 2", "Lead2"},
+        {"SIGINT", [](Typing& t) { ::kill(t.r.pid, SIGINT); }, "L e a d 3", "Lead3"},
+    };
+    std::string name = "Out2";
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+        ASSERT_TRUE(rename_out2(name));
+        xdotool("key ctrl+a BackSpace");
+        ::kill(r.pid, SIGSTOP);
+        xdotool(std::string("key --delay 0 ") + road.keys);
+        road.end(*this);
+        ::kill(r.pid, SIGCONT);
+        ASSERT_EQ(finish(), 0) << read_file(r.err);
+        name = road.name;
+    }
+    ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+    EXPECT_TRUE(rename_out2(name));
+    xdotool("key Escape");
+    x->close(static_cast<Window>(std::stoul(id)));
+    EXPECT_EQ(finish(), 0) << read_file(r.err);
 }
 
 // A press held still for 0.8 s and then dragged over LevMult and Out2 pulls a

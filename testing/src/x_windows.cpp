@@ -31,7 +31,7 @@ std::vector<unsigned long> child_windows(unsigned long window) {
     return out;
 }
 
-std::optional<std::array<int, 2>> window_size(unsigned long window) {
+std::optional<std::array<int, 4>> window_place(unsigned long window) {
     const auto d = open();
     Window root = None;
     int x = 0, y = 0;
@@ -39,12 +39,26 @@ std::optional<std::array<int, 2>> window_size(unsigned long window) {
     if (d == nullptr ||
         !XGetGeometry(d.get(), window, &root, &x, &y, &width, &height, &border, &depth))
         return std::nullopt;
-    return std::array<int, 2>{static_cast<int>(width), static_cast<int>(height)};
+    return std::array<int, 4>{x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<std::array<int, 2>> window_size(unsigned long window) {
+    const auto place = window_place(window);
+    if (!place)
+        return std::nullopt;
+    return std::array<int, 2>{(*place)[2], (*place)[3]};
 }
 
 void resize_window(unsigned long window, unsigned int width, unsigned int height) {
     if (const auto d = open()) {
         XResizeWindow(d.get(), window, width, height);
+        XSync(d.get(), False);
+    }
+}
+
+void place_window(unsigned long window, int x, int y, unsigned int width, unsigned int height) {
+    if (const auto d = open()) {
+        XMoveResizeWindow(d.get(), window, x, y, width, height);
         XSync(d.get(), False);
     }
 }

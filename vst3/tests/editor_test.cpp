@@ -589,6 +589,61 @@ TEST_F(EditorHost, DraggingFromAnOutputToAnInputAddsOneCable) {
     editor.reset();
 }
 
+// An editor drawn off screen at 1200 × 600 with a patch published as the
+// playing one, its patch view shown: where it places the voice area's panels
+// is where the real window shows them.
+struct OffscreenPanels {
+    OffscreenPanels(const rovivev::patch::Patch& patch, const char* name)
+        : off(1200, 600, patch, name) {
+        off.window().show_patch = true;
+        off.settle();
+        const kelplugin::editor::patch::PatchView& v = view();
+        if (!v.patch || !v.area_rects[0])
+            return;
+        area = *v.area_rects[0];
+        zoom = v.zoom;
+        panels = kelplugin::editor::canvas::placed_panels(
+            *v.patch, kelplugin::editor::patch::layout(*v.patch, rovivev::patch::Area::voice),
+            area.min + kelvane_ui::gui::Vec2{10, 10} - v.scroll[0], zoom);
+    }
+    kelplugin::editor::patch::PatchView& view() const { return off.window().patch_view; }
+    // A module's panel; an empty rectangle when it has none.
+    kelvane_ui::gui::Rect rect_of(std::uint32_t id) const {
+        const kelplugin::editor::canvas::PlacedPanel* p =
+            kelplugin::editor::canvas::panel_of(panels, id);
+        EXPECT_NE(p, nullptr) << id;
+        return p != nullptr ? p->rect : kelvane_ui::gui::Rect{};
+    }
+
+    mutable kel_host_test::OffscreenEditor off;
+    kelvane_ui::gui::Rect area;
+    float zoom = 1;
+    std::vector<kelplugin::editor::canvas::PlacedPanel> panels;
+};
+
+// Gives the formula field of a formula module's panel in the real window the
+// keys. Its top edge is drawn lighter while the pointer is on it and in the
+// accent once it takes the keys; tooltips lie lower. A click right of the
+// field's text puts the cursor at its end.
+void click_into_formula(kelvane_ui::gui::Rect panel, float zoom) {
+    using kelvane_ui::gui::Rect;
+    const Rect field = Rect::from_min_size(panel.min + kelvane_ui::gui::Vec2{8, 19} * zoom,
+                                           {panel.width() - 16 * zoom, 16 * zoom});
+    const auto top_edge = [&] {
+        return Watched{static_cast<int>(field.min.x) + 4, static_cast<int>(field.min.y) - 1,
+                       static_cast<int>(field.width()) - 8, 3};
+    };
+    const Watched unhovered = top_edge();
+    xdotool("mousemove " + std::to_string(std::lround(field.center().x)) + " " +
+            std::to_string(std::lround(field.center().y)));
+    ASSERT_TRUE(until([&] { return unhovered.changed() > 0; }))
+        << "the field never showed the pointer on it";
+    const Watched hovered = top_edge();
+    xdotool("click 1");
+    ASSERT_TRUE(until([&] { return hovered.changed() >= static_cast<std::size_t>(hovered.width); }))
+        << "the field never took the keys";
+}
+
 // The special panels in the real window: a sweep across the sequencer's bars,
 // a formula typed and handed over with Return, and a table picked from the
 // wavetable picture's pop-up all reach the patch the host saves. Where things
@@ -607,23 +662,14 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
         made.add_module(*rovivev::manifest::spec("kel/Wavetable"), Area::voice, 34, 0, "Wave");
     ASSERT_TRUE(keep_patch(made.to_json(), "/patches/Special.json"));
 
-    kel_host_test::OffscreenEditor off(1200, 600, made, "Special");
-    off.window().show_patch = true;
-    off.settle();
-    kelplugin::editor::patch::PatchView& view = off.window().patch_view;
-    ASSERT_TRUE(view.patch && view.area_rects[0]);
-    const gui::Rect area = *view.area_rects[0];
-    const float zoom = view.zoom;
-    const auto placed = kelplugin::editor::patch::layout(*view.patch, Area::voice);
-    const auto panels = canvas::placed_panels(*view.patch, placed,
-                                              area.min + gui::Vec2{10, 10} - view.scroll[0], zoom);
-    const auto rect_of = [&](std::uint32_t id) {
-        const canvas::PlacedPanel* p = canvas::panel_of(panels, id);
-        EXPECT_NE(p, nullptr) << id;
-        return p != nullptr ? p->rect : gui::Rect{};
-    };
-    const gui::Rect seq_panel = rect_of(seq), expr_panel = rect_of(expr),
-                    wave_panel = rect_of(wave);
+    OffscreenPanels placed(made, "Special");
+    kel_host_test::OffscreenEditor& off = placed.off;
+    kelplugin::editor::patch::PatchView& view = placed.view();
+    ASSERT_FALSE(placed.panels.empty());
+    const gui::Rect area = placed.area;
+    const float zoom = placed.zoom;
+    const gui::Rect seq_panel = placed.rect_of(seq), expr_panel = placed.rect_of(expr),
+                    wave_panel = placed.rect_of(wave);
     for (const gui::Rect& r : {seq_panel, expr_panel, wave_panel})
         ASSERT_TRUE(area.contains(r.min) && area.contains(r.max)) << "every panel in view";
     const gui::Rect picture = canvas::picture_rect(wave_panel, zoom);
@@ -725,26 +771,13 @@ TEST_F(EditorHost, SpecialPanelsEditThePatch) {
         return v && std::abs(*v - level(last)) < 0.025f;
     })) << kept_patch();
 
-    // The formula: a term typed after the field's text (a click right of
-    // the text puts the cursor at its end), then Return. The field's top
-    // edge is drawn lighter while the pointer is on it and in the accent
-    // once it takes the keys; tooltips (the field's own, the last bar's)
-    // lie lower. The keys are typed once the edge shows the field has them.
-    const gui::Rect field = gui::Rect::from_min_size(expr_panel.min + gui::Vec2{8, 19} * zoom,
-                                                     {expr_panel.width() - 16 * zoom, 16 * zoom});
+    // The formula: a term typed after the field's text once the field has
+    // the keys (the tooltips, the field's own and the last bar's, lie lower
+    // than its edge), then Return.
     const std::string formula = "x1 * k1 + 0.25";
-    const auto top_edge = [&] {
-        return Watched{static_cast<int>(field.min.x) + 4, static_cast<int>(field.min.y) - 1,
-                       static_cast<int>(field.width()) - 8, 3};
-    };
-    const Watched unhovered = top_edge();
-    move(field.center());
-    ASSERT_TRUE(until([&] { return unhovered.changed() > 0; }))
-        << "the field never showed the pointer on it";
-    const Watched hovered = top_edge();
-    xdotool("click 1");
-    ASSERT_TRUE(until([&] { return hovered.changed() >= static_cast<std::size_t>(hovered.width); }))
-        << "the field never took the keys";
+    click_into_formula(expr_panel, zoom);
+    if (HasFatalFailure())
+        return;
     xdotool("type --delay 20 ' + 0.25'");
     xdotool("key Return");
     // Return hands the formula over; the table's pop-up comes after.
@@ -1023,6 +1056,29 @@ private:
     std::map<int, Steinberg::Linux::IEventHandler*> handlers_;
 };
 
+// The plug-in's view in a host of the test's own, and the editor's window in
+// the host's, for a test that sizes or moves that window as the X server may.
+struct HostedView {
+    explicit HostedView(Steinberg::Vst::IComponent* component)
+        : second(component), view(second.view()) {
+        if (!view)
+            return;
+        host = std::make_unique<OwnViewHost>(*view);
+        if (!host->attached())
+            return;
+        kel_testing::keep_gl_driver_loaded();
+        if (const auto windows = kel_testing::child_windows(host->window()); windows.size() == 1)
+            editor_window = windows[0];
+    }
+    // Whether the view is in the host's window, and that window found.
+    bool ready() const { return editor_window != 0; }
+
+    SecondController second;
+    Steinberg::IPtr<Steinberg::IPlugView> view;
+    std::unique_ptr<OwnViewHost> host;
+    unsigned long editor_window = 0;
+};
+
 // Whether the editor, at the screen's top-left, shows at this whole size: no
 // black at its bottom-right corner, and the title bar's settings icon (light
 // grey on the bar) at its right end.
@@ -1129,16 +1185,11 @@ TEST_F(EditorHost, AWindowSizeFromTheXServerIsHeldWithinTheScreen) {
                                   {300, 200, 1120, 580},
                                   {1400, 800, 1400, 800}};
 
-    SecondController second(component());
-    IPtr<IPlugView> view = second.view();
-    ASSERT_TRUE(view);
-    OwnViewHost host(*view);
-    ASSERT_TRUE(host.attached());
-    kel_testing::keep_gl_driver_loaded();
+    HostedView hosted(component());
+    ASSERT_TRUE(hosted.ready());
+    const IPtr<IPlugView>& view = hosted.view;
     // The editor's window in the host's, and its GL surface's in that.
-    const auto editor_windows = kel_testing::child_windows(host.window());
-    ASSERT_EQ(editor_windows.size(), 1u);
-    const unsigned long editor_window = editor_windows[0];
+    const unsigned long editor_window = hosted.editor_window;
     std::vector<unsigned long> gl_windows;
     ASSERT_TRUE(until([&] {
         gl_windows = kel_testing::child_windows(editor_window);
@@ -1309,6 +1360,180 @@ TEST_F(EditorHost, DraggingAKnobAndPuttingItOnAMacroReachTheSavedPatch) {
     // The drag's value stays.
     EXPECT_NEAR(turned(), start + 60.0f / 150.0f, 0.05f);
     editor.reset();
+}
+
+// The host closes the editor while keys it hasn't read yet wait for it: it
+// stood still (its message loop not running) from the keys to the close, as
+// a host that is stopped or busy does. The keys reach the notes in order, and
+// the notes are in the state saved after the close, also with a paste among
+// them whose clipboard owner never answers (it pastes nothing). The notes
+// are opened by the settings the editor starts with.
+TEST_F(EditorHost, KeysUnreadWhenTheEditorClosesReachTheSavedState) {
+    std::ofstream(data.path() / "settings.json")
+        << R"({"no_update_check": true, "notes_open": true})";
+    const struct {
+        const char* what;
+        const char* keys;
+        bool silent_owner;
+        const char* typed;
+    } cases[] = {
+        {"keys alone", "w x y z", false, "wxyz"},
+        {"a paste from an owner that never answers among them", "a b ctrl+v c d", true, "abcd"},
+    };
+    std::string notes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<kel_testing::SilentClipboardOwner> silent;
+        if (c.silent_owner) {
+            silent.emplace();
+            ASSERT_TRUE(silent->owns());
+        }
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        ASSERT_TRUE(editor);
+        xdotool("mousemove 600 540 click 1");
+        ASSERT_TRUE(until([&] {
+            return kel_testing::has_keyboard_focus(
+                reinterpret_cast<unsigned long>(editor->getWindowHandle()));
+        })) << "the click gave the editor no keyboard";
+        xdotool(std::string("key --delay 0 ") + c.keys);
+        editor.reset();
+        notes += c.typed;
+        const auto saved = saved_patch(saved_state());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->notes, notes);
+    }
+}
+
+// A module's new name, or a formula, still being typed when the host closes
+// the editor is in the state the host saves then: the window's end takes the
+// focus from the field, which confirms it as a click elsewhere would. The
+// keys are typed with the host standing still and the editor closed at once.
+TEST_F(EditorHost, ANameOrAFormulaBeingTypedReachesTheSavedStateWhenTheEditorCloses) {
+    namespace gui = kelvane_ui::gui;
+    using rovivev::patch::Area;
+    rovivev::patch::Patch made;
+    const std::uint32_t expr =
+        made.add_module(*rovivev::manifest::spec("kel/Expr"), Area::voice, 0, 0, "Expr");
+    const std::uint32_t vco =
+        made.add_module(*rovivev::manifest::spec("kel/VCO"), Area::voice, 17, 0, "VCO2");
+    ASSERT_TRUE(keep_patch(made.to_json(), "/patches/Typed.json"));
+
+    const OffscreenPanels placed(made, "Typed");
+    ASSERT_FALSE(placed.panels.empty());
+    const float z = placed.zoom;
+    const gui::Rect expr_panel = placed.rect_of(expr), vco_panel = placed.rect_of(vco);
+    const auto at = [](gui::Vec2 p) {
+        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
+    };
+
+    // A click right of the formula's text puts the cursor at its end.
+    const auto into_formula = [&] { click_into_formula(expr_panel, z); };
+    // A double-click on the title puts the rename field over it, the whole
+    // name selected.
+    const auto into_name = [&] {
+        const gui::Vec2 origin = vco_panel.min + gui::Vec2{6.0f, 2.5f} * z;
+        const Watched title{static_cast<int>(origin.x), static_cast<int>(origin.y),
+                            static_cast<int>(40 * z), static_cast<int>(10 * z)};
+        xdotool("mousemove " + at(origin + gui::Vec2{8, 5} * z) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(until([&] { return title.drawn_over(); })) << "no rename field";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> into;
+        const char* typed;
+        std::function<std::optional<std::string>(const rovivev::patch::Patch&)> kept;
+        std::string want;
+    } cases[] = {
+        {"a formula", into_formula, " + 0.5",
+         [&](const rovivev::patch::Patch& p) { return p.find(expr)->text; }, "x1 * k1 + 0.5"},
+        {"a name", into_name, "LeadOsc",
+         [&](const rovivev::patch::Patch& p) { return std::optional(p.find(vco)->name); },
+         "LeadOsc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
+        ASSERT_TRUE(editor);
+        to_patch_view(*editor);
+        c.into();
+        if (HasFatalFailure())
+            return;
+        xdotool(std::string("type --delay 20 '") + c.typed + "'");
+        editor.reset();
+        const auto saved = saved_patch(saved_state());
+        ASSERT_TRUE(saved && saved->find(expr) && saved->find(vco)) << kept_patch();
+        EXPECT_EQ(c.kept(*saved), c.want);
+    }
+}
+
+// A host may size the window it embeds the editor in past the size the
+// editor is held to (the screen's) and place it partly off the screen, as a
+// plug-in window dragged past the screen's edge is: the editor's window
+// beyond the held editor shows the editor's background alone, not copies of
+// earlier frames. The editor first fills the screen, and the window then
+// grows and moves up and left, so what lies beside the held editor on the
+// screen was the editor's right end and foot.
+TEST_F(EditorHost, BesideAHeldEditorOnlyItsBackgroundShows) {
+    using namespace Steinberg;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int screen_w = display->userArea.getWidth();
+    const int screen_h = display->userArea.getHeight();
+    if (screen_w < 1120 + 390 || screen_h < 580 + 590)
+        GTEST_SKIP() << "a screen too small to hold the editor beside the strips";
+    constexpr int beyond_w = 390, beyond_h = 590;
+
+    HostedView hosted(component());
+    ASSERT_TRUE(hosted.ready());
+    const IPtr<IPlugView>& view = hosted.view;
+    const unsigned long editor_window = hosted.editor_window;
+    // The editor's background, where it draws nothing over it.
+    kel_testing::Capture background;
+    ASSERT_TRUE(until([&] {
+        background = kel_testing::capture_screen(600, 450, 1, 1);
+        return background.rgb.size() == 3 && std::abs(int(background.rgb[0]) - 0x18) <= 8;
+    })) << "the editor never showed";
+
+    ASSERT_TRUE(until([&] {
+        if (kel_testing::window_size(editor_window) != std::array<int, 2>{screen_w, screen_h}) {
+            kel_testing::resize_window(editor_window, screen_w, screen_h);
+            return false;
+        }
+        return drawn_whole(screen_w, screen_h);
+    })) << "the editor never filled the screen";
+
+    const std::array<int, 4> place{-beyond_w, -beyond_h, screen_w + beyond_w, screen_h + beyond_h};
+    // Right of the held editor, and under it.
+    const auto strips = [&] {
+        return std::array{kel_testing::capture_screen(screen_w - beyond_w, 0, beyond_w, screen_h),
+                          kel_testing::capture_screen(0, screen_h - beyond_h, screen_w, beyond_h)};
+    };
+    const auto background_only = [&](const kel_testing::Capture& c) {
+        if (c.rgb.empty())
+            return false;
+        for (std::size_t i = 0; i < c.rgb.size(); i += 3)
+            if (!std::equal(background.rgb.begin(), background.rgb.end(), c.rgb.begin() + i))
+                return false;
+        return true;
+    };
+    ViewRect now{};
+    const bool shown = until([&] {
+        if (kel_testing::window_place(editor_window) != place) {
+            kel_testing::place_window(editor_window, place[0], place[1],
+                                      static_cast<unsigned int>(place[2]),
+                                      static_cast<unsigned int>(place[3]));
+            return false;
+        }
+        const auto [right, under] = strips();
+        return view->getSize(&now) == kResultTrue && now.getWidth() == screen_w &&
+               now.getHeight() == screen_h && background_only(right) && background_only(under);
+    });
+    const auto [right, under] = strips();
+    keep_png(kel_testing::capture_screen(0, 0, screen_w, screen_h),
+             "editor_held_in_a_larger_window.png");
+    EXPECT_TRUE(shown) << "editor " << now.getWidth() << "x" << now.getHeight();
+    EXPECT_TRUE(background_only(right));
+    EXPECT_TRUE(background_only(under));
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 // buttons make; the title's delete button, swap list and rename field; and
 // the arrange editor's drags and buttons.
 
-#include "describe_action.hpp"
 #include "../../src/canvas/controls_pass.hpp"
 #include "../../src/canvas/steps.hpp"
 #include "../patch/view_fixture.hpp"
+#include "describe_action.hpp"
 
 #include "kel_testing/temp_dir.hpp"
 #include "kelplugin/editor/canvas/geometry.hpp"
@@ -385,6 +385,33 @@ TEST_F(OnCanvas, DoubleClickRenames) {
     step({});
     EXPECT_EQ(v.canvas_state.rename, std::nullopt);
     EXPECT_EQ(taken(), std::vector<std::string>{"Rename 1 Bass"});
+}
+
+// The window's end takes the focus from the rename field: the text in it is
+// the new name, typed or not, as when the focus goes elsewhere.
+TEST_F(OnCanvas, TheWindowsEndConfirmsARename) {
+    const struct {
+        const char* what;
+        std::vector<gui::Event> typed;
+        std::string want;
+    } cases[] = {
+        {"a name typed", {FrameDriver::text("Bass")}, "Rename 1 Bass"},
+        {"the name as it was", {}, "Rename 1 VCO1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.canvas_state.rename = canvas::State::Rename{"VCO1", 1, true};
+        step({});
+        step({});
+        step(c.typed);
+        ASSERT_TRUE(v.canvas_state.rename);
+        d.end([&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            v.area_canvas(ui, voice, rovivev::patch::Area::voice, false, false, 0, actions, edits);
+        });
+        EXPECT_EQ(v.canvas_state.rename, std::nullopt);
+        EXPECT_EQ(taken(), std::vector<std::string>{c.want});
+    }
 }
 
 TEST_F(OnCanvas, RenamingEndsQuietlyOnEscapeOrWhenTheModuleIsGone) {

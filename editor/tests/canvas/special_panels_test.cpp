@@ -87,6 +87,10 @@ struct Editors : ::testing::Test {
     void step(std::vector<gui::Event> events = {}) {
         d.step(std::move(events), [&](gui::Context& ctx) { frame(ctx); });
     }
+    // The window's last frame.
+    void end() {
+        d.end([&](gui::Context& ctx) { frame(ctx); });
+    }
     std::vector<KnobTurn> taken() { return std::exchange(turns, {}); }
 
     gui::Rect panel(std::uint32_t id) {
@@ -268,6 +272,7 @@ TEST_F(Formula, LeavingTheField) {
         std::optional<std::string> typed; // the pending text before leaving
         gui::Key leave;
         std::vector<std::string> want;
+        bool window_ends = false; // left by the window's end, not by `leave`
     };
     const std::vector<Case> cases = {
         {"Escape drops the edit",
@@ -306,6 +311,20 @@ TEST_F(Formula, LeavingTheField) {
          "x1 * 2",
          gui::Key::none,
          {"x1 * 2"}},
+        {"the window's end hands the text over",
+         std::string("x1"),
+         [](Formula& f) { f.type(" * 3"); },
+         "x1 * 3",
+         gui::Key::none,
+         {"x1 * 3"},
+         true},
+        {"the window's end with the text unchanged pushes nothing",
+         std::string("x1"),
+         [](Formula& f) { f.type(""); },
+         std::nullopt,
+         gui::Key::none,
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +332,9 @@ TEST_F(Formula, LeavingTheField) {
         step();
         c.edit(*this);
         EXPECT_EQ(pending(), c.typed);
-        if (c.leave == gui::Key::none)
+        if (c.window_ends)
+            end();
+        else if (c.leave == gui::Key::none)
             step(FrameDriver::click({880, 380}));
         else
             press(c.leave);

@@ -60,10 +60,15 @@ protected:
         window = kelplugin::editor::create(params).ui;
     }
     void step(std::vector<kelvane_ui::gui::Event> events = {}) {
-        driver.step(std::move(events), [&](kelvane_ui::gui::Context& ctx) {
-            kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
-            window->ui(root, host);
-        });
+        driver.step(std::move(events), [&](kelvane_ui::gui::Context& ctx) { frame(ctx); });
+    }
+    // The window's last frame.
+    void end() {
+        driver.end([&](kelvane_ui::gui::Context& ctx) { frame(ctx); });
+    }
+    void frame(kelvane_ui::gui::Context& ctx) {
+        kelvane_ui::gui::Ui root = ctx.layer_ui(kelvane_ui::gui::Layer::middle);
+        window->ui(root, host);
     }
     // Frames until `done` holds, for work the editor hands to another thread;
     // false once the shared deadline has passed.

@@ -68,6 +68,28 @@ TEST_F(TitleRename, DoubleClickOnATitleWithASwapListRenames) {
     EXPECT_EQ(m->name, "Lead keys");
 }
 
+// A name being typed when the window ends is the module's name in the state
+// the host saves then, as when the field loses the focus any other way.
+TEST_F(TitleRename, TheWindowsEndKeepsTheNameBeingTyped) {
+    auto& view = window->patch_view;
+    step(FrameDriver::click(title));
+    step(FrameDriver::click(title));
+    ASSERT_TRUE(view.canvas_state.rename);
+    step();
+    step();
+    step({FrameDriver::text("Lead keys")});
+    ASSERT_TRUE(view.canvas_state.rename);
+    end();
+    EXPECT_EQ(view.canvas_state.rename, std::nullopt);
+    const auto kept = shared.kept_file();
+    ASSERT_TRUE(kept);
+    auto saved = rovivev::patch::Patch::from_json(kept->text());
+    ASSERT_TRUE(saved);
+    const rovivev::patch::ModuleInst* m = saved.value().find(keyboard);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name, "Lead keys");
+}
+
 // Clicks further apart than the double-click time toggle the list and never
 // rename.
 TEST_F(TitleRename, SlowClicksOnlyToggleTheSwapList) {

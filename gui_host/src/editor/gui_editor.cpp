@@ -4,6 +4,7 @@
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/editor/screen_fit.hpp"
+#include "gui_host/editor/x_background.hpp"
 #include "gui_host/editor/x_keys.hpp"
 #include "gui_host/editor/x_queue.hpp"
 #include "gui_host/theme/dark.hpp"
@@ -115,7 +116,8 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
 
 GuiEditor::~GuiEditor() {
     stopTimer();
-    handler_->finish();
+    // A host closes the editor by deleting it, and saves the state after.
+    finish_input();
     // The clipboard's thread ends with the window. A copy that is still the
     // clipboard's goes on to the framework's owner, which stays while the
     // plug-in is loaded, when it takes a text that long.
@@ -145,6 +147,8 @@ void GuiEditor::state_changed() {
 }
 
 void GuiEditor::finish_input() {
+    if (std::exchange(finished_, true))
+        return;
     handle_sent_x_events();
     handler_->finish();
 }
@@ -402,6 +406,24 @@ void GuiEditor::timerCallback() {
     handle_queued_x_events();
     limit_to_screen(*this);
     handler_->tick();
+    keep_background();
+}
+
+void GuiEditor::keep_background() {
+    auto* peer = getPeer();
+    if (peer == nullptr || !background_)
+        return;
+    const auto window = reinterpret_cast<unsigned long>(peer->getNativeHandle());
+    if (shown_background_ && shown_background_->window == window &&
+        shown_background_->rgb == *background_)
+        return;
+    const juce::Rectangle<int> drawn =
+        (peer->getComponent().getLocalArea(this, getLocalBounds()).toDouble() *
+         peer->getPlatformScaleFactor())
+            .getSmallestIntegerContainer();
+    show_x_background(window, *background_,
+                      {drawn.getX(), drawn.getY(), drawn.getWidth(), drawn.getHeight()});
+    shown_background_ = ShownBackground{window, *background_};
 }
 
 bool GuiEditor::has_renderer() {
@@ -463,6 +485,9 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
     frame.meshes = std::move(out.meshes);
     frame.pixels_per_point = out.pixels_per_point;
     frame.clear_color = bytes_of(gui::panel_fill(*gui_));
+    const kelvane_ui::Color32 background = gui::window_fill(*gui_);
+    background_ = (static_cast<unsigned long>(background.r) << 16) |
+                  (static_cast<unsigned long>(background.g) << 8) | background.b;
     link_.hand(std::move(frame));
     gl_.triggerRepaint();
 

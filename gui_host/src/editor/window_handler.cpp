@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace gui_host::editor {
 
@@ -86,7 +87,11 @@ void GuiWindowHandler::release_pastes(Clock::time_point now, bool ending) {
 }
 
 void GuiWindowHandler::finish() {
+    if (std::exchange(finished_, true))
+        return;
     try {
+        if (!port_.has_renderer())
+            return;
         const Clock::time_point until = now() + finish_time;
         // A frame takes at least one event; the keys that went down and up
         // in one take a frame more to go up.
@@ -94,11 +99,10 @@ void GuiWindowHandler::finish() {
         for (std::size_t n = 0; n < frames && now() < until; ++n) {
             release_pastes(now(), true);
             if (events_.empty() && !input_left_)
-                return;
-            if (!port_.has_renderer())
-                return;
+                break;
             paint(now());
         }
+        paint(now(), true);
     } catch (...) {
         kelplugin::log_line("gui_host::editor: a fault in the frame handler was swallowed: " +
                             fault_text(std::current_exception()));
@@ -199,7 +203,7 @@ GuiWindowHandler::Step GuiWindowHandler::step(Clock::time_point now) {
     return paint(now);
 }
 
-GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
+GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now, bool ending) {
     setup_.repaint_due->clear();
     if (!port_.has_renderer()) {
         // Nothing to show input on: it is dropped, and the frame is painted
@@ -224,6 +228,7 @@ GuiWindowHandler::Step GuiWindowHandler::paint(Clock::time_point now) {
     input.events = std::exchange(events_, {});
     const std::size_t handed = input.events.size();
     input.focused = focused_;
+    input.ending = ending;
     input.hovered_files = hovered_files_;
     input.dropped_files = std::exchange(dropped_files_, {});
     FramePort::Painted painted = port_.paint(std::move(input));

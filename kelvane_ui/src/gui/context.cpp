@@ -298,6 +298,12 @@ FullOutput Context::run(const RawInput& raw, const std::function<void(Context&)>
         h.clear();
 
     ImGui::NewFrame();
+    if (raw.ending) {
+        // The field that was active the frame before reads as deactivated.
+        ImGui::ClearActiveID();
+        im.focused.reset();
+        im.focus_locked = false;
+    }
     if (escape_taken)
         hide_escape(im);
     begin_layers(im, screen);

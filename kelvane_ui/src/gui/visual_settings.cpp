@@ -40,14 +40,26 @@ void apply_visual_settings(Context& ctx, const VisualSettings& v) {
     ImGui::GetStyle() = style;
 }
 
-Color32 panel_fill(Context& ctx) {
+namespace {
+
+Color32 style_color(Context& ctx, ImGuiCol col) {
     ImGuiScope scope(ContextAccess::imgui(ctx));
-    const ImVec4 c = ImGui::GetStyle().Colors[ImGuiCol_PopupBg];
+    const ImVec4 c = ImGui::GetStyle().Colors[col];
     auto byte = [](float v) {
         return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
     const std::uint8_t a = byte(c.w);
     return theme::premultiplied(byte(c.x), byte(c.y), byte(c.z), a);
+}
+
+} // namespace
+
+Color32 panel_fill(Context& ctx) {
+    return style_color(ctx, ImGuiCol_PopupBg);
+}
+
+Color32 window_fill(Context& ctx) {
+    return style_color(ctx, ImGuiCol_WindowBg);
 }
 
 } // namespace kelvane_ui::gui

@@ -12,8 +12,9 @@ FrameDriver::FrameDriver(Vec2 screen_size, float ppp)
     ctx_.set_repaint_callback([counter = repaints_](std::chrono::duration<double>) { ++*counter; });
 }
 
-void FrameDriver::frame(std::vector<Event> events, const UiFn& ui) {
+void FrameDriver::frame(std::vector<Event> events, const UiFn& ui, bool ending) {
     RawInput raw;
+    raw.ending = ending;
     raw.screen_size = screen;
     raw.pixels_per_point = pixels_per_point;
     raw.time = time;
@@ -59,6 +60,10 @@ void FrameDriver::feed(const std::vector<Event>& events, const std::vector<bool>
     }
     for (int n = 0; ctx_.has_queued_input() && n < 1000; ++n)
         frame({}, ui);
+}
+
+void FrameDriver::end(const UiFn& ui) {
+    frame({}, ui, true);
 }
 
 std::vector<std::vector<bool>> every_cut(std::size_t n) {

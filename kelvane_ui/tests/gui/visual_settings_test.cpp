@@ -17,7 +17,10 @@ TEST(VisualSettings, OverwriteTheDarkStyleColoursAndKeepItsSizes) {
     v.text = {230, 230, 235, 255};
     v.selection_fill = {48, 100, 161, 102};
     v.window_fill = {46, 46, 56, 255};
+    v.panel_fill = {31, 31, 36, 255};
     gui::apply_visual_settings(ctx, v);
+    EXPECT_EQ(gui::window_fill(ctx), v.window_fill);
+    EXPECT_EQ(gui::panel_fill(ctx), v.panel_fill);
 
     gui::ImGuiScope scope(gui::ContextAccess::imgui(ctx));
     const ImGuiStyle& s = ImGui::GetStyle();

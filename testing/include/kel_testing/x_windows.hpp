@@ -16,8 +16,14 @@ std::vector<unsigned long> child_windows(unsigned long window);
 // A window's width and height as the server has them now.
 std::optional<std::array<int, 2>> window_size(unsigned long window);
 
+// Where a window lies in its parent, and its size: x, y, width, height.
+std::optional<std::array<int, 4>> window_place(unsigned long window);
+
 // Asks the server to resize a window, as a program other than its owner
 // may; returns once the server has done it.
 void resize_window(unsigned long window, unsigned int width, unsigned int height);
+
+// The same for a move and a resize in one.
+void place_window(unsigned long window, int x, int y, unsigned int width, unsigned int height);
 
 } // namespace kel_testing

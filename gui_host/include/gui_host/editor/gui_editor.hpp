@@ -64,10 +64,12 @@ public:
 
     // The host reports a change of the plug-in's state.
     void state_changed();
-    // Before the window ends (a program closing its own window): the input
-    // the server has sent, and what waits behind a paste, reach the UI
-    // object, so the state saved then holds what was typed. Deleting the
-    // editor hands on what waits behind a paste too.
+    // At the window's end: the input the server has sent, and what waits
+    // behind a paste, reach the UI object, and a last frame takes the keyboard
+    // focus from its fields (which confirms a rename or a formula being
+    // typed), so the state saved then holds what was typed. Once only.
+    // Deleting the editor (a host closing it) does it; a program that takes
+    // the editor out of its own window first calls it before.
     void finish_input();
 
     const std::shared_ptr<std::atomic<std::uint64_t>>& pending_size() const {
@@ -127,6 +129,9 @@ private:
     void follow_focus();
     // Composes a key going down; a composed text goes to the frames at once.
     void compose(const XKey& key);
+    // Gives the window the editor's background where the editor isn't
+    // drawn (x_background.hpp), whenever the window or the colour changes.
+    void keep_background();
     // What composing made of the key press being handled; the key's own text
     // when it wasn't composed.
     Composed composed_for(const XKey* key);
@@ -160,6 +165,15 @@ private:
     EventClock event_clock_;
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};
+    bool finished_ = false;
+    // The editor's background as the last frame drew it (0xRRGGBB), and the
+    // window that has it as its own, with the colour it has.
+    std::optional<unsigned long> background_;
+    struct ShownBackground {
+        unsigned long window = 0;
+        unsigned long rgb = 0;
+    };
+    std::optional<ShownBackground> shown_background_;
     juce::OpenGLContext gl_;
 };
 

@@ -116,9 +116,12 @@ public:
     // than `paste_wait`).
     void push_paste(std::shared_ptr<const ClipboardRead> read);
     // At the window's end: the input still on its way reaches the GUI in the
-    // frames run at once, so that what was typed is in the editor's state
-    // before it is saved. A paste whose read goes on pastes nothing (the
-    // clipboard ends with the window). Bounded by `finish_time`; never throws.
+    // frames run at once, then one last frame takes the keyboard focus from
+    // the field that has it (a rename or a formula being typed is confirmed
+    // then), so that what was typed is in the editor's state before it is
+    // saved. A paste whose read goes on pastes nothing (the clipboard ends
+    // with the window). Once only; bounded by `finish_time` and the last
+    // frame; never throws.
     void finish();
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
     // Whether the window has the keyboard focus; a change is painted, so the
@@ -154,7 +157,7 @@ private:
     // Hands on the pastes whose reads have ended (all of them when
     // `ending`), each with the events that waited for it.
     void release_pastes(Clock::time_point now, bool ending = false);
-    Step paint(Clock::time_point now);
+    Step paint(Clock::time_point now, bool ending = false);
     Clock::time_point now() const { return setup_.clock ? setup_.clock() : Clock::now(); }
 
     FramePort& port_;
@@ -187,6 +190,7 @@ private:
     float pixels_per_point_;
     bool needs_paint_ = true;
     bool focused_ = false;
+    bool finished_ = false;
     // A new GUI context paints twice: fonts installed in its first frame
     // take effect in the next.
     int fresh_frames_ = 2;

@@ -95,7 +95,8 @@ public:
     // Keyboard focus. A locked focus keeps Tab, the arrows and Escape: the
     // library's navigation and text fields do not see them; the focused widget
     // reads them with input().key_pressed. A focus is dropped when its widget is
-    // not shown for a frame, or on a press elsewhere.
+    // not shown for a frame, on a press elsewhere, or as the window's last frame
+    // begins (RawInput::ending).
     void request_focus(Id id);
     void surrender_focus(Id id);
     bool has_focus(Id id) const;

@@ -39,5 +39,8 @@ void apply_visual_settings(Context& ctx, const VisualSettings& settings);
 // The panel fill of the visuals the context has now (premultiplied): what a
 // window clears to before it draws a frame.
 Color32 panel_fill(Context& ctx);
+// The window fill of the visuals the context has now (premultiplied): the
+// background a look's visuals give the window (its `window` colour role).
+Color32 window_fill(Context& ctx);
 
 } // namespace kelvane_ui::gui

@@ -47,6 +47,8 @@ public:
     // last one in any case), each frame taking what came since the one
     // before; then frames until no input is queued.
     void feed(const std::vector<gui::Event>& events, const std::vector<bool>& cuts, const UiFn& ui);
+    // The window's last frame (RawInput::ending), without events.
+    void end(const UiFn& ui);
 
     // The last frame's output, and the platform output and texture changes of
     // every frame so far.
@@ -96,7 +98,7 @@ private:
     std::shared_ptr<std::atomic<int>> repaints_;
     int frames_ = 0;
 
-    void frame(std::vector<gui::Event> events, const UiFn& ui);
+    void frame(std::vector<gui::Event> events, const UiFn& ui, bool ending = false);
 };
 
 } // namespace kelvane_ui::testing
