@@ -965,9 +965,10 @@ TEST_F(Program, AnOutlandishSavedWindowSizeOpensAWindowWithinTheScreen) {
 // windowsize, with no window manager to hold the window to its size hints)
 // are bounded as a saved size is: the window takes the nearest size between
 // 1120 × 580 and the screen, draws the editor at it, and the last is the size
-// saved. A window 32767 pixels across ended the program in its repaint. But
-// for the first, each size grows the window from the one before, so what
-// shows at its right end and its foot was drawn at that size.
+// saved. A window 32767 pixels across ended the program in its repaint. Each
+// size changes the window's width from the one before, so the settings icon
+// at its right end shows a frame drawn at that size: a window that grows
+// shows its own background, the editor's colour, until the editor draws.
 TEST_F(Program, ASizeGivenWhileItRunsIsHeldWithinTheScreen) {
     SKIP_WITHOUT_DISPLAY();
     X x;
@@ -980,8 +981,8 @@ TEST_F(Program, ASizeGivenWhileItRunsIsHeldWithinTheScreen) {
         std::pair<int, int> asked, kept;
     };
     for (const Case& c :
-         {Case{{300, 200}, {1120, 580}}, Case{{1300, 700}, {1300, 700}},
-          Case{{40000, 100}, {screen_w, 580}}, Case{{32767, 32767}, {screen_w, screen_h}}}) {
+         {Case{{300, 200}, {1120, 580}}, Case{{40000, 100}, {screen_w, 580}},
+          Case{{1300, 700}, {1300, 700}}, Case{{32767, 32767}, {screen_w, screen_h}}}) {
         SCOPED_TRACE(std::to_string(c.asked.first) + "x" + std::to_string(c.asked.second));
         std::system(("xdotool windowsize " + std::to_string(*w) + " " +
                      std::to_string(c.asked.first) + " " + std::to_string(c.asked.second))
