@@ -400,4 +400,8 @@ void ScriptModule::set_connected(std::span<const bool> connected) {
     keys_.set_connected(connected);
 }
 
+const char* ScriptModule::stopped() const {
+    return stopped_ ? guard::text(*stopped_).data() : nullptr;
+}
+
 } // namespace faust_host::script

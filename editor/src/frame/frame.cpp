@@ -4,9 +4,11 @@
 #include "kelplugin/editor/title_bar.hpp"
 #include "kelvane_ui/theme/active.hpp"
 #include "kelvane_ui/widgets/widgets.hpp"
+#include "rovivev/lights.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelplugin::editor {
 
@@ -20,9 +22,21 @@ constexpr float bar = 42;
 constexpr float keyboard_min = 110;
 constexpr float notes_min = 52;
 
+// What the frame shows of the playing patch: its record, whose warnings
+// gain a note for each of its modules that stopped while it played and stays
+// so, until the engine is built again.
 PatchInfo copy_info(Shared& shared) {
-    std::lock_guard guard(shared.info.lock);
-    return shared.info.value;
+    PatchInfo info;
+    {
+        std::lock_guard guard(shared.info.lock);
+        info = shared.info.value;
+    }
+    if (const auto lights = shared.lights()) {
+        std::vector<std::string> stops = lights->stop_notes();
+        info.warnings.insert(info.warnings.end(), std::make_move_iterator(stops.begin()),
+                             std::make_move_iterator(stops.end()));
+    }
+    return info;
 }
 
 // The grip above a bottom panel: dragging changes the panel's height.

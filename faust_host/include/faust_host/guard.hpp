@@ -60,7 +60,8 @@ enum class Trap : std::uint8_t {
 // division by zero.
 inline constexpr std::int32_t index_dividend = 0x4b1d0e5e;
 
-// The words for it in a script's note: "integer division by zero", ...
+// The words for it in a script's note: "integer division by zero", ...; a
+// literal, so its characters last and end in a zero.
 std::string_view text(Trap trap);
 
 namespace detail {

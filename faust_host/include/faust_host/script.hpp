@@ -110,6 +110,8 @@ public:
     void set_param(std::size_t knob, float value) override;
     void reset() override;
     void set_connected(std::span<const bool> connected) override;
+    bool may_stop() const override { return true; }
+    const char* stopped() const override;
 
     std::size_t zone_count() const { return zones_.size(); }
 

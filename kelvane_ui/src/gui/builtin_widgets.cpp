@@ -11,7 +11,6 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -317,79 +316,6 @@ const Response& Response::on_hover_ui(const std::function<void(Ui&)>& add) const
         add(inner);
     ImGui::EndTooltip();
     return *this;
-}
-
-bool Response::context_menu(const std::function<void(Ui&)>& add) const {
-    if (ctx == nullptr)
-        return false;
-    auto& im = ContextAccess::impl(*ctx);
-    if (!im.in_frame)
-        return false;
-    WindowScope ws(im.windows[index_of(layer)]);
-    const ImGuiID popup = id.with("context-menu").imgui_id();
-    if (secondary_clicked)
-        ImGui::OpenPopupEx(popup);
-    if (!ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize |
-                                        ImGuiWindowFlags_NoTitleBar |
-                                        ImGuiWindowFlags_NoSavedSettings)) {
-        return false;
-    }
-    Vec2 at = from_imgui(ImGui::GetCursorScreenPos());
-    Ui inner(*ctx, Layer::tooltip, {at, at}, Rect::everything(), ImGui::GetCurrentWindow());
-    if (add)
-        add(inner);
-    ImGui::EndPopup();
-    return true;
-}
-
-bool Response::popup_below(Id popup, bool toggle, float min_width,
-                           const std::function<void(Ui&)>& add) const {
-    return popup_at(popup, toggle, min_width, {rect.left(), rect.bottom()}, false, add);
-}
-
-bool Response::popup_at(Id popup, bool toggle, float min_width, Vec2 at, bool above,
-                        const std::function<void(Ui&)>& add) const {
-    if (ctx == nullptr)
-        return false;
-    auto& im = ContextAccess::impl(*ctx);
-    if (!im.in_frame)
-        return false;
-    WindowScope ws(im.windows[index_of(layer)]);
-    const ImGuiID imgui_id = popup.imgui_id();
-    // The press of a click on the opening rectangle closes an open popup
-    // before the click arrives; that click must not open it again.
-    bool& closed_by_press =
-        ctx->memory().get_temp_mut_or<bool>(popup.with("closed-by-press"), false);
-    const PointerState& pointer = ctx->input().pointer;
-    const bool open_now = ImGui::IsPopupOpen(imgui_id, ImGuiPopupFlags_None);
-    if (pointer.went_down(PointerButton::primary))
-        closed_by_press = open_now && hovered;
-    if (toggle) {
-        if (open_now) {
-            ImGuiContext& g = *ImGui::GetCurrentContext();
-            for (int i = 0; i < g.OpenPopupStack.Size; ++i)
-                if (g.OpenPopupStack[i].PopupId == imgui_id) {
-                    ImGui::ClosePopupToLevel(i, true);
-                    break;
-                }
-        } else if (!closed_by_press)
-            ImGui::OpenPopupEx(imgui_id);
-        closed_by_press = false;
-    } else if (pointer.went_up(PointerButton::primary) && !hovered) {
-        closed_by_press = false;
-    }
-    ImGui::SetNextWindowPos(to_imgui(at), ImGuiCond_Always, ImVec2(0.0f, above ? 1.0f : 0.0f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, 0), ImVec2(FLT_MAX, FLT_MAX));
-    if (!ImGui::BeginPopupEx(imgui_id, ImGuiWindowFlags_AlwaysAutoResize |
-                                           ImGuiWindowFlags_NoTitleBar |
-                                           ImGuiWindowFlags_NoSavedSettings))
-        return false;
-    const Vec2 cursor = from_imgui(ImGui::GetCursorScreenPos());
-    Ui inner(*ctx, Layer::tooltip, {cursor, cursor}, Rect::everything(), ImGui::GetCurrentWindow());
-    if (add)
-        add(inner);
-    ImGui::EndPopup();
-    return true;
 }
 
 } // namespace kelvane_ui::gui

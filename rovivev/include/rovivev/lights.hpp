@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,13 @@ public:
         std::size_t count = 0;
     };
 
+    // A module whose own code may stop it while it plays (a script's), with
+    // the words that name it in the patch's notes.
+    struct Stoppable {
+        std::uint32_t module = 0;
+        std::string name;
+    };
+
     // The tables the engine builds; the values start at 0, the knobs at NaN.
     struct Layout {
         std::unordered_map<std::uint32_t, Range> light_at;
@@ -55,6 +63,7 @@ public:
         std::size_t views = 0;
         std::size_t knobs = 0;
         std::size_t voices = 1; // handles per view entry in voice_views
+        std::vector<Stoppable> stoppable;
     };
 
     explicit Lights(Layout layout);
@@ -72,17 +81,25 @@ public:
     // The module's distinct view handles: the shown voice's first, then every
     // voice's in voice order.
     std::vector<std::uint64_t> views(std::uint32_t module) const;
+    // The patch's notes on its modules that stopped while they played, in
+    // patch order: "FX area: Asin: stopped while playing: integer division
+    // by zero".
+    std::vector<std::string> stop_notes() const;
 
     AtomicValues<float> lights;
     AtomicValues<float> outputs;
     AtomicValues<std::uint64_t> view_handles; // one per view entry
     AtomicValues<std::uint64_t> voice_views;  // `voices` per view entry
     AtomicValues<float> knobs;
+    // Why each of `stoppable` stopped, a text of the program's own; null
+    // while it plays.
+    AtomicValues<const char*> stops;
     std::size_t voices = 1;
     std::unordered_map<std::uint32_t, Range> light_at;
     std::unordered_map<std::uint32_t, Range> output_at;
     std::unordered_map<std::uint32_t, std::size_t> view_at;
     std::unordered_map<ParamKey, std::size_t, ParamKeyHash> knob_at;
+    std::vector<Stoppable> stoppable;
 };
 
 } // namespace rovivev

@@ -145,6 +145,12 @@ public:
     virtual void write_channels(std::span<float, Context::channel_count> /*frame*/) {}
     // How the graph treats the module: 0 ordinary, 1 output module, 2 input module.
     virtual std::uint8_t role() const { return 0; }
+    // True for a module whose own code may stop it while it plays (a
+    // script's); the engine then asks stopped() after every block.
+    virtual bool may_stop() const { return false; }
+    // Why the module stopped while it played, a text that lasts as long as
+    // the program ("integer division by zero"); null while it plays.
+    virtual const char* stopped() const { return nullptr; }
 };
 
 enum Role : std::uint8_t { ordinary = 0, output = 1, input = 2 };

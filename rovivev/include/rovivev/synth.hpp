@@ -265,6 +265,7 @@ public:
     };
     std::shared_ptr<Lights> lights;
     std::vector<ViewEntry> view_table;
+    std::vector<ViewEntry> stop_table; // in the order of the lights' `stoppable`
     std::vector<RangeEntry> light_table;
     std::vector<RangeEntry> output_table;
     std::vector<float> light_scratch;

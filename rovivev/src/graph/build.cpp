@@ -173,6 +173,11 @@ std::string cable_text(const IdLink& l) {
 
 } // namespace
 
+std::string noted_name(const ModuleInst& inst) {
+    return (inst.area == patch::Area::fx ? "FX area: " : "") +
+           (inst.name.empty() ? inst.kind : inst.name);
+}
+
 Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::string>& warnings,
                  float rate, const std::unordered_set<std::uint32_t>& left_out) {
     // Graphs hold plain modules only.
@@ -195,8 +200,7 @@ Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::s
         Made made = make(inst, g.ctx);
         if (!made.module) {
             if (!made.why_none.empty())
-                warnings.push_back(prefix + (inst.name.empty() ? inst.kind : inst.name) + ": " +
-                                   made.why_none + " — skipped");
+                warnings.push_back(noted_name(inst) + ": " + made.why_none + " — skipped");
             else
                 ++skipped_kinds[inst.kind];
             skipped.insert(inst.id);

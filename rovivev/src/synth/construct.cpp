@@ -324,6 +324,10 @@ Result<Synth, std::string> Synth::build(patch::Patch source, std::size_t pool,
             layout.view_at.emplace(inst.id, s.view_table.size());
             s.view_table.push_back({where->area, where->index});
         }
+        if (mod.may_stop()) {
+            layout.stoppable.push_back({inst.id, graph::noted_name(inst)});
+            s.stop_table.push_back({where->area, where->index});
+        }
         std::size_t lights = mod.n_lights();
         if (lights == 0)
             lights = g.lights_of[where->index].size();

@@ -9,9 +9,11 @@ namespace rovivev {
 Lights::Lights(Layout layout)
     : lights(layout.lights, 0.0f), outputs(layout.outputs, 0.0f), view_handles(layout.views, 0),
       voice_views(layout.views * layout.voices, 0),
-      knobs(layout.knobs, std::numeric_limits<float>::quiet_NaN()), voices(layout.voices),
+      knobs(layout.knobs, std::numeric_limits<float>::quiet_NaN()),
+      stops(layout.stoppable.size(), nullptr), voices(layout.voices),
       light_at(std::move(layout.light_at)), output_at(std::move(layout.output_at)),
-      view_at(std::move(layout.view_at)), knob_at(std::move(layout.knob_at)) {}
+      view_at(std::move(layout.view_at)), knob_at(std::move(layout.knob_at)),
+      stoppable(std::move(layout.stoppable)) {}
 
 std::optional<float> Lights::find(std::uint32_t module, std::size_t index) const {
     auto it = light_at.find(module);
@@ -74,6 +76,14 @@ std::vector<std::uint64_t> Lights::views(std::uint32_t module) const {
             keep(voice_views.load(i));
     }
     return handles;
+}
+
+std::vector<std::string> Lights::stop_notes() const {
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < stoppable.size() && i < stops.size(); ++i)
+        if (const char* why = stops.load(i))
+            notes.push_back(stoppable[i].name + ": stopped while playing: " + why);
+    return notes;
 }
 
 } // namespace rovivev

@@ -39,6 +39,21 @@ void Synth::publish_lights() {
                                   j < in_play ? voices[j].graph.modules[e.module]->view() : 0);
     }
 
+    // A module of the voice area stopped when it stopped in any voice: each
+    // voice's stays so until the engine is dropped.
+    for (std::size_t k = 0; k < stop_table.size() && k < out.stops.size(); ++k) {
+        const ViewEntry& e = stop_table[k];
+        const char* why = nullptr;
+        if (e.area == patch::Area::fx) {
+            if (fx)
+                why = fx->modules[e.module]->stopped();
+        } else {
+            for (std::size_t j = 0; j < voices.size() && why == nullptr; ++j)
+                why = voices[j].graph.modules[e.module]->stopped();
+        }
+        out.stops.store(k, why);
+    }
+
     for (const RangeEntry& e : light_table) {
         graph::Graph* g = graph_for(e.area);
         if (g == nullptr || e.count > light_scratch.size())

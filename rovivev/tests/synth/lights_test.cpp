@@ -75,6 +75,63 @@ TEST_F(LightsTest, TheNewestNoteDecidesWhichVoiceIsShown) {
     EXPECT_FALSE(l->view(2));
 }
 
+// The notes on modules that stopped while they played name each module, in
+// patch order, for as long as it stays stopped: one of the voice area when
+// it stopped in any voice, not only the one shown.
+TEST(StopNotes, NameEachStoppedModuleWhileItStaysStopped) {
+    Kind lead{FixtureSpec("test/StopLead", 1, 1), {.may_stop = true}};
+    Kind plain{FixtureSpec("test/StopPlain", 1, 1), {.may_stop = true}};
+    Kind echo{FixtureSpec("test/StopEcho", 1, 1), {.may_stop = true}};
+    PatchText t;
+    t.module(1, "test/StopLead")
+        .module(2, "test/StopPlain")
+        .module(3, "test/StopEcho", {}, Area::fx)
+        .voices(VoiceMode::poly, 4);
+    t.p.modules[0].name = "Lead";
+    t.p.modules[2].name = "Echo";
+    Synth s = build(t.p, 4);
+    std::shared_ptr<const Lights> l = s.lights_handle();
+    Outputs o(64);
+    o.render(s, 64);
+    EXPECT_EQ(l->stop_notes(), std::vector<std::string>{});
+
+    const char* by_zero = "integer division by zero";
+    const char* outside = "delay or table index out of range";
+    const struct {
+        const char* what;
+        Recorder* module;
+        const char* why;
+        std::vector<std::string> notes;
+    } steps[] = {
+        {"an unnamed module of the voice area, in the first voice",
+         plain.made().front(),
+         by_zero,
+         {"test/StopPlain: stopped while playing: integer division by zero"}},
+        {"a named module of the effects area",
+         echo.made().front(),
+         outside,
+         {"test/StopPlain: stopped while playing: integer division by zero",
+          "FX area: Echo: stopped while playing: delay or table index out of range"}},
+        {"a named module of the voice area, in the last voice",
+         lead.made().back(),
+         by_zero,
+         {"Lead: stopped while playing: integer division by zero",
+          "test/StopPlain: stopped while playing: integer division by zero",
+          "FX area: Echo: stopped while playing: delay or table index out of range"}},
+        {"the first one playing again",
+         plain.made().front(),
+         nullptr,
+         {"Lead: stopped while playing: integer division by zero",
+          "FX area: Echo: stopped while playing: delay or table index out of range"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.module->why_stopped = step.why;
+        EXPECT_NO_HEAP(o.render(s, 64));
+        EXPECT_EQ(l->stop_notes(), step.notes);
+    }
+}
+
 TEST_F(LightsTest, RefreshingAllocatesNothing) {
     Synth s = make(VoiceMode::poly, 4, 4);
     Outputs o(64);

@@ -30,6 +30,7 @@ struct RecorderOptions {
     std::size_t n_lights = 0;  // lights show 1, 2, 3 ...
     std::uint64_t view = 0;    // view handle
     std::uint64_t send_at = 0; // sends a controller message on this tick (counting from 1)
+    bool may_stop = false;     // says why it stopped while `why_stopped` is set
 };
 
 class Recorder : public module::Module {
@@ -127,6 +128,8 @@ public:
             frame[options.channel + j] += last_in[j];
     }
     std::uint8_t role() const override { return options.role; }
+    bool may_stop() const override { return options.may_stop; }
+    const char* stopped() const override { return why_stopped; }
 
     // The MIDI messages received so far, as text like "90 3c 64".
     std::vector<std::string> messages() const {
@@ -148,6 +151,7 @@ public:
     }
 
     RecorderOptions options;
+    const char* why_stopped = nullptr;
     std::size_t n_in_;
     std::size_t n_out_;
     std::array<float, 8> params{};

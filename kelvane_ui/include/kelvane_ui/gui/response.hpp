@@ -6,7 +6,9 @@
 #include "kelvane_ui/gui/id.hpp"
 #include "kelvane_ui/gui/layer.hpp"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace kelvane_ui::gui {
@@ -73,16 +75,27 @@ struct Response {
     // Opens a menu at the pointer on a secondary click and shows it while open;
     // true while it is open. It closes at a click outside it or on Escape.
     bool context_menu(const std::function<void(Ui&)>& add) const;
-    // A popup under the rectangle, at least `min_width` wide, under its own id:
-    // `toggle` opens it, or closes it when open (also when the press of that
-    // click already closed it). It closes at a click anywhere else or on
-    // Escape; true while it is open.
+    // A popup under the rectangle (over it where it is cramped below and fits
+    // there), at least `min_width` wide, under its own id: `toggle` opens it,
+    // or closes it when open (also when the press of that click already
+    // closed it). It closes at a click anywhere else or on Escape; true while
+    // it is open. Like every popup and menu it stays inside the window, moved
+    // in as far as it takes, its content scrolling where it is taller.
     bool popup_below(Id popup, bool toggle, float min_width,
                      const std::function<void(Ui&)>& add) const;
     // The same popup with its top-left corner at `at`, or with `above` its
     // bottom-left corner there.
     bool popup_at(Id popup, bool toggle, float min_width, Vec2 at, bool above,
                   const std::function<void(Ui&)>& add) const;
+
+private:
+    // The popup at `at` as popup_at places it; where it is cramped there and
+    // fits above `or_above`, with its bottom-left corner at that height.
+    bool open_popup(Id popup, bool toggle, float min_width, Vec2 at, bool above,
+                    std::optional<float> or_above, const std::function<void(Ui&)>& add) const;
+    // Shows an open popup's content (under the library's id); false when it
+    // is closed.
+    static bool show_open(Context& ctx, std::uint32_t popup, const std::function<void(Ui&)>& add);
 };
 
 } // namespace kelvane_ui::gui

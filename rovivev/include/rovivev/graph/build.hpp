@@ -17,6 +17,10 @@ namespace rovivev::graph {
 // is left out and described by one sentence appended to `warnings`. The
 // modules of `left_out` (ids) aren't made, their cables are dropped, and the
 // caller says why.
+// How the patch's notes name a module: "FX area: " before one of the
+// effects area, then its name, or its kind when it has none.
+std::string noted_name(const patch::ModuleInst& inst);
+
 Graph build_area(const patch::Patch& patch, patch::Area area, std::vector<std::string>& warnings,
                  float rate, const std::unordered_set<std::uint32_t>& left_out = {});
 
