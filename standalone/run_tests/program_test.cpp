@@ -1690,7 +1690,8 @@ TEST_F(Program, TheSettingsCardTakesTheClicksOverTheModuleBrowser) {
 // in the data folder's samples/ shows in a Sampler's chooser, chosen it plays
 // from a key; another samples folder chosen in Settings (the folder dialog a
 // stand-in that answers at once) replaces the chooser's entries, and its
-// sample plays; the session keeps the choice.
+// sample plays; a third folder without that sample takes its waveform from
+// the picture; the session keeps the choice.
 TEST_F(Program, ASamplerChoosesAndPlaysTheSamplesOfTheFolderInSettings) {
     SKIP_WITHOUT_DISPLAY();
     const fs::path other = dir / "other samples";
@@ -1699,7 +1700,9 @@ TEST_F(Program, ASamplerChoosesAndPlaysTheSamplesOfTheFolderInSettings) {
     ASSERT_TRUE(kel_testing::write_tone(other / "Snare.wav", {.hertz = 660, .amplitude = 0.9}));
     const fs::path bin = dir / "bin";
     fs::create_directories(bin);
-    std::ofstream(bin / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << other.string() << "'\n";
+    // The stand-in dialog answers with the folder written in `answer`.
+    const fs::path answer = dir / "answer";
+    std::ofstream(bin / "zenity") << "#!/bin/sh\ncat '" << answer.string() << "'\n";
     fs::permissions(bin / "zenity", fs::perms::owner_all);
     env["PATH"] = bin.string() + ":" + env["PATH"];
     // A voice of a Sampler without samples into the output.
@@ -1770,18 +1773,43 @@ TEST_F(Program, ASamplerChoosesAndPlaysTheSamplesOfTheFolderInSettings) {
     ASSERT_TRUE(choose_and_play(220.0)) << "Kick.wav never played";
     std::system("xdotool keyup a");
 
-    // Settings, Samples, Choose…: the stand-in dialog answers with the other folder.
-    ASSERT_TRUE(open_settings(x, *w));
-    ASSERT_TRUE(wait_until([&] {
-        click(1053, 278);
-        return wait_until(
-            [&] {
-                return read_file(data / "settings.json").find(other.string()) != std::string::npos;
-            },
-            3s);
-    })) << read_file(data / "settings.json");
+    // Settings, Samples, Choose…: the stand-in dialog answers with `folder`,
+    // until the settings hold it.
+    const auto choose_folder = [&](const fs::path& folder) {
+        std::ofstream(answer) << folder.string() << "\n";
+        return open_settings(x, *w) && wait_until([&] {
+                   click(1053, 278);
+                   return wait_until(
+                       [&] {
+                           return read_file(data / "settings.json").find(folder.string()) !=
+                                  std::string::npos;
+                       },
+                       3s);
+               });
+    };
+    ASSERT_TRUE(choose_folder(other)) << read_file(data / "settings.json");
     EXPECT_TRUE(choose_and_play(660.0)) << "Snare.wav never played";
     std::system("xdotool keyup a");
+
+    // A folder without Snare.wav: the picture stops showing its waveform.
+    const fs::path bare = dir / "bare samples";
+    fs::create_directories(bare);
+    const auto drawn = [&] {
+        return x.pixels(*w, picture.first - 60, picture.second - 12, 120, 24);
+    };
+    std::system("xdotool key Escape");
+    click(330, 33);
+    click(800, 450); // away from the picture: no hover
+    std::vector<unsigned long> waveform = drawn();
+    wait_until([&] {
+        std::this_thread::sleep_for(300ms);
+        return std::exchange(waveform, drawn()) == waveform;
+    });
+    ASSERT_TRUE(choose_folder(bare)) << read_file(data / "settings.json");
+    std::system("xdotool key Escape");
+    click(800, 450);
+    EXPECT_TRUE(wait_until([&] { return drawn() != waveform; }))
+        << "the picture still shows the sample the folder no longer holds";
     x.close(*w);
     ASSERT_EQ(finish(), 0) << read_file(r.err);
     const std::string patch = saved_patch_text(data / "standalone.json");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace smp = rovivev::modules::kel::samples;
 namespace fs = std::filesystem;
@@ -307,4 +308,43 @@ TEST(SamplesCache, TheLastBankOutlivesItsHolders) {
     EXPECT_NE(smp::loaded("keep.wav"), nullptr);
     EXPECT_TRUE(smp::changed().empty());
     EXPECT_EQ(smp::bank("keep.wav")->get(), first);
+}
+
+TEST(SamplesCache, TheEditorSeesWhatTheNextSynthPlaysNotWhatTheLastOneHolds) {
+    SamplesFolder folder;
+    write_file(folder / "kick.wav", short_wav());
+    auto playing = smp::bank("kick.wav"); // held by the synth still playing
+    ASSERT_TRUE(playing);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool missing;
+    };
+    TempDir other;
+    const Case cases[] = {
+        {"another folder without it", [&] { smp::set_folder(other.path()); }, true},
+        {"the file rewritten unreadable",
+         [&] {
+             write_file(folder / "kick.wav", Bytes{'n', 'o'});
+             fs::last_write_time(folder / "kick.wav", fs::last_write_time(folder / "kick.wav") +
+                                                          std::chrono::seconds(2));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smp::set_folder(folder.dir.path());
+        write_file(folder / "kick.wav", short_wav());
+        ASSERT_TRUE(smp::bank("kick.wav"));
+        ASSERT_NE(smp::loaded("kick.wav"), nullptr);
+
+        c.change();
+        EXPECT_EQ(smp::changed(), std::vector<std::string>{"kick.wav"});
+        const auto next = smp::bank_if_there("kick.wav"); // what the rebuilt synth gets
+        EXPECT_TRUE(!next || !*next);
+        EXPECT_EQ(smp::loaded("kick.wav"), nullptr);
+        EXPECT_EQ(smp::missing("kick.wav"), c.missing);
+        EXPECT_TRUE(smp::failure("kick.wav"));
+    }
 }

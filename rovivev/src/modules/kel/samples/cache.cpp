@@ -128,11 +128,12 @@ std::shared_ptr<const Bank> loaded(std::string_view name) {
     std::unique_lock hold(cache.lock, std::try_to_lock);
     if (!hold || cache.poisoned)
         return nullptr;
-    for (auto it = cache.entries.rbegin(); it != cache.entries.rend(); ++it)
-        if (it->name == name && it->item())
-            if (auto live = it->item()->lock())
-                return live;
-    return nullptr;
+    // Only the newest load counts: once the entry went missing or failed to
+    // read, an older bank a retiring synth still holds is no longer what plays.
+    const Cache::Entry* entry = cache.newest(name);
+    if (!entry || !entry->item())
+        return nullptr;
+    return entry->item()->lock();
 }
 
 std::optional<std::string> failure(std::string_view name) {
