@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -15,12 +16,23 @@ namespace faust_host::libfaust {
 
 namespace fs = std::filesystem;
 
-std::timed_mutex LOCK;
+std::mutex LOCK;
 
 namespace {
 
-// Set once, under LOCK, as the process begins to end.
+// Set once, under INSIDE_LOCK, as the process begins to end.
 std::atomic<bool> closed{false};
+
+// Whether a thread is inside a Call; `close` waits on `left()` for it to leave.
+std::mutex INSIDE_LOCK;
+bool inside = false;
+
+// Never destroyed: a compile thread may leave a Call while the process's
+// static objects go.
+std::condition_variable& left() {
+    static auto* const cv = new std::condition_variable;
+    return *cv;
+}
 
 // Run at the process's end (or as the code that opened the library is
 // unloaded), before the library's own destructors: exit handlers run in the
@@ -98,13 +110,28 @@ std::vector<fs::path> library_files(const fs::path& root) {
 
 } // namespace
 
+Call::Call() : lock_(LOCK) {
+    std::lock_guard hold(INSIDE_LOCK);
+    inside = true;
+}
+
+Call::~Call() {
+    {
+        std::lock_guard hold(INSIDE_LOCK);
+        inside = false;
+    }
+    left().notify_all();
+}
+
+// A call that begins after `close` sees the library closed: it marks itself
+// inside before it asks `open`, under the same lock that `close` sets it with.
 bool Call::open() const {
     return !closed.load();
 }
 
 bool close(std::chrono::milliseconds deadline) {
-    std::unique_lock lock(LOCK, std::defer_lock);
-    const bool alone = lock.try_lock_for(deadline);
+    std::unique_lock hold(INSIDE_LOCK);
+    const bool alone = left().wait_for(hold, deadline, [] { return !inside; });
     closed.store(true);
     return alone;
 }

@@ -31,7 +31,7 @@ struct dsp_memory_manager;
 namespace faust_host::libfaust {
 
 // Guards libfaust's global factory state. Never taken on the audio thread.
-extern std::timed_mutex LOCK;
+extern std::mutex LOCK;
 
 // One call that starts the library or makes or deletes a factory or an
 // instance, holding LOCK for its time. Once the process has begun to end
@@ -40,12 +40,15 @@ extern std::timed_mutex LOCK;
 // have deleted goes with the process.
 class Call {
 public:
-    Call() : lock_(LOCK) {}
+    Call();
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
     // Whether the library may still be called.
     bool open() const;
 
 private:
-    std::unique_lock<std::timed_mutex> lock_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 // Why a call finds the library closed.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kelplugin::testing {
@@ -200,6 +201,8 @@ struct FakeDecoder final : MidiDecoder {
 struct FakeKit final : EngineKit {
     Built build(rovivev::patch::Patch patch, std::size_t voices, std::size_t max_frames,
                 float rate) const override {
+        // The host's prepare and the worker may build at once, as with the real kit.
+        std::lock_guard hold(building);
         auto e = std::make_unique<FakeEngine>(rate, level);
         e->dial_count = dial_count.load();
         e->freed = &freed;
@@ -219,6 +222,7 @@ struct FakeKit final : EngineKit {
     float level = 0.25f;
     std::atomic<std::size_t> dial_count{16}; // of the engines it builds
     std::vector<std::string> warnings;
+    mutable std::mutex building; // around what a build records below
     mutable FakeEngine* last = nullptr;
     mutable FakeDecoder* decoder = nullptr;
     mutable std::atomic<int> built{0};
