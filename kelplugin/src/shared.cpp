@@ -1,6 +1,8 @@
 #include "kelplugin/shared.hpp"
 
 #include "kelplugin/factory.hpp"
+#include "rovivev/modules/kel/samples.hpp"
+#include "rovivev/modules/kel/wavetables.hpp"
 
 #include <cstdlib>
 #include <utility>
@@ -17,7 +19,9 @@ const rovivev::patch::Patch& default_patch() {
     return patch;
 }
 
-Shared::Shared() {
+Shared::Shared()
+    : seen_samples(rovivev::modules::kel::samples::change_count()),
+      seen_tables(rovivev::modules::kel::wavetables::table_change_count()) {
     published.value.patch = std::make_shared<const rovivev::patch::Patch>(default_patch());
 }
 

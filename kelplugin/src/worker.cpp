@@ -243,13 +243,26 @@ void rebuild(Shared& shared) {
     shared.hand_over(std::move(playing.engine), false, playing.stamp);
 }
 
+// The sample and user wavetable files that changed since this instance last
+// asked. The caches serve every instance: each keeps its own count of the
+// changes it heard, so that it hears each one even when another instance's
+// worker looked first and has reloaded the file meanwhile.
+std::vector<std::string> changed_files(Shared& shared) {
+    std::uint64_t tables = shared.seen_tables.load(std::memory_order_relaxed);
+    std::uint64_t samples = shared.seen_samples.load(std::memory_order_relaxed);
+    std::vector<std::string> changed = rovivev::modules::kel::wavetables::changed_tables(tables);
+    std::vector<std::string> more = rovivev::modules::kel::samples::changed(samples);
+    changed.insert(changed.end(), more.begin(), more.end());
+    shared.seen_tables.store(tables, std::memory_order_relaxed);
+    shared.seen_samples.store(samples, std::memory_order_relaxed);
+    return changed;
+}
+
 // A build when something the playing patch uses changed; `building` is held.
 void rebuild_changed(Shared& shared) {
     std::uint64_t gen = current_generation();
     std::uint64_t old = shared.seen_generation.exchange(gen, std::memory_order_relaxed);
-    std::vector<std::string> changed = rovivev::modules::kel::wavetables::changed_tables();
-    std::vector<std::string> samples = rovivev::modules::kel::samples::changed();
-    changed.insert(changed.end(), samples.begin(), samples.end());
+    std::vector<std::string> changed = changed_files(shared);
     if (gen == old && changed.empty())
         return;
     float engine_rate = shared.engine_rate.load(std::memory_order_relaxed);

@@ -440,6 +440,123 @@ TEST_F(Host, ASamplerPlaysTheDataFoldersSampleAndItsNewSoundOnceRewritten) {
     p->releaseResources();
 }
 
+// Two instances in one host, prepared apart (their workers look for changed
+// files at other moments), each with a key held on a patch that plays one
+// file: a sample of the data folder through a Sampler, or a user wavetable of
+// the modules folder through a Wavetable. The file is rewritten, or appears,
+// while both play: both play the new sound, whichever instance saw it first
+// and reloaded it for the process.
+TEST_F(Host, EveryInstanceHearsAFileThatChangesWhileItPlays) {
+    using kel_testing::Tone;
+    const std::string sampler =
+        R"({"name":"Kick","modules":[{"kind":"kel/Sampler","id":1,"file":"Kick.wav",)"
+        R"("params":[0,0,0,1,0,1,2]},{"kind":"kel/Out","id":2}],"cables":[)"
+        R"({"from":1,"from_port":0,"to":2,"to_port":0},)"
+        R"({"from":1,"from_port":1,"to":2,"to_port":1}]})";
+    // KBT on, the table "File", its first frame.
+    const std::string wavetable =
+        R"({"name":"Kick","modules":[{"kind":"kel/Wavetable","id":1,"file":"Kick.wav",)"
+        R"("params":[0,0,1,1,9,0,1,0]},{"kind":"kel/Out","id":2}],"cables":[)"
+        R"({"from":1,"from_port":0,"to":2,"to_port":0},)"
+        R"({"from":1,"from_port":0,"to":2,"to_port":1}]})";
+    // A table file of 2048 samples a frame: one sine cycle (the key's 261.6 Hz),
+    // then four (two octaves above) in two frames, so that the file differs
+    // whatever the clock's grain.
+    const Tone one_cycle{.hertz = 1, .amplitude = 0.5, .seconds = 1, .rate = 2048};
+    const Tone four_cycles{.hertz = 4, .amplitude = 0.5, .seconds = 2, .rate = 2048};
+    struct Case {
+        const char* what;
+        const char* folder;
+        const std::string& patch;
+        std::optional<Tone> before; // none: the file appears while they play
+        double before_hz;
+        Tone after;
+        double after_hz;
+    };
+    const Case cases[] = {
+        {"a rewritten sample", "samples", sampler, Tone{.hertz = 150, .amplitude = 0.3}, 150.0,
+         Tone{.hertz = 600, .amplitude = 0.3, .seconds = 1.5}, 600.0},
+        {"an added sample", "samples", sampler, std::nullopt, 0.0,
+         Tone{.hertz = 600, .amplitude = 0.3}, 600.0},
+        {"a rewritten wavetable", "modules", wavetable, one_cycle, 261.6, four_cycles, 1046.5},
+        {"an added wavetable", "modules", wavetable, std::nullopt, 0.0, four_cycles, 1046.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kel_test::TempDir data;
+        kel_test::ScopedEnv env{"KELVANE_DATA_DIR", data.path().string()};
+        const std::filesystem::path file = data.path() / c.folder / "Kick.wav";
+        if (c.before)
+            ASSERT_TRUE(kel_testing::write_tone(file, *c.before));
+        else
+            std::filesystem::create_directories(file.parent_path());
+        std::vector<std::uint8_t> blob;
+        {
+            auto source = load();
+            ASSERT_TRUE(source);
+            blob = envelope(save(*source), kel_vst3_test::record_of(c.patch, "/p/Kick.json"));
+        }
+
+        struct Playing {
+            std::unique_ptr<juce::AudioPluginInstance> p;
+            juce::AudioBuffer<float> buffer{8, 512};
+            Heard heard;
+            void block() {
+                juce::MidiBuffer none;
+                buffer.clear();
+                p->processBlock(buffer, none);
+                heard.take(buffer);
+            }
+        };
+        std::array<Playing, 2> two;
+        // Plays every instance started so far, a block each, until `done`.
+        auto run_until = [&](std::size_t started, auto&& done) {
+            return kel_testing::wait_until(
+                [&] {
+                    for (std::size_t i = 0; i < started; ++i)
+                        two[i].block();
+                    return done();
+                },
+                [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); });
+        };
+        auto sounds = [&](const Playing& one) {
+            return c.before ? one.heard.tone(c.before_hz) : one.heard.peak() < 1e-4f;
+        };
+        for (std::size_t i = 0; i < two.size(); ++i) {
+            if (i > 0) {
+                // Half a second after the first, as a musician adds a second track.
+                const auto later =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                ASSERT_TRUE(
+                    run_until(i, [&] { return std::chrono::steady_clock::now() >= later; }));
+            }
+            Playing& one = two[i];
+            one.p = load();
+            ASSERT_TRUE(one.p);
+            ASSERT_TRUE(restore(*one.p, blob));
+            one.p->prepareToPlay(48000.0, 512);
+            ASSERT_TRUE(run_until(i + 1, [&] { return program_name(*one.p) == "Kick"; }));
+            // The key goes down once and stays: a held note carries into each new engine.
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+            one.p->processBlock(one.buffer, midi);
+            one.heard.recent.clear();
+            ASSERT_TRUE(
+                run_until(i + 1, [&] { return one.heard.recent.size() >= 9600 && sounds(one); }))
+                << "instance " << i << " heard " << one.heard.hertz() << " Hz at "
+                << one.heard.peak();
+        }
+
+        ASSERT_TRUE(kel_testing::write_tone(file, c.after));
+        EXPECT_TRUE(run_until(
+            2, [&] { return two[0].heard.tone(c.after_hz) && two[1].heard.tone(c.after_hz); }))
+            << "heard " << two[0].heard.hertz() << " Hz at " << two[0].heard.peak() << " and "
+            << two[1].heard.hertz() << " Hz at " << two[1].heard.peak();
+        for (Playing& one : two)
+            one.p->releaseResources();
+    }
+}
+
 // From the very first block on, through the first engine's arrival from the
 // worker thread and its adoption, the audio thread neither allocates nor frees.
 // The blocks go straight to the plug-in's audio processor, so that the test

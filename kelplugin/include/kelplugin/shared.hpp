@@ -107,6 +107,11 @@ struct Shared {
     std::atomic<std::uint64_t> busy_ns{0};
     std::atomic<std::uint64_t> audio_ns{0};
     std::atomic<std::uint64_t> seen_generation{0};
+    // How many changes of sample and user wavetable files the worker heard
+    // of: the caches serve every instance, and each instance keeps its own
+    // count, so that it hears every change whichever instance looks first.
+    std::atomic<std::uint64_t> seen_samples{0};
+    std::atomic<std::uint64_t> seen_tables{0};
     std::atomic<std::uint64_t> blocks{0};
     std::atomic<std::uint32_t> variation{1};
     std::atomic<float> engine_rate{0.0f};

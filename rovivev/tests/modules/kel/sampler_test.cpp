@@ -22,7 +22,8 @@ struct Fixture {
     TempDir dir;
     Fixture() {
         smp::set_folder(dir.path());
-        (void)smp::changed();
+        std::uint64_t heard = 0;
+        (void)smp::changed(heard); // drops what earlier tests left in the cache
         write_file(dir.path() / "dc.wav",
                    wav_file(std::vector<double>(1000, 0.5), 1, 48000, 3, 32));
         write_file(dir.path() / "half.wav",

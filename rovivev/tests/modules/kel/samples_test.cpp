@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace smp = rovivev::modules::kel::samples;
 namespace fs = std::filesystem;
@@ -15,15 +17,17 @@ using namespace kel_test;
 namespace {
 
 // Sets the samples folder for one test; a first poll drops what earlier tests
-// left in the process-wide cache.
+// left in the process-wide cache. `changed` asks as the test's own reader.
 struct SamplesFolder {
     TempDir dir;
+    std::uint64_t heard = smp::change_count();
     SamplesFolder() {
         smp::set_folder(dir.path());
-        (void)smp::changed();
+        (void)changed();
     }
     ~SamplesFolder() { smp::set_folder(std::nullopt); }
     fs::path operator/(const char* name) const { return dir.path() / name; }
+    std::vector<std::string> changed() { return smp::changed(heard); }
 };
 
 Bytes short_wav(double value = 0.5, std::size_t frames = 8) {
@@ -258,7 +262,7 @@ TEST(SamplesCache, MissingEntriesLoadSilently) {
     EXPECT_FALSE(smp::bank_if_there("../x"));
     // Once it appears, the poll reports it and it loads.
     write_file(folder / "Missing/Thing/one.wav", short_wav());
-    EXPECT_EQ(smp::changed(), std::vector<std::string>{"Missing/Thing"});
+    EXPECT_EQ(folder.changed(), std::vector<std::string>{"Missing/Thing"});
     auto now = smp::bank_if_there("Missing/Thing");
     ASSERT_TRUE(now);
     ASSERT_NE(*now, nullptr);
@@ -266,22 +270,76 @@ TEST(SamplesCache, MissingEntriesLoadSilently) {
     EXPECT_EQ(smp::loaded("Missing/Thing"), *now);
 }
 
-TEST(SamplesCache, TouchedFilesAreReportedUntilReloaded) {
+TEST(SamplesCache, ATouchedFileIsReportedAndReloadsFresh) {
     SamplesFolder folder;
     const fs::path file = folder / "loop.wav";
     write_file(file, short_wav());
     auto playing = smp::bank("loop.wav");
     ASSERT_TRUE(playing);
-    EXPECT_TRUE(smp::changed().empty());
+    EXPECT_TRUE(folder.changed().empty());
 
     fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
-    EXPECT_EQ(smp::changed(), std::vector<std::string>{"loop.wav"});
+    EXPECT_EQ(folder.changed(), std::vector<std::string>{"loop.wav"});
     auto rebuilt = smp::bank("loop.wav");
     ASSERT_TRUE(rebuilt);
     EXPECT_NE(rebuilt->get(), playing->get());
     // The old bank is still held by the retiring synth; the new entry is current.
-    EXPECT_TRUE(smp::changed().empty());
+    EXPECT_TRUE(folder.changed().empty());
     EXPECT_EQ(smp::loaded("loop.wav"), *rebuilt);
+}
+
+// The cache serves every plug-in instance of the process. Each instance's
+// worker is a reader of its own: it hears of a change of an entry its synth
+// plays once, whichever reader asks first and rebuilds, so reloading the
+// entry, and even when a build loaded the new files before anyone asked.
+TEST(SamplesCache, EveryReaderHearsEachChangeOnceWhicheverAsksFirst) {
+    struct Case {
+        const char* what;
+        bool there_before; // else the entry is added while the synths play
+        bool loaded_first; // a synth built meanwhile reads the new files before any reader asks
+    };
+    const Case cases[] = {
+        {"rewritten", true, false},
+        {"rewritten and loaded before anyone asks", true, true},
+        {"added", false, false},
+        {"added and loaded before anyone asks", false, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t first : {0u, 1u}) {
+            SCOPED_TRACE(std::string(c.what) + (first == 0 ? ", A asks first" : ", B asks first"));
+            SamplesFolder folder;
+            const fs::path file = folder / "kick.wav";
+            if (c.there_before)
+                write_file(file, short_wav(0.5));
+            std::array<std::uint64_t, 2> heard{smp::change_count(), smp::change_count()};
+            // The synths of instances A and B play what the entry gives now.
+            std::array<std::shared_ptr<const smp::Bank>, 2> held;
+            for (auto& h : held) {
+                auto b = smp::bank_if_there("kick.wav");
+                ASSERT_TRUE(b);
+                h = *b;
+                EXPECT_EQ(h != nullptr, c.there_before);
+            }
+            for (auto& h : heard)
+                EXPECT_TRUE(smp::changed(h).empty());
+
+            // Another length, so that the stamp differs whatever the clock's grain.
+            write_file(file, short_wav(0.25, 16));
+            if (c.loaded_first) {
+                ASSERT_TRUE(smp::bank_if_there("kick.wav"));
+            }
+            for (const std::size_t reader : {first, 1 - first}) {
+                EXPECT_EQ(smp::changed(heard[reader]), std::vector<std::string>{"kick.wav"});
+                auto rebuilt = smp::bank_if_there("kick.wav");
+                ASSERT_TRUE(rebuilt);
+                ASSERT_NE(*rebuilt, nullptr);
+                EXPECT_EQ((*rebuilt)->samples[0].frames, 16u);
+                held[reader] = *rebuilt;
+                EXPECT_TRUE(smp::changed(heard[reader]).empty());
+            }
+            EXPECT_EQ(held[0], held[1]); // both play the one new bank
+        }
+    }
 }
 
 TEST(SamplesCache, FailedLoadsWaitForTheirFilesToChange) {
@@ -296,7 +354,7 @@ TEST(SamplesCache, FailedLoadsWaitForTheirFilesToChange) {
     fs::last_write_time(file, time);
     EXPECT_EQ(smp::bank("fix.wav").error(), "'fix.wav': not a WAV file");
     fs::last_write_time(file, time + std::chrono::nanoseconds(1));
-    EXPECT_EQ(smp::changed(), std::vector<std::string>{"fix.wav"});
+    EXPECT_EQ(folder.changed(), std::vector<std::string>{"fix.wav"});
     EXPECT_EQ(smp::failure("fix.wav"), std::nullopt);
     EXPECT_TRUE(smp::bank("fix.wav"));
 }
@@ -306,7 +364,7 @@ TEST(SamplesCache, TheLastBankOutlivesItsHolders) {
     write_file(folder / "keep.wav", short_wav());
     const smp::Bank* first = smp::bank("keep.wav")->get(); // dropped at once
     EXPECT_NE(smp::loaded("keep.wav"), nullptr);
-    EXPECT_TRUE(smp::changed().empty());
+    EXPECT_TRUE(folder.changed().empty());
     EXPECT_EQ(smp::bank("keep.wav")->get(), first);
 }
 
@@ -340,7 +398,7 @@ TEST(SamplesCache, TheEditorSeesWhatTheNextSynthPlaysNotWhatTheLastOneHolds) {
         ASSERT_NE(smp::loaded("kick.wav"), nullptr);
 
         c.change();
-        EXPECT_EQ(smp::changed(), std::vector<std::string>{"kick.wav"});
+        EXPECT_EQ(folder.changed(), std::vector<std::string>{"kick.wav"});
         const auto next = smp::bank_if_there("kick.wav"); // what the rebuilt synth gets
         EXPECT_TRUE(!next || !*next);
         EXPECT_EQ(smp::loaded("kick.wav"), nullptr);

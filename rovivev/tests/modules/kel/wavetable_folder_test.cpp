@@ -24,15 +24,18 @@ Bytes table_file(std::size_t frames) {
 }
 
 // Sets the folder for one test and clears it afterwards. The cache is
-// process-wide: a first poll drops what earlier tests left in it.
+// process-wide: a first poll drops what earlier tests left in it. `changed`
+// asks as the test's own reader.
 struct FolderScope {
     TempDir dir;
+    std::uint64_t heard = wt::table_change_count();
     FolderScope() {
         wt::set_folder(dir.path());
-        (void)wt::changed_tables();
+        (void)changed();
     }
     ~FolderScope() { wt::set_folder(std::nullopt); }
     fs::path operator/(const char* name) const { return dir.path() / name; }
+    std::vector<std::string> changed() { return wt::changed_tables(heard); }
 };
 
 void shift_time(const fs::path& p, int seconds) {
@@ -139,40 +142,46 @@ TEST(WavetableCache, FailedLoadsWaitForTheFileToChange) {
     write_file(file, table_file(1));
     fs::last_write_time(file, time);
     EXPECT_EQ(wt::user_bank("later.wav").error(), "'later.wav': not a WAV file");
-    EXPECT_TRUE(wt::changed_tables().empty());
+    EXPECT_TRUE(folder.changed().empty());
 
     // A new time makes the poll report it and drop the message; the next load reads it.
     shift_time(file, 5);
-    EXPECT_EQ(wt::changed_tables(), std::vector<std::string>{"later.wav"});
+    EXPECT_EQ(folder.changed(), std::vector<std::string>{"later.wav"});
     EXPECT_TRUE(wt::user_bank("later.wav"));
-    EXPECT_TRUE(wt::changed_tables().empty());
+    EXPECT_TRUE(folder.changed().empty());
 }
 
 TEST(WavetableCache, MissingFilesAreReportedOnceCreated) {
     FolderScope folder;
     ASSERT_FALSE(wt::user_bank("new.wav"));
-    EXPECT_TRUE(wt::changed_tables().empty());
+    EXPECT_TRUE(folder.changed().empty());
     write_file(folder / "new.wav", table_file(1));
-    EXPECT_EQ(wt::changed_tables(), std::vector<std::string>{"new.wav"});
+    EXPECT_EQ(folder.changed(), std::vector<std::string>{"new.wav"});
     EXPECT_TRUE(wt::user_bank("new.wav"));
-    EXPECT_TRUE(wt::changed_tables().empty());
+    EXPECT_TRUE(folder.changed().empty());
 }
 
-TEST(WavetableCache, RewrittenTablesAreReportedUntilLoaded) {
+// Every plug-in instance's worker reads the changes as a reader of its own:
+// each hears of a rewritten table once, whichever asks first and reloads it.
+TEST(WavetableCache, RewrittenTablesAreReportedToEveryReaderOnce) {
     FolderScope folder;
     const fs::path file = folder / "live.wav";
     write_file(file, table_file(1));
     auto held = wt::user_bank("live.wav");
     ASSERT_TRUE(held);
-    EXPECT_TRUE(wt::changed_tables().empty());
+    std::uint64_t other = wt::table_change_count();
+    EXPECT_TRUE(folder.changed().empty());
 
     write_file(file, table_file(2));
     shift_time(file, 3);
-    EXPECT_EQ(wt::changed_tables(), std::vector<std::string>{"live.wav"});
-    EXPECT_EQ(wt::changed_tables(), std::vector<std::string>{"live.wav"});
+    EXPECT_EQ(folder.changed(), std::vector<std::string>{"live.wav"});
+    EXPECT_TRUE(folder.changed().empty());
     auto fresh = wt::user_bank("live.wav");
     ASSERT_TRUE(fresh);
     EXPECT_EQ((*fresh)->frames, 2u);
     EXPECT_EQ((*held)->frames, 1u); // the old version lives on while it is held
-    EXPECT_TRUE(wt::changed_tables().empty());
+    // The cache is current again, yet the other reader still hears of it.
+    EXPECT_EQ(wt::changed_tables(other), std::vector<std::string>{"live.wav"});
+    EXPECT_TRUE(wt::changed_tables(other).empty());
+    EXPECT_TRUE(folder.changed().empty());
 }

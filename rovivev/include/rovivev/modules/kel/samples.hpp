@@ -114,7 +114,11 @@ std::shared_ptr<const Bank> loaded(std::string_view name);
 std::optional<std::string> failure(std::string_view name);
 bool missing(std::string_view name);
 
-// Names of cached entries whose files changed since they were read.
-std::vector<std::string> changed();
+// Names of entries whose files changed since the reader last asked. The cache
+// serves every plug-in instance, and each hears every change whichever asks
+// first: `heard` is the reader's own count of the changes it was told of
+// (start it at `change_count()`), moved on by the call.
+std::vector<std::string> changed(std::uint64_t& heard);
+std::uint64_t change_count();
 
 } // namespace rovivev::modules::kel::samples

@@ -107,8 +107,11 @@ Result<std::filesystem::path, std::string> path_of(std::string_view name);
 std::vector<std::string> user_tables();
 // The bank of a user table, shared with every other holder of the same file version.
 Result<std::shared_ptr<const Bank>, std::string> user_bank(std::string_view name);
-// Names of cached tables whose files changed since they were read.
-std::vector<std::string> changed_tables();
+// Names of tables whose files changed since the reader last asked; like
+// `samples::changed`, each reader keeps its own count `heard` (start it at
+// `table_change_count()`), so that every plug-in instance hears every change.
+std::vector<std::string> changed_tables(std::uint64_t& heard);
+std::uint64_t table_change_count();
 
 // One cycle of built-in bank min(index, 8) at a table position, at level 3.
 void picture(std::size_t index, bool step, std::span<float> out, float position);

@@ -157,13 +157,19 @@ bool missing(std::string_view name) {
     return entry && !entry->stamp;
 }
 
-std::vector<std::string> changed() {
+std::vector<std::string> changed(std::uint64_t& heard) {
     Cache& cache = the_cache();
     std::lock_guard hold(cache.lock);
     if (cache.poisoned)
         return {};
     PoisonOnUnwind guard(cache.poisoned);
-    return cache.changed(current_stamp);
+    return cache.changed(current_stamp, heard);
+}
+
+std::uint64_t change_count() {
+    Cache& cache = the_cache();
+    std::lock_guard hold(cache.lock);
+    return cache.count;
 }
 
 } // namespace rovivev::modules::kel::samples

@@ -90,13 +90,19 @@ Result<std::shared_ptr<const Bank>, std::string> user_bank(std::string_view name
     return result;
 }
 
-std::vector<std::string> changed_tables() {
+std::vector<std::string> changed_tables(std::uint64_t& heard) {
     Cache& cache = the_cache();
     std::lock_guard hold(cache.lock);
     if (cache.poisoned)
         return {};
     PoisonOnUnwind guard(cache.poisoned);
-    return cache.changed(stamp_of);
+    return cache.changed(stamp_of, heard);
+}
+
+std::uint64_t table_change_count() {
+    Cache& cache = the_cache();
+    std::lock_guard hold(cache.lock);
+    return cache.count;
 }
 
 } // namespace rovivev::modules::kel::wavetables
