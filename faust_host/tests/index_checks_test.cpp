@@ -365,6 +365,72 @@ TEST(IndexChecks, CodeOfAnotherFileVersionIsRefusedWithItsNote) {
     }
 }
 
+// Code under a header the host can't read (a newer libfaust's line more,
+// another layout) is refused with the same note, which says what that
+// libfaust wrote, whatever changed: the host never guesses at the rest.
+TEST(IndexChecks, CodeUnderAnotherHeaderIsRefusedWithItsNote) {
+    const fs::path library = "/home/u/tools/faust-3.0.0/lib/libfaust.so";
+    const std::string known = program({load_int, load_real(0, 8)});
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = known;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string bitcode;
+        std::string wrote; // what the note says it found
+    };
+    const Case cases[] = {
+        {"a line more after the heaps",
+         replaced("iota_offset -1\n", "iota_offset -1\nprecision single\n"),
+         "file version 8 of the interpreter's code with a header the host can't read (line 10 is "
+         "\"precision single\", where it expects \"meta_block\")"},
+        {"a line more among them, of a new version",
+         replaced("file_version 8\n", "file_version 9\n")
+             .replace(known.find("inputs 0"), 0, "precision single\n"),
+         "file version 9 of the interpreter's code with a header the host can't read (line 8 is "
+         "\"precision single\", where it expects \"inputs \u2026 outputs \u2026\")"},
+        {"reals of double precision", replaced("factory float", "factory double"),
+         "file version 8 of the interpreter's code with a header the host can't read (line 1 is "
+         "\"interpreter_dsp_factory double\", where it expects \"interpreter_dsp_factory "
+         "float\")"},
+        {"the file version under another name", replaced("file_version 8", "format 9"),
+         "the interpreter's code with a header the host can't read (line 2 is \"format 9\", "
+         "where it expects \"file_version \u2026\")"},
+        {"lines that end with a carriage return",
+         std::regex_replace(known, std::regex("\n"), "\r\n"),
+         "the interpreter's code with a header the host can't read (line 1 is "
+         "\"interpreter_dsp_factory float\\r\", where it expects \"interpreter_dsp_factory "
+         "float\")"},
+        {"a long line with a control character and a cut character",
+         replaced("Faust version 2.54.9", "\x01" + std::string(55, 'x') + "\xc3\xa9yyy"),
+         "file version 8 of the interpreter's code with a header the host can't read (line 3 is "
+         "\"\\x01" +
+             std::string(55, 'x') + "\u2026\", where it expects \"Faust version \u2026\")"},
+        {"cut short inside the header", known.substr(0, known.find("opt_level")),
+         "file version 8 of the interpreter's code with a header the host can't read (it ends "
+         "before line 7, where it expects \"opt_level \u2026\")"},
+        {"nothing", "",
+         "the interpreter's code with a header the host can't read (it ends before line 1, where "
+         "it expects \"interpreter_dsp_factory float\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const compiler::Reply reply{c.bitcode, "", made};
+        const auto refused = compiler::unknown_version(reply, "3.0.0", library);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->text, "libfaust 3.0.0 (" + library.string() + ") writes " + c.wrote +
+                                     "; it plays only file version 8, which libfaust 2.54 and "
+                                     "2.83 write (set FAUST to choose another libfaust)");
+        EXPECT_FALSE(refused->remember);
+        // Whoever asks, it is never taken unchecked.
+        EXPECT_TRUE(compiler::refusal(reply, {}));
+        compiler::Reply checked = reply;
+        EXPECT_TRUE(compiler::check_indices(checked, {}));
+    }
+}
+
 // Honest scripts, the ones Faust ships among them, sound sample for sample
 // as the compiler's code does, at the optimiser's every level.
 TEST(IndexChecks, HonestScriptsSoundTheSame) {
