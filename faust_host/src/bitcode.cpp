@@ -38,25 +38,53 @@ std::optional<std::array<std::int64_t, N>> fields(std::string_view line,
     return out;
 }
 
-std::optional<Header> read_header(Lines& lines) {
+// The lines of the header libfaust 2.54 and 2.83 write, as a note shows them;
+// the first section follows it.
+constexpr std::array<std::string_view, 10> header_lines = {
+    "interpreter_dsp_factory float",
+    "file_version …",
+    "Faust version …",
+    "compile_options …",
+    "name …",
+    "sha_key …",
+    "opt_level …",
+    "inputs … outputs …",
+    "int_heap_size … real_heap_size … sr_offset … count_offset … iota_offset …",
+    "meta_block"};
+
+// Reads the header; when a line isn't what libfaust writes there, none, with
+// that line's number (from 1) in `failed`.
+std::optional<Header> read_header(Lines& lines, std::size_t* failed = nullptr) {
+    std::size_t at = 0;
+    const auto next = [&] {
+        ++at;
+        return lines.next();
+    };
+    const auto fail = [&] {
+        if (failed)
+            *failed = at;
+        return std::nullopt;
+    };
     Header h;
-    if (lines.next() != "interpreter_dsp_factory float")
-        return std::nullopt;
-    const auto version = fields(lines.next(), std::array<std::string_view, 1>{"file_version"});
+    if (next() != "interpreter_dsp_factory float")
+        return fail();
+    const auto version = fields(next(), std::array<std::string_view, 1>{"file_version"});
     if (!version)
-        return std::nullopt;
+        return fail();
     h.file_version = (*version)[0];
     for (std::string_view start : {"Faust version ", "compile_options ", "name ", "sha_key "})
-        if (!lines.next().starts_with(start))
-            return std::nullopt;
-    if (!fields(lines.next(), std::array<std::string_view, 1>{"opt_level"}))
-        return std::nullopt;
-    const auto ports = fields(lines.next(), std::array<std::string_view, 2>{"inputs", "outputs"});
-    const auto heaps = fields(
-        lines.next(), std::array<std::string_view, 5>{"int_heap_size", "real_heap_size",
-                                                      "sr_offset", "count_offset", "iota_offset"});
-    if (!ports || !heaps)
-        return std::nullopt;
+        if (!next().starts_with(start))
+            return fail();
+    if (!fields(next(), std::array<std::string_view, 1>{"opt_level"}))
+        return fail();
+    const auto ports = fields(next(), std::array<std::string_view, 2>{"inputs", "outputs"});
+    if (!ports)
+        return fail();
+    const auto heaps =
+        fields(next(), std::array<std::string_view, 5>{"int_heap_size", "real_heap_size",
+                                                       "sr_offset", "count_offset", "iota_offset"});
+    if (!heaps)
+        return fail();
     h.inputs = (*ports)[0];
     h.outputs = (*ports)[1];
     h.int_heap = (*heaps)[0];
@@ -508,6 +536,29 @@ private:
 std::optional<Header> header_of(std::string_view bitcode) {
     Lines lines(bitcode);
     return read_header(lines);
+}
+
+std::optional<HeaderFault> header_fault(std::string_view bitcode) {
+    Lines lines(bitcode);
+    std::size_t failed = 0;
+    if (read_header(lines, &failed)) {
+        if (lines.next() == header_lines.back())
+            return std::nullopt;
+        failed = header_lines.size();
+    }
+    HeaderFault fault;
+    fault.line = failed;
+    fault.expected = header_lines[failed - 1];
+    Lines again(bitcode);
+    for (std::size_t k = 1; k <= std::max<std::size_t>(failed, 2) && !again.done(); ++k) {
+        const std::string_view line = again.next();
+        if (k == 2)
+            if (const auto v = fields(line, std::array<std::string_view, 1>{"file_version"}))
+                fault.file_version = (*v)[0];
+        if (k == failed)
+            fault.text = line;
+    }
+    return fault;
 }
 
 std::optional<std::uint64_t> heap_bytes(std::int64_t int_heap, std::int64_t real_heap) {

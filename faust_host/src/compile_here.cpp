@@ -53,15 +53,16 @@ std::uint64_t allocated() {
 // Makes an instance of the factory on trial and initialises it at each rate,
 // to learn what one needs before the host makes any. One whose heaps alone
 // pass `limit` isn't made: its size is all the host needs to refuse it; nor
-// one whose code is of a file version the host can't check, which the host
-// refuses whatever it needs; nor one that needs more of the interpreter's
-// stacks than it has, which would overrun them here.
+// one whose code is of a file version or under a header the host can't
+// check, which the host refuses whatever it needs, naming the libfaust that
+// wrote it; nor one that needs more of the interpreter's stacks than it has,
+// which would overrun them here.
 rovivev::Result<Instance, std::string> trial(const libfaust::EntryPoints& fn,
                                              interpreter_dsp_factory* factory,
                                              std::string_view bitcode, std::uint64_t limit) {
     const auto header = bitcode::header_of(bitcode);
-    if (!header)
-        return rovivev::fail(std::string("Faust's bitcode doesn't read"));
+    if (!header || bitcode::header_fault(bitcode))
+        return Instance{};
     Instance found;
     found.int_heap = header->int_heap;
     found.real_heap = header->real_heap;

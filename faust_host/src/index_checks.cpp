@@ -14,9 +14,18 @@
 #include <cstdlib>
 #include <limits>
 
+// A fault planted on purpose, for the fuzz harness's planted variants to show
+// it finds it (fuzz/CMakeLists.txt); none in every product.
+#ifndef KEL_PLANTED_INDEX_FAULT
+#define KEL_PLANTED_INDEX_FAULT 0
+#endif
+
 namespace faust_host::bitcode {
 
 namespace {
+
+enum class Planted { none, unchecked_integer_store, check_past_the_end, narrow_minimum };
+constexpr auto planted = static_cast<Planted>(KEL_PLANTED_INDEX_FAULT);
 
 constexpr std::int64_t least = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
@@ -52,6 +61,8 @@ Range operation(int number, Range left, Range right) {
         return left.lo >= 0 ? Range{0, std::min(left.hi, below)} : Range{-below, below};
     }
     case 240: // kMin
+        if (planted == Planted::narrow_minimum)
+            return {std::max(left.lo, right.lo), std::min(left.hi, right.hi)};
         return {std::min(left.lo, right.lo), std::min(left.hi, right.hi)};
     case 238: // kMax
         return {std::max(left.lo, right.lo), std::max(left.hi, right.hi)};
@@ -189,8 +200,10 @@ private:
             }
             if (*number >= first_indexed && *number <= last_indexed) {
                 const Range index = stack.top();
-                if (index.lo < 0 || index.hi >= length) {
-                    body += check(length, cell_);
+                const bool left_out =
+                    planted == Planted::unchecked_integer_store && *number == last_indexed;
+                if ((index.lo < 0 || index.hi >= length) && !left_out) {
+                    body += check(length + (planted == Planted::check_past_the_end ? 1 : 0), cell_);
                     written += check_size;
                 }
             }

@@ -34,19 +34,70 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
     return std::nullopt;
 }
 
+namespace {
+
+// A line of the bitcode as a note shows it: control characters written out,
+// at most 60 bytes, valid UTF-8.
+std::string shown(std::string_view line) {
+    constexpr std::size_t most = 60;
+    std::string out;
+    for (const char c : line) {
+        if (out.size() >= most)
+            break;
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) {
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else
+            out += c;
+    }
+    if (out.size() < line.size()) {
+        // Cut where a character begins.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xc0) == 0x80)
+            out.pop_back();
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xc0)
+            out.pop_back();
+        out += "\u2026";
+    }
+    return libfaust::text_of(out.c_str());
+}
+
+} // namespace
+
 std::optional<Problem> unknown_version(const Reply& reply, std::string_view version,
                                        const std::filesystem::path& library) {
+    const std::string named =
+        (version.empty() ? std::string("libfaust") : "libfaust " + std::string(version)) + " (" +
+        libfaust::text_of(library.c_str()) + ")";
+    const std::string plays = "it plays only file version " +
+                              std::to_string(bitcode::known_version) +
+                              ", which libfaust 2.54 and 2.83 write (set FAUST to choose another "
+                              "libfaust)";
+    // A header of another layout (a newer libfaust's line more) is told
+    // apart from a cut-short or forged answer by what libfaust wrote there.
+    if (const auto fault = bitcode::header_fault(reply.bitcode)) {
+        const std::string line = std::to_string(fault->line);
+        const std::string wrote = fault->file_version
+                                      ? "file version " + std::to_string(*fault->file_version) +
+                                            " of the interpreter's code"
+                                      : std::string("the interpreter's code");
+        const std::string found = fault->text
+                                      ? "line " + line + " is \"" + shown(*fault->text) + "\""
+                                      : "it ends before line " + line;
+        return Problem{named + " writes " + wrote + " with a header the host can't read (" + found +
+                       ", where it expects \"" + std::string(fault->expected) + "\"); " + plays};
+    }
     const auto header = bitcode::header_of(reply.bitcode);
     if (!header || header->file_version == bitcode::known_version)
         return std::nullopt;
-    const std::string named =
-        version.empty() ? std::string("libfaust") : "libfaust " + std::string(version);
-    return Problem{named + " (" + libfaust::text_of(library.c_str()) + ") writes file version " +
-                   std::to_string(header->file_version) +
-                   " of the interpreter's code, which the host can't check; it plays only file "
-                   "version " +
-                   std::to_string(bitcode::known_version) +
-                   ", which libfaust 2.54 and 2.83 write (set FAUST to choose another libfaust)"};
+    return Problem{named + " writes file version " + std::to_string(header->file_version) +
+                   " of the interpreter's code, which the host can't check; " + plays};
 }
 
 std::optional<Problem> check_indices(Reply& reply, const Limits& limits) {

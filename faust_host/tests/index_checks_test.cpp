@@ -19,7 +19,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -46,15 +48,17 @@ std::string block(const std::vector<std::string>& instructions) {
     return "block_size " + std::to_string(size) + "\n" + body;
 }
 
-// A program of 4 integers and 16 reals whose sound is `dsp` (the block's
-// instructions, its return added); a table of 8 reals from real 0 and one of
-// 2 integers from integer 2.
-std::string program(std::vector<std::string> dsp) {
+// A program of 4 integers (or `integers`) and 16 reals whose sound is `dsp`
+// (the block's instructions, its return added); a table of 8 reals from real
+// 0 and one of 2 integers from integer 2.
+std::string program(std::vector<std::string> dsp, int integers = 4) {
     dsp.push_back(ret);
     std::string out = "interpreter_dsp_factory float\nfile_version 8\nFaust version 2.54.9\n"
                       "compile_options -lang interp\nname t\nsha_key \nopt_level 6\n"
                       "inputs 0 outputs 1\n"
-                      "int_heap_size 4 real_heap_size 16 sr_offset 0 count_offset 1 "
+                      "int_heap_size " +
+                      std::to_string(integers) +
+                      " real_heap_size 16 sr_offset 0 count_offset 1 "
                       "iota_offset -1\nmeta_block\nblock_size 0\nuser_interface_block\n"
                       "block_size 0\n";
     for (const char* section :
@@ -97,8 +101,10 @@ std::optional<compiler::Reply> compiled(const std::string& source,
 }
 
 // What the program plays in `frames` frames at 48 kHz, its inputs fed a
-// fixed ramp; empty when it stopped, with its note in `note`.
-std::vector<float> played(libfaust::Program program, std::size_t frames, std::string* note) {
+// fixed ramp and its first knob turned to `knob` if given; empty when it
+// stopped, with its note in `note`.
+std::vector<float> played(libfaust::Program program, std::size_t frames, std::string* note,
+                          std::optional<float> knob = std::nullopt) {
     auto s = script::Script::make(real_faust(), std::move(program), "Checked");
     if (!s)
         return {};
@@ -106,6 +112,8 @@ std::vector<float> played(libfaust::Program program, std::size_t frames, std::st
     auto m = (*s)->create(ctx);
     if (!m)
         return {};
+    if (knob)
+        m->set_param(0, *knob);
     const std::size_t ins = m->n_in(), outs = m->n_out();
     constexpr std::size_t run = rovivev::module::Frames::max;
     std::vector<std::vector<float>> in(ins, std::vector<float>(run));
@@ -229,8 +237,8 @@ TEST(IndexChecks, TheCheckTrapsOutsideTheTable) {
     EXPECT_EQ(after->real, before->real);
 
     // Run by libfaust's interpreter in the guard, at the optimiser's lowest
-    // and highest levels: an index inside reaches its entry, one outside
-    // stops the script with its note before the access.
+    // and highest levels, each kind of access: an index inside reaches its
+    // entry, one outside stops the script with its note before the access.
     if (!real_faust())
         GTEST_SKIP() << "no libfaust here";
     const std::string half = "opcode 0 kRealValue int 0 real 0.5 offset1 -1 offset2 -1\n";
@@ -252,21 +260,58 @@ TEST(IndexChecks, TheCheckTrapsOutsideTheTable) {
                        {op(2, "kLoadReal", 0, 2 + index, 0), op(6, "kStoreReal", 0, 12, 0)});
         return dsp;
     };
+    // The same with the table of integers 4 to 11 of a program of 16: a
+    // store puts 5 there (the index on the top, over the value), a load
+    // finds it there, and real 12 gets it.
+    const auto to_real_12 =
+        std::vector<std::string>{op(26, "kCastReal"), op(6, "kStoreReal", 0, 12, 0)};
+    const auto load_integer = [&](std::int32_t index) {
+        std::vector<std::string> dsp;
+        if (inside(index))
+            dsp = {constant(5), op(7, "kStoreInt", 0, 4 + index, 0)};
+        dsp.insert(dsp.end(), {load_int, op(11, "kLoadIndexedInt", 0, 4, 8)});
+        dsp.insert(dsp.end(), to_real_12.begin(), to_real_12.end());
+        return dsp;
+    };
+    const auto store_integer = [&](std::int32_t index) {
+        std::vector<std::string> dsp = {constant(5), load_int, op(13, "kStoreIndexedInt", 0, 4, 8)};
+        if (inside(index)) {
+            dsp.push_back(op(3, "kLoadInt", 0, 4 + index, 0));
+            dsp.insert(dsp.end(), to_real_12.begin(), to_real_12.end());
+        }
+        return dsp;
+    };
     struct Case {
         const char* what;
         std::int32_t index;
         std::function<std::vector<std::string>(std::int32_t)> access;
+        float entry = 0.5f; // what the access moves
     };
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t smallest = std::numeric_limits<std::int32_t>::min();
     const Case cases[] = {
         {"a load of the first entry", 0, load},
         {"a load of the last entry", 7, load},
         {"a load one past the end", 8, load},
         {"a load at -1", -1, load},
-        {"a load at the largest integer", std::numeric_limits<std::int32_t>::max(), load},
-        {"a load at the smallest integer", std::numeric_limits<std::int32_t>::min(), load},
+        {"a load at the largest integer", largest, load},
+        {"a load at the smallest integer", smallest, load},
         {"a store into the last entry", 7, store},
         {"a store one past the end", 8, store},
         {"a store at -1", -1, store},
+        {"a store at the smallest integer", smallest, store},
+        {"an integer's load of the first entry", 0, load_integer, 5.0f},
+        {"an integer's load of the last entry", 7, load_integer, 5.0f},
+        {"an integer's load one past the end", 8, load_integer, 5.0f},
+        {"an integer's load at -1", -1, load_integer, 5.0f},
+        {"an integer's load at the largest integer", largest, load_integer, 5.0f},
+        {"an integer's load at the smallest integer", smallest, load_integer, 5.0f},
+        {"an integer's store into the first entry", 0, store_integer, 5.0f},
+        {"an integer's store into the last entry", 7, store_integer, 5.0f},
+        {"an integer's store one past the end", 8, store_integer, 5.0f},
+        {"an integer's store at -1", -1, store_integer, 5.0f},
+        {"an integer's store at the largest integer", largest, store_integer, 5.0f},
+        {"an integer's store at the smallest integer", smallest, store_integer, 5.0f},
     };
     const std::string stopped = "stopped while playing: delay or table index out of range";
     for (const Case& c : cases) {
@@ -280,7 +325,7 @@ TEST(IndexChecks, TheCheckTrapsOutsideTheTable) {
                    {op(2, "kLoadReal", 0, 12, 0), constant(0), op(25, "kStoreOutput", 0, 0, 0)});
         for (int level : {0, 6}) {
             SCOPED_TRACE(level);
-            compiler::Reply reply{program(dsp), "", made};
+            compiler::Reply reply{program(dsp, 16), "", {0, 1, 16, 16, 128}};
             reply.bitcode = std::regex_replace(reply.bitcode, std::regex("\nopt_level 6\n"),
                                                "\nopt_level " + std::to_string(level) + "\n");
             ASSERT_FALSE(compiler::check_indices(reply, {}));
@@ -290,7 +335,77 @@ TEST(IndexChecks, TheCheckTrapsOutsideTheTable) {
             const auto out = played(std::move(*checked_program), 256, &note);
             ASSERT_FALSE(out.empty());
             EXPECT_EQ(note, inside(c.index) ? "" : stopped);
-            EXPECT_EQ(out[0], inside(c.index) ? 0.5f : 0.0f);
+            EXPECT_EQ(out[0], inside(c.index) ? c.entry : 0.0f);
+        }
+    }
+}
+
+// Every kind of access a script's code makes, through a delay line, a table
+// it reads and a table it writes, of reals and of integers, at an index the
+// compiler believes inside (asin's range) and that a knob turned to 2 makes
+// the cast of NaN: the code gets a check before that access, plays with the
+// index inside, and stops with its note before the access once it lies
+// outside, at the optimiser's every level. The knob's index is the only one
+// that changes, and only the access named takes it.
+TEST(IndexChecks, EveryKindOfAScriptsAccessStopsOutsideItsTable) {
+    if (!real_faust())
+        GTEST_SKIP() << "no libfaust here";
+    const std::string index = "int((asin(hslider(\"k\", 0.5, -2, 2, 0.01)) + 1.6) * 2)";
+    struct Case {
+        const char* what;
+        int access; // the instruction's number
+        std::string source;
+    };
+    const Case cases[] = {
+        {"a delay line of reals", 10, "process = _ @ " + index + ";"},
+        {"a delay line of integers", 11, "process = int(_ * 100) @ " + index + ";"},
+        {"a table of reals read", 10,
+         "import(\"stdfaust.lib\"); process = rdtable(8, float(ba.time) * 0.5, " + index + ");"},
+        {"a table of integers read", 11,
+         "import(\"stdfaust.lib\"); process = rdtable(8, ba.time, " + index + ");"},
+        {"a table of reals written", 12, "process = rwtable(8, 0.0, " + index + ", _, 0);"},
+        {"a table of integers written", 13,
+         "process = rwtable(8, 0, " + index + ", int(_ * 100), 0);"},
+        {"a written table of reals read", 10, "process = rwtable(8, 0.0, 0, _, " + index + ");"},
+        {"a written table of integers read", 11,
+         "process = rwtable(8, 0, 0, int(_ * 100), " + index + ");"},
+    };
+    const std::string dividend = " kInt32Value int " + std::to_string(guard::index_dividend) + " ";
+    const std::string stopped = "stopped while playing: delay or table index out of range";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reply = answer(c.source);
+        ASSERT_TRUE(reply) << reply.error().text;
+        compiler::Reply checked = *reply;
+        ASSERT_FALSE(compiler::check_indices(checked, {}));
+        // A check ends three instructions after its dividend; the access
+        // follows.
+        bool before_access = false;
+        std::istringstream lines(checked.bitcode);
+        std::vector<std::string> last;
+        for (std::string line; std::getline(lines, line);) {
+            last.push_back(line);
+            if (last.size() > 5)
+                last.erase(last.begin());
+            before_access =
+                before_access || (last.size() == 5 && last[0].find(dividend) != std::string::npos &&
+                                  last[4].starts_with("opcode " + std::to_string(c.access) + " "));
+        }
+        EXPECT_TRUE(before_access) << checked.bitcode;
+        for (int level : {0, 1, 2, 3, 4, 5, 6}) {
+            SCOPED_TRACE(level);
+            compiler::Reply r = checked;
+            r.bitcode = std::regex_replace(r.bitcode, std::regex("\nopt_level 6\n"),
+                                           "\nopt_level " + std::to_string(level) + "\n");
+            for (const float knob : {0.5f, 2.0f}) {
+                SCOPED_TRACE(knob);
+                auto program = real_faust()->program_of(r);
+                ASSERT_TRUE(program) << program.error();
+                std::string note;
+                const auto out = played(std::move(*program), 256, &note, knob);
+                ASSERT_FALSE(out.empty());
+                EXPECT_EQ(note, knob < 1.0f ? "" : stopped);
+            }
         }
     }
 }
@@ -362,6 +477,72 @@ TEST(IndexChecks, CodeOfAnotherFileVersionIsRefusedWithItsNote) {
             EXPECT_TRUE(compiler::check_indices(checked, {}));
             EXPECT_FALSE(bitcode::depth_of(other.bitcode));
         }
+    }
+}
+
+// Code under a header the host can't read (a newer libfaust's line more,
+// another layout) is refused with the same note, which says what that
+// libfaust wrote, whatever changed: the host never guesses at the rest.
+TEST(IndexChecks, CodeUnderAnotherHeaderIsRefusedWithItsNote) {
+    const fs::path library = "/home/u/tools/faust-3.0.0/lib/libfaust.so";
+    const std::string known = program({load_int, load_real(0, 8)});
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = known;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string bitcode;
+        std::string wrote; // what the note says it found
+    };
+    const Case cases[] = {
+        {"a line more after the heaps",
+         replaced("iota_offset -1\n", "iota_offset -1\nprecision single\n"),
+         "file version 8 of the interpreter's code with a header the host can't read (line 10 is "
+         "\"precision single\", where it expects \"meta_block\")"},
+        {"a line more among them, of a new version",
+         replaced("file_version 8\n", "file_version 9\n")
+             .replace(known.find("inputs 0"), 0, "precision single\n"),
+         "file version 9 of the interpreter's code with a header the host can't read (line 8 is "
+         "\"precision single\", where it expects \"inputs \u2026 outputs \u2026\")"},
+        {"reals of double precision", replaced("factory float", "factory double"),
+         "file version 8 of the interpreter's code with a header the host can't read (line 1 is "
+         "\"interpreter_dsp_factory double\", where it expects \"interpreter_dsp_factory "
+         "float\")"},
+        {"the file version under another name", replaced("file_version 8", "format 9"),
+         "the interpreter's code with a header the host can't read (line 2 is \"format 9\", "
+         "where it expects \"file_version \u2026\")"},
+        {"lines that end with a carriage return",
+         std::regex_replace(known, std::regex("\n"), "\r\n"),
+         "the interpreter's code with a header the host can't read (line 1 is "
+         "\"interpreter_dsp_factory float\\r\", where it expects \"interpreter_dsp_factory "
+         "float\")"},
+        {"a long line with a control character and a cut character",
+         replaced("Faust version 2.54.9", "\x01" + std::string(55, 'x') + "\xc3\xa9yyy"),
+         "file version 8 of the interpreter's code with a header the host can't read (line 3 is "
+         "\"\\x01" +
+             std::string(55, 'x') + "\u2026\", where it expects \"Faust version \u2026\")"},
+        {"cut short inside the header", known.substr(0, known.find("opt_level")),
+         "file version 8 of the interpreter's code with a header the host can't read (it ends "
+         "before line 7, where it expects \"opt_level \u2026\")"},
+        {"nothing", "",
+         "the interpreter's code with a header the host can't read (it ends before line 1, where "
+         "it expects \"interpreter_dsp_factory float\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const compiler::Reply reply{c.bitcode, "", made};
+        const auto refused = compiler::unknown_version(reply, "3.0.0", library);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->text, "libfaust 3.0.0 (" + library.string() + ") writes " + c.wrote +
+                                     "; it plays only file version 8, which libfaust 2.54 and "
+                                     "2.83 write (set FAUST to choose another libfaust)");
+        EXPECT_FALSE(refused->remember);
+        // Whoever asks, it is never taken unchecked.
+        EXPECT_TRUE(compiler::refusal(reply, {}));
+        compiler::Reply checked = reply;
+        EXPECT_TRUE(compiler::check_indices(checked, {}));
     }
 }
 

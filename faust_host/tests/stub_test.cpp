@@ -203,8 +203,9 @@ namespace {
 // with what the compile program found, are refused before the host reads
 // them, and remembered as a stopped compile is; an instance the host can't
 // have the memory for costs only its script. Code of a file version the host
-// can't check is refused, not remembered, with a note that names the
-// library, and no instance of it is made on either side.
+// can't check, or under a header it can't read, is refused, not remembered,
+// with a note that names the library, and no instance of it is made on either
+// side.
 TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
     Stub& s = stub();
     ASSERT_TRUE(s.faust && s.handle);
@@ -229,6 +230,15 @@ TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
              ") writes file version 9 of the interpreter's code, which the host can't check; it "
              "plays only file version 8, which libfaust 2.54 and 2.83 write (set FAUST to choose "
              "another libfaust)",
+         false},
+        // A newer libfaust's header, with a line more: the same note, saying
+        // what it found.
+        {23,
+         "libfaust 0.0-stub (" + s.faust->path().string() +
+             ") writes file version 9 of the interpreter's code with a header the host can't "
+             "read (line 8 is \"precision single\", where it expects \"inputs \u2026 outputs "
+             "\u2026\"); it plays only file version 8, which libfaust 2.54 and 2.83 write (set "
+             "FAUST to choose another libfaust)",
          false},
     };
     const int read_before = s.counter("stub_reads").load();

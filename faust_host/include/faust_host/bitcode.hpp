@@ -36,6 +36,21 @@ struct Header {
 // The header of the bitcode; none when its first lines aren't one.
 std::optional<Header> header_of(std::string_view bitcode);
 
+// Where the header stops being the one libfaust 2.54 and 2.83 write (a newer
+// libfaust's may have a line more, or another layout): the line, from 1,
+// with its text (none when the bitcode ends before it) and what the host
+// expects there, and the file version the second line gives, if it gives one.
+struct HeaderFault {
+    std::size_t line = 0;
+    std::optional<std::string_view> text; // inside the bitcode
+    std::string_view expected;
+    std::optional<std::int64_t> file_version;
+};
+
+// None when the header, and the first section's name after it, are as
+// libfaust writes them.
+std::optional<HeaderFault> header_fault(std::string_view bitcode);
+
 // The bytes of an instance's two heaps; none when a heap's size is negative
 // (the compiler counted past its integers) or the sum passes 64 bits.
 std::optional<std::uint64_t> heap_bytes(std::int64_t int_heap, std::int64_t real_heap);

@@ -114,9 +114,10 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits);
 
 // Why the host won't read a reply from the libfaust of that version and
 // file: its code is of a file version whose instructions the host doesn't
-// know (bitcode::known_version), so it can't check it. Not remembered: another
-// libfaust may compile the same text. None for the known version, and for
-// bitcode whose header doesn't read (refusal() says why).
+// know (bitcode::known_version), or its header isn't the one libfaust 2.54
+// and 2.83 write, so it can't check it; the note says what it wrote. Not
+// remembered: another libfaust may compile the same text. None for code of
+// the known version under that header.
 std::optional<Problem> unknown_version(const Reply& reply, std::string_view version,
                                        const std::filesystem::path& library);
 

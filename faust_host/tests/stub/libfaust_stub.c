@@ -254,6 +254,7 @@ char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
              "name Stub\n"
              "sha_key 0\n"
              "opt_level 0\n"
+             "%s"
              "inputs %d outputs %d\n"
              "int_heap_size 2 real_heap_size %lld sr_offset 0 count_offset 1 iota_offset -1\n"
              "meta_block\nblock_size 1\nmeta key \"stub mode\" value \"%d\"\n"
@@ -266,7 +267,9 @@ char* writeCInterpreterDSPFactoryToBitcode(interpreter_dsp_factory* factory) {
              "clear_block\nblock_size 1\n%s"
              "control_block\nblock_size 1\n%s"
              "dsp_block\n%s%s",
-             f->mode == other_version ? 9 : 8, f->mode == forged_inputs ? 1000000 : ports, ports,
+             f->mode == other_version || f->mode == new_header ? 9 : 8,
+             f->mode == new_header ? "precision single\n" : "",
+             f->mode == forged_inputs ? 1000000 : ports, ports,
              real_heap, f->mode, f->mode == forged_cell ? 7 : 0, ret, ret, ret, ret,
              f->mode == forged_store ? "opcode 6 kStoreReal int 0 real 0 offset1 1 offset2 0\n"
                                      : ret,
@@ -310,7 +313,7 @@ interpreter_dsp* createCInterpreterDSPInstance(interpreter_dsp_factory* factory)
     const StubFactory* f = (const StubFactory*)factory;
     if (f->mode == host_throws && f->from_bitcode)
         stub_throw_bad_alloc();
-    if (f->mode == other_version && !f->from_bitcode)
+    if ((f->mode == other_version || f->mode == new_header) && !f->from_bitcode)
         raise(SIGSEGV);
     enter();
     if (f->mode == held && f->from_bitcode)

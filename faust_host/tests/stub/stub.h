@@ -26,8 +26,11 @@ enum {
     init_throws = 20,        /* initialising an instance at 12345 Hz throws std::bad_alloc */
     other_version = 21,      /* the bitcode's file version is 9; an instance made of the
                                 factory it compiled crashes (its code can't be checked) */
-    held = 22                /* an instance made in the host holds its thread inside the
+    held = 22,               /* an instance made in the host holds its thread inside the
                                 library as the process ends (libfaust_stub.c) */
+    new_header = 23          /* the bitcode's file version is 9 and its header has a line
+                                more, as a newer libfaust's might; an instance made of the
+                                factory it compiled crashes */
 };
 
 /* Takes memory with operator new until it fails (libfaust_stub_ui.cc). */
