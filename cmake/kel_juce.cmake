@@ -100,7 +100,8 @@ file(READ ${kel_juce_module}/${kel_x11} kel_x11_text)
 set(kel_x11_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_keys.hpp)
 set(kel_x11_queue_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_queue.hpp)
 set(kel_x11_background_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_background.hpp)
-set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
+set(kel_x11_viewable_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_viewable.hpp)
+set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"${kel_x11_viewable_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
 # The key repeat as the server can report it, and the key event being handled.
 kel_juce_edit(kel_x11_text
   "//==============================================================================
@@ -239,6 +240,26 @@ void gui_host::editor::show_x_background (unsigned long window, unsigned long rg
     x->xFlush (display);
 }
 ")
+# The window glue asks whether the server shows the editor's window, which a
+# host hides by unmapping a window it lies in (gui_host/editor/x_viewable.hpp).
+kel_juce_edit(kel_x11_text
+  "void gui_host::editor::show_x_background (unsigned long window, unsigned long rgb, gui_host::editor::XRect drawn) noexcept
+{"
+  "bool gui_host::editor::x_window_viewable (unsigned long window) noexcept
+{
+    auto* display = kelOpenXDisplay();
+
+    if (display == nullptr || window == 0)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) window, &attributes)
+        && attributes.map_state == IsViewable;
+}
+
+void gui_host::editor::show_x_background (unsigned long window, unsigned long rgb, gui_host::editor::XRect drawn) noexcept
+{")
 # The desktop's dark mode, which nothing here follows, is read from the X
 # settings alone: the framework otherwise forks the whole process (a host's,
 # for the plug-in) to run gsettings and waits for it on the message thread,

@@ -418,7 +418,7 @@ TEST_F(FrameSteps, TheWindowsEndHandsOnWhatWaits) {
         handler->push(gui::event::Text{"c"});
         if (c.read)
             read->finish(*c.read);
-        handler->finish();
+        handler->close_fields();
         EXPECT_EQ(handed(window.painted), c.want);
         EXPECT_TRUE(window.script.empty());
         window.painted.clear();
@@ -432,19 +432,20 @@ TEST_F(FrameSteps, TheWindowsEndHandsOnWhatWaits) {
     handler->push_paste(std::make_shared<ClipboardRead>());
     handler->push(gui::event::Text{"b"});
     window.renderer = false;
-    handler->finish();
+    handler->close_fields();
     EXPECT_TRUE(window.painted.empty());
     window.renderer = true;
     window.throw_in_paint = true;
-    handler->finish();
+    handler->close_fields();
     EXPECT_TRUE(window.painted.empty());
 }
 
-// The window's end closes with one frame of its own, after every frame that
-// takes the input on its way: it takes the keyboard focus from the GUI's
-// fields, with nothing else in it. Frames before it never do; a second end
-// paints nothing, and neither does an end without a renderer.
-TEST_F(FrameSteps, TheWindowsEndClosesWithAFrameThatTakesTheFocus) {
+// Closing the fields (at the window's end, or as it is hidden) ends with one
+// frame of its own, after every frame that takes the input on its way: it
+// takes the keyboard focus from the GUI's fields, with nothing else in it.
+// Frames before it never do. The frames go on after it, and the next hiding
+// closes the fields again; without a renderer nothing is painted.
+TEST_F(FrameSteps, ClosingTheFieldsEndsWithAFrameThatTakesTheFocus) {
     const struct {
         const char* what;
         std::vector<gui::Event> events;
@@ -462,7 +463,7 @@ TEST_F(FrameSteps, TheWindowsEndClosesWithAFrameThatTakesTheFocus) {
             handler->push_paste(std::make_shared<ClipboardRead>());
         for (const gui::Event& e : c.events)
             handler->push(e);
-        handler->finish();
+        handler->close_fields();
         ASSERT_FALSE(window.painted.empty());
         const gui::RawInput& last = window.painted.back();
         EXPECT_TRUE(last.ending);
@@ -473,15 +474,22 @@ TEST_F(FrameSteps, TheWindowsEndClosesWithAFrameThatTakesTheFocus) {
         EXPECT_EQ(handed(window.painted).size(), c.events.size() + (c.paste ? 1 : 0));
 
         window.painted.clear();
-        handler->finish();
-        EXPECT_TRUE(window.painted.empty()) << "the window ends once";
+        handler->push(gui::event::Text{"d"});
+        EXPECT_EQ(tick(), Step::painted);
+        ASSERT_EQ(window.painted.size(), 1u);
+        EXPECT_FALSE(window.painted[0].ending);
+        EXPECT_EQ(handed(window.painted), std::vector<std::string>{"d"});
+        handler->close_fields();
+        ASSERT_EQ(window.painted.size(), 2u) << "closed again, in one frame";
+        EXPECT_TRUE(window.painted[1].ending);
+        window.painted.clear();
     }
 
     SetUp();
     open();
     window.painted.clear();
     window.renderer = false;
-    handler->finish();
+    handler->close_fields();
     EXPECT_TRUE(window.painted.empty());
 }
 
@@ -508,7 +516,7 @@ TEST_F(FrameSteps, InputThatMayMoveTheFocusIsPending) {
     }
     handler->push_paste(std::make_shared<ClipboardRead>());
     EXPECT_TRUE(handler->input_pending()) << "a paste being read";
-    handler->finish();
+    handler->close_fields();
     EXPECT_FALSE(handler->input_pending());
     window.script = {pass(nullptr, true), pass(nullptr)};
     handler->push(gui::event::PointerMoved{{6, 6}});

@@ -11,6 +11,7 @@
 #include "kel_testing/wait.hpp"
 #include "kel_testing/x_errors.hpp"
 #include "kel_testing/x_screen.hpp"
+#include "kel_testing/x_windows.hpp"
 
 // Before the X headers, whose macros clash with its names.
 #include <gtest/gtest.h>
@@ -53,8 +54,33 @@ struct ScriptedUi final : kelplugin::EditorUi {
     std::optional<std::string> copy_next;
     // What Ctrl+C copies, as a text field would.
     std::optional<std::string> copy_on_ctrl_c;
+    // A one-line field in the right half while it holds a text, as the
+    // editor's rename field: it takes the keys in its first frame, and once
+    // it loses them its text is confirmed (kept in `confirmed`), but for
+    // Escape, which cancels it; either way it closes.
+    std::optional<std::string> field;
+    bool field_asked = false;
+    bool field_has_keys = false;
+    std::vector<std::string> confirmed;
+    int cancelled = 0;
+    void field_frame(gui::Ui& root) {
+        gui::Ui::TextEditOptions options;
+        options.focus = !field_asked;
+        const gui::Response r =
+            root.text_edit(gui::Rect{{700, 100}, {1000, 124}}, gui::Id("field"), *field, options);
+        field_has_keys = r.has_focus;
+        if (!std::exchange(field_asked, true) || r.has_focus)
+            return;
+        if (root.input().key_pressed(gui::Key::Escape))
+            ++cancelled;
+        else
+            confirmed.push_back(*field);
+        field.reset();
+    }
     void ui(gui::Ui& root, kelplugin::HostContext& host) override {
         ++frames;
+        if (field)
+            field_frame(root);
         if (auto size = std::exchange(ask_size, std::nullopt))
             host.request_resize((*size)[0], (*size)[1]);
         if (copy_next)
@@ -180,6 +206,39 @@ struct Window : ::testing::Test {
                 out.push_back("paste:" + p->text);
         }
         return out;
+    }
+    // Opens the UI object's field, empty, and waits until it has the keys.
+    // A click before must have reached the frames: a press elsewhere in the
+    // field's first frames takes the keys from it.
+    bool open_field() {
+        {
+            std::lock_guard lock(shared->lock);
+            script->field = "";
+            script->field_asked = false;
+            script->field_has_keys = false;
+        }
+        // A frame with nothing else in it at each look, until the field shows
+        // it has the keys.
+        return kel_testing::wait_until(
+            [&] {
+                std::lock_guard lock(shared->lock);
+                return script->field_has_keys;
+            },
+            [&] {
+                editor->handler().push(gui::event::PointerGone{});
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            });
+    }
+    // What the field's closings left: the texts confirmed and the number of
+    // cancels; whether the field is still open.
+    struct FieldStory {
+        std::vector<std::string> confirmed;
+        int cancelled = 0;
+        bool open = false;
+    };
+    FieldStory field_story() {
+        std::lock_guard lock(shared->lock);
+        return {script->confirmed, script->cancelled, script->field.has_value()};
     }
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
@@ -598,6 +657,57 @@ TEST_F(Window, TheEndHandsOnTheKeysBehindAPaste) {
     xdotool("key --delay 0 a ctrl+v b c");
     editor->finish_input();
     EXPECT_EQ(texts_and_pastes(), (std::vector<std::string>{"a", "paste:", "b", "c"}));
+}
+
+// A field being typed in is confirmed when a host hides the window without
+// ending it, as at the window's end: here another program unmaps the
+// window. The keys are typed with the message loop standing still, and the
+// window is hidden at once: they reach the field first. Escape typed before
+// the hiding still cancels. Shown again, the window goes on (it draws, and
+// keys reach the frames), and the next hiding confirms the next field.
+TEST_F(Window, AFieldBeingTypedInIsConfirmedWhenTheWindowIsHidden) {
+    ASSERT_TRUE(drawn_after(0));
+    // A click gives the window the keys, once the frames have taken it.
+    const auto click_taken = [&] {
+        forget_events();
+        return click_into() &&
+               until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; });
+    };
+    ASSERT_TRUE(click_taken()) << focus_story();
+    ASSERT_NE(editor->getPeer(), nullptr);
+    const auto window = reinterpret_cast<unsigned long>(editor->getPeer()->getNativeHandle());
+    std::vector<std::string> confirmed;
+    int cancelled = 0;
+    for (const char* typed : {"Beta", "Gamma"}) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(typed) + (escape ? ", Escape typed" : ""));
+            ASSERT_TRUE(open_field());
+            xdotool(std::string("type --delay 0 '") + typed + "'");
+            if (escape)
+                xdotool("key Escape");
+            kel_testing::map_window(window, false);
+            if (escape)
+                ++cancelled;
+            else
+                confirmed.push_back(typed);
+            EXPECT_TRUE(until([&] { return !field_story().open; })) << "the field is still open";
+            const FieldStory story = field_story();
+            EXPECT_EQ(story.confirmed, confirmed);
+            EXPECT_EQ(story.cancelled, cancelled);
+
+            const std::uint64_t drawn = editor->link().frames_drawn();
+            kel_testing::map_window(window, true);
+            ASSERT_TRUE(click_taken()) << focus_story();
+            EXPECT_TRUE(drawn_after(drawn)) << "the window draws again";
+            forget_events();
+            xdotool("key x");
+            EXPECT_TRUE(until([&] {
+                const auto texts = seen<gui::event::Text>();
+                return !texts.empty() && texts.back().text == "x";
+            })) << "keys reach the frames again";
+            EXPECT_EQ(field_story().confirmed, confirmed);
+        }
+    }
 }
 
 // A paste typed right after a copy pastes that copy, not what the clipboard

@@ -63,4 +63,21 @@ void place_window(unsigned long window, int x, int y, unsigned int width, unsign
     }
 }
 
+void map_window(unsigned long window, bool mapped) {
+    if (const auto d = open()) {
+        if (mapped)
+            XMapWindow(d.get(), window);
+        else
+            XUnmapWindow(d.get(), window);
+        XSync(d.get(), False);
+    }
+}
+
+bool window_viewable(unsigned long window) {
+    const auto d = open();
+    XWindowAttributes attributes{};
+    return d != nullptr && XGetWindowAttributes(d.get(), window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
 } // namespace kel_testing

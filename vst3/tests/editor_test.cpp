@@ -228,25 +228,39 @@ struct EditorHost : ::testing::Test {
             editor->addToDesktop(0);
             editor->setVisible(true);
             kel_testing::keep_gl_driver_loaded();
-            EXPECT_TRUE(until([&] {
-                const auto shot = kel_testing::capture_screen(600, 450, 1, 1);
-                return shot.rgb.size() == 3 && std::abs(int(shot.rgb[0]) - 0x18) <= 8;
-            })) << "the editor never showed";
+            EXPECT_TRUE(shows_panel_fill()) << "the editor never showed";
         }
         return editor;
+    }
+    // Whether the editor at the screen's top-left comes to show its panel
+    // fill where its play view has nothing.
+    static bool shows_panel_fill() {
+        return until([&] {
+            const auto shot = kel_testing::capture_screen(600, 450, 1, 1);
+            return shot.rgb.size() == 3 && std::abs(int(shot.rgb[0]) - 0x18) <= 8;
+        });
     }
     // A click on an empty place gives the editor the keyboard; Tab then shows
     // the patch view, drawn over most of the window (the editor's fonts,
     // which may come after its first frames, change far less).
     static void to_patch_view(const juce::Component& editor) {
-        const Watched window{0, 0, editor.getWidth(), editor.getHeight()};
-        xdotool("mousemove 600 450 click 1");
-        ASSERT_TRUE(until([&] {
-            return kel_testing::has_keyboard_focus(
-                reinterpret_cast<unsigned long>(editor.getWindowHandle()));
-        })) << "the click gave the editor no keyboard";
+        to_patch_view(reinterpret_cast<unsigned long>(editor.getWindowHandle()), editor.getWidth(),
+                      editor.getHeight());
+    }
+    // The same for an editor in the X window `window` (or one inside it).
+    static void to_patch_view(unsigned long window, int width, int height) {
+        const Watched shown{0, 0, width, height};
+        give_keyboard(window);
         xdotool("key Tab");
-        ASSERT_TRUE(until([&] { return window.drawn_over(); })) << "Tab shows no patch view";
+        ASSERT_TRUE(until([&] { return shown.drawn_over(); })) << "Tab shows no patch view";
+    }
+    // A click on an empty place (of the play view, or of a patch view whose
+    // modules lie at its top) gives the editor in the X window `window` the
+    // keyboard.
+    static void give_keyboard(unsigned long window) {
+        xdotool("mousemove 600 450 click 1");
+        ASSERT_TRUE(until([&] { return kel_testing::has_keyboard_focus(window); }))
+            << "the click gave the editor no keyboard";
     }
     // The keyboard's third output, unwired, to the first oscillator's second
     // input, unwired, in the default voice fitted to the window. The first
@@ -985,18 +999,28 @@ class OwnViewHost final : public Steinberg::IPlugFrame, public Steinberg::Linux:
 public:
     explicit OwnViewHost(Steinberg::IPlugView& view) : view_(view) {
         view_.setFrame(this);
-        attached_ =
-            view_.attached(window_.getWindowHandle(), Steinberg::kPlatformTypeX11EmbedWindowID) ==
-            Steinberg::kResultOk;
+        attach();
     }
     ~OwnViewHost() {
-        if (attached_)
-            view_.removed();
+        remove();
         view_.setFrame(nullptr);
         for (const auto& [fd, handler] : handlers_)
             juce::LinuxEventLoop::unregisterFdCallback(fd);
     }
     bool attached() const { return attached_; }
+    // Takes the view out of the window, keeping the view, as a host hiding
+    // it may; and puts it back.
+    void remove() {
+        if (std::exchange(attached_, false))
+            view_.removed();
+    }
+    bool attach() {
+        if (!attached_)
+            attached_ =
+                view_.attached(window_.getWindowHandle(),
+                               Steinberg::kPlatformTypeX11EmbedWindowID) == Steinberg::kResultOk;
+        return attached_;
+    }
     // The window the view goes into.
     unsigned long window() const {
         return reinterpret_cast<unsigned long>(window_.getWindowHandle());
@@ -1404,65 +1428,210 @@ TEST_F(EditorHost, KeysUnreadWhenTheEditorClosesReachTheSavedState) {
     }
 }
 
+// A patch of a formula module and an oscillator named "VCO2", kept as the
+// playing one, and the roads into their fields in the real window at
+// 1200 × 600 showing its patch view, where the same editor drawn off screen
+// places them.
+struct TypedPatch {
+    explicit TypedPatch(EditorHost& host) {
+        using rovivev::patch::Area;
+        expr = made.add_module(*rovivev::manifest::spec("kel/Expr"), Area::voice, 0, 0, "Expr");
+        vco = made.add_module(*rovivev::manifest::spec("kel/VCO"), Area::voice, 17, 0, "VCO2");
+        kept = host.keep_patch(made.to_json(), "/patches/Typed.json");
+        placed.emplace(made, "Typed");
+    }
+    // Whether the plug-in plays it, and the panels were placed.
+    bool ready() const { return kept && !placed->panels.empty(); }
+
+    // A click right of the formula's text puts the cursor at its end.
+    void into_formula() const { click_into_formula(placed->rect_of(expr), placed->zoom); }
+    // A double-click on the title puts the rename field over it, the whole
+    // name selected.
+    void into_name() const {
+        namespace gui = kelvane_ui::gui;
+        const float z = placed->zoom;
+        const gui::Vec2 origin = placed->rect_of(vco).min + gui::Vec2{6.0f, 2.5f} * z;
+        const gui::Vec2 at = origin + gui::Vec2{8, 5} * z;
+        const Watched title{static_cast<int>(origin.x), static_cast<int>(origin.y),
+                            static_cast<int>(40 * z), static_cast<int>(10 * z)};
+        xdotool("mousemove " + std::to_string(std::lround(at.x)) + " " +
+                std::to_string(std::lround(at.y)) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(until([&] { return title.drawn_over(); })) << "no rename field";
+    }
+    std::optional<std::string> formula(const rovivev::patch::Patch& p) const {
+        return p.find(expr)->text;
+    }
+    std::optional<std::string> name(const rovivev::patch::Patch& p) const {
+        return p.find(vco)->name;
+    }
+    // The kept patch of a saved state, when both modules are in it.
+    std::optional<rovivev::patch::Patch> saved(const std::string& state) const {
+        auto p = saved_patch(state);
+        if (!p || p->find(expr) == nullptr || p->find(vco) == nullptr)
+            return std::nullopt;
+        return p;
+    }
+
+    rovivev::patch::Patch made;
+    std::uint32_t expr = 0, vco = 0;
+    bool kept = false;
+    std::optional<OffscreenPanels> placed;
+};
+
 // A module's new name, or a formula, still being typed when the host closes
 // the editor is in the state the host saves then: the window's end takes the
 // focus from the field, which confirms it as a click elsewhere would. The
 // keys are typed with the host standing still and the editor closed at once.
 TEST_F(EditorHost, ANameOrAFormulaBeingTypedReachesTheSavedStateWhenTheEditorCloses) {
-    namespace gui = kelvane_ui::gui;
-    using rovivev::patch::Area;
-    rovivev::patch::Patch made;
-    const std::uint32_t expr =
-        made.add_module(*rovivev::manifest::spec("kel/Expr"), Area::voice, 0, 0, "Expr");
-    const std::uint32_t vco =
-        made.add_module(*rovivev::manifest::spec("kel/VCO"), Area::voice, 17, 0, "VCO2");
-    ASSERT_TRUE(keep_patch(made.to_json(), "/patches/Typed.json"));
-
-    const OffscreenPanels placed(made, "Typed");
-    ASSERT_FALSE(placed.panels.empty());
-    const float z = placed.zoom;
-    const gui::Rect expr_panel = placed.rect_of(expr), vco_panel = placed.rect_of(vco);
-    const auto at = [](gui::Vec2 p) {
-        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
-    };
-
-    // A click right of the formula's text puts the cursor at its end.
-    const auto into_formula = [&] { click_into_formula(expr_panel, z); };
-    // A double-click on the title puts the rename field over it, the whole
-    // name selected.
-    const auto into_name = [&] {
-        const gui::Vec2 origin = vco_panel.min + gui::Vec2{6.0f, 2.5f} * z;
-        const Watched title{static_cast<int>(origin.x), static_cast<int>(origin.y),
-                            static_cast<int>(40 * z), static_cast<int>(10 * z)};
-        xdotool("mousemove " + at(origin + gui::Vec2{8, 5} * z) + " click --repeat 2 --delay 80 1");
-        ASSERT_TRUE(until([&] { return title.drawn_over(); })) << "no rename field";
-    };
+    const TypedPatch typed(*this);
+    ASSERT_TRUE(typed.ready());
     const struct {
         const char* what;
-        std::function<void()> into;
+        void (TypedPatch::*into)() const;
         const char* typed;
-        std::function<std::optional<std::string>(const rovivev::patch::Patch&)> kept;
+        std::optional<std::string> (TypedPatch::*kept)(const rovivev::patch::Patch&) const;
         std::string want;
     } cases[] = {
-        {"a formula", into_formula, " + 0.5",
-         [&](const rovivev::patch::Patch& p) { return p.find(expr)->text; }, "x1 * k1 + 0.5"},
-        {"a name", into_name, "LeadOsc",
-         [&](const rovivev::patch::Patch& p) { return std::optional(p.find(vco)->name); },
-         "LeadOsc"},
+        {"a formula", &TypedPatch::into_formula, " + 0.5", &TypedPatch::formula, "x1 * k1 + 0.5"},
+        {"a name", &TypedPatch::into_name, "LeadOsc", &TypedPatch::name, "LeadOsc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<juce::AudioProcessorEditor> editor = shown_editor();
         ASSERT_TRUE(editor);
         to_patch_view(*editor);
-        c.into();
+        (typed.*c.into)();
         if (HasFatalFailure())
             return;
         xdotool(std::string("type --delay 20 '") + c.typed + "'");
         editor.reset();
-        const auto saved = saved_patch(saved_state());
-        ASSERT_TRUE(saved && saved->find(expr) && saved->find(vco)) << kept_patch();
-        EXPECT_EQ(c.kept(*saved), c.want);
+        const auto saved = typed.saved(saved_state());
+        ASSERT_TRUE(saved) << kept_patch();
+        EXPECT_EQ((typed.*c.kept)(*saved), c.want);
+    }
+}
+
+// A module's new name, or a formula, still being typed when the host hides
+// the editor's window without closing the editor (as a DAW whose plug-in
+// window is closed may) is in the state the host saves then: the field is
+// confirmed as at the window's end. Escape typed before the hiding still
+// cancels. Shown again, the editor goes on, and the next field typed in and
+// hidden is kept as well. The keys are typed with the host standing still
+// and the window hidden at once. A host hides it in one of three ways: the
+// JUCE host makes its window invisible (a window the editor's lies in is
+// unmapped), a host of the test's own unmaps the window it gave the view, or
+// it takes the view out of that window and puts it back (the plug-in ends
+// the editor then, and makes a new one).
+TEST_F(EditorHost, ANameOrAFormulaBeingTypedReachesTheSavedStateWhenTheWindowIsHidden) {
+    const TypedPatch typed(*this);
+    ASSERT_TRUE(typed.ready());
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::optional<HostedView> hosted;
+    // The JUCE host's window, or the test's own host's.
+    const auto window = [&] {
+        return editor ? reinterpret_cast<unsigned long>(editor->getWindowHandle())
+                      : hosted->host->window();
+    };
+    const auto open_juce = [&] { return (editor = shown_editor()) != nullptr; };
+    const auto open_own = [&] {
+        hosted.emplace(component());
+        return hosted->ready() && shows_panel_fill();
+    };
+    struct Way {
+        const char* what;
+        const char* id;
+        std::function<bool()> open;
+        std::function<void(bool)> show;
+        // The editor shows its play view again once shown.
+        bool made_anew = false;
+    };
+    const Way ways[] = {
+        {"the JUCE host's window made invisible", "juce_host", open_juce,
+         [&](bool shown) { editor->setVisible(shown); }},
+        {"the window given to the view unmapped", "unmapped", open_own,
+         [&](bool shown) { kel_testing::map_window(window(), shown); }},
+        {"the view taken out of the window and put back", "removed", open_own,
+         [&](bool shown) {
+             if (shown)
+                 EXPECT_TRUE(hosted->host->attach());
+             else
+                 hosted->host->remove();
+         },
+         true},
+    };
+    const auto name = [&] {
+        const auto p = typed.saved(saved_state());
+        return p ? typed.name(*p) : std::nullopt;
+    };
+    const auto formula = [&] {
+        const auto p = typed.saved(saved_state());
+        return p ? typed.formula(*p) : std::nullopt;
+    };
+    // Each step types into a field and hides the window at once, then shows
+    // it again. A step that hands its text over waits until the state holds
+    // it; once the formula is kept, every frame of the cancelled name has
+    // gone by.
+    struct Step {
+        const char* what;
+        void (TypedPatch::*into)() const;
+        std::vector<const char*> keys; // xdotool's
+        struct Kept {
+            std::string name;
+            std::optional<std::string> formula; // none while the module's own
+        };
+        std::optional<Kept> kept;
+    };
+    const Step steps[] = {
+        {"renamed",
+         &TypedPatch::into_name,
+         {"type --delay 20 LeadOsc"},
+         Step::Kept{"LeadOsc", std::nullopt}},
+        {"cancelled", &TypedPatch::into_name, {"type --delay 20 Gamma", "key Escape"}, {}},
+        {"formula",
+         &TypedPatch::into_formula,
+         {"type --delay 20 ' + 0.5'"},
+         Step::Kept{"LeadOsc", "x1 * k1 + 0.5"}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(keep_patch(typed.made.to_json(), "/patches/Typed.json"));
+        ASSERT_TRUE(way.open());
+        to_patch_view(window(), 1200, 600);
+        if (HasFatalFailure())
+            return;
+        // Kept as a picture once the patch view shows again, named after the
+        // way and the step.
+        const auto show_again = [&](const char* step) {
+            way.show(true);
+            ASSERT_TRUE(until([&] { return kel_testing::window_viewable(window()); }));
+            ASSERT_TRUE(until([] { return run_lit(1200); })) << "the editor never drew again";
+            if (way.made_anew)
+                to_patch_view(window(), 1200, 600);
+            else
+                give_keyboard(window());
+            keep_png(kel_testing::capture_screen(0, 0, 1200, 600),
+                     std::string("editor_shown_again_") + way.id + "_" + step + ".png");
+        };
+
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            (typed.*step.into)();
+            if (HasFatalFailure())
+                return;
+            for (const char* keys : step.keys)
+                xdotool(keys);
+            way.show(false);
+            if (step.kept) {
+                EXPECT_TRUE(until([&] {
+                    return name() == step.kept->name && formula() == step.kept->formula;
+                })) << kept_patch();
+            }
+            show_again(step.what);
+            if (HasFatalFailure())
+                return;
+        }
+        editor.reset();
+        hosted.reset();
     }
 }
 

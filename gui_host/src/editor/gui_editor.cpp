@@ -7,6 +7,7 @@
 #include "gui_host/editor/x_background.hpp"
 #include "gui_host/editor/x_keys.hpp"
 #include "gui_host/editor/x_queue.hpp"
+#include "gui_host/editor/x_viewable.hpp"
 #include "gui_host/theme/dark.hpp"
 
 #include "kelplugin/log.hpp"
@@ -149,8 +150,26 @@ void GuiEditor::state_changed() {
 void GuiEditor::finish_input() {
     if (std::exchange(finished_, true))
         return;
+    close_fields();
+}
+
+void GuiEditor::close_fields() {
     handle_sent_x_events();
-    handler_->finish();
+    handler_->close_fields();
+}
+
+void GuiEditor::notice_hiding() {
+    // Asking the server is a round trip (and so is asking whether a top
+    // window is minimised): it is asked only while a field may have the keys,
+    // or input on its way may give them one.
+    if (finished_ || (!typing_ && !handler_->input_pending()))
+        return;
+    const auto* peer = getPeer();
+    if (isShowing() && peer != nullptr &&
+        x_window_viewable(reinterpret_cast<unsigned long>(peer->getNativeHandle())))
+        hidden_ = false;
+    else if (!std::exchange(hidden_, true))
+        close_fields();
 }
 
 void GuiEditor::resized() {
@@ -394,6 +413,8 @@ void GuiEditor::follow_focus() {
             composer_.reset();
         }
         handler_->set_focused(focused);
+        if (!focused)
+            notice_hiding();
         return true;
     });
 }
@@ -405,6 +426,7 @@ void GuiEditor::timerCallback() {
     // for the next event to come.
     handle_queued_x_events();
     limit_to_screen(*this);
+    notice_hiding();
     handler_->tick();
     keep_background();
 }

@@ -86,13 +86,11 @@ void GuiWindowHandler::release_pastes(Clock::time_point now, bool ending) {
     }
 }
 
-void GuiWindowHandler::finish() {
-    if (std::exchange(finished_, true))
-        return;
+void GuiWindowHandler::close_fields() {
     try {
         if (!port_.has_renderer())
             return;
-        const Clock::time_point until = now() + finish_time;
+        const Clock::time_point until = now() + close_time;
         // A frame takes at least one event; the keys that went down and up
         // in one take a frame more to go up.
         const std::size_t frames = 2 * (held_ + events_.size() + waiting_.size()) + 2;

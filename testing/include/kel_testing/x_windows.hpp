@@ -1,6 +1,6 @@
 #pragma once
 
-// Windows on the test's X display as another X client sees and sizes them,
+// Windows on the test's X display as another X client sees, sizes and maps them,
 // on an X connection of its own.
 
 #include <array>
@@ -25,5 +25,13 @@ void resize_window(unsigned long window, unsigned int width, unsigned int height
 
 // The same for a move and a resize in one.
 void place_window(unsigned long window, int x, int y, unsigned int width, unsigned int height);
+
+// Unmaps a window, or maps it again, as a program other than its owner may (a
+// host hiding the window it embeds a plug-in's editor in); returns once the
+// server has done it.
+void map_window(unsigned long window, bool mapped);
+
+// Whether the server shows a window: it and every window it lies in mapped.
+bool window_viewable(unsigned long window);
 
 } // namespace kel_testing

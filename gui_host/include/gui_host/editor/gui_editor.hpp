@@ -69,7 +69,10 @@ public:
     // focus from its fields (which confirms a rename or a formula being
     // typed), so the state saved then holds what was typed. Once only.
     // Deleting the editor (a host closing it) does it; a program that takes
-    // the editor out of its own window first calls it before.
+    // the editor out of its own window first calls it before. A host that
+    // hides the window instead (it, or a window it lies in, unmapped) has the
+    // same done each time the window stops showing (`notice_hiding`), and the
+    // editor goes on when it shows again.
     void finish_input();
 
     const std::shared_ptr<std::atomic<std::uint64_t>>& pending_size() const {
@@ -127,6 +130,16 @@ private:
     // Follows the keyboard focus; keys held when it leaves are let go, as
     // their releases will go to another window.
     void follow_focus();
+    // The input still on its way reaches the UI object, and a frame takes
+    // the keyboard focus from its fields: at the window's end, and when it
+    // is hidden.
+    void close_fields();
+    // Closes the fields once each time the window stops showing while they
+    // may hold what was typed: the X server no longer shows its window (it,
+    // or a window it lies in, unmapped, as when a host hides it or a window
+    // is minimised). At each tick, and when the keyboard focus leaves, as it
+    // does when the window is hidden.
+    void notice_hiding();
     // Composes a key going down; a composed text goes to the frames at once.
     void compose(const XKey& key);
     // Gives the window the editor's background where the editor isn't
@@ -166,6 +179,9 @@ private:
     kelvane_ui::gui::CursorIcon cursor_ = kelvane_ui::gui::CursorIcon::standard;
     std::atomic<bool> closing_{false};
     bool finished_ = false;
+    // The fields were closed as the window stopped showing, and it hasn't
+    // been seen showing since.
+    bool hidden_ = false;
     // The editor's background as the last frame drew it (0xRRGGBB), and the
     // window that has it as its own, with the colour it has.
     std::optional<unsigned long> background_;

@@ -78,8 +78,8 @@ public:
     // How long a paste waits for its read once asked for, at most: the
     // frames that take the events before it are waited for however long.
     static constexpr std::chrono::milliseconds paste_wait{2500};
-    // How long the frames at the window's end may take at most.
-    static constexpr std::chrono::milliseconds finish_time{1000};
+    // How long the frames that close the fields may take at most.
+    static constexpr std::chrono::milliseconds close_time{1000};
 
     struct Setup {
         std::shared_ptr<std::atomic<std::uint64_t>> pending_size;
@@ -115,14 +115,16 @@ public:
     // the read gives once it has ended (no text when it fails or takes longer
     // than `paste_wait`).
     void push_paste(std::shared_ptr<const ClipboardRead> read);
-    // At the window's end: the input still on its way reaches the GUI in the
-    // frames run at once, then one last frame takes the keyboard focus from
-    // the field that has it (a rename or a formula being typed is confirmed
-    // then), so that what was typed is in the editor's state before it is
-    // saved. A paste whose read goes on pastes nothing (the clipboard ends
-    // with the window). Once only; bounded by `finish_time` and the last
-    // frame; never throws.
-    void finish();
+    // At the window's end, and whenever a host hides the window without
+    // ending it: the input still on its way reaches the GUI in the frames
+    // run at once, then one more frame takes the keyboard focus from the
+    // field that has it (a rename or a formula being typed is confirmed
+    // then), so that what was typed is in the editor's state before a host
+    // saves it. A paste whose read goes on pastes nothing (at the end the
+    // clipboard ends with the window; a hidden window's field is confirmed
+    // without it). The frames go on after it as before. Bounded by
+    // `close_time` and that frame; never throws.
+    void close_fields();
     void set_modifiers(kelvane_ui::gui::Modifiers m) { modifiers_ = m; }
     // Whether the window has the keyboard focus; a change is painted, so the
     // editor lets go of keys held when the focus went elsewhere.
@@ -190,7 +192,6 @@ private:
     float pixels_per_point_;
     bool needs_paint_ = true;
     bool focused_ = false;
-    bool finished_ = false;
     // A new GUI context paints twice: fonts installed in its first frame
     // take effect in the next.
     int fresh_frames_ = 2;

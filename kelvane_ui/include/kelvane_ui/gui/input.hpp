@@ -208,9 +208,9 @@ struct RawInput {
     // every event handed on has reached them.
     Modifiers modifiers;
     bool focused = true; // the window has keyboard focus
-    // The window's last frame: the window's end takes the keyboard focus from
-    // every widget as it begins, so a field that had it sees it lost (with no
-    // key pressed), as after a click elsewhere.
+    // The window's last frame, or the last before a host hides it: it takes
+    // the keyboard focus from every widget as it begins, so a field that had
+    // it sees it lost (with no key pressed), as after a click elsewhere.
     bool ending = false;
     // Files let go over the window this frame, and files being dragged over it.
     std::vector<std::string> dropped_files;
