@@ -3,6 +3,7 @@
 // its arguments.
 
 #include "render/events.hpp"
+#include "render/length.hpp"
 #include "render/patch_file.hpp"
 #include "render/render.hpp"
 #include "render/script.hpp"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,7 +46,9 @@ Renders a patch to a 32-bit float stereo WAV file.
   -o out.wav        the file to write (required)
   --rate R          sample rate, 1000 to 768000 hertz (default 48000)
   --block N         block length, 1 to 65536 frames (default 512)
-  --seconds S       length, 0 to 3600 seconds (default: the last event + 2 s)
+  --seconds S       length, 0 to 3600 seconds, within what a WAV file holds
+                    (4 GiB: at 768000 hertz, 699 seconds; default: the last
+                    event + 2 s)
   --script FILE     play a note script instead of the built-in phrase
   --midi FILE       play a Standard MIDI File (format 0 or 1) instead
   -h, --help        print this help
@@ -135,7 +139,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--seconds") {
             if (!(v = value()))
                 return std::nullopt;
-            if (!number(*v, x) || x < 0.0 || x > 3600.0) {
+            if (!number(*v, x) || x < 0.0 || x > kel_render::max_seconds) {
                 error = "the length must be 0 to 3600 seconds";
                 return std::nullopt;
             }
@@ -181,6 +185,18 @@ std::optional<std::vector<Timed>> events_of(const Options& o, std::string& error
     return std::move(events.value());
 }
 
+// The length a refusal speaks of: the one given, or the one a script's or
+// MIDI file's events set (the built-in phrase's is short).
+std::string length_said(const Options& o, const std::vector<Timed>& events, double seconds) {
+    using kel_render::number_text;
+    if (o.seconds)
+        return number_text(seconds) + " seconds at " + number_text(o.rate) + " hertz is ";
+    return std::string(o.script ? "the note script" : "the MIDI file") + "'s last event, at " +
+           number_text(kel_render::last_time(events)) + " seconds, makes the render " +
+           number_text(seconds) + " seconds long (the last event + 2 s) at " + number_text(o.rate) +
+           " hertz, ";
+}
+
 // Ended by a signal, the tool first ends the compiles it started (their
 // processes and folders), then ends as that signal ends a program. Called
 // before any other thread starts, so that every thread holds them back.
@@ -216,6 +232,19 @@ int run(int argc, char** argv) {
         std::cout << usage;
         return 0;
     }
+    std::optional<std::vector<Timed>> events = events_of(o, error);
+    if (!events) {
+        std::cerr << "kel_render: " << error << '\n';
+        return 1;
+    }
+    // The length is checked before anything is built or played.
+    const double seconds = o.seconds ? *o.seconds : kel_render::default_seconds(*events);
+    if (auto why = kel_render::length_problem(seconds, o.rate)) {
+        std::cerr << "kel_render: " << length_said(o, *events, seconds) << *why
+                  << (o.seconds ? "" : "; give the length with --seconds") << '\n';
+        return 1;
+    }
+
     end_compiles_on_signals();
     auto loaded =
         kel_render::load_patch(o.patch ? *o.patch : KEL_FACTORY_PATCHES "/default_voice.json");
@@ -236,12 +265,6 @@ int run(int argc, char** argv) {
         kelplugin::refresh_scripts();
     }
 
-    std::optional<std::vector<Timed>> events = events_of(o, error);
-    if (!events) {
-        std::cerr << "kel_render: " << error << '\n';
-        return 1;
-    }
-
     auto built = kel_render::build_engine(std::move(loaded->patch), o.rate, o.block);
     if (!built) {
         std::cerr << "kel_render: " << built.error() << '\n';
@@ -252,17 +275,24 @@ int run(int argc, char** argv) {
     for (const std::string& w : built->warnings)
         std::cerr << "warning: " << w << '\n';
 
-    const double seconds = o.seconds ? *o.seconds : kel_render::default_seconds(*events);
-    const std::vector<float> samples = kel_render::play(*built, *events, o.rate, o.block, seconds);
+    std::vector<float> samples;
+    try {
+        samples = kel_render::play(*built, *events, o.rate, o.block, seconds);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kel_render: there isn't the memory for " << kel_render::number_text(seconds)
+                  << " seconds at " << kel_render::number_text(o.rate) << " hertz ("
+                  << (kel_render::frames_of(seconds, o.rate) * 8 + (1 << 20) - 1) / (1 << 20)
+                  << " MiB of samples)\n";
+        return 1;
+    }
     // What went wrong with the patch's scripts, as their notes say: one whose
     // sound trapped went silent while the rest played, and one refused made
     // no kind (its note names none), which the patch may have wanted.
     for (const faust_host::Note& n : faust_host::notes())
         if ((!n.name || scripts.contains(*n.name)) && std::holds_alternative<std::string>(n.status))
             std::cerr << "warning: " << n.line() << '\n';
-    if (!kel_render::write_file(
-            o.out,
-            kel_render::float_wav(samples, 2, static_cast<std::uint32_t>(std::llround(o.rate))))) {
+    if (!kel_render::write_wav(o.out, samples, kel_render::render_channels,
+                               static_cast<std::uint32_t>(std::llround(o.rate)))) {
         std::cerr << "kel_render: cannot write '" << o.out << "'\n";
         return 1;
     }

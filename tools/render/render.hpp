@@ -67,13 +67,17 @@ inline rovivev::Result<rovivev::Synth, std::string> build_engine(rovivev::patch:
     return rovivev::Synth::build(std::move(patch), 32, block, static_cast<float>(rate));
 }
 
-// Renders `seconds` of the engine playing `events`, as interleaved stereo.
-// Each event takes effect at its own frame: a block is cut where one falls.
+// Renders `seconds` of the engine playing `events`, as interleaved stereo:
+// a length and rate within bounds (render/length.hpp). Each event takes
+// effect at its own frame: a block is cut where one falls. Throws
+// std::bad_alloc, before it plays, when the samples don't fit in memory.
 inline std::vector<float> play(rovivev::Synth& synth, const std::vector<Timed>& events, double rate,
                                std::size_t block, double seconds) {
     const auto total = static_cast<std::size_t>(std::llround(seconds * rate));
+    // An event past the end, however far, falls at the end.
     auto frame_of = [&](const Timed& e) {
-        return static_cast<std::size_t>(std::llround(e.seconds * rate));
+        return static_cast<std::size_t>(
+            std::llround(std::min(e.seconds * rate, static_cast<double>(total))));
     };
     std::vector<float> left(block), right(block);
     std::vector<float> samples;

@@ -1,7 +1,9 @@
+#include "render/patch_file.hpp"
 #include "render/script.hpp"
 #include "render/smf.hpp"
 #include "render/wav_out.hpp"
 
+#include "kel_testing/temp_dir.hpp"
 #include "rovivev/modules/kel/wav.hpp"
 
 #include <gtest/gtest.h>
@@ -152,11 +154,38 @@ TEST(RenderMidiFile, DamagedFilesAreRefused) {
 }
 
 TEST(RenderWav, TheFileReadsBack) {
+    const kel_test::TempDir dir;
+    const std::string path = (dir.path() / "out.wav").string();
+    // More samples than the writer takes at a time.
     std::vector<float> samples{0.0f, 0.5f, -0.25f, 1.5f, 0.125f, -1.0f};
-    std::vector<std::uint8_t> file = kel_render::float_wav(samples, 2, 44100);
-    auto audio = rovivev::modules::kel::wav::audio(file);
+    for (int i = 0; i < 20000; ++i)
+        samples.push_back(static_cast<float>(i) / 20000.0f);
+    ASSERT_TRUE(kel_render::write_wav(path, samples, 2, 44100));
+    auto bytes = kel_render::read_bytes(path);
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto audio = rovivev::modules::kel::wav::audio(*bytes);
     ASSERT_TRUE(audio) << audio.error();
     EXPECT_EQ(audio->channels, 2u);
     EXPECT_EQ(audio->rate, 44100.0f);
     EXPECT_EQ(audio->samples, samples);
+}
+
+// The RIFF sizes count bytes in 32 bits: the longest file's fill them, and a
+// frame more has no header.
+TEST(RenderWav, TheLongestFileStillCountsItsBytes) {
+    const std::uint64_t most = kel_render::wav_max_frames(2);
+    EXPECT_EQ(most, 536870905u);
+    const auto header = kel_render::wav_header(most, 2, 768000);
+    ASSERT_TRUE(header);
+    auto word = [&](std::size_t at) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v |= std::uint64_t{(*header)[at + i]} << (8 * i);
+        return v;
+    };
+    EXPECT_EQ(word(4), 50 + most * 8); // RIFF size
+    EXPECT_EQ(word(46), most);         // frames in the fact chunk
+    EXPECT_EQ(word(54), most * 8);     // data size
+    EXPECT_FALSE(kel_render::wav_header(most + 1, 2, 768000));
+    EXPECT_FALSE(kel_render::wav_header(std::uint64_t{1} << 32, 2, 768000));
 }

@@ -1,43 +1,14 @@
 // The render tool explains itself: --help and -h print the usage, an unknown
 // argument is named and points to --help.
 
+#include "tool_run.hpp"
+
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ToolRun run_tool(const std::string& args) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("kel_render_usage_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir);
-    const std::string command = std::string(KEL_RENDER_TOOL) + " " + args + " >\"" +
-                                (dir / "out").string() + "\" 2>\"" + (dir / "err").string() + "\"";
-    ToolRun r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(dir / "out");
-    r.err = read_file(dir / "err");
-    std::filesystem::remove_all(dir);
-    return r;
-}
+using kel_test::run_tool;
+using kel_test::ToolRun;
 
 TEST(RenderUsage, HelpPrintsTheUsage) {
     for (const char* flag : {"--help", "-h", "patch.json -o x.wav --help"}) {

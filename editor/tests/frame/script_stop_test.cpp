@@ -4,7 +4,9 @@
 // knob, leaves its line once the knob passes 1; the editor's picture shows
 // the stop among the patch's warnings, with the badge on the notes button,
 // drawn as that same line given as a warning; once the engine is built again
-// the module plays afresh and the card holds no warning.
+// (a rebuild, or an edit of the patch) the module plays afresh and the card
+// holds no warning, or stops again, named again, where its knob still lies
+// past 1.
 
 #include "editor_fixture.hpp"
 #include "plugin_hooks.hpp"
@@ -15,6 +17,7 @@
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/modules.hpp"
 #include "rovivev/lights.hpp"
+#include "rovivev/manifest.hpp"
 #include "support/patch_parts.hpp"
 
 #include <algorithm>
@@ -26,6 +29,9 @@ namespace {
 namespace gui = kelvane_ui::gui;
 namespace snapshot = kelvane_ui::snapshot;
 namespace patch = rovivev::patch;
+using kelplugin::editor::patch::Action;
+using kelplugin::editor::patch::Cell;
+using kelplugin::editor::patch::KnobTurn;
 using kelvane_ui::theme::Role;
 using rovivev::testkit::cable;
 using rovivev::testkit::module;
@@ -84,6 +90,14 @@ protected:
         block.frames = left.size();
         plugin->process(*params, block);
     }
+    // Blocks played until the script, once compiled, joins the playing patch
+    // and plays; false once the deadline has passed.
+    bool plays_once_compiled() {
+        return kel_testing::wait_until([&] {
+            play();
+            return loudest(left) > 0.005f;
+        });
+    }
     static float loudest(const std::vector<float>& v) {
         float m = 0;
         for (float x : v)
@@ -139,12 +153,7 @@ TEST_F(ScriptStop, AScriptStoppedWhilePlayingIsToldInTheNotesCardWhileItStaysSto
     if (!faust_host::libfaust::Faust::load())
         GTEST_SKIP() << "libfaust isn't installed";
     start();
-    // Once compiled, the script joins the playing patch and plays.
-    ASSERT_TRUE(kel_testing::wait_until([&] {
-        play();
-        return loudest(left) > 0.005f;
-    })) << "the script never played: "
-        << notes();
+    ASSERT_TRUE(plays_once_compiled()) << "the script never played: " << notes();
     EXPECT_EQ(stops(), std::vector<std::string>{});
     const Warned playing = warned();
     EXPECT_FALSE(playing.card) << "a warning while the script plays";
@@ -198,6 +207,55 @@ TEST_F(ScriptStop, AScriptStoppedWhilePlayingIsToldInTheNotesCardWhileItStaysSto
     const Warned again = warned();
     EXPECT_FALSE(again.card);
     EXPECT_FALSE(again.badge);
+}
+
+// An edit builds the engine again, carrying each module that plays on into
+// it: the stopped one is left behind, and the new engine's own instance of it
+// plays with the edited patch's values.
+TEST_F(ScriptStop, AnEditBringsTheStoppedScriptBackOnceItsKnobIsTurnedBack) {
+    if (!faust_host::libfaust::Faust::load())
+        GTEST_SKIP() << "libfaust isn't installed";
+    start();
+    ASSERT_TRUE(plays_once_compiled()) << "the script never played: " << notes();
+    auto& view = window->patch_view;
+    ASSERT_TRUE(frames_until([&] { return view.patch.has_value(); }));
+    // The script's knob turned in the editor, as a gesture.
+    const auto turn = [&](float value) {
+        view.turn_knobs(std::vector<KnobTurn>{{0, 2, value}}, shared);
+        view.end_knob_gesture(shared);
+    };
+    // A module added to the effects area, and blocks played until the engine
+    // built for the edit plays and says `done`.
+    const rovivev::spec::Spec* added = rovivev::manifest::spec("custom/Constant");
+    ASSERT_NE(added, nullptr);
+    std::uint8_t row = 100;
+    const auto edit_until = [&](auto done) {
+        const std::shared_ptr<const rovivev::Lights> before = shared.lights();
+        view.apply(Action::Add{added, patch::Area::fx, Cell{0, ++row}}, shared, 0.0);
+        return frames_until([&] {
+            play();
+            return shared.lights() != before && done();
+        });
+    };
+
+    turn(1.5f);
+    ASSERT_TRUE(kel_testing::wait_until([&] {
+        play();
+        return !stops().empty();
+    })) << "the module never stopped";
+    EXPECT_EQ(stops(), std::vector<std::string>{told});
+
+    // With its knob still past 1, the new instance stops again, with its note.
+    EXPECT_TRUE(edit_until([&] { return !stops().empty(); })) << notes();
+    EXPECT_EQ(stops(), std::vector<std::string>{told});
+
+    // With its knob turned back, it plays again and the card is clear.
+    turn(0.0f);
+    ASSERT_TRUE(edit_until([&] { return stops().empty() && loudest(left) > 0.005f; }))
+        << "the script never played again: " << notes();
+    const Warned again = warned();
+    EXPECT_FALSE(again.card) << "the notes card still warns";
+    EXPECT_FALSE(again.badge) << "the notes button still has its badge";
 }
 
 } // namespace

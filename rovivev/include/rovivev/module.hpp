@@ -149,7 +149,9 @@ public:
     // script's); the engine then asks stopped() after every block.
     virtual bool may_stop() const { return false; }
     // Why the module stopped while it played, a text that lasts as long as
-    // the program ("integer division by zero"); null while it plays.
+    // the program ("integer division by zero"); null while it plays. A
+    // stopped module isn't carried into the next engine built: that engine's
+    // fresh instance plays in its place.
     virtual const char* stopped() const { return nullptr; }
 };
 

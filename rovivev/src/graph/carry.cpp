@@ -53,6 +53,10 @@ void Graph::carry_from(Graph& old, const patch::Patch& new_patch, const patch::P
         const std::size_t n = o->second;
         if (specs[m]->kind != old.specs[n]->kind)
             continue;
+        // A module that stopped itself is never called again; the build is
+        // its way back, as the new instance, with the edited patch's values.
+        if (old.modules[n]->stopped() != nullptr)
+            continue;
         std::span<float> outs = outputs_of(m);
         std::span<float> old_outs = old.outputs_of(n);
         if (outs.size() != old_outs.size())

@@ -40,7 +40,8 @@ void Synth::publish_lights() {
     }
 
     // A module of the voice area stopped when it stopped in any voice: each
-    // voice's stays so until the engine is dropped.
+    // voice's stays so until the engine is built again (a rebuild leaves the
+    // stopped instances behind).
     for (std::size_t k = 0; k < stop_table.size() && k < out.stops.size(); ++k) {
         const ViewEntry& e = stop_table[k];
         const char* why = nullptr;

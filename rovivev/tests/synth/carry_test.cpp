@@ -142,6 +142,51 @@ TEST(SynthCarry, EditedValuesModesAndFollowedTexts) {
     EXPECT_EQ(old->modes[0], 3);
 }
 
+// A module that stopped while it played (a script's that trapped) stays
+// behind at the next build: the new engine's own instance plays in its place,
+// in the voice and in the effects area where it stopped, and the patch's
+// notes name it again only once that one stops too. The rest carry over.
+TEST(SynthCarry, AStoppedModuleStartsAfreshInTheNextEngine) {
+    Kind lead{FixtureSpec("test/CarryStopLead", 1, 1), {.may_stop = true}};
+    Kind echo{FixtureSpec("test/CarryStopEcho", 1, 1), {.may_stop = true}};
+    PatchText t;
+    t.module(1, "test/CarryStopLead")
+        .module(2, "test/CarryStopEcho", {}, Area::fx)
+        .voices(VoiceMode::poly, 2);
+    t.p.modules[1].name = "Echo";
+    Synth playing = build(t.p, 2);
+    Outputs o(64);
+    o.render(playing, 64);
+    ASSERT_EQ(lead.made().size(), 2u);
+    ASSERT_EQ(echo.made().size(), 1u);
+    Recorder* plays = lead.made()[0];
+    lead.made()[1]->why_stopped = "integer division by zero";
+    echo.made()[0]->why_stopped = "delay or table index out of range";
+    o.render(playing, 64);
+    EXPECT_EQ(playing.lights_handle()->stop_notes(),
+              (std::vector<std::string>{
+                  "test/CarryStopLead: stopped while playing: integer division by zero",
+                  "FX area: Echo: stopped while playing: delay or table index out of range"}));
+
+    Synth next = build(t.p, 2);
+    ASSERT_EQ(lead.made().size(), 4u);
+    ASSERT_EQ(echo.made().size(), 2u);
+    EXPECT_NO_HEAP(next.carry_from(playing, true));
+    EXPECT_EQ(module_of(next, 0, 1), plays);
+    EXPECT_EQ(module_of(next, 1, 1), lead.made()[3]);
+    EXPECT_EQ(next.fx->modules[*next.fx->index_of(2)].get(), echo.made()[1]);
+    o.render(next, 64);
+    std::shared_ptr<const Lights> notes = next.lights_handle();
+    EXPECT_EQ(notes->stop_notes(), std::vector<std::string>{});
+    EXPECT_GT(echo.made()[1]->ticks, 0u);
+
+    lead.made()[3]->why_stopped = "integer division by zero";
+    o.render(next, 64);
+    EXPECT_EQ(notes->stop_notes(),
+              std::vector<std::string>{
+                  "test/CarryStopLead: stopped while playing: integer division by zero"});
+}
+
 TEST(SynthCarry, NotesSoundingOnTheMidiOutputEnd) {
     // kel/NoteOut follows the voice's key and gate; the legacy NoteSend its
     // gate input, fed by the legacy keyboard.

@@ -227,6 +227,8 @@ public:
     // Takes over the playing state of `old`: its context, and every module that
     // is still the same module of the patch: same id, kind, legacy type, file,
     // output count and text (the text may differ for the ids in `follow`).
+    // A module that stopped while it played stays behind: the new graph's own
+    // instance of it starts afresh.
     void carry_from(Graph& old, const patch::Patch& new_patch, const patch::Patch& old_patch,
                     std::span<const std::uint32_t> follow);
     // Takes over the old graph's context alone (rates may differ).
