@@ -461,11 +461,15 @@ void Context::close_popups() {
 }
 
 bool Context::wants_keyboard_input() const {
-    if (impl_->focused)
+    if (impl_->focused || impl_->keys_to_field)
         return true;
     ImGuiScope scope(impl_->imgui);
     const ImGuiContext& g = *GImGui;
     return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+void Context::claim_keyboard() {
+    impl_->keyboard_claimed = true;
 }
 
 void Context::copy_text(std::string text) {
