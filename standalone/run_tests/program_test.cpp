@@ -2113,6 +2113,42 @@ TEST_F(Typing, ADoubleClickHeldUpByAStallRenames) {
     EXPECT_EQ(finish(), 0) << read_file(r.err);
 }
 
+// Keys typed right after the double-click that opens a field land whole in
+// it, the clicks, the keys and Enter sent at once or while the program stands
+// still: a name typed into Out2's title is its name when the title is
+// double-clicked again, and "ex" typed into the add menu's search adds the
+// module it finds first, Expr.
+TEST_F(Typing, KeysTypedRightAfterTheDoubleClickThatOpensAFieldLandInIt) {
+    SKIP_WITHOUT_DISPLAY();
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "while the program stands still" : "at once");
+        fs::remove(data / "standalone.json");
+        fs::remove(log);
+        ASSERT_TRUE(open()) << read_file(r.err) << read_file(log);
+        ASSERT_TRUE(rename_out2()) << "the patch view shows";
+        xdotool("key Escape");
+        const auto double_click_then = [&](std::pair<int, int> at, const std::string& keys) {
+            if (stalled) {
+                ::kill(r.pid, SIGSTOP);
+                ASSERT_TRUE(wait_until([&] { return state_of(r.pid) == 'T'; }));
+            }
+            move_to(at, "click --repeat 2 --delay 80 1 key --delay 0 " + keys);
+            if (stalled) {
+                std::this_thread::sleep_for(300ms);
+                ::kill(r.pid, SIGCONT);
+            }
+        };
+        double_click_then(out2_title, "z e d Return");
+        EXPECT_TRUE(rename_out2("zed"));
+        xdotool("key Escape");
+        double_click_then(empty_spot, "e x Return");
+        x->close(static_cast<Window>(std::stoul(id)));
+        EXPECT_EQ(finish(), 0) << read_file(r.err);
+        const std::string patch = saved_patch_text(data / "standalone.json");
+        EXPECT_NE(patch.find("\"kel/Expr\""), std::string::npos) << patch;
+    }
+}
+
 // A drag on Macro 1's dial with Shift held for its first moves and let go
 // before its last ones turns the dial as Shift was when each move was made,
 // 1400 points the whole range with Shift held and 220 without: made paced

@@ -60,8 +60,11 @@ std::vector<std::uint32_t> targets_of(const Frame& f, std::uint32_t id) {
 void module_menu(Frame& f, gui::Ui& menu, std::uint32_t id, Requests& r) {
     const rovivev::patch::ModuleInst* m = f.patch.find(id);
     const std::vector<std::uint32_t> targets = targets_of(f, id);
-    if (menu.menu_button("Rename").clicked && m != nullptr)
+    if (menu.menu_button("Rename").clicked && m != nullptr) {
         f.state().rename = State::Rename{title(*m), id, true};
+        // The field opens over the title in the next frame.
+        menu.ctx().claim_keyboard();
+    }
     menu.separator();
     if (menu.menu_button("Copy").clicked)
         r.copy = targets;

@@ -141,8 +141,11 @@ TEST(Knob, KeepsTheWholeDragHoweverTheFramesFall) {
     std::vector<std::pair<kelvane_ui::testing::DragBatch, std::optional<float>>> batches;
     for (auto& b : kelvane_ui::testing::drag_batches(rect.center(), {0, -20}, away))
         batches.emplace_back(std::move(b), std::nullopt);
-    const float with_shift[] = {0.5f + 2 * fine + coarse, 0.5f + coarse + 2 * fine,
-                                0.5f + 2 * fine};
+    // The last one, in small moves, turns the knob the whole way from the
+    // press, also the first moves that were still a click's.
+    batches.back().second = 0.5f + 0.8f * coarse;
+    const float with_shift[] = {0.5f + 2 * fine + coarse, 0.5f + coarse + 2 * fine, 0.5f + 2 * fine,
+                                0.5f + 0.8f * fine};
     const auto shifted = kelvane_ui::testing::shift_drag_batches(rect.center(), {0, -20});
     ASSERT_EQ(shifted.size(), std::size(with_shift));
     for (std::size_t i = 0; i < shifted.size(); ++i)

@@ -3,6 +3,9 @@
 #include "kelvane_ui/testing/drags.hpp"
 #include "play_fixture.hpp"
 
+#include <map>
+#include <string_view>
+
 using namespace kelplugin;
 using namespace kelplugin::editor;
 using kel_test::Call;
@@ -78,6 +81,19 @@ protected:
                 inner.top() + gy + static_cast<float>(k / 8) * (86 + gy) + 25};
     }
     std::uint32_t macro_id(std::size_t k) const { return param_descs()[p_macro1 + k].id; }
+    // Macro 1 from `from`, the pointer resting at `at`, after `events` fed
+    // cut as given.
+    float macro1_after(double from, gui::Vec2 at, const std::vector<gui::Event>& events,
+                       const std::vector<bool>& cuts) {
+        params->set_plain_at(p_macro1, from);
+        frame({FrameDriver::move(at)});
+        frame({});
+        driver.feed(events, cuts, [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            draw(ui);
+        });
+        return static_cast<float>(params->plain(p_macro1));
+    }
 };
 
 TEST_F(PlayView, KnobDragsAsOneGestureAndHoldsAtTheEnds) {
@@ -141,17 +157,42 @@ TEST_F(PlayView, EachWheelNotchMovesADialHoweverTheFramesFall) {
         SCOPED_TRACE(c.what);
         const auto turned = [&](const std::vector<gui::Event>& events,
                                 const std::vector<bool>& cuts) {
-            params->set_plain_at(p_macro1, 0.0);
-            frame({FrameDriver::move(knob(0))});
-            frame({});
-            driver.feed(events, cuts, [&](gui::Context& ctx) {
-                gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
-                draw(ui);
-            });
-            return static_cast<float>(params->plain(p_macro1));
+            return macro1_after(0.0, knob(0), events, cuts);
         };
         const auto compared = kelvane_ui::testing::compare_cuts(c.batch, turned, 1e-5f);
         EXPECT_NEAR(compared.paced, c.ends, 1e-5f);
+        EXPECT_TRUE(compared.differ.empty())
+            << compared.differ.size() << " cuts end elsewhere than " << compared.paced << ", as "
+            << compared.differ.front();
+    }
+}
+
+// A drag of a macro dial from press to release ends at one value however the
+// frames fall between its events (a busy or a stopped program, or one a
+// frame), with Shift as without: the dial follows the pointer the whole way
+// from the press, 220 points the whole range, 1400 with Shift.
+TEST_F(PlayView, ADialDragEndsAtOneValueHoweverTheFramesFall) {
+    const gui::Vec2 away{1100, 500};
+    std::vector<kelvane_ui::testing::DragBatch> batches =
+        kelvane_ui::testing::drag_batches(knob(0), {0, -20}, away);
+    for (auto& b : kelvane_ui::testing::shift_drag_batches(knob(0), {0, -20}))
+        batches.push_back(std::move(b));
+    // The drags in small moves: 16 points up.
+    const std::map<std::string_view, float> ends = {
+        {"small moves, the first ones inside the click distance", 0.5f + 16.0f / 220},
+        {"small moves with Shift held", 0.5f + 16.0f / 1400}};
+    for (const kelvane_ui::testing::DragBatch& b : batches) {
+        SCOPED_TRACE(b.what);
+        const auto dragged = [&](const std::vector<gui::Event>& events,
+                                 const std::vector<bool>& cuts) {
+            driver.time += 1;
+            return macro1_after(0.5, away, events, cuts);
+        };
+        const auto compared = kelvane_ui::testing::compare_cuts(b.events, dragged, 1e-5f);
+        EXPECT_GT(compared.paced, 0.5f) << "dragged up, the dial turns up";
+        if (const auto e = ends.find(b.what); e != ends.end()) {
+            EXPECT_NEAR(compared.paced, e->second, 1e-5f);
+        }
         EXPECT_TRUE(compared.differ.empty())
             << compared.differ.size() << " cuts end elsewhere than " << compared.paced << ", as "
             << compared.differ.front();

@@ -94,8 +94,11 @@ Response Ui::text_edit(Rect rect, Id id, std::string& text, const TextEditOption
     if (options.select_all)
         flags |= ImGuiInputTextFlags_AutoSelectAll;
     std::string hint(options.hint);
-    if (options.focus)
+    if (options.focus) {
+        // The library hands the field the focus in the next frame.
         ImGui::SetKeyboardFocusHere();
+        ctx_->claim_keyboard();
+    }
     ImGui::SetNextItemWidth(rect.width());
     r.changed = ImGui::InputTextWithHint("##text", hint.c_str(), &text, flags);
     State state = item_state();

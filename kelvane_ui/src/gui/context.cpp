@@ -219,6 +219,10 @@ Context::Context() : impl_(std::make_unique<Impl>()), textures_(std::make_shared
     // A held key repeats as the window system repeats it, each repeat a press
     // reaching the frames as it came: the library repeats none by its clock.
     io.KeyRepeatDelay = FLT_MAX;
+    // The library's drag fields move from the first move of the pointer:
+    // past a threshold they would leave out the moves before it that came
+    // in frames of their own, but not those that came in one frame with it.
+    io.MouseDragThreshold = 0;
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset;
     auto map = [&](ImGuiKey k, Key key) { io.KeyMap[k] = static_cast<int>(key); };
     map(ImGuiKey_Tab, Key::Tab);
@@ -457,11 +461,15 @@ void Context::close_popups() {
 }
 
 bool Context::wants_keyboard_input() const {
-    if (impl_->focused)
+    if (impl_->focused || impl_->keys_to_field)
         return true;
     ImGuiScope scope(impl_->imgui);
     const ImGuiContext& g = *GImGui;
     return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+void Context::claim_keyboard() {
+    impl_->keyboard_claimed = true;
 }
 
 void Context::copy_text(std::string text) {

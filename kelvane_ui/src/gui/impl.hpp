@@ -105,6 +105,11 @@ struct Context::Impl {
     bool focus_locked = false;
     bool focus_seen = false;
     bool focus_pressed = false; // the focused widget took this frame's press
+    // A field claimed the keyboard in this frame: the next frame's keys wait.
+    bool keyboard_claimed = false;
+    // This frame's keys and text went to a text field, also when it lets
+    // the focus go in the frame (Enter, Escape).
+    bool keys_to_field = false;
 
     // Output.
     std::optional<CursorIcon> cursor;

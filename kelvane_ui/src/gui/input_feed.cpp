@@ -98,6 +98,12 @@ bool is_clipboard(const Event& e) {
            std::holds_alternative<event::Paste>(e);
 }
 
+// What a text field takes: keys, text and the clipboard's events.
+bool is_typing(const Event& e) {
+    return std::holds_alternative<event::KeyEvent>(e) || std::holds_alternative<event::Text>(e) ||
+           is_clipboard(e);
+}
+
 std::optional<std::size_t> key_index(Key k) {
     const auto i = static_cast<std::size_t>(k);
     return i != 0 && i < key_count ? std::optional(i) : std::nullopt;
@@ -263,9 +269,11 @@ Effect effect_of(const Context::Impl& im, const Event& e, KeyTaker taker) {
         fx.changes.set(place);
     } else if (const std::optional<bool> pressed = button_change(im, e)) {
         // What lies under the pointer is known from the frame before, and a
-        // drag moves with the button held.
+        // drag moves with the button held. A press may move the focus, and
+        // so may a release (a click acts as the button goes up): the keys
+        // after either wait for the frame after it.
         fx.changes.set(buttons);
-        fx.changes.set(focus, *pressed);
+        fx.changes.set(focus);
         reads(place);
         reads(buttons);
         if (const auto* b = std::get_if<event::PointerButtonEvent>(&e))
@@ -398,6 +406,7 @@ void take_clipboard(Context::Impl& im, Fed& fed, const Event& e) {
 // Hands one event of the share to the frame.
 void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
     im.input.events.push_back(e);
+    im.keys_to_field = im.keys_to_field || (fed.taker != KeyTaker::widgets && is_typing(e));
     if (const std::optional<Modifiers> m = carried_by(e))
         fed.carried = m;
     if (const auto* k = std::get_if<event::KeyEvent>(&e)) {
@@ -494,7 +503,9 @@ void show(Context::Impl& im, const Fed& fed) {
 // it happened (see Share): a button changes where the pointer stood in the
 // frame before and stays there for the frame, so the moves of a drag land
 // with the button held and a click stays where it happened; keys and text
-// wait for the frame after a press that may move the focus; a key goes down
+// wait for the frame after a press or a release that may move the focus, and
+// for a frame more while a field that claimed the keyboard (see
+// Context::claim_keyboard) takes the focus; a key goes down
 // again once the library saw it up; a frame has one set of modifiers, so the
 // events carrying other ones (a move once Shift went up, the change of the
 // modifiers itself) wait; a wheel turns where the pointer was, each notch in
@@ -520,6 +531,11 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     fed.taker = text_field_active()             ? KeyTaker::library_field
                 : im.focused && im.focus_locked ? KeyTaker::own_field
                                                 : KeyTaker::widgets;
+    // A field that claimed the keyboard in the last frame takes the focus in
+    // this one: what is typed waits for it, from the first key on.
+    const bool held_for_field =
+        std::exchange(im.keyboard_claimed, false) && fed.taker == KeyTaker::widgets;
+    im.keys_to_field = false;
     Share share;
     // Keys that went down and up in the last share go up in this frame.
     for (Key k : std::exchange(im.release_next, {})) {
@@ -527,6 +543,8 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
         share.changed.set(first_key + static_cast<std::size_t>(k));
     }
     while (!im.queued.empty()) {
+        if (held_for_field && is_typing(im.queued.front()))
+            break;
         if (std::optional<event::PointerMoved> first = move_first(im, im.queued.front())) {
             first->time = time_of(im, im.queued.front());
             const Event there = *first;

@@ -92,13 +92,17 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
             press.moved_too_much = true;
         if (sense.drag && sense.hold && p.held_still >= longest_click_time)
             press.moved_too_much = true;
-        if (sense.drag && press.moved_too_much && !press.dragging) {
-            press.dragging = true;
-            r.drag_started = true;
-        }
         if (press.dragging) {
             r.dragged = true;
             r.drag_delta = p.delta;
+        } else if (sense.drag && press.moved_too_much) {
+            // The drag takes the whole way from the press, also the part that
+            // was still a click: a drag moves what it holds as far as the
+            // pointer went, in however many frames its moves came.
+            press.dragging = true;
+            r.drag_started = true;
+            r.dragged = true;
+            r.drag_delta = p.pos ? *p.pos - press.origin : Vec2{};
         }
         if (p.released[press.button] || !p.down[press.button]) {
             if (press.dragging) {

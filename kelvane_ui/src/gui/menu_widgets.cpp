@@ -59,8 +59,10 @@ Response Ui::menu_text_edit(Id id, std::string& text, std::string_view hint, flo
         return r;
     WindowScope ws(window_);
     ImGui::PushID(static_cast<int>(id.imgui_id()));
-    if (focus)
+    if (focus) {
         ImGui::SetKeyboardFocusHere();
+        ctx_->claim_keyboard();
+    }
     ImGui::SetNextItemWidth(width);
     const std::string shown_hint(hint);
     r.changed = ImGui::InputTextWithHint("##text", shown_hint.c_str(), &text);

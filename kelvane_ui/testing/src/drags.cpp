@@ -8,6 +8,19 @@ namespace kelvane_ui::testing {
 
 using namespace gui;
 
+namespace {
+
+// Eight moves of a tenth of `s` each, and the release, with `m` held.
+std::vector<Event> small_moves(Vec2 a, Vec2 s, Modifiers m = {}) {
+    std::vector<Event> out{FrameDriver::press(a, PointerButton::primary, m)};
+    for (int i = 1; i <= 8; ++i)
+        out.push_back(FrameDriver::move(a + s * (0.1f * static_cast<float>(i)), m));
+    out.push_back(FrameDriver::release(a + s * 0.8f, PointerButton::primary, m));
+    return out;
+}
+
+} // namespace
+
 std::vector<DragBatch> drag_batches(Vec2 a, Vec2 s, Vec2 away) {
     using F = FrameDriver;
     return {
@@ -21,6 +34,7 @@ std::vector<DragBatch> drag_batches(Vec2 a, Vec2 s, Vec2 away) {
          {F::press(a), F::move(a + s), F::move(a + s * 2), F::release(a + s * 3)}},
         {"there and back, then away",
          {F::press(a), F::move(a + s * 3), F::move(a + s), F::release(a + s), F::move(away)}},
+        {"small moves, the first ones inside the click distance", small_moves(a, s)},
     };
 }
 
@@ -40,6 +54,7 @@ std::vector<DragBatch> shift_drag_batches(Vec2 a, Vec2 s) {
          {F::held(shift), F::press(a, PointerButton::primary, shift), F::move(a + s, shift),
           F::move(a + s * 2, shift), F::release(a + s * 2, PointerButton::primary, shift),
           F::held(none)}},
+        {"small moves with Shift held", small_moves(a, s, shift)},
     };
 }
 

@@ -102,8 +102,18 @@ public:
     bool has_focus(Id id) const;
     std::optional<Id> focused() const;
     void set_focus_lock(Id id, bool locked);
-    // Whether keys belong to a focused widget or a text field this frame.
+    // Whether keys belong to a focused widget or a text field this frame:
+    // also all through a frame in which the field that took its keys lets
+    // the focus go (Enter typed after the text), so that nothing else takes
+    // them.
     bool wants_keyboard_input() const;
+    // A text field is about to take the keyboard: one that a click or a key
+    // opened in this frame, shown with TextEditOptions::focus in this frame
+    // or the next (a field shown so claims the keyboard itself). Until a text
+    // field has the focus, the keys and text that come after the claim wait
+    // for it, and no widget sees them; a claim holds them for one frame, so
+    // that they go on to the widgets when no field takes the focus.
+    void claim_keyboard();
     // Takes the presses of the key with exactly these modifiers out of the
     // frame's events and hides the key from the library's widgets for as long
     // as it stays held: they poll held keys rather than read events, so a

@@ -56,7 +56,10 @@ struct Response {
     // The second click of a quick pair (together with clicked).
     bool double_clicked = false;
     bool drag_started = false;
-    // Held and moved past the drag threshold; drag_delta is this frame's move.
+    // Held and moved past the drag threshold; drag_delta is this frame's move,
+    // and in the frame the drag starts the move from the press, so that a
+    // drag's deltas add up to the whole way the pointer went, however its
+    // moves fell into frames.
     bool dragged = false;
     bool drag_stopped = false;
     Vec2 drag_delta;

@@ -19,13 +19,15 @@ struct DragBatch {
 // Drags with the primary button from `from` in moves of `step` (at most
 // three of them): the moves and the release; the pointer coming onto the
 // widget first; let go a move beyond the last one; there and back, then the
-// pointer going away (to `away`) after the release.
+// pointer going away (to `away`) after the release; and one in eight moves of
+// a tenth of `step`, the first of which stay within the click distance when
+// `step` is 20 points long.
 std::vector<DragBatch> drag_batches(gui::Vec2 from, gui::Vec2 step, gui::Vec2 away);
 
 // Drags as above with Shift going down and up inside them, each event
 // carrying the modifiers held when it happened: Shift held from before the
 // press and let go before the last move; pressed mid-drag; let go only after
-// the release.
+// the release; and the drag in small moves, Shift held all through it.
 std::vector<DragBatch> shift_drag_batches(gui::Vec2 from, gui::Vec2 step);
 
 // Where a drag leaves a widget: `events` fed cut as given, from the widget's
