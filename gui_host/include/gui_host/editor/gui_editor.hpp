@@ -103,7 +103,7 @@ public:
 
 private:
     // OpenGLRenderer, on the GL thread.
-    void newOpenGLContextCreated() override {}
+    void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
     // Timer.
