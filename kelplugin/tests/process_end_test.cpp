@@ -3,9 +3,11 @@
 // nothing of the plug-in runs on once the statics go, and blocks the host
 // still asks for are silent.
 
+#include "kel_testing/fake_server.hpp"
 #include "kel_testing/quitting.hpp"
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/wait.hpp"
+#include "kelplugin/http.hpp"
 #include "kelplugin/kelvane.hpp"
 #include "kelplugin/modules.hpp"
 #include "rovivev/process_end.hpp"
@@ -13,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -91,6 +97,38 @@ void quit_while_an_offline_block_waits() {
 TEST(ProcessEnd, AnOfflineBlockWaitingForACompileEndsSilentAtAnExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(quit_while_an_offline_block_waits(), ::testing::ExitedWithCode(0), "");
+}
+
+// A thread of ours in a transfer that the server never answers: as the
+// process ends the thread stands still inside the transfer (the end doesn't
+// wait for the transfer's own deadline), where it is then found waiting.
+void quit_while_a_transfer_waits() {
+    static auto* const server = new kel_test::FakeServer; // never answers, never goes
+    server->on("/stalled", kel_test::Answer::stalled());
+    static std::atomic<pid_t> sender{0};
+    quitting::check_at_teardown([] {
+        const pid_t tid = sender.load();
+        std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+        long number = -1;
+        if (!(in >> number) || number != SYS_futex)
+            quitting::fail(93, "the thread in the transfer didn't stand still");
+    });
+    rovivev::process_end::start_detached([] {
+        sender = static_cast<pid_t>(::syscall(SYS_gettid));
+        auto client = http::Client::make(http::user_agent,
+                                         {std::chrono::seconds(60), std::chrono::seconds(60)});
+        if (client)
+            (void)client->send({"GET", server->url() + "/stalled", {}, {}});
+        quitting::fail(2, "the transfer ended");
+    });
+    if (!kel_testing::wait_until([] { return !server->requests("/stalled").empty(); }))
+        quitting::fail(2, "the transfer never began");
+    quitting::exit_from_another_thread();
+}
+
+TEST(ProcessEnd, ATransferUnderWayStandsStillAsTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quit_while_a_transfer_waits(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
