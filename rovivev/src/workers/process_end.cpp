@@ -21,10 +21,13 @@
 //   library is linked with `--wrap=__cxa_atexit` (rovivev/CMakeLists.txt):
 //   each destructor registered by its code, atexit's too, goes through
 //   `__wrap___cxa_atexit` below, which registers the end's handler again right
-//   after it. So whatever is constructed, the end's handler comes later.
-// - Libraries loaded at run time (libfaust, native modules) and libraries
-//   that register a handler of their own as they start (curl's TLS library)
-//   are followed by `keep_first`, called right after the load or the start.
+//   after it. So whatever is constructed, the end's handler comes later. A
+//   binary linked without the wrap doesn't link: `__real___cxa_atexit` is
+//   undefined there.
+// - Libraries loaded at run time (libfaust, native modules, the GL driver)
+//   and libraries that register a handler of their own as they start (curl's
+//   TLS library) are followed by `keep_first`, right after the load or the
+//   start.
 // - What the host's process had before it loaded us is destroyed after us.
 //
 // The handler runs its work once; the copies registered after it return at
