@@ -2,6 +2,7 @@
 #include "faust_host/libfaust.hpp"
 
 #include "kelplugin/log.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <dlfcn.h>
 
@@ -204,6 +205,9 @@ rovivev::Result<std::shared_ptr<Faust>, std::string> Faust::open(const fs::path&
     if (!handle)
         return rovivev::fail(path + ": " + text_of(dlerror()));
     close_before_exit(before == nullptr);
+    // The library's own destructors were registered as it loaded: the end of
+    // the process, which stops our threads first, goes before them.
+    rovivev::process_end::keep_first();
 
     std::shared_ptr<Faust> faust(new Faust());
     faust->handle_ = handle;

@@ -9,6 +9,7 @@
 
 #include "rovivev/modules/faust/source_hash.hpp"
 #include "rovivev/modules/faust/text.hpp"
+#include "rovivev/process_end.hpp"
 #include "rovivev/read_regular.hpp"
 #include "ruvazidiv/interface.hpp"
 
@@ -17,8 +18,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <set>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 
@@ -133,6 +137,8 @@ struct Host::State {
     std::set<std::string> wanted;
     std::uint64_t jobs = 0;
     bool ended = false;
+    // The process's end stops the compiles.
+    std::optional<std::stop_callback<std::function<void()>>> at_end;
 
     mutable std::mutex finished_lock; // held only to copy
     std::vector<Note> finished;
@@ -152,6 +158,7 @@ struct Host::State {
         finished = std::move(now);
         finished_scripts = std::move(scripts);
     }
+    void stop();
     bool drop_kind(Source& s);
     void cancel(Source& s);
     bool scan_file(Source& source, const fs::path& folder);
@@ -191,6 +198,10 @@ Host::Host(Load load, CompiledFrom compiled_from, compiler::Options how, std::si
     state_->compiled_from = std::move(compiled_from);
     state_->how = std::move(how);
     state_->at_once = std::max<std::size_t>(at_once, 1);
+    state_->at_end.emplace(rovivev::process_end::stop_token(), [st = state_.get()] {
+        st->stop();
+        compiler::end_all();
+    });
 }
 
 Host::~Host() {
@@ -198,10 +209,14 @@ Host::~Host() {
 }
 
 void Host::stop() {
-    std::lock_guard lock(state_->lock);
-    state_->ended = true;
-    state_->waiting.clear();
-    for (const auto& job : state_->running)
+    state_->stop();
+}
+
+void Host::State::stop() {
+    std::lock_guard hold(lock);
+    ended = true;
+    waiting.clear();
+    for (const auto& job : running)
         job->cancelled = true;
 }
 
@@ -363,7 +378,9 @@ void Host::State::start(const std::shared_ptr<State>& self) {
 void Host::State::launch(const std::shared_ptr<State>& self, std::shared_ptr<Job> job) {
     running.push_back(job);
     try {
-        std::thread([self, job] {
+        // The compile is one piece of work that the process's end waits for,
+        // once it has stopped the compile.
+        rovivev::process_end::start_detached([self, job] {
             auto program =
                 job->faust->compile(job->name, job->text, job->folder, self->how, job->cancelled);
             // It counts as running until its stop is kept too, so that a
@@ -382,8 +399,10 @@ void Host::State::launch(const std::shared_ptr<State>& self, std::shared_ptr<Job
             }
             self->idle.notify_all();
             // The file is written outside the scanner's lock: another process
-            // may hold the file's own lock for a while.
+            // may hold the file's own lock for a while, so the process's end
+            // doesn't wait for it.
             if (finished.keep) {
+                rovivev::process_end::checkpoint();
                 const auto& [file, entry] = *finished.keep;
                 if (auto why = add_stopped(file, entry))
                     kelplugin::log_line("Warning: The stopped compile of " + job->name +
@@ -397,7 +416,7 @@ void Host::State::launch(const std::shared_ptr<State>& self, std::shared_ptr<Job
             }
             // Kinds not registered are dropped here, their factories
             // deleted outside the scanner's lock.
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         std::erase(running, job);
         for (Source& s : sources)
@@ -569,13 +588,13 @@ void Host::keep_stopped_in(std::optional<fs::path> file) {
 }
 
 Host& host() {
-    // Never destroyed, so that no compile finishing late meets it gone; at
-    // the process's end its compiles are stopped and nothing more is done.
+    // Never destroyed, so that no compile finishing late meets it gone; as
+    // the process ends its compiles are stopped and nothing more is done
+    // (Host::Host).
     static Host* the_host = [] {
         auto* h = new Host(
             [] { return libfaust::Faust::load(); },
             [](std::string_view kind) { return rovivev::modules::faust::compiled_from(kind); });
-        std::atexit(end);
         return h;
     }();
     return *the_host;

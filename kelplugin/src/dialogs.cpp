@@ -2,6 +2,8 @@
 
 #include "spawn.hpp"
 
+#include "rovivev/process_end.hpp"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <mutex>
+#include <stop_token>
 #include <utility>
 
 namespace kelplugin::dialogs {
@@ -23,6 +27,10 @@ struct Running {
     std::mutex lock;
     std::vector<std::pair<const Owner*, pid_t>> open;
     std::atomic<bool> all_ended{false};
+    // A process that ends takes its dialogs with it, before it waits for the
+    // threads that wait for them.
+    std::stop_callback<std::function<void()>> at_end{rovivev::process_end::stop_token(),
+                                                     [this] { end_every(); }};
 
     static Running& get() {
         static Running* const running = new Running;
@@ -41,6 +49,13 @@ struct Running {
         }
         open.emplace_back(&owner, group);
         return true;
+    }
+
+    void end_every() {
+        std::lock_guard guard(lock);
+        all_ended.store(true);
+        for (const auto& o : open)
+            kill_group(o.second);
     }
 
     // Called once the dialog has ended but before it is reaped: until then its
@@ -65,19 +80,10 @@ bool Owner::ended() const {
 }
 
 void end_all() {
-    Running& r = Running::get();
-    std::lock_guard guard(r.lock);
-    r.all_ended.store(true);
-    for (const auto& o : r.open)
-        Running::kill_group(o.second);
+    Running::get().end_every();
 }
 
 namespace {
-
-// A process that ends normally takes its dialogs with it.
-const struct EndAtExit {
-    ~EndAtExit() { end_all(); }
-} end_at_exit;
 
 // Waits until the child has ended, leaving it to be reaped.
 void wait_for_end(pid_t pid) {
@@ -221,6 +227,7 @@ bool show(const std::vector<std::string>& argv, const std::function<bool()>& sto
         const pid_t done = ::waitpid(s.pid, &status, WNOHANG);
         if (done == s.pid || (done < 0 && errno != EINTR))
             return true;
+        rovivev::process_end::checkpoint();
         if (stop && stop()) {
             ::kill(-s.pid, SIGTERM);
             while (::waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,6 +1,7 @@
 #include "kelplugin/http.hpp"
 
 #include "kelplugin/text.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <curl/curl.h>
 
@@ -65,6 +66,13 @@ rovivev::Failure<Failure> unreadable(std::string message) {
     return rovivev::fail(Failure{Failure::Kind::unreadable, std::move(message)});
 }
 
+// Called by the transfer at least once a second: once the process ends, a
+// thread of ours stands still here rather than going on with the transfer.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    rovivev::process_end::checkpoint();
+    return 0;
+}
+
 bool redirect_status(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -89,7 +97,12 @@ bool is_bearer_token(std::string_view token) {
 std::optional<std::string> start() {
     static std::once_flag once;
     static CURLcode started = CURLE_FAILED_INIT;
-    std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        started = curl_global_init(CURL_GLOBAL_DEFAULT);
+        // The TLS library registers its own exit handler as it starts: the
+        // end of the process, which stops our transfers first, goes before it.
+        rovivev::process_end::keep_first();
+    });
     if (started != CURLE_OK)
         return std::string(curl_easy_strerror(started));
     return std::nullopt;
@@ -138,6 +151,8 @@ rovivev::Result<Response, Failure> Client::send(const Request& request) const {
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
         if (hop.method == "GET") {
             curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);

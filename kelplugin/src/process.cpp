@@ -6,6 +6,7 @@
 #include "kelplugin/standalone/report.hpp"
 #include "rovivev/block_scope.hpp"
 #include "rovivev/numeric.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -345,6 +346,13 @@ void Kelvane::render_chunk(KelParams& params, const Block& block, std::size_t p,
 }
 
 void Kelvane::process(KelParams& params, const Block& block) {
+    // The block is one piece of work, the voice threads' jobs in it included,
+    // that the process's end waits for; once the process ends, blocks are silent.
+    const rovivev::process_end::Pass pass;
+    if (!pass) {
+        silence(block);
+        return;
+    }
     if (STANDALONE.load(std::memory_order_relaxed) && standalone::before_block(block))
         return;
     if (block.offline && unsettled_.exchange(false) && !settle(params)) {

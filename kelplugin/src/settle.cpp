@@ -7,6 +7,7 @@
 #include "kelplugin/patch_files.hpp"
 #include "kelplugin/worker.hpp"
 #include "rovivev/manifest.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -44,13 +45,23 @@ bool Kelvane::settle(KelParams& params) {
         std::lock_guard guard(halt_lock_);
         return halted_.get_token();
     }();
+    // The host's stop ends the waits, and so does the process's end: the
+    // block then returns silent instead of building.
+    std::stop_source either;
+    const std::stop_callback by_host(halted, [&] { either.request_stop(); });
+    const std::stop_callback by_end(rovivev::process_end::stop_token(),
+                                    [&] { either.request_stop(); });
+    const std::stop_token stop = either.get_token();
+    // The end is marked before its stop is asked for: a compile the end
+    // stopped doesn't pass for one that finished.
+    const auto stopped = [&] { return stop.stop_requested() || rovivev::process_end::begun(); };
     // The worker puts the given state in place within a pass or two.
     if (worker_ && worker_->running()) {
         std::unique_lock guard(sh.loaded.lock);
-        sh.loaded_left.wait_until(guard, halted, std::chrono::steady_clock::now() + settle_deadline,
+        sh.loaded_left.wait_until(guard, stop, std::chrono::steady_clock::now() + settle_deadline,
                                   [&] { return !sh.loaded.value.has_value(); });
     }
-    if (halted.stop_requested())
+    if (stopped())
         return false;
     // A scan now finds a script that came since the last one (its compile
     // starts, the patch's first); then its compile ends, by its deadline at
@@ -58,8 +69,8 @@ bool Kelvane::settle(KelParams& params) {
     const std::set<std::string> scripts = kept_scripts(sh);
     refresh_scripts([&] { return scripts; });
     if (const auto& wait = module_hosts().faust_wait_kinds; wait && !scripts.empty())
-        wait(scripts, halted);
-    if (halted.stop_requested())
+        wait(scripts, stop);
+    if (stopped())
         return false;
     // An engine the worker is building is handed over first; the one built
     // here replaces it, and the worker's next check finds nothing new to

@@ -1,10 +1,10 @@
 #include "kelplugin/account.hpp"
 #include "kelplugin/store.hpp"
 #include "kelplugin/text.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 
 namespace kelplugin::account {
 
@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::string_view too_long = "Signing in took too long. Start again.";
 
-// Runs `work` on a detached thread; false when no thread could be started.
+// Runs `work` on a detached thread, as one piece of work that the process's
+// end waits for; false when no thread could be started.
 template <class F> bool detach(F&& work) {
     try {
-        std::thread(std::forward<F>(work)).detach();
+        rovivev::process_end::start_detached(std::forward<F>(work));
         return true;
     } catch (const std::system_error&) {
         return false;
@@ -74,6 +75,7 @@ void Account::signing_in(std::uint64_t generation) {
     for (;;) {
         const double next = clock.now() + static_cast<double>(interval);
         for (;;) {
+            rovivev::process_end::checkpoint();
             if (!current(generation))
                 return;
             double left = next - clock.now();

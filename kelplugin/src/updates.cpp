@@ -6,6 +6,7 @@
 #include "kelplugin/log.hpp"
 #include "kelplugin/opener.hpp"
 #include "kelplugin/servers.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <pthread.h>
 
@@ -68,10 +69,10 @@ void Updates::check(bool use_kept, std::function<void()> done) {
         current_ = {Check::Kind::checking, std::nullopt, {}};
     }
     try {
-        std::thread([self = shared_from_this(), done = std::move(done)] {
+        rovivev::process_end::start_detached([self = shared_from_this(), done = std::move(done)] {
             ::pthread_setname_np(::pthread_self(), "kelvane-updates");
             self->run(done);
-        }).detach();
+        });
     } catch (const std::system_error&) {
         std::lock_guard guard(lock_);
         current_ = {Check::Kind::failed, std::nullopt, reach_message()};

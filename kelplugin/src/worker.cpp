@@ -9,6 +9,7 @@
 #include "rovivev/manifest.hpp"
 #include "rovivev/modules/kel/samples.hpp"
 #include "rovivev/modules/kel/wavetables.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <pthread.h>
 
@@ -184,6 +185,15 @@ void Worker::main(std::weak_ptr<Shared> weak) {
                 stop_)
                 return;
             woken_ = false;
+        }
+        // Each pass is one piece of work that the process's end waits for.
+        // Once the process ends the worker does nothing more: it waits for
+        // good, or until a host deleting the instance meanwhile stops it.
+        const rovivev::process_end::Pass pass;
+        if (!pass) {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [&] { return stop_; });
+            return;
         }
         std::shared_ptr<Shared> shared = weak.lock();
         if (!shared)

@@ -1,6 +1,7 @@
 #include "kelplugin/http.hpp"
 #include "kelplugin/library/client.hpp"
 #include "kelplugin/log.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <curl/curl.h>
 
@@ -28,7 +29,10 @@ std::size_t collect(char* bytes, std::size_t size, std::size_t count, void* to) 
     return n;
 }
 
+// Called by the transfer at least once a second; once the process ends, a
+// thread of ours stands still here rather than going on with the transfer.
 int progress(void* to, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    rovivev::process_end::checkpoint();
     const auto* sink = static_cast<const Sink*>(to);
     return sink->stop->stop_requested() ? 1 : 0;
 }

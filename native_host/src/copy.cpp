@@ -6,6 +6,7 @@
 #include "files.hpp"
 
 #include "kelvane_module/text.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,7 +17,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -112,6 +115,9 @@ void touch_note(const fs::path& copy) {
 
 struct SweepState {
     std::atomic<bool> stop{false};
+    // The sweep stops as the process ends too.
+    std::stop_callback<std::function<void()>> at_end{rovivev::process_end::stop_token(),
+                                                     [this] { stop.store(true); }};
 };
 
 std::shared_ptr<SweepState>& sweep_state() {
@@ -124,14 +130,14 @@ void start_sweep(const fs::path& temp) {
     std::call_once(SWEPT, [&] {
         std::shared_ptr<SweepState> state = sweep_state();
         try {
-            std::thread([state, temp] {
+            rovivev::process_end::start_detached([state, temp] {
                 ::pthread_setname_np(::pthread_self(), "kelvane-sweep");
                 try {
                     sweep(temp, state->stop);
                 } catch (...) {
                     // Tidiness only: a failed sweep costs nothing else.
                 }
-            }).detach();
+            });
         } catch (const std::system_error&) {
             // No thread: no sweep in this process.
         }
@@ -238,6 +244,9 @@ Outcome<std::shared_ptr<const Library>> open(Bytes bytes, std::string_view stem_
             "it doesn't load: " +
             std::string(why != nullptr ? why : "the system loader gave no reason"));
     }
+    // The library's own destructors were registered as it loaded: the end of
+    // the process, which stops our threads first, goes before them.
+    rovivev::process_end::keep_first();
     auto bound = Library::bind(handle);
     if (!bound)
         return rovivev::fail(bound.error());

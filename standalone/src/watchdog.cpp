@@ -1,6 +1,7 @@
 #include "kelplugin/standalone/watchdog.hpp"
 
 #include "kelplugin/log.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <pthread.h>
 
@@ -48,9 +49,11 @@ std::optional<std::string> watch(std::shared_ptr<Shared> shared) {
         std::thread([shared = std::move(shared)] {
             ::pthread_setname_np(::pthread_self(), "audio-watch");
             Watch w(shared->blocks.load(), Clock::now());
-            // The thread has no end of its own: it ends with the process.
+            // The thread has no end of its own: it stands still as the
+            // process ends.
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                const rovivev::process_end::Pass pass = rovivev::process_end::work();
                 for (const std::string& line :
                      w.pass(shared->blocks.load(), Clock::now(), STALLED, [] { return started(); }))
                     log_line(line);

@@ -7,6 +7,7 @@
 #include "kelplugin/host_state.hpp"
 #include "kelplugin/modules.hpp"
 #include "midi_event.hpp"
+#include "rovivev/process_end.hpp"
 #include "state_trailer.hpp"
 
 #include <algorithm>
@@ -75,6 +76,11 @@ public:
 
 private:
     void announce() {
+        // On the framework's message thread; once the process ends, the host
+        // hears nothing more.
+        const rovivev::process_end::Pass pass;
+        if (!pass)
+            return;
         std::lock_guard guard(lock_);
         if (processor_ == nullptr)
             return;

@@ -2,6 +2,7 @@
 // identity, parameters, buses, latency, sound, saved state and its import.
 #include "kel_testing/alloc_trap.hpp"
 #include "kel_testing/children.hpp"
+#include "kel_testing/quitting.hpp"
 #include "kel_testing/temp_dir.hpp"
 #include "kel_testing/tone_wav.hpp"
 #include "kel_testing/wait.hpp"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -935,16 +938,18 @@ TEST_F(Host, ClosingDuringASpinningCompileReturnsAtOnce) {
 }
 
 // A host that quits (exit, with the plug-in's library loaded) while a compile
-// thread of the plug-in is inside libfaust making a script's instance. A
-// stand-in libfaust holds the thread there until the exit handlers have begun
-// and the main thread waits, and ends the process with status 86 should the
-// library be torn down with the thread inside.
+// thread of the plug-in is inside libfaust making a script's instance: after
+// closing the plug-in, or in a hurry, on a thread of its own, the plug-in
+// still loaded and its worker at work. A stand-in libfaust holds the thread
+// there until the host is about to call exit and the thread that calls it
+// waits, and ends the process with status 86 should the library be torn down
+// with the thread inside.
 TEST_F(Host, QuittingWhileACompileThreadMakesAnInstance) {
 #ifndef FAUST_STUB
     GTEST_SKIP() << "no stand-in libfaust in this build";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto quit_while_held = [&] {
+    const auto quit_while_held = [&](bool closed_first) {
         namespace fs = std::filesystem;
         const fs::path dir =
             fs::temp_directory_path() / ("kel_quit_held_" + std::to_string(::getpid()));
@@ -960,15 +965,28 @@ TEST_F(Host, QuittingWhileACompileThreadMakesAnInstance) {
         p->prepareToPlay(48000.0, 512);
         juce::AudioBuffer<float> buffer(8, 512);
         const bool holding = play_until(*p, buffer, [&] { return fs::exists(dir / "held"); });
+        void* stub =
+            ::dlopen((dir / "faust" / "lib" / "libfaust.so.2").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        auto* leaver = stub ? static_cast<std::atomic_int*>(::dlsym(stub, "stub_leaver")) : nullptr;
+        if (!holding || leaver == nullptr)
+            kel_testing::quitting::fail(3, "the compile thread never held");
+        // The stand-in hears which thread calls exit.
+        const auto tell = [leaver] { leaver->store(static_cast<int>(::syscall(SYS_gettid))); };
+        fs::remove_all(dir);
+        if (!closed_first) {
+            p.release(); // the host never deletes it
+            kel_testing::quitting::exit_from_another_thread(tell);
+        }
         // Closing the plug-in leaves the compile to end by itself.
         p->releaseResources();
         p.reset();
-        fs::remove_all(dir);
-        if (!holding)
-            std::fputs("the compile thread never held\n", stderr);
-        std::exit(holding ? 0 : 3);
+        tell();
+        std::exit(0);
     };
-    EXPECT_EXIT(quit_while_held(), ::testing::ExitedWithCode(0), "");
+    for (const bool closed_first : {true, false}) {
+        SCOPED_TRACE(closed_first ? "closed first" : "in a hurry");
+        EXPECT_EXIT(quit_while_held(closed_first), ::testing::ExitedWithCode(0), "");
+    }
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include "kelplugin/editor/backdrop.hpp"
 
 #include "kelplugin/log.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <chrono>
 #include <system_error>
@@ -20,7 +21,7 @@ std::shared_ptr<Slot> read_off(const std::filesystem::path& path) {
     auto slot = std::make_shared<Slot>();
     // Detached: the thread keeps its own share of the slot and ends by itself;
     // a view dropped meanwhile never waits for it.
-    std::thread([slot, path] {
+    rovivev::process_end::start_detached([slot, path] {
         Result result = [&]() -> Result {
             try {
                 return read_picture(path);
@@ -30,7 +31,7 @@ std::shared_ptr<Slot> read_off(const std::filesystem::path& path) {
         }();
         std::lock_guard hold(slot->lock);
         slot->result = std::move(result);
-    }).detach();
+    });
     return slot;
 }
 

@@ -6,6 +6,7 @@
 
 #include "kelplugin/log.hpp"
 #include "kelvane_ui/theme/active.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <stb_image.h>
 
@@ -151,7 +152,7 @@ Pictures::Making make(const own_panels::OwnPanel& own, PixelSize size, const Ton
         slot->done = true;
     };
     try {
-        std::thread(std::move(job)).detach();
+        rovivev::process_end::start_detached(std::move(job));
     } catch (const std::system_error&) {
         slot->done = true;
     }

@@ -1,6 +1,7 @@
 #include "kelplugin/editor/module_options/live.hpp"
 
 #include "native_host/views.hpp"
+#include "rovivev/process_end.hpp"
 #include "thread.hpp"
 
 #include <span>
@@ -20,6 +21,7 @@ struct Outcome {
 
 void worker(Receiver<LiveChoice> choices, Sender<Chosen> answers) {
     while (std::optional<LiveChoice> choice = choices.receive()) {
+        const rovivev::process_end::Pass pass = rovivev::process_end::work();
         if (std::optional<Chosen> chosen = apply_live(*choice))
             answers.send(std::move(*chosen));
     }

@@ -1,5 +1,6 @@
 #include "kelplugin/editor/module_options/screen.hpp"
 
+#include "rovivev/process_end.hpp"
 #include "thread.hpp"
 
 #include <memory>
@@ -40,8 +41,10 @@ bool deliver(const Instance& instance, const ScreenInput& input) {
 
 void worker(Receiver<Job> jobs, Sender<ScreenAnswer> answers) {
     Snapshots kept;
-    while (std::optional<Job> job = jobs.receive())
+    while (std::optional<Job> job = jobs.receive()) {
+        const rovivev::process_end::Pass pass = rovivev::process_end::work();
         answers.send(run_job(kept, job->first, job->second));
+    }
 }
 
 } // namespace

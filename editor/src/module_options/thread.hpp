@@ -2,7 +2,9 @@
 
 // Starts a named helper thread that nobody joins. The function holds shared
 // ownership of everything it touches and ends when its channel closes; the
-// plug-in's code stays loaded for it (the module is never unloaded).
+// plug-in's code stays loaded for it (the module is never unloaded). Each job
+// it takes from its channel is one piece of work that the process's end waits
+// for (rovivev/process_end.hpp).
 
 #include <functional>
 #include <string>

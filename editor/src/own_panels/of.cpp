@@ -4,6 +4,7 @@
 #include "kelplugin/editor/own_panels.hpp"
 
 #include "kelplugin/log.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <condition_variable>
 #include <map>
@@ -80,14 +81,14 @@ void start(const std::shared_ptr<Reading>& reading, std::shared_ptr<const OwnPan
     // Detached: the thread holds the plain record, and through it the kind
     // record whose art it reads, and ends by itself; nothing waits for it.
     try {
-        std::thread([reading, plain = std::move(plain)] {
+        rovivev::process_end::start_detached([reading, plain = std::move(plain)] {
             std::shared_ptr<const OwnPanel> result = read(*plain);
             {
                 std::lock_guard hold(reading->lock);
                 reading->result = std::move(result);
             }
             reading->done.notify_all();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         auto failed = std::make_shared<OwnPanel>(with_art(*plain, std::nullopt));
         failed->art_note = "it couldn't be read (no thread could be started)";

@@ -71,6 +71,8 @@ public:
     using CompiledFrom = std::function<std::optional<std::uint64_t>(std::string_view kind)>;
 
     // `how` starts the compile program; at most `at_once` compiles run together.
+    // As the process ends its compiles stop as `stop` stops them, before the
+    // end waits for their threads (rovivev/process_end.hpp).
     Host(Load load, CompiledFrom compiled_from, compiler::Options how = compiler::standard(),
          std::size_t at_once = 3);
     // Stops the compiles still running; never waits for them.

@@ -68,26 +68,36 @@ __attribute__((constructor)) static void tear_down_at_exit(void) {
 }
 
 /* Mode held: made in the host, an instance holds its thread inside the
- * library until the process has begun to leave (its exit handlers have
- * begun, or the file STUB_HOLD_UNTIL names is there), and then until the
- * process's main thread waits (for this thread, when the process waits for
- * it as it should) or the library is torn down under it. The file STUB_HELD
- * names is made once it holds. Each wait ends at a deadline of a minute. */
+ * library until the process has begun to leave, and then until the thread
+ * that leaves waits (for this thread, when the process waits for it as it
+ * should) or the library is torn down under it. The process has begun to
+ * leave once its exit handlers have begun, the file STUB_HOLD_UNTIL names is
+ * there, or the host has put the thread that leaves into stub_leaver; that
+ * thread is the one running the exit handlers, else the host's, else the
+ * process's main thread. The file STUB_HELD names is made once it holds. Each
+ * wait ends at a deadline of a minute. */
+atomic_int stub_leaver; /* the thread that leaves, as the host tells it */
 static atomic_int leaving;
+static atomic_int leaver; /* the thread running the exit handlers */
 
 static void begin_leaving(void) {
+    atomic_store(&leaver, (int)syscall(SYS_gettid));
     atomic_store(&leaving, 1);
 }
 
 static int began_leaving(void) {
     const char* until = getenv("STUB_HOLD_UNTIL");
-    return atomic_load(&leaving) || (until && access(until, F_OK) == 0);
+    return atomic_load(&leaving) || atomic_load(&stub_leaver) ||
+           (until && access(until, F_OK) == 0);
 }
 
-/* Whether the main thread is in a futex wait: a lock or a condition. */
-static int main_thread_waits(void) {
+/* Whether the thread that leaves is in a futex wait: a lock or a condition. */
+static int leaver_waits(void) {
+    int tid = atomic_load(&leaver);
+    if (!tid)
+        tid = atomic_load(&stub_leaver);
     char path[64];
-    snprintf(path, sizeof path, "/proc/self/task/%d/syscall", (int)getpid());
+    snprintf(path, sizeof path, "/proc/self/task/%d/syscall", tid ? tid : (int)getpid());
     FILE* in = fopen(path, "r");
     if (!in)
         return 0;
@@ -119,7 +129,7 @@ static void hold(void) {
     if (mark)
         fclose(mark);
     wait_for(began_leaving);
-    wait_for(main_thread_waits);
+    wait_for(leaver_waits);
     atomic_store(&stub_held, 0);
 }
 

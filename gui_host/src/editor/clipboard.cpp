@@ -2,6 +2,8 @@
 
 #include "editor/x_clipboard.hpp"
 
+#include "rovivev/process_end.hpp"
+
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -51,6 +54,23 @@ struct SystemClipboard::State {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
     }
+    void take_wake() const {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wake, &count, sizeof count);
+    }
+    // Waits on the event counter alone until the window stops the thread.
+    void wait_for_stop() {
+        for (;;) {
+            {
+                std::lock_guard guard(lock);
+                if (stop)
+                    return;
+            }
+            pollfd waits{wake, POLLIN, 0};
+            ::poll(&waits, 1, -1);
+            take_wake();
+        }
+    }
 };
 
 // The window's commands in the order given, every event as it comes, and
@@ -74,7 +94,9 @@ void SystemClipboard::serve(State& s, x::Link& link) {
         }
         return true;
     };
-    for (;;) {
+    // One pass: the commands and events that came, and how long to wait
+    // for more (none: the thread ends).
+    const auto step = [&]() -> std::optional<int> {
         // What other programs did before the commands came goes first.
         take_events();
         std::deque<Command> commands;
@@ -99,14 +121,14 @@ void SystemClipboard::serve(State& s, x::Link& link) {
             std::shared_ptr<const std::string> kept = owner.still_owned();
             std::lock_guard guard(s.lock);
             s.kept = std::move(kept);
-            return;
+            return std::nullopt;
         }
         const bool more = take_events();
         owner.expire(Clock::now());
         reader.expire(Clock::now());
         xcb_flush(c);
         if (xcb_connection_has_error(c))
-            return;
+            return std::nullopt;
 
         // Events already read from the connection don't wake the wait.
         int timeout = more ? 0 : -1;
@@ -118,12 +140,27 @@ void SystemClipboard::serve(State& s, x::Link& link) {
                 std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        pollfd waits[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {s.wake, POLLIN, 0}};
-        ::poll(waits, 2, timeout);
-        if ((waits[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(s.wake, &count, sizeof count);
+        return timeout;
+    };
+    for (;;) {
+        std::optional<int> timeout;
+        {
+            // A pass is one piece of work that the process's end waits for;
+            // once the process ends the thread serves nothing more and waits
+            // only for the window's stop.
+            const rovivev::process_end::Pass pass;
+            if (!pass) {
+                s.wait_for_stop();
+                return;
+            }
+            timeout = step();
         }
+        if (!timeout)
+            return;
+        pollfd waits[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {s.wake, POLLIN, 0}};
+        ::poll(waits, 2, *timeout);
+        if ((waits[1].revents & POLLIN) != 0)
+            s.take_wake();
     }
 }
 

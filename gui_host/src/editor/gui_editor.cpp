@@ -12,6 +12,7 @@
 
 #include "kelplugin/log.hpp"
 #include "kelvane_ui/gui/visual_settings.hpp"
+#include "rovivev/process_end.hpp"
 
 #include <algorithm>
 
@@ -422,6 +423,11 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
+    // A frame is one piece of work that the process's end waits for; once the
+    // process ends, no frame is made or drawn.
+    const rovivev::process_end::Pass pass;
+    if (!pass)
+        return;
     // Input the GL thread's calls read off the socket would otherwise wait
     // for the next event to come.
     handle_queued_x_events();
@@ -523,7 +529,16 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
 }
 
 void GuiEditor::renderOpenGL() {
-    link_.render(gl_);
+    const rovivev::process_end::Pass pass;
+    if (pass)
+        link_.render(gl_);
+}
+
+void GuiEditor::newOpenGLContextCreated() {
+    // The GL driver, loaded with the context, registered its own exit
+    // handlers: the end of the process, which stops the drawing first, goes
+    // before them.
+    rovivev::process_end::keep_first();
 }
 
 void GuiEditor::openGLContextClosing() {

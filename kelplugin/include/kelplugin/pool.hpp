@@ -3,7 +3,10 @@
 // The voice-render pool: real-time threads on which the engine renders the
 // voices of one block side by side. One pool serves every instance of the
 // process; it is started by the first instance that prepares for playing and
-// stopped and joined when the last instance that holds it goes.
+// stopped and joined when the last instance that holds it goes. Its threads
+// run the engine's code only inside `run`, within a block, which the
+// process's end waits for (rovivev/process_end.hpp); between blocks they spin
+// and park on the pool's own state.
 
 #include "rovivev/function_ref.hpp"
 #include "rovivev/workers.hpp"

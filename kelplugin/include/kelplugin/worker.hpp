@@ -22,7 +22,8 @@ class Worker {
 public:
     // Starts the thread "kelvane-worker"; on failure logs a warning and runs none.
     explicit Worker(std::weak_ptr<Shared> shared);
-    // Stops the thread and joins it.
+    // Stops the thread and joins it (once the process ends too: the thread
+    // then waits only for this).
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;

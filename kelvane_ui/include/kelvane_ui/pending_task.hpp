@@ -9,7 +9,10 @@
 //     if (auto folder = scan.take()) show(*folder);
 //
 // The job owns what it uses (copies and shared handles): the thread is never
-// joined, and a result that nobody collects any more is dropped on it.
+// joined, and a result that nobody collects any more is dropped on it. Once
+// the process ends, a job that hasn't started never does.
+
+#include "rovivev/process_end.hpp"
 
 #include <exception>
 #include <memory>
@@ -32,7 +35,9 @@ public:
         static_assert(std::is_convertible_v<std::invoke_result_t<std::decay_t<F>&>, T>);
         auto channel = std::make_shared<Channel>();
         try {
-            std::thread([channel, job = std::forward<F>(job)]() mutable {
+            // One piece of work that the process's end waits for; a result
+            // nobody collects is dropped inside it.
+            rovivev::process_end::start_detached([channel, job = std::forward<F>(job)]() mutable {
                 try {
                     T value = job();
                     std::lock_guard guard(channel->lock);
@@ -42,7 +47,7 @@ public:
                 }
                 std::lock_guard guard(channel->lock);
                 channel->sender_gone = true;
-            }).detach();
+            });
         } catch (const std::system_error&) {
             throw std::runtime_error("failed to spawn thread");
         }

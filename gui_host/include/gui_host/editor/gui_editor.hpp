@@ -106,7 +106,7 @@ public:
 
 private:
     // OpenGLRenderer, on the GL thread.
-    void newOpenGLContextCreated() override {}
+    void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
     // Timer.

@@ -1,0 +1,87 @@
+#pragma once
+
+// The end of the process, as the threads of a plug-in meet it. The plug-in
+// lives in a host's process, and a host may call exit() at any moment, on any
+// thread, without deleting the plug-in first: its exit handlers and static
+// destructors then tear down what our threads use (the engine's tables, the
+// libraries' own state). The end's exit handler runs before every one of them
+// (process_end.cpp says why): it marks the process as ending, asks for
+// `stop_token()`'s stop, and waits (`deadline` at most) until every piece of
+// work under way (`Pass`) has ended or stands still. From then on no piece
+// begins: a host's call into the plug-in returns at once, and a thread of ours
+// stands still for good where it looks.
+//
+// A host that deletes its plug-ins before it exits, or exits while none of
+// them works, sees nothing of this.
+
+#include <chrono>
+#include <cstdint>
+#include <stop_token>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace rovivev::process_end {
+
+// How long the end waits for work under way: far longer than building an
+// engine or a scan of the modules folder takes.
+inline constexpr std::chrono::seconds deadline{10};
+
+// Whether the process has begun to end.
+bool begun() noexcept;
+
+// Stopped as the end begins, before it waits: a wait or a transfer inside a
+// piece of work ends with it.
+std::stop_token stop_token() noexcept;
+
+// One piece of work that uses what the process's end tears down.
+class Pass {
+public:
+    // On any thread, the audio thread too (it takes no lock and allocates
+    // nothing): entered unless the end has begun. Only a thread of our own
+    // stands still (`work`).
+    Pass() noexcept;
+    ~Pass();
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    explicit operator bool() const noexcept { return entered_; }
+
+private:
+    friend Pass work();
+    struct Own {};
+    explicit Pass(Own);
+
+    bool entered_ = false;
+    bool own_ = false;
+};
+
+// A piece of work of a thread of our own. Once the end has begun the thread
+// stands still here for good instead: this never returns then.
+Pass work();
+
+// A place inside a long piece of work of a thread of our own (a wait, a
+// transfer): once the end has begun, the thread stands still here for good
+// instead of going on. It does nothing on a thread that holds no piece of
+// work from `work` (a host's thread). Called where the thread holds no lock.
+void checkpoint();
+
+// Gives back the calling thread's pieces of work and waits for good.
+[[noreturn]] void stand_still();
+
+// Puts the end's exit handler before every exit handler registered so far:
+// after a library was loaded, or one that registers its own handler at its
+// start was started.
+void keep_first() noexcept;
+
+// Runs `job` on a thread that nobody joins, as one piece of work of its own
+// (`work`); what the job captured goes inside that piece. Throws
+// std::system_error, as std::thread does, when no thread can start.
+template <class F> void start_detached(F&& job) {
+    std::thread([job = std::forward<F>(job)]() mutable {
+        const Pass pass = work();
+        std::decay_t<F>(std::move(job))();
+    }).detach();
+}
+
+} // namespace rovivev::process_end
