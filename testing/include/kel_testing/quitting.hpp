@@ -27,9 +27,14 @@ namespace kel_testing::quitting {
 // The thread that called exit, as the system numbers threads; 0 before.
 inline std::atomic<pid_t> EXITER{0};
 
+// Set as the process quits on purpose: the threads standing still keep what
+// they hold, so the sanitizers' leak check at the end is left out.
+extern std::atomic<bool> QUITTING;
+
 // Calls exit(0) on a thread of its own, `first` before on that thread,
 // while the calling thread waits for good.
 [[noreturn]] inline void exit_from_another_thread(std::function<void()> first = {}) {
+    QUITTING.store(true);
     std::thread([first = std::move(first)] {
         EXITER.store(static_cast<pid_t>(::syscall(SYS_gettid)));
         if (first)
