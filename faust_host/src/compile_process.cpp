@@ -467,6 +467,11 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
 void end_all() {
     std::lock_guard lock(live_lock);
     all_ended = true;
+    // All are signalled first, so that they end side by side however busy
+    // the machine is, rather than one after the other.
+    for (const Live* l : live)
+        if (l->pid > 0)
+            ::kill(l->pid, SIGKILL);
     for (Live* l : live) {
         kill_and_wait(*l);
         remove_folder(*l);

@@ -16,12 +16,15 @@
 #include "rovivev/process_end.hpp"
 #include "support/quitting_host.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,10 +50,12 @@ std::size_t compiles() {
 // folder holds scripts that compile until the process ends.
 struct Scripts {
     TempFolder data, gates;
-    Host* host = new Host([] { return libfaust::Faust::load(rooted_at(stub().root.path())); },
-                          [](std::string_view) { return std::nullopt; });
+    Host* host;
 
-    Scripts() {
+    explicit Scripts(std::size_t at_once = 3)
+        : host(new Host([] { return libfaust::Faust::load(rooted_at(stub().root.path())); },
+                        [](std::string_view) { return std::nullopt; }, compiler::standard(),
+                        at_once)) {
         if (!stub().faust)
             quitting::fail(2, "no stand-in libfaust");
         faust_host::testing::hook_up(*host);
@@ -124,6 +129,42 @@ TEST(ProcessEnd, AnOfflineBlockWaitingForACompileEndsSilentAtAnExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(quit_while_an_offline_block_waits_for_a_compile(), ::testing::ExitedWithCode(0),
                 "");
+}
+
+// Eight compiles run and every core is busy as the host exits: all of the
+// end, the compiles' too, fits within the end's deadline, and no thread is
+// left at work.
+void quit_while_compiles_run_on_a_busy_machine() {
+    constexpr std::size_t running = 8;
+    static Scripts scripts(running);
+    for (std::size_t i = 0; i < running; ++i)
+        scripts.gated("B" + std::to_string(i));
+    kelplugin::LOOKED = false; // the worker scans first
+    const Leaked instance;
+    static std::atomic<std::chrono::steady_clock::time_point> exited{};
+    quitting::check_at_teardown([] {
+        if (std::chrono::steady_clock::now() - exited.load() >= rovivev::process_end::deadline)
+            quitting::fail(92, "the end took longer than its deadline");
+        if (compiles() != 0)
+            quitting::fail(91, "a compile runs on after the end");
+    });
+    instance.plugin->reset(*instance.params, 48000.0, 128);
+    if (!kel_testing::wait_until([] { return compiles() == running; }))
+        quitting::fail(2, "the scripts didn't all compile at once");
+    // Busy until the process is gone.
+    for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+        std::thread([] {
+            std::atomic<unsigned> n{0};
+            for (;;)
+                n.fetch_add(1, std::memory_order_relaxed);
+        }).detach();
+    quitting::exit_from_another_thread([] { exited = std::chrono::steady_clock::now(); });
+}
+
+TEST(ProcessEnd, AnEndWithCompilesRunningOnABusyMachineFitsItsDeadline) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quit_while_compiles_run_on_a_busy_machine(), ::testing::ExitedWithCode(0),
+                ::testing::Not(::testing::HasSubstr("still at work")));
 }
 
 } // namespace

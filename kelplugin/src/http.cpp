@@ -4,6 +4,7 @@
 #include "rovivev/process_end.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <memory>
@@ -98,9 +99,16 @@ std::optional<std::string> start() {
     static std::once_flag once;
     static CURLcode started = CURLE_FAILED_INIT;
     std::call_once(once, [] {
+        // The TLS library would register an exit handler of its own as it
+        // starts, which a host's exit on another thread could run while this
+        // thread is still inside the start, freeing what the start goes on
+        // to use. Started here first without one, it keeps its state to the
+        // process's last moment (and a host that started it before us keeps
+        // its own handler, which runs after the end of the process).
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         started = curl_global_init(CURL_GLOBAL_DEFAULT);
-        // The TLS library registers its own exit handler as it starts: the
-        // end of the process, which stops our transfers first, goes before it.
+        // Anything else the start registered goes after the end of the
+        // process, which stops our transfers first.
         rovivev::process_end::keep_first();
     });
     if (started != CURLE_OK)

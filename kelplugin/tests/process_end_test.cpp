@@ -13,8 +13,11 @@
 #include "rovivev/process_end.hpp"
 #include "support/quitting_host.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace kelplugin {
 namespace {
@@ -129,6 +133,52 @@ void quit_while_a_transfer_waits() {
 TEST(ProcessEnd, ATransferUnderWayStandsStillAsTheProcessEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(quit_while_a_transfer_waits(), ::testing::ExitedWithCode(0), "");
+}
+
+// A thread of ours starts the TLS library (as the worker's first pass does,
+// through the account's client), and a provider module that the library's
+// configuration loads holds it inside that start until the process has begun
+// to end and the thread that ends it waits. The library must still be whole
+// then: its own exit handler, had it registered one, would have run first.
+void quit_while_the_tls_library_starts() {
+    static const kel_test::TempDir folder;
+    const auto conf = folder.path() / "openssl.cnf";
+    std::ofstream(conf) << "openssl_conf = start_section\n"
+                           "[start_section]\nproviders = providers_section\n"
+                           "[providers_section]\ndefault = default_section\nhold = hold_section\n"
+                           "[default_section]\nactivate = 1\n"
+                           "[hold_section]\nmodule = " KEL_TLS_HOLD "\nactivate = 1\n";
+    ::setenv("OPENSSL_CONF", conf.c_str(), 1);
+    // The library loads the module it is told to, this very one.
+    void* const provider = ::dlopen(KEL_TLS_HOLD, RTLD_NOW);
+    auto* const hook =
+        provider ? static_cast<void (**)()>(::dlsym(provider, "kel_tls_hold_hook")) : nullptr;
+    if (!hook)
+        quitting::fail(2, "the provider module didn't load");
+    static std::atomic<bool> held{false};
+    *hook = [] {
+        held = true;
+        quitting::hold_until_the_exit_waits(begun);
+        // The library answers so once its own exit handler has run.
+        if (OPENSSL_init_crypto(0, nullptr) != 1)
+            quitting::fail(86, "the TLS library was torn down while it started");
+    };
+    rovivev::process_end::start_detached([] {
+        (void)http::start();
+        rovivev::process_end::checkpoint();
+        quitting::fail(2, "the thread went on after the end began");
+    });
+    if (!kel_testing::wait_until([] { return held.load(); }))
+        quitting::fail(2, "the TLS library's start was never held");
+    quitting::exit_from_another_thread();
+}
+
+TEST(ProcessEnd, AnExitWhileTheTlsLibraryStartsWaitsForTheStart) {
+    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    if (!curl->ssl_version || !std::string_view(curl->ssl_version).starts_with("OpenSSL/3"))
+        GTEST_SKIP() << "curl here doesn't start OpenSSL 3";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quit_while_the_tls_library_starts(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

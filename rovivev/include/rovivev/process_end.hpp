@@ -11,6 +11,10 @@
 // begins: a host's call into the plug-in returns at once, and a thread of ours
 // stands still for good where it looks.
 //
+// The deadline counts from the start of the end, what the stop does
+// included. A child the host forks starts with no work under way but what
+// the forking thread held: its exit waits for no thread it doesn't have.
+//
 // A host that deletes its plug-ins before it exits, or exits while none of
 // them works, sees nothing of this.
 

@@ -1,9 +1,11 @@
 #include "rovivev/process_end.hpp"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -25,9 +27,11 @@
 //   binary linked without the wrap doesn't link: `__real___cxa_atexit` is
 //   undefined there.
 // - Libraries loaded at run time (libfaust, native modules, the GL driver)
-//   and libraries that register a handler of their own as they start (curl's
-//   TLS library) are followed by `keep_first`, right after the load or the
-//   start.
+//   are followed by `keep_first`, right after the load. A library that would
+//   register a handler of its own as it starts is told not to where it can be
+//   (curl's TLS library): its start takes long, and an exit on another thread
+//   in the meantime would run that handler first, under the thread starting
+//   it.
 // - What the host's process had before it loaded us is destroyed after us.
 //
 // The handler runs its work once; the copies registered after it return at
@@ -56,6 +60,7 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
               sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
 void end_at_exit(void*);
+void forked();
 
 // Never destroyed: threads of ours stand still on it while the statics go.
 // Its exit handler is registered as it is made.
@@ -63,6 +68,7 @@ Gate& gate() noexcept {
     static Gate* const made = [] {
         auto* g = new Gate;
         (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+        (void)pthread_atfork(nullptr, nullptr, forked);
         return g;
     }();
     return *made;
@@ -74,6 +80,13 @@ Gate& gate() noexcept {
 // The pieces of work this thread holds from `work`.
 thread_local std::uint32_t OWN = 0;
 
+// A forked child has only the thread that forked: the work under way there is
+// that thread's own, whatever the parent's other threads were doing. (A
+// host's call it was inside isn't counted; `leave` never goes below none.)
+void forked() {
+    gate().inside.store(OWN);
+}
+
 std::uint32_t* word(std::atomic<std::uint32_t>& a) {
     return reinterpret_cast<std::uint32_t*>(&a);
 }
@@ -84,7 +97,9 @@ void wake_the_end(Gate& g) {
 }
 
 void leave(Gate& g, std::uint32_t n) noexcept {
-    g.inside.fetch_sub(n);
+    std::uint32_t was = g.inside.load();
+    while (!g.inside.compare_exchange_weak(was, was - std::min(was, n))) {
+    }
     if (g.begun.load())
         wake_the_end(g);
 }
@@ -93,10 +108,11 @@ void end_at_exit(void*) {
     Gate& g = gate();
     if (g.begun.exchange(true))
         return;
+    // The deadline holds for the whole end, what the stop does included.
+    const auto until = std::chrono::steady_clock::now() + deadline;
     g.stop.request_stop();
     // A thread of ours that calls exit itself waits for the others only.
     const std::uint32_t mine = OWN;
-    const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         const std::uint32_t now = g.inside.load();
         if (now <= mine)

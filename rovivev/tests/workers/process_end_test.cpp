@@ -1,0 +1,91 @@
+// The end of a process that a host forked: the child has only the thread that
+// forked, so its exit waits for no work of the parent's other threads.
+
+#include "kel_testing/quitting.hpp"
+#include "kel_testing/wait.hpp"
+#include "rovivev/process_end.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace quitting = kel_testing::quitting;
+namespace process_end = rovivev::process_end;
+
+// What a child forked now writes on its standard error until it calls exit,
+// and how it ended.
+struct Child {
+    std::string said;
+    int status = -1;
+};
+
+Child fork_and_exit() {
+    int err[2];
+    if (::pipe(err) != 0)
+        quitting::fail(2, "no pipe");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        quitting::fail(2, "no fork");
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(err[0]);
+        ::close(err[1]);
+        std::exit(0);
+    }
+    ::close(err[1]);
+    Child child;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n > 0)
+            child.said.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(err[0]);
+    while (::waitpid(pid, &child.status, 0) < 0 && errno == EINTR) {
+    }
+    return child;
+}
+
+// A thread of ours and a host's thread each inside a piece of work that
+// never ends, and the host forks; its child calls exit.
+void fork_while_threads_work() {
+    static std::atomic<int> working{0};
+    process_end::start_detached([] {
+        ++working;
+        for (;;)
+            ::pause();
+    });
+    std::thread([] {
+        const process_end::Pass pass;
+        ++working;
+        for (;;)
+            ::pause();
+    }).detach();
+    if (!kel_testing::wait_until([] { return working.load() == 2; }))
+        quitting::fail(2, "the threads never began to work");
+    const Child child = fork_and_exit();
+    if (child.said.find("still at work") != std::string::npos)
+        quitting::fail(3, "the child's end waited for the parent's threads");
+    if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0)
+        quitting::fail(4, "the child didn't end with its status");
+    // This process's own threads are at work for good.
+    std::_Exit(0);
+}
+
+TEST(ProcessEnd, AForkedChildsExitWaitsForNoWorkOfTheParent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(fork_while_threads_work(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
