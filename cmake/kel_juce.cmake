@@ -101,7 +101,8 @@ set(kel_x11_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_keys
 set(kel_x11_queue_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_queue.hpp)
 set(kel_x11_background_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_background.hpp)
 set(kel_x11_viewable_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_viewable.hpp)
-set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"${kel_x11_viewable_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
+set(kel_x11_hold_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_hold.hpp)
+set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"${kel_x11_viewable_header}\"\n#include \"${kel_x11_hold_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
 # The key repeat as the server can report it, and the key event being handled.
 kel_juce_edit(kel_x11_text
   "//==============================================================================
@@ -192,6 +193,22 @@ void gui_host::editor::handle_sent_x_events() noexcept
     }
 
     gui_host::editor::handle_queued_x_events();
+}
+
+void* gui_host::editor::hold_x_connection() noexcept
+{
+    auto* display = kelOpenXDisplay();
+
+    if (display != nullptr)
+        juce::X11Symbols::getInstance()->xLockDisplay (display);
+
+    return display;
+}
+
+void gui_host::editor::let_go_x_connection (void* held) noexcept
+{
+    if (held != nullptr)
+        juce::X11Symbols::getInstance()->xUnlockDisplay (static_cast<::Display*> (held));
 }
 ")
 # The window glue gives a window the editor's background, which the server

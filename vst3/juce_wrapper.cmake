@@ -16,6 +16,17 @@ set(patched_dir ${CMAKE_CURRENT_BINARY_DIR}/juce_patched)
 file(READ ${JUCE_MODULES_DIR}/juce_audio_processors/${vst3_common} common_text)
 string(REPLACE "const auto mapping = map[busIndex];" "const auto& mapping = map[busIndex];"
   common_text "${common_text}")
+# The host's last release of an object of the plug-in deletes it as a piece of
+# work that the process's end waits for; once the end has begun it stays
+# (host_call.hpp).
+set(kel_release_from "if (r == 0) delete this;")
+string(FIND "${common_text}" "${kel_release_from}" kel_release_at)
+if(kel_release_at EQUAL -1)
+  message(FATAL_ERROR "The VST3 wrapper changed; a patch of it no longer applies: ${kel_release_from}")
+endif()
+string(REPLACE "${kel_release_from}" "if (r == 0) kelplugin::vst3::delete_released (this);"
+  common_text "${common_text}")
+set(common_text "#include \"host_call.hpp\"\n${common_text}")
 file(WRITE ${patched_dir}/tmp.h "${common_text}")
 file(MAKE_DIRECTORY ${patched_dir}/juce_audio_processors/format_types)
 file(COPY_FILE ${patched_dir}/tmp.h ${patched_dir}/juce_audio_processors/${vst3_common}
@@ -449,6 +460,75 @@ kel_patch_wrapper([==[
                     peer->setConstrainer (nullptr);
 
 ]==])
+
+# Every call a host makes into the plug-in is a piece of work that the
+# process's end waits for (host_call.hpp): each entry point of the wrapper
+# opens with KEL_HOST_CALL, so a call that comes once the end has begun returns
+# at once, kResultFalse, an empty answer or nothing, and a block is silent.
+# That is every method of the VST3 interfaces the wrapper implements but
+# queryInterface, and the parameters' conversions and changes, which reach the
+# plug-in's parameters.
+kel_patch_wrapper([==[
+#include "block_split.hpp"
+]==] [==[
+#include "block_split.hpp"
+#include "host_call.hpp"
+]==])
+kel_patch_wrapper([==[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+]==] [==[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        const rovivev::process_end::Pass kelHostCall;
+
+        if (! kelHostCall)
+        {
+            kelplugin::vst3::silence_outputs (data, data.symbolicSampleSize == Vst::kSample64);
+            return kResultTrue;
+        }
+
+]==])
+kel_patch_wrapper("PLUGIN_API queryInterface" "PLUGIN_API_UNGATED queryInterface" ALL)
+kel_patch_wrapper("PLUGIN_API process (" "PLUGIN_API_UNGATED process (")
+set(kel_entry "PLUGIN_API [A-Za-z0-9_]+ ?\\([^;{]*(override|SMTG_OVERRIDE)[ \n]*{")
+string(REGEX MATCHALL "${kel_entry}" kel_entries "${wrapper_text}")
+list(LENGTH kel_entries kel_entry_count)
+string(REGEX REPLACE "(tresult ${kel_entry})" "\\1 KEL_HOST_CALL (kResultFalse)"
+  wrapper_text "${wrapper_text}")
+string(REGEX REPLACE "((int32|TBool|UnitID|IPlugView\\*|ARA::[A-Za-z]+\\*) ${kel_entry})"
+  "\\1 KEL_HOST_CALL ({})" wrapper_text "${wrapper_text}")
+string(REGEX REPLACE "(void ${kel_entry})" "\\1 KEL_HOST_CALL ()" wrapper_text "${wrapper_text}")
+string(REGEX MATCHALL "${kel_entry} KEL_HOST_CALL" kel_gated "${wrapper_text}")
+list(LENGTH kel_gated kel_gated_count)
+if(NOT kel_gated_count EQUAL kel_entry_count OR kel_entry_count LESS 80)
+  message(FATAL_ERROR "The VST3 wrapper changed: ${kel_gated_count} of its ${kel_entry_count} entry points are gated")
+endif()
+string(REPLACE "PLUGIN_API_UNGATED" "PLUGIN_API" wrapper_text "${wrapper_text}")
+kel_patch_wrapper([==[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+]==] [==[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            KEL_HOST_CALL (false)
+]==] ALL)
+kel_patch_wrapper([==[
+        void toString (Vst::ParamValue value, Vst::String128 result) const override
+        {
+]==] [==[
+        void toString (Vst::ParamValue value, Vst::String128 result) const override
+        {
+            KEL_HOST_CALL ((void) (result[0] = 0))
+]==] ALL)
+kel_patch_wrapper([==[
+        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override
+        {
+]==] [==[
+        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override
+        {
+            KEL_HOST_CALL (false)
+]==] ALL)
 
 file(WRITE ${patched_dir}/wrapper.tmp "${wrapper_text}")
 file(COPY_FILE ${patched_dir}/wrapper.tmp ${client_copy}/VST3/juce_VST3_Wrapper.cpp ONLY_IF_DIFFERENT)

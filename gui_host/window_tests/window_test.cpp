@@ -3,6 +3,7 @@
 // attached again, and typed, held, clicked and scrolled input from xdotool.
 #include "gui_host/editor/gui_editor.hpp"
 #include "gui_host/editor/no_audio.hpp"
+#include "gui_host/editor/x_hold.hpp"
 
 #include "xclip.hpp"
 
@@ -14,11 +15,14 @@
 #include "kel_testing/x_windows.hpp"
 
 // Before the X headers, whose macros clash with its names.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -240,6 +245,7 @@ struct Window : ::testing::Test {
         std::lock_guard lock(shared->lock);
         return {script->confirmed, script->cancelled, script->field.has_value()};
     }
+    void exit_holding_the_x_connection();
     template <class T> std::vector<T> seen() {
         std::vector<T> out;
         for (const gui::Event& e : events())
@@ -248,6 +254,36 @@ struct Window : ::testing::Test {
         return out;
     }
 };
+
+// Xlib ends the process on the GL thread when the display is lost, with the
+// X connection held for good, while the frame timer waits for it: the end of
+// the process doesn't wait for that frame (which would take its whole
+// deadline and say a thread was still at work). A thread of the test stands in
+// for the GL thread: it holds the connection, and once the message thread
+// waits for it, calls exit.
+void Window::exit_holding_the_x_connection() {
+    if (!drawn_after(0))
+        std::_Exit(2);
+    std::thread([] {
+        (void)hold_x_connection();
+        const bool frame_waits = kel_testing::wait_until([] {
+            std::ifstream in("/proc/self/task/" + std::to_string(::getpid()) + "/syscall");
+            long number = -1;
+            return static_cast<bool>(in >> number) && number == SYS_futex;
+        });
+        if (!frame_waits)
+            std::_Exit(2);
+        std::exit(0);
+    }).detach();
+    for (;;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+TEST_F(Window, AnExitHoldingTheXConnectionDoesntWaitForTheFrame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_holding_the_x_connection(), ::testing::ExitedWithCode(0),
+                ::testing::Not(::testing::HasSubstr("still at work")));
+}
 
 TEST_F(Window, PaintsRecoversFromFaultsAndFromALostContext) {
     EXPECT_EQ(script->opens, 1);

@@ -5,6 +5,7 @@
 #include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/editor/screen_fit.hpp"
 #include "gui_host/editor/x_background.hpp"
+#include "gui_host/editor/x_hold.hpp"
 #include "gui_host/editor/x_keys.hpp"
 #include "gui_host/editor/x_queue.hpp"
 #include "gui_host/editor/x_viewable.hpp"
@@ -423,6 +424,16 @@ void GuiEditor::follow_focus() {
 // Frames.
 
 void GuiEditor::timerCallback() {
+    // The frame holds the X connection it shares with the GL thread from its
+    // start: the wait for it is no piece of work, since a lost display makes
+    // Xlib end the process on the GL thread with the connection held for good.
+    void* x = nullptr;
+    rovivev::process_end::wait_aside([&] { x = hold_x_connection(); },
+                                     [&] { let_go_x_connection(x); });
+    const struct LetGo {
+        void*& held;
+        ~LetGo() { let_go_x_connection(held); }
+    } let_go{x};
     // A frame is one piece of work that the process's end waits for; once the
     // process ends, no frame is made or drawn.
     const rovivev::process_end::Pass pass;
@@ -535,10 +546,11 @@ void GuiEditor::renderOpenGL() {
 }
 
 void GuiEditor::newOpenGLContextCreated() {
-    // The GL driver, loaded with the context, registered its own exit
-    // handlers: the end of the process, which stops the drawing first, goes
-    // before them.
-    rovivev::process_end::keep_first();
+    // The GL driver, loaded with a context (the first, or the first after it
+    // was unloaded), registered its own exit handlers: the end of the
+    // process, which stops the drawing first, goes before them. A context made
+    // with the driver loaded adds nothing.
+    rovivev::process_end::keep_first_after_loads();
 }
 
 void GuiEditor::openGLContextClosing() {

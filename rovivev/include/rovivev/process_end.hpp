@@ -58,6 +58,7 @@ private:
 
     bool entered_ = false;
     bool own_ = false;
+    int slot_ = -1; // where the end sees the thread that holds it
 };
 
 // A piece of work of a thread of our own. Once the end has begun the thread
@@ -77,6 +78,34 @@ void checkpoint();
 // after a library was loaded, or one that registers its own handler at its
 // start was started.
 void keep_first() noexcept;
+
+// Like `keep_first`, but only when a library was loaded since the last call:
+// for a place reached again and again (each GL context made) where only the
+// load of a library (the GL driver) registers exit handlers.
+void keep_first_after_loads() noexcept;
+
+// Takes the calling thread's pieces of work out of what the end waits for,
+// and tells how many they were; `take_back` counts them in again, unless the
+// end has begun meanwhile: then it gives them back for good and says false,
+// and the thread must stand still (`stand_still`). For `wait_aside`.
+std::uint32_t set_aside() noexcept;
+bool take_back(std::uint32_t held) noexcept;
+
+// Runs `wait`, a wait for something that a thread calling exit may hold for
+// good (a lock of a library shared with a thread that may end the process
+// from inside it, as Xlib's exit on a lost display does), with the calling
+// thread's pieces of work set aside: the end doesn't wait for a thread stuck
+// there. Should the end have begun by the time the wait is over, `undo` gives
+// back what the wait took, and the thread, whose work may meet torn-down
+// state from then on, stands still for good.
+template <class Wait, class Undo> void wait_aside(Wait&& wait, Undo&& undo) {
+    const std::uint32_t held = set_aside();
+    std::forward<Wait>(wait)();
+    if (!take_back(held)) {
+        std::forward<Undo>(undo)();
+        stand_still();
+    }
+}
 
 // Runs `job` on a thread that nobody joins, as one piece of work of its own
 // (`work`); what the job captured goes inside that piece. Throws

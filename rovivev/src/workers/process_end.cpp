@@ -1,11 +1,13 @@
 #include "rovivev/process_end.hpp"
 
+#include <link.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -51,6 +53,11 @@ struct Gate {
     std::atomic<bool> begun{false};
     // Pieces of work under way, on every thread; the end waits on it.
     std::atomic<std::uint32_t> inside{0};
+    // The thread of each piece of work under way, in a slot of its own (none
+    // once all are taken), so that the end knows the pieces the thread that
+    // calls exit holds itself. Not a thread-local count: its first use on a
+    // thread (the audio thread) may allocate in a library loaded at run time.
+    std::array<std::atomic<std::uintptr_t>, 256> holders{};
     std::stop_source stop;
     // Where threads of ours stand still.
     std::mutex still_lock;
@@ -80,11 +87,52 @@ Gate& gate() noexcept {
 // The pieces of work this thread holds from `work`.
 thread_local std::uint32_t OWN = 0;
 
+std::uintptr_t this_thread() noexcept {
+    return static_cast<std::uintptr_t>(pthread_self());
+}
+
+// A slot for a piece of work of this thread; -1 when all are taken.
+int take_slot(Gate& g) noexcept {
+    const std::uintptr_t me = this_thread();
+    const std::size_t n = g.holders.size();
+    const std::size_t first = (me >> 12) % n;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& slot = g.holders[(first + i) % n];
+        std::uintptr_t free = 0;
+        if (slot.load(std::memory_order_relaxed) == 0 && slot.compare_exchange_strong(free, me))
+            return static_cast<int>((first + i) % n);
+    }
+    return -1;
+}
+
+// The pieces of work this thread holds; with `give_up`, their slots go.
+std::uint32_t held_here(Gate& g, bool give_up) noexcept {
+    const std::uintptr_t me = this_thread();
+    std::uint32_t held = 0;
+    for (auto& slot : g.holders) {
+        if (slot.load() != me)
+            continue;
+        ++held;
+        if (give_up)
+            slot.store(0);
+    }
+    return held;
+}
+
 // A forked child has only the thread that forked: the work under way there is
-// that thread's own, whatever the parent's other threads were doing. (A
-// host's call it was inside isn't counted; `leave` never goes below none.)
+// that thread's own, whatever the parent's other threads were doing.
 void forked() {
-    gate().inside.store(OWN);
+    Gate& g = gate();
+    const std::uintptr_t me = this_thread();
+    std::uint32_t held = 0;
+    for (auto& slot : g.holders) {
+        const std::uintptr_t holder = slot.load();
+        if (holder == me)
+            ++held;
+        else if (holder != 0)
+            slot.store(0);
+    }
+    g.inside.store(std::max(held, OWN));
 }
 
 std::uint32_t* word(std::atomic<std::uint32_t>& a) {
@@ -111,8 +159,9 @@ void end_at_exit(void*) {
     // The deadline holds for the whole end, what the stop does included.
     const auto until = std::chrono::steady_clock::now() + deadline;
     g.stop.request_stop();
-    // A thread of ours that calls exit itself waits for the others only.
-    const std::uint32_t mine = OWN;
+    // A thread that calls exit inside its own pieces of work (a host's call,
+    // a library's exit on an error inside ours) waits for the others only.
+    const std::uint32_t mine = held_here(g, false);
     for (;;) {
         const std::uint32_t now = g.inside.load();
         if (now <= mine)
@@ -146,10 +195,12 @@ std::stop_token stop_token() noexcept {
 Pass::Pass() noexcept {
     Gate& g = gate();
     g.inside.fetch_add(1);
-    if (g.begun.load())
+    if (g.begun.load()) {
         leave(g, 1);
-    else
+    } else {
         entered_ = true;
+        slot_ = take_slot(g);
+    }
 }
 
 Pass::Pass(Own) : Pass() {
@@ -164,7 +215,10 @@ Pass::~Pass() {
         return;
     if (own_)
         --OWN;
-    leave(gate(), 1);
+    Gate& g = gate();
+    if (slot_ >= 0)
+        g.holders[static_cast<std::size_t>(slot_)].store(0);
+    leave(g, 1);
 }
 
 Pass work() {
@@ -178,7 +232,8 @@ void checkpoint() {
 
 void stand_still() {
     Gate& g = gate();
-    if (const std::uint32_t mine = std::exchange(OWN, 0))
+    OWN = 0;
+    if (const std::uint32_t mine = held_here(g, true))
         leave(g, mine);
     std::unique_lock hold(g.still_lock);
     for (;;)
@@ -188,6 +243,42 @@ void stand_still() {
 void keep_first() noexcept {
     (void)gate();
     (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+}
+
+void keep_first_after_loads() noexcept {
+    static std::atomic<unsigned long long> seen{0};
+    unsigned long long loads = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+            return 1;
+        },
+        &loads);
+    if (seen.exchange(loads) != loads)
+        keep_first();
+}
+
+std::uint32_t set_aside() noexcept {
+    Gate& g = gate();
+    const std::uint32_t held = held_here(g, false);
+    if (held > 0)
+        leave(g, held);
+    return held;
+}
+
+bool take_back(std::uint32_t held) noexcept {
+    if (held == 0)
+        return true;
+    Gate& g = gate();
+    g.inside.fetch_add(held);
+    if (!g.begun.load())
+        return true;
+    // The end may have gone on meanwhile: the pieces stay given back, and the
+    // thread stands still next.
+    leave(g, held);
+    (void)held_here(g, true);
+    OWN = 0;
+    return false;
 }
 
 } // namespace rovivev::process_end

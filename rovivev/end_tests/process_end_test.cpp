@@ -1,0 +1,168 @@
+// The end of the process where what the end would wait for can't finish: the
+// thread that calls exit holds pieces of work itself, or a piece waits for a
+// lock that the thread calling exit holds for good (as Xlib's exit on a lost
+// display does). And the exit handlers the end adds as GL contexts are made.
+#include "rovivev/process_end.hpp"
+
+#include "kel_testing/quitting.hpp"
+#include "kel_testing/wait.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Every exit handler registered in this program, counted: the end's own
+// registrations come through here.
+std::atomic<int> REGISTERED{0};
+
+extern "C" int __cxa_atexit(void (*handler)(void*), void* arg, void* dso) {
+    using Register = int (*)(void (*)(void*), void*, void*);
+    static const auto next = reinterpret_cast<Register>(::dlsym(RTLD_NEXT, "__cxa_atexit"));
+    ++REGISTERED;
+    return next(handler, arg, dso);
+}
+
+namespace {
+
+namespace end = rovivev::process_end;
+namespace quitting = kel_testing::quitting;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* waited_out = "still at work";
+
+// The thread that calls exit holds a piece of work as it does: a host's call
+// (a host quitting from inside a call of ours into it) or a piece of a thread
+// of ours (a library ending the process on an error inside our work).
+void exit_inside_own_work(bool ours) {
+    quitting::QUITTING = true;
+    std::thread([ours] {
+        std::optional<end::Pass> piece;
+        if (ours)
+            piece.emplace(end::work());
+        else
+            piece.emplace();
+        std::exit(0);
+    }).detach();
+    for (;;)
+        ::pause();
+}
+
+TEST(ProcessEnd, AThreadThatExitsInsideItsOwnWorkWaitsForNoneOfIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_inside_own_work(false), ::testing::ExitedWithCode(0),
+                Not(HasSubstr(waited_out)))
+        << "a host's call";
+    EXPECT_EXIT(exit_inside_own_work(true), ::testing::ExitedWithCode(0),
+                Not(HasSubstr(waited_out)))
+        << "a thread of ours";
+}
+
+std::mutex SHARED; // a library's lock, shared by the threads below
+std::atomic<pid_t> CALLER{0};
+std::atomic<bool> WENT_ON{false}, UNDONE{false};
+
+// Whether the thread waits on a lock or a condition now.
+bool waits(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return tid != 0 && static_cast<bool>(in >> number) && number == SYS_futex;
+}
+
+// A host's call that waits for the shared lock, set aside; returns once it
+// waits there.
+void call_waiting_aside() {
+    std::thread([] {
+        const end::Pass call;
+        CALLER = static_cast<pid_t>(::syscall(SYS_gettid));
+        end::wait_aside([] { SHARED.lock(); },
+                        [] {
+                            SHARED.unlock();
+                            UNDONE = true;
+                        });
+        WENT_ON = true;
+        SHARED.unlock();
+    }).detach();
+    if (!kel_testing::wait_until([] { return waits(CALLER.load()); }))
+        quitting::fail(2, "the call never waited");
+}
+
+// The thread that calls exit holds the lock for good: the end doesn't wait
+// for the call stuck behind it.
+void exit_holding_the_lock() {
+    quitting::QUITTING = true;
+    std::thread([] {
+        const end::Pass own;
+        SHARED.lock();
+        call_waiting_aside();
+        std::exit(0);
+    }).detach();
+    for (;;)
+        ::pause();
+}
+
+// Another thread lets go of the lock once the end has begun: the call, which
+// may meet torn-down state from then on, gives the lock back and stands still.
+void exit_while_another_holds_the_lock() {
+    static std::atomic<bool> holding{false};
+    quitting::check_at_teardown([] {
+        if (!kel_testing::wait_until([] { return UNDONE.load(); }))
+            quitting::fail(91, "the call didn't give the lock back");
+        if (WENT_ON)
+            quitting::fail(92, "the call went on after the end");
+    });
+    std::thread([] {
+        const end::Pass piece;
+        std::lock_guard hold(SHARED);
+        holding = true;
+        quitting::hold_until_the_exit_waits(end::begun);
+    }).detach();
+    if (!kel_testing::wait_until([] { return holding.load(); }))
+        quitting::fail(2, "the lock was never held");
+    call_waiting_aside();
+    quitting::exit_from_another_thread();
+}
+
+TEST(ProcessEnd, AWaitSetAsideIsNoWorkToWaitFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_holding_the_lock(), ::testing::ExitedWithCode(0), Not(HasSubstr(waited_out)));
+    EXPECT_EXIT(exit_while_another_holds_the_lock(), ::testing::ExitedWithCode(0), "");
+}
+
+// Made again and again, a GL context adds an exit handler only after a
+// library was loaded.
+TEST(ProcessEnd, KeepingFirstAfterLoadsAddsAHandlerOnlyAfterALoad) {
+    end::keep_first_after_loads();
+    int before = REGISTERED;
+    for (int i = 0; i < 100; ++i)
+        end::keep_first_after_loads();
+    EXPECT_EQ(REGISTERED - before, 0) << "nothing loaded";
+
+    before = REGISTERED;
+    end::keep_first();
+    EXPECT_EQ(REGISTERED - before, 1) << "keep_first itself always adds one";
+
+    // A small library of the system's that nothing here links.
+    void* loaded = ::dlopen("libutil.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (loaded != nullptr)
+        GTEST_SKIP() << "libutil is loaded already";
+    loaded = ::dlopen("libutil.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (loaded == nullptr)
+        GTEST_SKIP() << "no libutil to load";
+    before = REGISTERED;
+    for (int i = 0; i < 3; ++i)
+        end::keep_first_after_loads();
+    EXPECT_EQ(REGISTERED - before, 1) << "after a load";
+}
+
+} // namespace
