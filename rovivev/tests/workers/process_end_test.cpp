@@ -1,10 +1,12 @@
-// The end of a process that a host forked: the child has only the thread that
-// forked, so its exit waits for no work of the parent's other threads.
+// How long the end of the process takes: its deadline holds from its start,
+// and a child the host forked has only the thread that forked, so its exit
+// waits for no work of the parent's other threads.
 
 #include "kel_testing/quitting.hpp"
 #include "kel_testing/wait.hpp"
 #include "rovivev/process_end.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -86,6 +89,38 @@ void fork_while_threads_work() {
 TEST(ProcessEnd, AForkedChildsExitWaitsForNoWorkOfTheParent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(fork_while_threads_work(), ::testing::ExitedWithCode(0), "");
+}
+
+// The stop the end asks for takes the whole deadline, and a thread of ours
+// is at work for good: the end gives up once the deadline is over, counted
+// from its start, rather than waiting a deadline more after the stop.
+void quit_while_the_stop_takes_the_deadline() {
+    using clock = std::chrono::steady_clock;
+    static std::atomic<clock::time_point> exited{};
+    static std::atomic<bool> working{false};
+    // Never destroyed: it must be there as the end begins.
+    (void)new std::stop_callback(process_end::stop_token(), [] {
+        std::this_thread::sleep_until(clock::now() + process_end::deadline);
+    });
+    process_end::start_detached([] {
+        working = true;
+        for (;;)
+            ::pause();
+    });
+    quitting::check_at_teardown([] {
+        // Half a deadline to spare either way.
+        if (clock::now() - exited.load() >= process_end::deadline * 3 / 2)
+            quitting::fail(3, "the end waited a deadline more after the stop");
+    });
+    if (!kel_testing::wait_until([] { return working.load(); }))
+        quitting::fail(2, "the thread never began to work");
+    quitting::exit_from_another_thread([] { exited = clock::now(); });
+}
+
+TEST(ProcessEnd, TheDeadlineCountsFromTheStartOfTheEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quit_while_the_stop_takes_the_deadline(), ::testing::ExitedWithCode(0),
+                ::testing::HasSubstr("A thread of the plug-in was still at work"));
 }
 
 } // namespace
