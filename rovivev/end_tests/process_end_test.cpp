@@ -18,19 +18,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <optional>
 #include <thread>
 
-// Every exit handler registered in this program, counted: the end's own
-// registrations come through here.
-std::atomic<int> REGISTERED{0};
-
-extern "C" int __cxa_atexit(void (*handler)(void*), void* arg, void* dso) {
-    using Register = int (*)(void (*)(void*), void*, void*);
-    static const auto next = reinterpret_cast<Register>(::dlsym(RTLD_NEXT, "__cxa_atexit"));
-    ++REGISTERED;
-    return next(handler, arg, dso);
-}
+#include "registered.hpp"
 
 namespace {
 
@@ -47,11 +37,11 @@ constexpr const char* waited_out = "still at work";
 void exit_inside_own_work(bool ours) {
     quitting::QUITTING = true;
     std::thread([ours] {
-        std::optional<end::Pass> piece;
-        if (ours)
-            piece.emplace(end::work());
-        else
-            piece.emplace();
+        if (ours) {
+            const end::Pass piece = end::work();
+            std::exit(0);
+        }
+        const end::Pass piece;
         std::exit(0);
     }).detach();
     for (;;)
