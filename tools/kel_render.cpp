@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <exception>
 #include <new>
 #include <optional>
 #include <set>
@@ -170,19 +171,24 @@ std::optional<std::vector<Timed>> events_of(const Options& o, std::string& error
     if (!o.script && !o.midi)
         return kel_render::built_in_phrase(!o.patch);
     const std::string& path = o.script ? *o.script : *o.midi;
-    auto bytes = kel_render::read_bytes(path);
-    if (!bytes) {
-        error = bytes.error();
+    try {
+        auto bytes = kel_render::read_bytes(path);
+        if (!bytes) {
+            error = bytes.error();
+            return std::nullopt;
+        }
+        auto events = o.script ? kel_render::parse_script(std::string_view(
+                                     reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+                               : kel_render::parse_smf(*bytes);
+        if (!events) {
+            error = "'" + path + "': " + events.error();
+            return std::nullopt;
+        }
+        return std::move(events.value());
+    } catch (const std::bad_alloc&) {
+        error = "there isn't the memory to read '" + path + "'";
         return std::nullopt;
     }
-    auto events = o.script ? kel_render::parse_script(std::string_view(
-                                 reinterpret_cast<const char*>(bytes->data()), bytes->size()))
-                           : kel_render::parse_smf(*bytes);
-    if (!events) {
-        error = "'" + path + "': " + events.error();
-        return std::nullopt;
-    }
-    return std::move(events.value());
 }
 
 // The length a refusal speaks of: the one given, or the one a script's or
@@ -198,7 +204,8 @@ std::string length_said(const Options& o, const std::vector<Timed>& events, doub
 }
 
 // Ended by a signal, the tool first ends the compiles it started (their
-// processes and folders), then ends as that signal ends a program. Called
+// processes and folders) and removes a file it was writing, then ends as
+// that signal ends a program. Called
 // before any other thread starts, so that every thread holds them back.
 void end_compiles_on_signals() {
     static sigset_t asked;
@@ -211,6 +218,7 @@ void end_compiles_on_signals() {
         while (sigwait(&asked, &signal) != 0) {
         }
         faust_host::end();
+        kel_render::remove_unfinished();
         std::signal(signal, SIG_DFL);
         sigset_t one;
         sigemptyset(&one);
@@ -291,9 +299,9 @@ int run(int argc, char** argv) {
     for (const faust_host::Note& n : faust_host::notes())
         if ((!n.name || scripts.contains(*n.name)) && std::holds_alternative<std::string>(n.status))
             std::cerr << "warning: " << n.line() << '\n';
-    if (!kel_render::write_wav(o.out, samples, kel_render::render_channels,
-                               static_cast<std::uint32_t>(std::llround(o.rate)))) {
-        std::cerr << "kel_render: cannot write '" << o.out << "'\n";
+    if (auto why = kel_render::write_wav(o.out, samples, kel_render::render_channels,
+                                         static_cast<std::uint32_t>(std::llround(o.rate)))) {
+        std::cerr << "kel_render: '" << o.out << "' isn't written: " << *why << '\n';
         return 1;
     }
     return 0;
@@ -302,7 +310,18 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int status = run(argc, argv);
+    // Past a file size limit a write fails with its reason instead of
+    // ending the tool with a file half-written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kel_render: there isn't the memory to go on\n";
+    } catch (const std::exception& e) {
+        // A thread or a file the system can't give (under a memory limit).
+        std::cerr << "kel_render: cannot go on: " << e.what() << '\n';
+    }
     // A compile thread may still be making a script's instance inside
     // libfaust, which the exit handlers tear down: it is waited for, or, at
     // its deadline, the tool leaves without them.

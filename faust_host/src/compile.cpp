@@ -197,9 +197,12 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
         return compiler::cancelled_compile();
     if (auto refused = compiler::unknown_version(*reply, version_, path_))
         return rovivev::fail(std::move(*refused));
-    if (auto refused = compiler::refusal(*reply, how.limits))
+    // Code that doesn't hold together is told as this libfaust's: another
+    // may write the same script's code whole.
+    const std::string answer = "the answer of " + compiler::library_named(version_, path_);
+    if (auto refused = compiler::refusal(*reply, how.limits, answer))
         return rovivev::fail(std::move(*refused));
-    if (auto refused = compiler::check_indices(*reply, how.limits))
+    if (auto refused = compiler::check_indices(*reply, how.limits, answer))
         return rovivev::fail(std::move(*refused));
     auto program = program_of(*reply);
     if (!program)

@@ -10,7 +10,7 @@ namespace faust_host::compiler {
 
 using libfaust::mib;
 
-std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
+std::optional<Problem> refusal(const Reply& reply, const Limits& limits, std::string_view answer) {
     const Instance& instance = reply.instance;
     const auto heaps = bitcode::heap_bytes(instance.int_heap, instance.real_heap);
     if (!heaps || std::max(*heaps, instance.memory) > limits.instance) {
@@ -28,7 +28,7 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits) {
                                std::to_string(bitcode::max_ports) + " a module may have",
                            true};
     if (auto why = bitcode::problem(reply.bitcode, instance))
-        return Problem{"the Faust compiler's answer doesn't hold together: " + *why, true};
+        return Problem{std::string(answer) + " doesn't hold together: " + *why};
     if (auto why = bitcode::too_deep(reply.bitcode))
         return Problem{*why, true};
     return std::nullopt;
@@ -70,11 +70,14 @@ std::string shown(std::string_view line) {
 
 } // namespace
 
+std::string library_named(std::string_view version, const std::filesystem::path& library) {
+    return (version.empty() ? std::string("libfaust") : "libfaust " + std::string(version)) + " (" +
+           libfaust::text_of(library.c_str()) + ")";
+}
+
 std::optional<Problem> unknown_version(const Reply& reply, std::string_view version,
                                        const std::filesystem::path& library) {
-    const std::string named =
-        (version.empty() ? std::string("libfaust") : "libfaust " + std::string(version)) + " (" +
-        libfaust::text_of(library.c_str()) + ")";
+    const std::string named = library_named(version, library);
     const std::string plays = "it plays only file version " +
                               std::to_string(bitcode::known_version) +
                               ", which libfaust 2.54 and 2.83 write (set FAUST to choose another "
@@ -100,17 +103,17 @@ std::optional<Problem> unknown_version(const Reply& reply, std::string_view vers
                    " of the interpreter's code, which the host can't check; " + plays};
 }
 
-std::optional<Problem> check_indices(Reply& reply, const Limits& limits) {
+std::optional<Problem> check_indices(Reply& reply, const Limits& limits, std::string_view answer) {
     auto checked = bitcode::with_index_checks(reply.bitcode);
     // Code the checks can't be put into isn't played unchecked.
     if (!checked)
-        return Problem{"the Faust compiler's answer doesn't hold together: the checks of its "
-                       "indices can't be put into its code",
-                       true};
+        return Problem{std::string(answer) +
+                       " doesn't hold together: the checks of its indices can't be put into its "
+                       "code"};
     reply.bitcode = std::move(*checked);
     reply.instance.int_heap += 1;
     reply.instance.memory += 4;
-    return refusal(reply, limits);
+    return refusal(reply, limits, answer);
 }
 
 } // namespace faust_host::compiler

@@ -111,6 +111,13 @@ struct Job {
     std::string kind() const { return "faust/" + name; }
 };
 
+// Earlier versions kept a refusal of code that doesn't hold together, which
+// depends on the libfaust that wrote it; such an entry is left aside, and the
+// script compiled again.
+bool of_a_library(const Stopped& kept) {
+    return kept.note.starts_with(std::string(compiler::some_answer) + " doesn't hold together");
+}
+
 std::string stopped_note(const std::string& why, std::string_view name) {
     return tidy_error(why, name) + std::string(try_again);
 }
@@ -582,7 +589,8 @@ void Host::keep_stopped_in(std::optional<fs::path> file) {
     if (!st.stopped_file)
         return;
     for (Stopped& kept : read_stopped(*st.stopped_file))
-        if (std::none_of(st.stopped.begin(), st.stopped.end(),
+        if (!of_a_library(kept) &&
+            std::none_of(st.stopped.begin(), st.stopped.end(),
                          [&](const Stopped& s) { return s.same_text(kept); }))
             st.stopped.push_back(std::move(kept));
 }

@@ -214,7 +214,9 @@ TEST(Bitcode, ForgedAnswersAreRefusedBeforeTheyAreRead) {
         ASSERT_TRUE(refused) << f.what;
         EXPECT_TRUE(refused->text.starts_with(f.refused)) << f.what << ": " << refused->text;
         EXPECT_NE(refused->text.find(f.why), std::string::npos) << f.what << ": " << refused->text;
-        EXPECT_TRUE(refused->remember) << f.what;
+        // Code that doesn't hold together is a matter of the libfaust that
+        // wrote it; the script's own size is remembered.
+        EXPECT_EQ(refused->remember, !f.refused.starts_with(bad)) << f.what;
     }
 }
 

@@ -1,8 +1,10 @@
 // The scanner with the stand-in libfaust, whose compiles take as long as a
 // test lets them (a gate file), never end, or answer as the test chooses:
-// which compiles go first, which are remembered across starts, and what a
-// script whose instance can't be made says.
+// which compiles go first, which are remembered across starts (and which
+// not past the libfaust that answered), and what a script whose instance
+// can't be made says.
 
+#include "stopped_file.hpp"
 #include "stub_fixture.hpp"
 #include "temp_folder.hpp"
 
@@ -10,7 +12,9 @@
 
 #include "kel_testing/children.hpp"
 #include "kel_testing/wait.hpp"
+#include "kelplugin/state.hpp"
 #include "rovivev/manifest.hpp"
+#include "rovivev/modules/faust/source_hash.hpp"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +185,54 @@ TEST(ScannerOrder, StoppedScriptsAreRememberedAcrossStarts) {
     fresh->wait_for_compiles();
     EXPECT_EQ(note_of(*fresh, "Big.dsp"), big);
     fresh->refresh(data.path() / "none");
+}
+
+// Code that one libfaust wrote so that it doesn't hold together is refused
+// naming that libfaust, and isn't kept past it: with the installed libfaust
+// the same script compiles without an edit, as does one whose refusal of
+// that kind an earlier version kept in the file. A refusal for the script's
+// own size is still kept.
+TEST(ScannerOrder, ARefusalOfOneLibfaustsCodeIsNotKeptPastIt) {
+    ASSERT_TRUE(stub().faust);
+    if (!libfaust::Faust::load())
+        GTEST_SKIP() << "libfaust isn't installed";
+    TempFolder data, t;
+    const fs::path kept = data.path() / "faust_stopped.json";
+    t.write("Odd.dsp", script("Odd", 17));
+    t.write("Big.dsp", script("Big", 13));
+    const std::string old = script("Old", 17);
+    t.write("Old.dsp", old);
+    ASSERT_EQ(
+        add_stopped(kept, {rovivev::modules::faust::source_hash(old), kelplugin::fnv1a(old), "Old",
+                           "the Faust compiler's answer doesn't hold together: line 21: an "
+                           "instruction doesn't read"}),
+        std::nullopt);
+    const auto start = [&](Host::Load load) {
+        auto host =
+            std::make_unique<Host>(std::move(load), [](std::string_view) { return std::nullopt; });
+        host->keep_stopped_in(kept);
+        host->refresh(t.path());
+        host->wait_for_compiles();
+        return host;
+    };
+    const std::string big = "Big.dsp: its instance needs 1025 MiB of memory, more than the 64 MiB "
+                            "a Faust module may have (one is made for each voice)" +
+                            std::string(try_again);
+    {
+        auto with_stub = start(stub_load());
+        EXPECT_EQ(note_of(*with_stub, "Odd.dsp"),
+                  "Odd.dsp: the answer of libfaust 0.0-stub (" + stub().faust->path().string() +
+                      ") doesn't hold together: line 21: an instruction doesn't read");
+        EXPECT_EQ(note_of(*with_stub, "Old.dsp"),
+                  note_of(*with_stub, "Odd.dsp").replace(0, 3, "Old"));
+        EXPECT_EQ(note_of(*with_stub, "Big.dsp"), big);
+        with_stub->refresh(data.path() / "none");
+    }
+    auto installed = start([] { return libfaust::Faust::load(); });
+    EXPECT_EQ(note_of(*installed, "Odd.dsp"), "Odd.dsp: Odd");
+    EXPECT_EQ(note_of(*installed, "Old.dsp"), "Old.dsp: Old");
+    EXPECT_EQ(note_of(*installed, "Big.dsp"), big);
+    installed->refresh(data.path() / "none");
 }
 
 // A kind that plays, one of whose instances couldn't be made: its note says

@@ -199,17 +199,20 @@ TEST(Stub, ThreadsNeverOverlapInsideTheLibraryAndDeleteEverythingOnce) {
 
 namespace {
 
-// Instances too large for a script, and answers whose bitcode doesn't agree
-// with what the compile program found, are refused before the host reads
-// them, and remembered as a stopped compile is; an instance the host can't
-// have the memory for costs only its script. Code of a file version the host
+// Instances too large for a script are refused before the host reads them,
+// and remembered as a stopped compile is; answers whose bitcode doesn't agree
+// with what the compile program found are refused too, naming the libfaust
+// that wrote them, and not remembered (another may write that script's code
+// whole); an instance the host can't have the memory for costs only its
+// script. Code of a file version the host
 // can't check, or under a header it can't read, is refused, not remembered,
 // with a note that names the library, and no instance of it is made on either
 // side.
 TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
     Stub& s = stub();
     ASSERT_TRUE(s.faust && s.handle);
-    const std::string bad = "the Faust compiler's answer doesn't hold together: ";
+    const std::string named = "libfaust 0.0-stub (" + s.faust->path().string() + ")";
+    const std::string bad = "the answer of " + named + " doesn't hold together: ";
     struct Case {
         int mode;
         std::string error;
@@ -220,25 +223,24 @@ TEST(Stub, HugeInstancesAndForgedAnswersNeverReachTheReader) {
              "(one is made for each voice)"},
         {14, "its instance needs more memory than Faust can count, more than the 64 MiB a Faust "
              "module may have (one is made for each voice)"},
-        {15, bad + "it says inputs 1000000, the instance made 1"},
-        {16, bad + "line 15: a control's cell lies outside the instance"},
-        {17, bad + "line 21: an instruction doesn't read"},
-        {18, bad + "line 30: instruction kStoreReal reaches outside the instance"},
+        {15, bad + "it says inputs 1000000, the instance made 1", false},
+        {16, bad + "line 15: a control's cell lies outside the instance", false},
+        {17, bad + "line 21: an instruction doesn't read", false},
+        {18, bad + "line 30: instruction kStoreReal reaches outside the instance", false},
         {19, "Faust couldn't make an instance of it: std::bad_alloc", false},
         {21,
-         "libfaust 0.0-stub (" + s.faust->path().string() +
-             ") writes file version 9 of the interpreter's code, which the host can't check; it "
+         named +
+             " writes file version 9 of the interpreter's code, which the host can't check; it "
              "plays only file version 8, which libfaust 2.54 and 2.83 write (set FAUST to choose "
              "another libfaust)",
          false},
         // A newer libfaust's header, with a line more: the same note, saying
         // what it found.
         {23,
-         "libfaust 0.0-stub (" + s.faust->path().string() +
-             ") writes file version 9 of the interpreter's code with a header the host can't "
-             "read (line 8 is \"precision single\", where it expects \"inputs \u2026 outputs "
-             "\u2026\"); it plays only file version 8, which libfaust 2.54 and 2.83 write (set "
-             "FAUST to choose another libfaust)",
+         named + " writes file version 9 of the interpreter's code with a header the host can't "
+                 "read (line 8 is \"precision single\", where it expects \"inputs \u2026 outputs "
+                 "\u2026\"); it plays only file version 8, which libfaust 2.54 and 2.83 write (set "
+                 "FAUST to choose another libfaust)",
          false},
     };
     const int read_before = s.counter("stub_reads").load();

@@ -49,6 +49,44 @@ namespace gui = kelvane_ui::gui;
 // Before any window opens.
 const bool x_errors_logged = (kel_testing::log_x_errors(), true);
 
+// Standard error goes to a file of its own while this lives, which may be
+// read meanwhile: a test waits for the very line it looks for.
+class StderrFile {
+public:
+    StderrFile() : file_(std::tmpfile()) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        if (file_ != nullptr)
+            ::dup2(::fileno(file_), 2);
+    }
+    ~StderrFile() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+    StderrFile(const StderrFile&) = delete;
+    StderrFile& operator=(const StderrFile&) = delete;
+
+    // What was written so far.
+    std::string text() const {
+        std::string out;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (file_ != nullptr && (n = ::pread(::fileno(file_), buffer, sizeof buffer,
+                                                static_cast<off_t>(out.size()))) > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_ = -1;
+};
+
 // Paints its left half green and keeps every event it sees.
 struct ScriptedUi final : kelplugin::EditorUi {
     std::atomic<int> frames{0};
@@ -294,18 +332,23 @@ TEST_F(Window, PaintsRecoversFromFaultsAndFromALostContext) {
         << "cleared to the panel fill; " << std::hex << pixel(900, 100);
 
     // A fault in the UI object: logged, the frame loop rebuilds and paints again.
-    testing::internal::CaptureStderr();
     {
-        std::lock_guard lock(shared->lock);
-        script->fail_next = true;
+        const StderrFile log;
+        {
+            std::lock_guard lock(shared->lock);
+            script->fail_next = true;
+        }
+        editor->handler().push(gui::event::PointerGone{});
+        ASSERT_TRUE(until([&] {
+            return log.text().find("a fault in the frame handler was swallowed: scripted fault") !=
+                   std::string::npos;
+        })) << log.text();
     }
-    editor->handler().push(gui::event::PointerGone{});
-    const auto drawn = editor->link().frames_drawn();
-    ASSERT_TRUE(until([&] { return editor->link().frames_drawn() > drawn; }));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("a fault in the frame handler was swallowed: scripted fault"),
-              std::string::npos)
-        << log;
+    const int faulted = script->frames;
+    EXPECT_TRUE(until([&] {
+        editor->handler().push(gui::event::PointerGone{});
+        return script->frames > faulted;
+    })) << "no frame after the fault";
     EXPECT_TRUE(shows(10, 100, 0x00c800));
 
     // The GL context goes away and comes back: everything is made anew.
@@ -418,9 +461,11 @@ TEST_F(SavedSize, OpensAndResizesWithinTheScreen) {
             << "x" << editor->getHeight();
         EXPECT_TRUE(within());
     }
-    const auto drawn = editor->link().frames_drawn();
-    EXPECT_TRUE(drawn_after(drawn));
-    EXPECT_TRUE(shows(10, 100, 0x00c800)) << std::hex << pixel(10, 100);
+    // Painted at the last size: green to its middle, the panel fill past
+    // it, where the wider window before was still green.
+    const auto middle = static_cast<int>(editor->getWidth() / 2);
+    EXPECT_TRUE(shows(middle - 20, 100, 0x00c800)) << std::hex << pixel(middle - 20, 100);
+    EXPECT_TRUE(shows(middle + 20, 100, 0x1f1f24)) << std::hex << pixel(middle + 20, 100);
 }
 
 // The text of the system clipboard, as another program reads it; empty

@@ -83,21 +83,10 @@ std::string error_text(const char* what, int code) {
     return std::string(what) + ": " + std::strerror(code);
 }
 
-// Writes the whole text to the descriptor and syncs it; 0 or the errno. The
+// Writes the pieces to the descriptor and syncs it; 0 or the errno. The
 // descriptor is closed either way.
-int write_and_close(int fd, std::span<const std::uint8_t> bytes) {
-    int error = 0;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+int write_and_close(int fd, Pieces pieces) {
+    int error = write_all(fd, pieces);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -126,10 +115,10 @@ void keep_mode(int fd, const fs::path& target, mode_t mode) {
 }
 
 // Fills the new file `tmp`, just created as `fd`; the error text, or none.
-std::optional<std::string> fill(int fd, const fs::path& tmp, const fs::path& target,
-                                std::span<const std::uint8_t> bytes, mode_t mode) {
+std::optional<std::string> fill(int fd, const fs::path& tmp, const fs::path& target, Pieces pieces,
+                                mode_t mode) {
     keep_mode(fd, target, mode);
-    if (const int code = write_and_close(fd, bytes); code != 0) {
+    if (const int code = write_and_close(fd, pieces); code != 0) {
         ::unlink(tmp.c_str());
         return error_text("cannot write the file", code);
     }
@@ -154,7 +143,8 @@ std::optional<fs::path> write_temporary(const fs::path& path, std::span<const st
         error = error_text("cannot create the file", errno);
         return std::nullopt;
     }
-    if (auto failed = fill(fd, tmp, path, bytes, mode)) {
+    const std::span<const std::uint8_t> whole[] = {bytes};
+    if (auto failed = fill(fd, tmp, path, whole, mode)) {
         error = std::move(*failed);
         return std::nullopt;
     }
@@ -178,12 +168,33 @@ fs::path temporary_beside(const fs::path& path) {
     return beside(path, "tmp");
 }
 
+int write_all(int fd, Pieces pieces) {
+    for (std::span<const std::uint8_t> piece : pieces) {
+        std::size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : EIO;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return 0;
+}
+
 std::optional<std::string> write_temporary_at(const fs::path& temporary, const fs::path& target,
-                                              std::span<const std::uint8_t> bytes, mode_t mode) {
+                                              Pieces pieces, mode_t mode) {
     const int fd = create_new(temporary, mode);
     if (fd < 0)
         return error_text("cannot create the file", errno);
-    return fill(fd, temporary, target, bytes, mode);
+    return fill(fd, temporary, target, pieces, mode);
+}
+
+std::optional<std::string> write_temporary_at(const fs::path& temporary, const fs::path& target,
+                                              std::span<const std::uint8_t> bytes, mode_t mode) {
+    const std::span<const std::uint8_t> whole[] = {bytes};
+    return write_temporary_at(temporary, target, whole, mode);
 }
 
 bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error,
@@ -229,7 +240,8 @@ std::optional<std::string> write_new_file(const fs::path& target,
         exists = errno == EEXIST;
         return exists ? std::string("exists") : std::string(std::strerror(errno));
     }
-    if (const int code = write_and_close(fd, bytes); code != 0) {
+    const std::span<const std::uint8_t> whole[] = {bytes};
+    if (const int code = write_and_close(fd, whole); code != 0) {
         // The half-written file is our own: it goes.
         ::unlink(target.c_str());
         return std::string(std::strerror(code));

@@ -198,6 +198,10 @@ void Worker::main(std::weak_ptr<Shared> weak) {
         std::shared_ptr<Shared> shared = weak.lock();
         if (!shared)
             return;
+        // An engine the audio thread let go of goes at once: what it held
+        // (a script's stopped instance, which its note counts) ends with
+        // its playing, not at the next build.
+        shared->free_retired();
         std::uint8_t requests = shared->requests.exchange(0, std::memory_order_relaxed);
         // Each of these builds for the current rate: one build serves them all.
         bool built = false;

@@ -156,11 +156,10 @@ TEST(RenderMidiFile, DamagedFilesAreRefused) {
 TEST(RenderWav, TheFileReadsBack) {
     const kel_test::TempDir dir;
     const std::string path = (dir.path() / "out.wav").string();
-    // More samples than the writer takes at a time.
     std::vector<float> samples{0.0f, 0.5f, -0.25f, 1.5f, 0.125f, -1.0f};
     for (int i = 0; i < 20000; ++i)
         samples.push_back(static_cast<float>(i) / 20000.0f);
-    ASSERT_TRUE(kel_render::write_wav(path, samples, 2, 44100));
+    ASSERT_EQ(kel_render::write_wav(path, samples, 2, 44100), std::nullopt);
     auto bytes = kel_render::read_bytes(path);
     ASSERT_TRUE(bytes) << bytes.error();
     auto audio = rovivev::modules::kel::wav::audio(*bytes);

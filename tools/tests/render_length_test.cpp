@@ -2,7 +2,7 @@
 // WAV file can't hold at the rate or one past an hour, given with --seconds or
 // set by the last event of a note script or MIDI file, and says why; an event
 // past the length given falls at its end; a render without the memory for its
-// samples ends with a message.
+// samples, or for reading its note script or MIDI file, ends with a message.
 
 #include "render/length.hpp"
 #include "tool_run.hpp"
@@ -116,6 +116,38 @@ TEST_F(RenderLengthTool, ARenderWithoutTheMemoryForItsSamplesEndsWithAMessage) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
+}
+
+// A note script of two and a half million notes (20 MB) and a MIDI file of
+// 600 MB (sparse on disk) can't be read into 293 MiB of address space: each
+// ends with a message that names the file, and nothing is written.
+TEST_F(RenderLengthTool, ReadingWithoutTheMemoryForItEndsWithAMessage) {
+    std::string script;
+    for (int i = 0; i < 2'500'000; ++i)
+        script += "0 on 60\n";
+    const std::string midi_path = (dir.path() / "huge.mid").string();
+    std::ofstream(midi_path, std::ios::binary) << far_midi();
+    std::filesystem::resize_file(midi_path, 600'000'000);
+    const std::string limit = "ulimit -v 300000; ";
+    const struct {
+        const char* what;
+        std::string option, path;
+    } cases[] = {
+        {"a note script", "--script", (dir.path() / "huge.txt").string()},
+        {"a MIDI file", "--midi", midi_path},
+    };
+    std::ofstream(cases[0].path, std::ios::binary) << script;
+    const ToolRun small = run_tool("--seconds 0.1 " + out(), limit);
+    if (small.status != 0)
+        GTEST_SKIP() << "the tool doesn't start under the limit: " << small.err;
+    std::filesystem::remove(dir.path() / "out.wav");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = run_tool(c.option + " \"" + c.path + "\" " + out(), limit);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "kel_render: there isn't the memory to read '" + c.path + "'\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
+    }
 }
 
 } // namespace

@@ -114,6 +114,14 @@ protected:
             out += w + "; ";
         return out;
     }
+    // The script's line in the modules folder's notes, as the module
+    // browser reads it.
+    std::string script_note() {
+        for (const faust_host::Note& n : scanner->finished_notes())
+            if (n.file == "Asin.dsp")
+                return n.line();
+        return "(no note)";
+    }
     std::vector<std::string> stops() {
         const auto lights = shared.lights();
         return lights ? lights->stop_notes() : std::vector<std::string>{};
@@ -207,11 +215,16 @@ TEST_F(ScriptStop, AScriptStoppedWhilePlayingIsToldInTheNotesCardWhileItStaysSto
     const Warned again = warned();
     EXPECT_FALSE(again.card);
     EXPECT_FALSE(again.badge);
+    EXPECT_TRUE(kel_testing::wait_until([&] {
+        play();
+        return script_note() == "Asin.dsp: Asin";
+    })) << script_note();
 }
 
 // An edit builds the engine again, carrying each module that plays on into
 // it: the stopped one is left behind, and the new engine's own instance of it
-// plays with the edited patch's values.
+// plays with the edited patch's values. The script's note in the modules
+// folder names the stop only while the playing engine holds it.
 TEST_F(ScriptStop, AnEditBringsTheStoppedScriptBackOnceItsKnobIsTurnedBack) {
     if (!faust_host::libfaust::Faust::load())
         GTEST_SKIP() << "libfaust isn't installed";
@@ -249,13 +262,21 @@ TEST_F(ScriptStop, AnEditBringsTheStoppedScriptBackOnceItsKnobIsTurnedBack) {
     EXPECT_TRUE(edit_until([&] { return !stops().empty(); })) << notes();
     EXPECT_EQ(stops(), std::vector<std::string>{told});
 
-    // With its knob turned back, it plays again and the card is clear.
+    EXPECT_EQ(script_note(), "Asin.dsp: stopped while playing: delay or table index out of range");
+
+    // With its knob turned back, it plays again and the card is clear; so
+    // is the script's line in the modules folder's notes, once the engine
+    // that held the stopped instance has gone.
     turn(0.0f);
     ASSERT_TRUE(edit_until([&] { return stops().empty() && loudest(left) > 0.005f; }))
         << "the script never played again: " << notes();
     const Warned again = warned();
     EXPECT_FALSE(again.card) << "the notes card still warns";
     EXPECT_FALSE(again.badge) << "the notes button still has its badge";
+    EXPECT_TRUE(kel_testing::wait_until([&] {
+        play();
+        return script_note() == "Asin.dsp: Asin";
+    })) << script_note();
 }
 
 } // namespace

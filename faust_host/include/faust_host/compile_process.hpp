@@ -106,11 +106,23 @@ inline rovivev::Failure<Problem> cancelled_compile() {
 rovivev::Result<Reply, Problem> run(const Request& request, const Options& options,
                                     const std::atomic<bool>& cancelled, Reached* reached = nullptr);
 
+// The words for an answer whose code doesn't hold together, where it isn't
+// known which libfaust wrote it.
+inline constexpr std::string_view some_answer = "the Faust compiler's answer";
+
 // Why the host won't read the reply into a factory: its instance needs more
-// memory than `limits` lets a script take, or its bitcode doesn't agree with
-// the instance the compile program made. Either is remembered as a stopped
-// compile is. None when the reply may be read.
-std::optional<Problem> refusal(const Reply& reply, const Limits& limits);
+// memory than `limits` lets a script take, or has more ports than a module
+// may have, which is remembered as a stopped compile is; or its bitcode
+// doesn't agree with the instance the compile program made, told as
+// `answer` ("the answer of libfaust 2.83.3 (/usr/lib/...)") and not
+// remembered, since another libfaust may write code that does. None when the
+// reply may be read.
+std::optional<Problem> refusal(const Reply& reply, const Limits& limits,
+                               std::string_view answer = some_answer);
+
+// How a note names the libfaust of that version and file:
+// "libfaust 2.83.3 (/usr/lib/x86_64-linux-gnu/libfaust.so.2)".
+std::string library_named(std::string_view version, const std::filesystem::path& library);
 
 // Why the host won't read a reply from the libfaust of that version and
 // file: its code is of a file version whose instructions the host doesn't
@@ -124,8 +136,10 @@ std::optional<Problem> unknown_version(const Reply& reply, std::string_view vers
 // Adds the checks of indices to a reply refusal() took (bitcode::
 // with_index_checks), with the cell they take counted in its instance; why
 // the reply is refused after them (their values may pass the interpreter's
-// room, or the checks can't be put into its code), or none.
-std::optional<Problem> check_indices(Reply& reply, const Limits& limits);
+// room, or the checks can't be put into its code, told as refusal() tells
+// code that doesn't hold together), or none.
+std::optional<Problem> check_indices(Reply& reply, const Limits& limits,
+                                     std::string_view answer = some_answer);
 
 // Ends every compile of the process now, before it returns: each compile
 // program is killed and its folder removed. None starts after. For the end of

@@ -53,6 +53,16 @@ std::optional<std::string> write_temporary_at(const std::filesystem::path& tempo
                                               std::span<const std::uint8_t> bytes,
                                               mode_t mode = 0666);
 
+// Bytes given in pieces, written one after another: a large file's header
+// and body need no copy to join them.
+using Pieces = std::span<const std::span<const std::uint8_t>>;
+std::optional<std::string> write_temporary_at(const std::filesystem::path& temporary,
+                                              const std::filesystem::path& target, Pieces pieces,
+                                              mode_t mode = 0666);
+// Writes every piece to the descriptor in turn, however the system splits
+// the writes; 0, or the errno of the write that failed.
+int write_all(int fd, Pieces pieces);
+
 // How a file gets a second name; ::link outside tests.
 using LinkCall = int (*)(const char* from, const char* to);
 
