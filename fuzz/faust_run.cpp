@@ -4,6 +4,7 @@
 #include "faust_host/guard.hpp"
 
 #include "bitcode_text.hpp"
+#include "instance_memory.hpp"
 #include "instructions.hpp"
 
 #include <algorithm>
@@ -288,21 +289,28 @@ std::vector<Setting> settings(const std::vector<libfaust::Control>& controls,
 }
 
 // The factory and the instance of the watched code, made and deleted as a
-// script module's are.
+// script module's are: the instance in a block of its own.
 struct Made {
     const libfaust::Faust& faust;
+    std::unique_ptr<libfaust::InstanceMemory> memory;
     interpreter_dsp_factory* factory = nullptr;
     interpreter_dsp* dsp = nullptr;
 
-    Made(const libfaust::Faust& f, const std::string& bitcode) : faust(f) {
+    Made(const libfaust::Faust& f, const std::string& bitcode, const compiler::Instance& instance)
+        : faust(f) {
         libfaust::Call call;
         if (!call.open())
+            return;
+        if (libfaust::manages_memory(faust) &&
+            !(memory = libfaust::InstanceMemory::take(libfaust::instance_bytes(instance))))
             return;
         std::array<char, 4096> error{};
         try {
             factory = faust.fn().read_bitcode(bitcode.c_str(), error.data());
-            if (factory)
-                dsp = faust.fn().create_instance(factory);
+            if (!factory)
+                return;
+            libfaust::manage_memory(faust, factory);
+            dsp = libfaust::make_instance(faust, factory, memory.get());
         } catch (const std::exception&) {
         }
     }
@@ -311,7 +319,7 @@ struct Made {
         if (!call.open())
             return;
         if (dsp)
-            faust.fn().delete_instance(dsp);
+            libfaust::delete_instance(faust, dsp, memory.get());
         if (factory)
             faust.fn().delete_factory(factory);
     }
@@ -346,7 +354,7 @@ std::optional<std::string> run_watched(const libfaust::Faust& faust, const compi
         return "the watches broke the code: " + *why;
     if (bitcode::too_deep(w->bitcode))
         return std::nullopt;
-    const Made made(faust, w->bitcode);
+    const Made made(faust, w->bitcode, w->instance);
     if (!made.dsp)
         return std::nullopt;
     const auto& fn = faust.fn();
