@@ -6,6 +6,8 @@
 // neighbour, a constant operation put after a value or taken away, with the
 // count of its block kept right. The rest are libFuzzer's own.
 
+#include "faust_host/compile_process.hpp"
+
 #include "bitcode_text.hpp"
 #include "instructions.hpp"
 
@@ -24,6 +26,7 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 namespace {
 
 using namespace faust_host::bitcode;
+namespace compiler = faust_host::compiler;
 
 // The integer operations a constant operand may bring in or take away.
 constexpr int operations[] = {33, 35, 37, 41, 42, 43, 57, 58, 59, 238, 240};
@@ -247,6 +250,14 @@ private:
     std::minstd_rand rng_;
 };
 
+// The code mutated, or none.
+std::optional<std::string> mutated(std::string_view bitcode, unsigned seed) {
+    Code code(bitcode);
+    if (code.instructions.empty() || !Mutation(code, seed).run())
+        return std::nullopt;
+    return code.text();
+}
+
 } // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
@@ -255,10 +266,19 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         return LLVMFuzzerMutate(data, size, max_size);
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = std::min(all.find('\0'), all.size());
-    Code code(all.substr(0, nul));
-    if (code.instructions.empty() || !Mutation(code, seed / 2).run())
+    const std::string_view text = all.substr(0, nul);
+    // An answer's code, with the answer's record of it its new length.
+    std::optional<std::string> changed;
+    if (auto answer = compiler::decode(text); answer && answer->outcome) {
+        if (auto code = mutated(answer->outcome->bitcode, seed / 2)) {
+            answer->outcome->bitcode = std::move(*code);
+            changed = compiler::encode(*answer);
+        }
+    } else
+        changed = mutated(text, seed / 2);
+    if (!changed)
         return LLVMFuzzerMutate(data, size, max_size);
-    const std::string out = code.text() + std::string(all.substr(nul));
+    const std::string out = *changed + std::string(all.substr(nul));
     if (out.size() > max_size)
         return LLVMFuzzerMutate(data, size, max_size);
     std::memcpy(data, out.data(), out.size());
