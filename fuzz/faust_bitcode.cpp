@@ -60,6 +60,13 @@ void checks_hold(compiler::Reply reply, std::span<const std::uint8_t> values) {
 
 } // namespace
 
+// What libfaust loses when it refuses code it read (an assert of its
+// optimiser, thrown while it makes an instance) is libfaust's own: the leak
+// check leaves out what it allocated, and still sees the rest.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfaust.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     const auto nul = std::find(input.begin(), input.end(), std::uint8_t{0});

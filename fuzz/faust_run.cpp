@@ -4,8 +4,10 @@
 #include "faust_host/guard.hpp"
 
 #include "bitcode_text.hpp"
+#include "instance_memory.hpp"
 #include "instructions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -20,11 +22,6 @@ using namespace faust_host;
 using bitcode::int32;
 using bitcode::Lines;
 using bitcode::words;
-
-// Runs of the loops in one section of one call, at most: more than the
-// tables of scripts like the seeds' take, and few enough that a loop that
-// never ends stops soon.
-constexpr std::int64_t loop_budget = 1 << 20;
 
 constexpr std::array<std::string_view, 6> sections = {"static_init_block", "constants_block",
                                                       "reset_ui",          "clear_block",
@@ -44,10 +41,12 @@ std::string constant(std::int64_t v) {
 }
 
 // The cells the watches take past the program's own: three integers (the
-// index, a flag, the loops' budget) and two reals (what was noted).
+// index, a flag, the loops' budget) and three reals (what was noted, and
+// whether a loop spent the budget).
 struct Cells {
     std::int64_t index, flag, budget, noted;
-    static constexpr int integers = 3, reals = 2;
+    std::int64_t spent() const { return noted + 2; }
+    static constexpr int integers = 3, reals = 3;
 };
 
 // With the index on the top of the stack: the flag set when it lies outside
@@ -88,18 +87,30 @@ std::string frame_guard(const Cells& c, std::int64_t block) {
 }
 constexpr int frame_guard_size = outside_size + stop_size;
 
+// The runs of a section's loops, at most. The compiler's loops walk a table
+// once (clearing or filling it) or the frames of a block, and never nest, so
+// each runs at most as often as the longest table the section reaches or the
+// frames; a loop that runs longer never ends (its step was lost), and the
+// call stops once they all have spent that much.
+std::int64_t loop_budget(std::int64_t loops, std::int64_t longest) {
+    return std::min<std::int64_t>(loops * std::max(frames, longest),
+                                  std::numeric_limits<std::int32_t>::max());
+}
+
 // At a section's start, and at each run of a loop: the budget set, and
-// taken from, stopping the call once it is spent.
-std::string budget_set(const Cells& c) {
-    return constant(loop_budget) + op(7, "kStoreInt", 0, c.budget);
+// taken from, noting and stopping the call once it is spent.
+std::string budget_set(const Cells& c, std::int64_t budget) {
+    return constant(budget) + op(7, "kStoreInt", 0, c.budget);
 }
 constexpr int budget_set_size = 2;
 std::string budget_step(const Cells& c) {
     return constant(-1) + op(3, "kLoadInt", 0, c.budget) + op(33, "kAddInt") +
            op(7, "kStoreInt", 0, c.budget) + constant(0) + op(3, "kLoadInt", 0, c.budget) +
-           op(47, "kGEInt") + constant(1) + op(41, "kRemInt") + op(7, "kStoreInt", 0, c.flag);
+           op(46, "kLTInt") + op(7, "kStoreInt", 0, c.flag) + note(c, constant(1), c.spent()) +
+           constant(0) + op(3, "kLoadInt", 0, c.flag) + op(49, "kEQInt") + constant(1) +
+           op(41, "kRemInt") + op(7, "kStoreInt", 0, c.flag);
 }
-constexpr int budget_step_size = 10;
+constexpr int budget_step_size = 8 + 7 + 6;
 
 enum class Role { top, loop_body, other };
 
@@ -157,10 +168,9 @@ private:
             return false;
         std::string body;
         std::int64_t written = 0;
-        if (role == Role::top) {
-            body += budget_set(cells_);
-            written += budget_set_size;
-        } else if (role == Role::loop_body) {
+        if (role == Role::top)
+            loops_ = longest_ = 0;
+        else if (role == Role::loop_body) {
             body += budget_step(cells_);
             written += budget_step_size;
         }
@@ -179,6 +189,7 @@ private:
                 written += watch_size;
                 sites.push_back(
                     {std::string(sections[section_]), std::string(w[2]), *table, *length});
+                longest_ = std::max(longest_, *length);
             } else if (*number == 24 || *number == 25) {
                 body += frame_guard(cells_, computing(section_) ? frames : 0);
                 written += frame_guard_size;
@@ -188,12 +199,18 @@ private:
             ++written;
             if (*number == 14 || *number == 15) // a line of values follows
                 body += line();
+            if (*number == bitcode::loop)
+                ++loops_;
             if (*number == bitcode::loop || *number == bitcode::condition ||
                 *number == bitcode::select_real || *number == bitcode::select_integer)
                 for (int b = 0; b < 2; ++b)
                     if (!code(body,
                               *number == bitcode::loop && b == 1 ? Role::loop_body : Role::other))
                         return false;
+        }
+        if (role == Role::top) {
+            body = budget_set(cells_, loop_budget(loops_, longest_)) + body;
+            written += budget_set_size;
         }
         out += "block_size " + std::to_string(written) + "\n" + body;
         return true;
@@ -202,6 +219,8 @@ private:
     Lines lines_;
     Cells cells_;
     std::size_t section_ = 0;
+    // The loops of the section being walked, and the longest table it reaches.
+    std::int64_t loops_ = 0, longest_ = 0;
 };
 
 // Values read from the input's bytes, four at a time.
@@ -270,21 +289,28 @@ std::vector<Setting> settings(const std::vector<libfaust::Control>& controls,
 }
 
 // The factory and the instance of the watched code, made and deleted as a
-// script module's are.
+// script module's are: the instance in a block of its own.
 struct Made {
     const libfaust::Faust& faust;
+    std::unique_ptr<libfaust::InstanceMemory> memory;
     interpreter_dsp_factory* factory = nullptr;
     interpreter_dsp* dsp = nullptr;
 
-    Made(const libfaust::Faust& f, const std::string& bitcode) : faust(f) {
+    Made(const libfaust::Faust& f, const std::string& bitcode, const compiler::Instance& instance)
+        : faust(f) {
         libfaust::Call call;
         if (!call.open())
+            return;
+        if (libfaust::manages_memory(faust) &&
+            !(memory = libfaust::InstanceMemory::take(libfaust::instance_bytes(instance))))
             return;
         std::array<char, 4096> error{};
         try {
             factory = faust.fn().read_bitcode(bitcode.c_str(), error.data());
-            if (factory)
-                dsp = faust.fn().create_instance(factory);
+            if (!factory)
+                return;
+            libfaust::manage_memory(faust, factory);
+            dsp = libfaust::make_instance(faust, factory, memory.get());
         } catch (const std::exception&) {
         }
     }
@@ -293,7 +319,7 @@ struct Made {
         if (!call.open())
             return;
         if (dsp)
-            faust.fn().delete_instance(dsp);
+            libfaust::delete_instance(faust, dsp, memory.get());
         if (factory)
             faust.fn().delete_factory(factory);
     }
@@ -328,7 +354,7 @@ std::optional<std::string> run_watched(const libfaust::Faust& faust, const compi
         return "the watches broke the code: " + *why;
     if (bitcode::too_deep(w->bitcode))
         return std::nullopt;
-    const Made made(faust, w->bitcode);
+    const Made made(faust, w->bitcode, w->instance);
     if (!made.dsp)
         return std::nullopt;
     const auto& fn = faust.fn();
@@ -359,12 +385,17 @@ std::optional<std::string> run_watched(const libfaust::Faust& faust, const compi
                std::to_string(s.length) + " (" + s.name + " of the table at " +
                std::to_string(s.table) + ", in " + s.section + ") got past the check before it";
     };
+    // A loop that spent its section's budget never ends; it would in every
+    // further call too, so the run ends there.
+    const auto endless = [&] { return noted[2] != 0.0f; };
     guard::Seat seat;
     for (const Setting& s : settings(collector.controls, values)) {
-        noted[0] = noted[1] = 0.0f;
+        noted[0] = noted[1] = noted[2] = 0.0f;
         const guard::Trap started = seat.run([&] { fn.init(made.dsp, s.rate); });
         if (auto found = seen())
             return found;
+        if (endless())
+            return std::nullopt;
         if (started != guard::Trap::none)
             continue;
         for (std::size_t k = 0; k < s.knobs.size(); ++k)
@@ -379,6 +410,8 @@ std::optional<std::string> run_watched(const libfaust::Faust& faust, const compi
             });
             if (auto found = seen())
                 return found;
+            if (endless())
+                return std::nullopt;
             if (trap != guard::Trap::none)
                 break;
         }

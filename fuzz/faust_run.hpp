@@ -10,8 +10,9 @@
 //
 // The watched code also stops where it would otherwise do what the checks
 // don't cover and the compiler never writes (a frame of an input or output
-// outside the block, a sound field, a loop that never ends), so that any
-// code the host takes runs here without harm.
+// outside the block, a sound field, a loop that runs longer than the longest
+// table or block its section reaches: one that never ends, which also ends
+// the run), so that any code the host takes runs here without harm.
 
 #include "faust_host/compile_process.hpp"
 #include "faust_host/libfaust.hpp"

@@ -24,7 +24,17 @@ namespace faust_host::bitcode {
 
 namespace {
 
-enum class Planted { none, unchecked_integer_store, check_past_the_end, narrow_minimum };
+enum class Planted {
+    none,
+    unchecked_integer_store,
+    check_past_the_end,
+    narrow_minimum,
+    remainder_without_sign,
+    maximum_below_its_operand,
+    swapped_difference,
+    unsigned_and,
+    stack_kept_past_a_block,
+};
 constexpr auto planted = static_cast<Planted>(KEL_PLANTED_INDEX_FAULT);
 
 constexpr std::int64_t least = std::numeric_limits<std::int32_t>::min();
@@ -49,8 +59,12 @@ Range operation(int number, Range left, Range right) {
     case 33: // kAddInt
         return wrapped(left.lo + right.lo, left.hi + right.hi);
     case 35: // kSubInt
+        if (planted == Planted::swapped_difference)
+            return wrapped(right.lo - left.hi, right.hi - left.lo);
         return wrapped(left.lo - right.hi, left.hi - right.lo);
     case 57: // kANDInt: at most a non-negative operand
+        if (planted == Planted::unsigned_and)
+            return {0, std::min(left.hi, right.hi)};
         if (left.lo >= 0 || right.lo >= 0)
             return {0, std::min(left.lo >= 0 ? left.hi : most, right.lo >= 0 ? right.hi : most)};
         return any;
@@ -58,13 +72,17 @@ Range operation(int number, Range left, Range right) {
         if (right.lo != right.hi || right.lo == 0)
             return any;
         const std::int64_t below = std::abs(right.lo) - 1;
-        return left.lo >= 0 ? Range{0, std::min(left.hi, below)} : Range{-below, below};
+        if (left.lo >= 0 || planted == Planted::remainder_without_sign)
+            return {0, std::min(left.hi, below)};
+        return {-below, below};
     }
     case 240: // kMin
         if (planted == Planted::narrow_minimum)
             return {std::max(left.lo, right.lo), std::min(left.hi, right.hi)};
         return {std::min(left.lo, right.lo), std::min(left.hi, right.hi)};
     case 238: // kMax
+        if (planted == Planted::maximum_below_its_operand)
+            return {std::max(left.lo, right.lo), std::min(left.hi, right.hi)};
         return {std::max(left.lo, right.lo), std::max(left.hi, right.hi)};
     default:
         return any;
@@ -218,7 +236,8 @@ private:
                 for (int b = 0; b < 2; ++b)
                     if (!code(body, depth + 1))
                         return false;
-                stack.forget();
+                if (planted != Planted::stack_kept_past_a_block)
+                    stack.forget();
             }
         }
         out += "block_size " + std::to_string(written) + "\n" + body;
