@@ -9,28 +9,6 @@ set(KEL_JUCE_MODULES
   juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats
   juce_audio_processors juce_audio_utils juce_opengl)
 
-# JUCE 7.0.5 never frees the X visual it looks up when it attaches a GL
-# context, so every editor opened leaks one. The GL module is compiled from a
-# copy whose native header hands that visual to XFree; nothing else differs.
-get_target_property(kel_gl_sources juce::juce_opengl INTERFACE_SOURCES)
-list(FILTER kel_gl_sources INCLUDE REGEX "/juce_opengl\\.cpp$")
-get_filename_component(kel_gl_module ${kel_gl_sources} DIRECTORY)
-set(kel_gl_copy ${CMAKE_BINARY_DIR}/juce_patched/juce_opengl)
-set(kel_gl_native native/juce_OpenGL_linux_X11.h)
-file(COPY ${kel_gl_module}/ DESTINATION ${kel_gl_copy} PATTERN ${kel_gl_native} EXCLUDE)
-file(READ ${kel_gl_module}/${kel_gl_native} kel_gl_text)
-set(kel_gl_from "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);")
-string(FIND "${kel_gl_text}" "${kel_gl_from}" kel_gl_at)
-if(kel_gl_at EQUAL -1)
-  message(FATAL_ERROR "JUCE's GL module changed; its patch no longer applies: ${kel_gl_from}")
-endif()
-string(REPLACE "${kel_gl_from}"
-  "auto visual = makeXFreePtr (glXGetVisualFromFBConfig (display, *bestConfig));"
-  kel_gl_text "${kel_gl_text}")
-file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
-file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
-set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
-
 # A module compiled from a copy in the build tree, all of it but the files
 # named, which kel_juce_write then writes patched; kel_juce_module is the
 # module's own folder, for reading those files.
@@ -65,6 +43,55 @@ function(kel_juce_write module file text)
   file(WRITE ${copy}/patched.tmp "${text}")
   file(COPY_FILE ${copy}/patched.tmp ${copy}/${file} ONLY_IF_DIFFERENT)
 endfunction()
+
+# JUCE 7.0.5 never frees the X visual it looks up when it attaches a GL
+# context, so every editor opened leaks one. The GL module is compiled from a
+# copy whose native header hands that visual to XFree; nothing else differs.
+get_target_property(kel_gl_sources juce::juce_opengl INTERFACE_SOURCES)
+list(FILTER kel_gl_sources INCLUDE REGEX "/juce_opengl\\.cpp$")
+get_filename_component(kel_gl_module ${kel_gl_sources} DIRECTORY)
+set(kel_gl_copy ${CMAKE_BINARY_DIR}/juce_patched/juce_opengl)
+set(kel_gl_native native/juce_OpenGL_linux_X11.h)
+file(COPY ${kel_gl_module}/ DESTINATION ${kel_gl_copy} PATTERN ${kel_gl_native} EXCLUDE)
+file(READ ${kel_gl_module}/${kel_gl_native} kel_gl_text)
+set(kel_gl_from "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);")
+kel_juce_edit(kel_gl_text "${kel_gl_from}"
+  "auto visual = makeXFreePtr (glXGetVisualFromFBConfig (display, *bestConfig));")
+# The context's requests on its window inside the editor's meet a window gone
+# quietly, as the window code's do (gui_host/editor/x_requests.hpp): a host
+# may destroy the window the editor lies in while the render thread draws.
+set(kel_gl_text "#include \"${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_requests.hpp\"\n${kel_gl_text}")
+kel_juce_edit(kel_gl_text
+  "                XWindowSystemUtilities::ScopedXLock xLock;
+
+                X11Symbols::getInstance()->xUnmapWindow (display, embeddedWindow);"
+  "                XWindowSystemUtilities::ScopedXLock xLock;
+                const gui_host::editor::XWindowRequests windowRequests (display);
+
+                X11Symbols::getInstance()->xUnmapWindow (display, embeddedWindow);")
+kel_juce_edit(kel_gl_text
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+        return renderContext != nullptr
+                 && glXMakeCurrent (display, embeddedWindow, renderContext);"
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+        const gui_host::editor::XWindowRequests windowRequests (display);
+        return renderContext != nullptr
+                 && glXMakeCurrent (display, embeddedWindow, renderContext);")
+kel_juce_edit(kel_gl_text
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+        glXSwapBuffers (display, embeddedWindow);"
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+        const gui_host::editor::XWindowRequests windowRequests (display);
+        glXSwapBuffers (display, embeddedWindow);")
+kel_juce_edit(kel_gl_text
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+        X11Symbols::getInstance()->xMoveResizeWindow (display, embeddedWindow,"
+  "        XWindowSystemUtilities::ScopedXLock xLock;
+        const gui_host::editor::XWindowRequests windowRequests (display);
+        X11Symbols::getInstance()->xMoveResizeWindow (display, embeddedWindow,")
+file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
+file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
+set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
 
 # JUCE 7.0.5's GIF decoder reads two bytes before its buffer on the first code
 # of an image (and after a failed block read), which the sanitizer build
@@ -102,7 +129,8 @@ set(kel_x11_queue_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/
 set(kel_x11_background_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_background.hpp)
 set(kel_x11_viewable_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_viewable.hpp)
 set(kel_x11_hold_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_hold.hpp)
-set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"${kel_x11_viewable_header}\"\n#include \"${kel_x11_hold_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
+set(kel_x11_requests_header ${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/x_requests.hpp)
+set(kel_x11_text "#include \"${kel_x11_header}\"\n#include \"${kel_x11_queue_header}\"\n#include \"${kel_x11_background_header}\"\n#include \"${kel_x11_viewable_header}\"\n#include \"${kel_x11_hold_header}\"\n#include \"${kel_x11_requests_header}\"\n#include \"juce_events/native/juce_linux_EventLoopInternal.h\"\n${kel_x11_text}")
 # The key repeat as the server can report it, and the key event being handled.
 kel_juce_edit(kel_x11_text
   "//==============================================================================
@@ -238,7 +266,7 @@ void gui_host::editor::show_x_background (unsigned long window, unsigned long rg
     if (setBackground == nullptr)
         return;
 
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
     auto* x = juce::X11Symbols::getInstance();
     XWindowAttributes attributes {};
 
@@ -269,7 +297,7 @@ kel_juce_edit(kel_x11_text
     if (display == nullptr || window == 0)
         return false;
 
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
     XWindowAttributes attributes {};
     return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) window, &attributes)
         && attributes.map_state == IsViewable;
@@ -490,6 +518,7 @@ kel_juce_edit(kel_x11_text
         {
             hints->flags  = USSize | USPosition;"
   "        XWindowSystemUtilities::ScopedXLock xLock;
+        const gui_host::editor::XWindowRequests windowRequests (display);
 
         if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
         {
@@ -561,6 +590,116 @@ kel_juce_edit(kel_x11_text
     {
         XWindowSystemUtilities::ScopedXLock xLock;
         xchangeProperty (windowH, atoms.windowType, XA_ATOM, 32, &hints, 1);")
+# Requests on windows another X client may destroy at any moment (the host's
+# windows: the parent, the window with the focus and those above it; and the
+# framework's own window, which goes with its parent: its place, properties,
+# focus, pictures, showing and taking away) meet a window gone
+# quietly: inside a plug-in the error would reach the host's X error handler,
+# and a GTK host ends the program on it (gui_host/editor/x_requests.hpp).
+kel_juce_edit(kel_x11_text
+  "    Window focusedWindow = 0;
+    XWindowSystemUtilities::ScopedXLock xLock;
+"
+  "    Window focusedWindow = 0;
+    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+")
+kel_juce_edit(kel_x11_text
+  "    XWindowAttributes atts;
+    XWindowSystemUtilities::ScopedXLock xLock;
+
+    if (windowH != 0
+"
+  "    XWindowAttributes atts;
+    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+
+    if (windowH != 0
+")
+kel_juce_edit(kel_x11_text
+  "    Window parent, root;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    const auto result = X11Symbols::getInstance()->xQueryTree (display, "
+  "    Window parent, root;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+    const auto result = X11Symbols::getInstance()->xQueryTree (display, ")
+kel_juce_edit(kel_x11_text
+  "    XWindowSystemUtilities::ScopedXLock xLock;
+    Window parent;
+    auto root = "
+  "    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+    Window parent;
+    auto root = ")
+kel_juce_edit(kel_x11_text
+  "    unsigned int ww, wh, bw, bitDepth;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+
+    return "
+  "    unsigned int ww, wh, bw, bitDepth;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+
+    return ")
+kel_juce_edit(kel_x11_text
+  "    unsigned int ww = 0, wh = 0, bw, bitDepth;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+"
+  "    unsigned int ww = 0, wh = 0, bw, bitDepth;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+")
+kel_juce_edit(kel_x11_text
+  "    XWindowSystemUtilities::ScopedXLock xLock;
+    auto hints = XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_FRAME_EXTENTS\");
+"
+  "    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+    auto hints = XWindowSystemUtilities::Atoms::getIfExists (display, \"_NET_FRAME_EXTENTS\");
+")
+kel_juce_edit(kel_x11_text
+  "                XWindowSystemUtilities::ScopedXLock xLock;
+                if (clientMsg.window != 0
+"
+  "                XWindowSystemUtilities::ScopedXLock xLock;
+                const gui_host::editor::XWindowRequests windowRequests (display);
+                if (clientMsg.window != 0
+")
+kel_juce_edit(kel_x11_text
+  "    XWindowSystemUtilities::ScopedXLock xLock;
+
+    if (shouldBeVisible)
+"
+  "    XWindowSystemUtilities::ScopedXLock xLock;
+    const gui_host::editor::XWindowRequests windowRequests (display);
+
+    if (shouldBeVisible)
+")
+kel_juce_edit(kel_x11_text
+  "    success = (X11Symbols::getInstance()->xGetWindowProperty (display, window, atom, offset, length,"
+  "    const gui_host::editor::XWindowRequests windowRequests (display);
+    success = (X11Symbols::getInstance()->xGetWindowProperty (display, window, atom, offset, length,")
+kel_juce_edit(kel_x11_text
+  "    auto* xbitmap = static_cast<XBitmapImage*> (image.getPixelData());
+
+    xbitmap->blitToWindow (windowH,"
+  "    auto* xbitmap = static_cast<XBitmapImage*> (image.getPixelData());
+
+    const gui_host::editor::XWindowRequests windowRequests (display);
+    xbitmap->blitToWindow (windowH,")
+kel_juce_edit(kel_x11_text
+  "    deleteIconPixmaps (windowH);
+    dragAndDropStateMap.erase (peer);"
+  "    const gui_host::editor::XWindowRequests windowRequests (display);
+    deleteIconPixmaps (windowH);
+    dragAndDropStateMap.erase (peer);")
 kel_juce_write(juce_gui_basics ${kel_x11} "${kel_x11_text}")
 
 # A size the X server gives a window with size limits is held to them: a
@@ -670,6 +809,11 @@ kel_juce_edit(kel_peer_text
                 RectangleList<int> adjustedList (originalRepaintRegion);")
 kel_juce_write(juce_gui_basics ${kel_peer} "${kel_peer_text}")
 
+# The guard of those requests, which the patched window code calls.
+add_library(kel_x_requests STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/gui_host/juce/x_requests.cpp)
+target_include_directories(kel_x_requests PUBLIC ${PROJECT_SOURCE_DIR}/gui_host/include)
+target_link_libraries(kel_x_requests PRIVATE kel_options)
+
 add_library(kel_juce STATIC EXCLUDE_FROM_ALL)
 set(kel_juce_defs
   JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
@@ -689,3 +833,5 @@ target_link_libraries(kel_juce PRIVATE juce::juce_recommended_config_flags)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KEL_JUCE_DEPS REQUIRED IMPORTED_TARGET alsa freetype2 gl x11 libpng libjpeg zlib)
 target_link_libraries(kel_juce PUBLIC PkgConfig::KEL_JUCE_DEPS Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(kel_juce PUBLIC kel_x_requests)
+target_link_libraries(kel_x_requests PUBLIC PkgConfig::KEL_JUCE_DEPS)

@@ -1,6 +1,7 @@
 #include "kelplugin/patch_files.hpp"
 
 #include "kelplugin/factory.hpp"
+#include "kelplugin/load_failure.hpp"
 #include "kelplugin/text.hpp"
 #include "rovivev/numeric.hpp"
 #include "rovivev/pch2/pch2.hpp"
@@ -27,8 +28,9 @@ std::optional<std::uint8_t> first_non_blank(std::span<const std::uint8_t> bytes)
     return std::nullopt;
 }
 
-// None when the bytes are UTF-8, else the description of where they stop being so.
-std::optional<std::string> utf8_error(std::span<const std::uint8_t> s) {
+// None when the bytes are UTF-8, else the index of the byte where they stop
+// being so.
+std::optional<std::size_t> utf8_error(std::span<const std::uint8_t> s) {
     std::size_t i = 0;
     while (i < s.size()) {
         std::uint8_t c = s[i];
@@ -48,16 +50,15 @@ std::optional<std::string> utf8_error(std::span<const std::uint8_t> s) {
             lo = c == 0xf0 ? 0x90 : 0x80;
             hi = c == 0xf4 ? 0x8f : 0xbf;
         } else {
-            return "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
+            return i;
         }
         for (std::size_t k = 1; k <= need; ++k) {
             if (i + k >= s.size())
-                return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+                return i;
             std::uint8_t b = s[i + k];
             bool ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xbf);
             if (!ok)
-                return "invalid utf-8 sequence of " + std::to_string(k) + " bytes from index " +
-                       std::to_string(i);
+                return i;
         }
         i += need + 1;
     }
@@ -94,12 +95,13 @@ std::string stem_of(std::string_view path) {
 
 rovivev::Result<Parsed, std::string> parse(const PatchFile& file) {
     std::span<const std::uint8_t> bytes = file.bytes;
+    const std::string name = text::lossy_utf8(fs::path(file.path).filename().string());
     if (first_non_blank(bytes) == '{') {
         if (auto e = utf8_error(bytes))
-            return rovivev::fail(*e);
+            return rovivev::fail(not_text_failure(*e, name));
         auto p = Patch::from_json(file.text());
         if (!p)
-            return rovivev::fail(p.error().debug());
+            return rovivev::fail(load_failure(p.error(), name));
         return Parsed{std::move(p).value(), {}};
     }
     Pch2Reader reader;
@@ -108,12 +110,10 @@ rovivev::Result<Parsed, std::string> parse(const PatchFile& file) {
         reader = pch2_reader;
     }
     if (!reader)
-        return rovivev::fail(rovivev::patch::LoadError{rovivev::patch::LoadError::Kind::BadFile,
-                                                       "no reader for .pch2 files"}
-                                 .debug());
+        return rovivev::fail(name + " can't be read: .pch2 files don't load here");
     auto p = reader(bytes, stem_of(file.path));
     if (!p)
-        return rovivev::fail(p.error().debug());
+        return rovivev::fail(load_failure(p.error(), name));
     return std::move(p).value();
 }
 

@@ -1,6 +1,7 @@
 #include "kelplugin/patch_files.hpp"
 
 #include "kelplugin/factory.hpp"
+#include "kelplugin/load_failure.hpp"
 #include "support/fake_engine.hpp"
 
 #include "rovivev/pch2/pch2.hpp"
@@ -117,7 +118,7 @@ TEST(Load, ContentDecidesTheFormat) {
     auto direct = rovivev::patch::parse_pch2(
         std::span(reinterpret_cast<const std::uint8_t*>(odd.data()), odd.size()), "Odd");
     ASSERT_FALSE(direct);
-    EXPECT_EQ(imported.error(), direct.error().debug());
+    EXPECT_EQ(imported.error(), load_failure(direct.error(), "Odd.pch2"));
 
     auto blank = load_patch(rig.params, rig.shared, rig.gestures,
                             rig.write("Blank.pch2", " \t\n" + patch_text(0.1f)));
@@ -133,9 +134,9 @@ TEST(Load, FailuresChangeNothing) {
         std::string error;
     };
     const Case cases[] = {
-        {"{\"name\": \"x\xff\"}", "invalid utf-8 sequence of 1 bytes from index 11"},
-        {"{\"name\": \"\xe2\x82", "incomplete utf-8 byte sequence from index 10"},
-        {"{\"modules\": 5, \"cables\": []}", "Json(\""},
+        {"{\"name\": \"x\xff\"}", "bad.json isn't a patch file: byte 11 isn't text"},
+        {"{\"name\": \"\xe2\x82", "bad.json isn't a patch file: byte 10 isn't text"},
+        {"{\"modules\": 5, \"cables\": []}", "bad.json holds a value"},
     };
     for (const Case& c : cases) {
         auto r = load_patch(rig.params, rig.shared, rig.gestures, rig.write("bad.json", c.content));

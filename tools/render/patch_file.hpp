@@ -4,11 +4,10 @@
 // of the legacy instrument.
 
 #include "kelplugin/files.hpp"
+#include "kelplugin/patch_files.hpp"
 #include "rovivev/patch/patch.hpp"
-#include "rovivev/pch2/pch2.hpp"
 #include "rovivev/result.hpp"
 
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,31 +31,19 @@ inline rovivev::Result<std::vector<std::uint8_t>, std::string> read_bytes(const 
     return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-// A patch file of the legacy instrument, named after the file's stem.
-inline rovivev::Result<LoadedPatch, std::string> load_pch2(const std::vector<std::uint8_t>& bytes,
-                                                           const std::string& path) {
-    const std::string stem = std::filesystem::path(path).stem().string();
-    auto converted = rovivev::patch::parse_pch2(bytes, stem);
-    if (!converted)
-        return rovivev::fail("'" + path + "' does not load: " + converted.error().text);
-    return LoadedPatch{std::move(converted->patch), std::move(converted->warnings)};
-}
-
+// A JSON patch file or a .pch2 file, told apart and refused as the products
+// do: a file that doesn't read as a patch is said in the user's words.
 inline rovivev::Result<LoadedPatch, std::string> load_patch(const std::string& path) {
     auto bytes = read_bytes(path);
     if (!bytes)
         return rovivev::fail(bytes.error());
-    // Patch text is JSON: its first character after white space is '{'.
-    auto it = bytes->begin();
-    while (it != bytes->end() && std::isspace(*it))
-        ++it;
-    if (it == bytes->end() || *it != '{')
-        return load_pch2(*bytes, path);
-    auto read = rovivev::patch::Patch::from_json(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!read)
-        return rovivev::fail("'" + path + "' does not load: " + read.error().text);
-    return LoadedPatch{std::move(read.value()), {}};
+    kelplugin::PatchFile file;
+    file.path = path;
+    file.bytes = std::move(bytes).value();
+    auto parsed = kelplugin::parse(file);
+    if (!parsed)
+        return rovivev::fail(parsed.error());
+    return LoadedPatch{std::move(parsed->patch), std::move(parsed->warnings)};
 }
 
 } // namespace kel_render

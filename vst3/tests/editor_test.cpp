@@ -1021,6 +1021,9 @@ public:
                                Steinberg::kPlatformTypeX11EmbedWindowID) == Steinberg::kResultOk;
         return attached_;
     }
+    // Destroys the window the view is in, before telling the view, as a host
+    // closing its plug-in window may: the editor's window goes with it.
+    void destroy_window() { window_.removeFromDesktop(); }
     // The window the view goes into.
     unsigned long window() const {
         return reinterpret_cast<unsigned long>(window_.getWindowHandle());
@@ -1276,6 +1279,43 @@ TEST_F(EditorHost, WithNoWindowManagerTheEditorRaisesNoXError) {
     EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0) << run.output;
     EXPECT_EQ(run.output.find("X Error"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 2 tests"), std::string::npos) << run.output;
+}
+
+// A host that destroys the window the editor lies in before it takes the view
+// out (as a GTK host closing its plug-in window may) ends nothing, though its
+// X error handler ends it on any error, as GTK's does: the editor's own window
+// went with the host's, and the framework's requests on it (taking it away,
+// its focus, its place) meet a window gone. Opened and closed so, again and
+// again, in a run that leaves Xlib's error handler in place.
+TEST_F(EditorHost, AHostWindowDestroyedUnderTheEditorEndsNothing) {
+    if (std::getenv(xlib_errors_end_the_run) != nullptr) {
+        SecondController second(component());
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const Steinberg::IPtr<Steinberg::IPlugView> view = second.view();
+            ASSERT_TRUE(view);
+            OwnViewHost host(*view);
+            ASSERT_TRUE(host.attached());
+            kel_testing::keep_gl_driver_loaded();
+            ASSERT_TRUE(shows_panel_fill()) << "the editor never showed";
+            host.destroy_window();
+            // What a host may still tell the view before it takes it out.
+            Steinberg::ViewRect size{0, 0, 900 + 10 * round, 600};
+            view->onSize(&size);
+            view->onFocus(true);
+        }
+        return;
+    }
+    kel_testing::OwnDisplay own;
+    if (own.display.empty())
+        GTEST_SKIP() << "no X server of the test's own";
+    const RunAlone run =
+        run_alone("EditorHost.AHostWindowDestroyedUnderTheEditorEndsNothing", own.display,
+                  {std::string(xlib_errors_end_the_run) + "=1"}, data.path() / "run.txt");
+    ASSERT_TRUE(run.status) << "the run didn't end\n" << run.output;
+    EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0) << run.output;
+    EXPECT_EQ(run.output.find("X Error"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
 
 // The kept patch file, read.
