@@ -15,7 +15,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -76,8 +75,7 @@ __attribute__((constructor)) static void tear_down_at_exit(void) {
  * there, or the host has put the thread that leaves into stub_leaver; that
  * thread is the one running the exit handlers, else the host's, else the
  * process's main thread. The file STUB_HELD names is made once it holds. Each
- * wait ends at a deadline of a minute. With STUB_HOLD_THREAD set, only the
- * thread of that name (as the system names threads) holds. */
+ * wait ends at a deadline of a minute. */
 atomic_int stub_leaver; /* the thread that leaves, as the host tells it */
 static atomic_int leaving;
 static atomic_int leaver; /* the thread running the exit handlers */
@@ -121,17 +119,8 @@ static void wait_for(int (*done)(void)) {
         usleep(1000);
 }
 
-/* Whether the calling thread is the one STUB_HOLD_THREAD names, if any. */
-static int holds_here(void) {
-    const char* only = getenv("STUB_HOLD_THREAD");
-    char name[16] = {0};
-    return !only || (prctl(PR_GET_NAME, name) == 0 && strcmp(name, only) == 0);
-}
-
 static void hold(void) {
     static atomic_int registered;
-    if (!holds_here())
-        return;
     if (!atomic_exchange(&registered, 1))
         atexit(begin_leaving); /* after the host's own: it runs before them */
     atomic_store(&stub_held, 1);
