@@ -22,8 +22,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <set>
@@ -205,8 +205,8 @@ std::string length_said(const Options& o, const std::vector<Timed>& events, doub
 
 // Ended by a signal, the tool first ends the compiles it started (their
 // processes and folders) and removes a file it was writing, then ends as
-// that signal ends a program. Called
-// before any other thread starts, so that every thread holds them back.
+// that signal ends a program. Called before any other thread starts, so that
+// every thread holds them back.
 void end_compiles_on_signals() {
     static sigset_t asked;
     sigemptyset(&asked);
