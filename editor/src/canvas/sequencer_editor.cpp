@@ -6,10 +6,13 @@
 
 #include "kelplugin/editor/patch/knob_menu.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelplugin::editor::canvas {
 
@@ -84,14 +87,42 @@ void sequencer_editor(PanelControls& c) {
 
     // The held pointer draws wherever it is, also beside or above the bars,
     // and again in every frame, so a sweep leaves a curve over the steps.
-    const std::optional<gui::Vec2> pointer = c.ui.input().pointer.pos;
-    if (!drawing || !pointer)
+    const gui::PointerState& pointer = c.ui.input().pointer;
+    if (!drawing || !pointer.pos)
         return;
-    const std::size_t s = step_at(c.panel.rect, z, pointer->x);
-    const float v = level_at(c.panel.rect, z, pointer->y);
-    const std::optional<float> now = value(step_level(s));
-    if (!now || *now != v)
-        turn(step_level(s), v);
+    // What this frame's turns set so far: a step drawn twice in one frame
+    // compares with its newer value.
+    std::array<std::optional<float>, sequencer_steps> drawn{};
+    auto draw = [&](std::size_t s, float v) {
+        const std::optional<float> now = drawn[s] ? drawn[s] : value(step_level(s));
+        if (!now || *now != v) {
+            turn(step_level(s), v);
+            drawn[s] = v;
+        }
+    };
+    // Each stretch of the pointer's path this frame: the steps it crosses
+    // take the stroke's height over their bars, the step it ends on the
+    // pointer's own, however many moves came in one frame.
+    const std::vector<gui::Vec2>& path = pointer.path;
+    if (path.size() < 2) {
+        draw(step_at(c.panel.rect, z, pointer.pos->x), level_at(c.panel.rect, z, pointer.pos->y));
+        return;
+    }
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const gui::Vec2 a = path[i - 1];
+        const gui::Vec2 b = path[i];
+        const std::size_t from = step_at(c.panel.rect, z, a.x);
+        const std::size_t to = step_at(c.panel.rect, z, b.x);
+        for (std::size_t s = from; s != to;) {
+            s = to > from ? s + 1 : s - 1;
+            if (s == to)
+                break;
+            const float x = step_cells(c.panel.rect, z, s).bar.center().x;
+            const float t = std::clamp((x - a.x) / (b.x - a.x), 0.0f, 1.0f);
+            draw(s, level_at(c.panel.rect, z, a.y + (b.y - a.y) * t));
+        }
+        draw(to, level_at(c.panel.rect, z, b.y));
+    }
 }
 
 } // namespace kelplugin::editor::canvas

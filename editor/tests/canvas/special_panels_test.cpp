@@ -7,6 +7,7 @@
 #include "canvas/special.hpp"
 
 #include "kelplugin/editor/canvas/paint.hpp"
+#include "kelvane_ui/testing/drags.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 #include "kelvane_ui/theme/active.hpp"
 #include "rovivev/lights.hpp"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -129,20 +132,46 @@ TEST_F(Editors, SequencerGestures) {
          [](Editors& e) { return Script{FD::click(at_level(e.cells(2).bar, 0.75f))}; },
          false,
          {{2, seq, 0.75f}}},
-        {"a sweep off the left above the bar and off the right below it",
+        {"a drag off the left above the bar sets the first step to the top",
+         {},
+         [&](Editors& e) {
+             const gui::Rect p = e.panel(seq);
+             return Script{{FD::press(at_level(e.cells(1).bar, 0.5f))},
+                           {FD::move(at_level(e.cells(0).bar, 0.25f))},
+                           {FD::move({p.min.x - 40, p.min.y - 20})},
+                           {FD::move({p.min.x - 40, p.min.y - 20})}, // held still: nothing more
+                           {FD::release({p.min.x - 40, p.min.y - 20})},
+                           {FD::move(away)}};
+         },
+         false,
+         {{1, seq, 0.5f}, {0, seq, 0.25f}, {0, seq, 1.0f}}},
+        {"a drag off the right below the bar sets the last step to the bottom",
          {{15, 0.6f}},
          [&](Editors& e) {
              const gui::Rect p = e.panel(seq);
-             return Script{{FD::press(at_level(e.cells(4).bar, 0.5f))},
-                           {FD::move(at_level(e.cells(6).bar, 0.25f))},
-                           {FD::move({p.min.x - 40, p.min.y - 20})},
-                           {FD::move({p.min.x - 40, p.min.y - 20})}, // held still: nothing more
+             return Script{{FD::press(at_level(e.cells(14).bar, 0.5f))},
                            {FD::move({p.max.x + 40, p.max.y + 50})},
                            {FD::release({p.max.x + 40, p.max.y + 50})},
                            {FD::move(away)}};
          },
          false,
-         {{4, seq, 0.5f}, {6, seq, 0.25f}, {0, seq, 1.0f}, {15, seq, 0.0f}}},
+         {{14, seq, 0.5f}, {15, seq, 0.0f}}},
+        {"a stroke sets the steps it crosses along its line",
+         {},
+         [&](Editors& e) {
+             return Script{{FD::press(at_level(e.cells(2).bar, 0.2f))},
+                           {FD::move(at_level(e.cells(6).bar, 1.0f))},
+                           {FD::move(at_level(e.cells(4).bar, 1.0f))},
+                           {FD::release(at_level(e.cells(4).bar, 1.0f))}};
+         },
+         false,
+         {{2, seq, 0.2f},
+          {3, seq, 0.4f},
+          {4, seq, 0.6f},
+          {5, seq, 0.8f},
+          {6, seq, 1.0f},
+          {5, seq, 1.0f},
+          {4, seq, 1.0f}}},
         {"a press on a step that already has the value adds nothing",
          {{9, 0.5f}},
          [](Editors& e) { return Script{FD::click(at_level(e.cells(9).bar, 0.5f))}; },
@@ -194,6 +223,50 @@ TEST_F(Editors, SequencerGestures) {
         d.modifiers = {};
         EXPECT_EQ(taken(), c.want);
     }
+}
+
+// A stroke across the bars, its moves handed on in one batch, sets the same
+// steps to the same values however the frames fall between them (a brisk
+// hand, a busy or a stopped program): every step it crosses, along its line.
+TEST_F(Editors, AStrokeSetsEveryStepItCrossesHoweverTheFramesFall) {
+    // Up a line from low on the first step to the last one's top, in moves
+    // of two steps, then back down to half height over the twelfth.
+    const auto up = [](std::size_t s) { return 0.25f + 0.05f * static_cast<float>(s); };
+    std::vector<gui::Event> batch = {FrameDriver::press(at_level(cells(0).bar, up(0)))};
+    for (std::size_t s : {2, 4, 6, 8, 10, 12, 14, 15})
+        batch.push_back(FrameDriver::move(at_level(cells(s).bar, up(s))));
+    batch.push_back(FrameDriver::move(at_level(cells(11).bar, 0.5f)));
+    batch.push_back(FrameDriver::release(at_level(cells(11).bar, 0.5f)));
+
+    using Steps = std::array<float, sequencer_steps>;
+    const auto swept = [&](const std::vector<bool>& cuts) {
+        v.patch = three_panels();
+        for (std::size_t s = 0; s < sequencer_steps; ++s)
+            set(step_level(s), 0.1f);
+        d.time += 1; // no double-click with the last stroke's press
+        d.feed(batch, cuts, [&](gui::Context& ctx) { frame(ctx); });
+        step({FrameDriver::move({880, 380})});
+        Steps out{};
+        for (std::size_t s = 0; s < sequencer_steps; ++s)
+            out[s] = v.patch->param(0, seq, step_level(s)).value_or(-1.0f);
+        return out;
+    };
+    const Steps paced = swept(std::vector<bool>(batch.size() - 1, true));
+    // The lines' heights over the bars' middles.
+    for (std::size_t s = 0; s < sequencer_steps; ++s) {
+        const float back = 1.0f - static_cast<float>(15 - s) / 8.0f;
+        EXPECT_NEAR(paced[s], s >= 11 && s < 15 ? back : up(s), 1e-4f) << "step " << s + 1;
+    }
+    int differ = 0;
+    for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(batch.size())) {
+        const Steps got = swept(cuts);
+        for (std::size_t s = 0; s < sequencer_steps; ++s) {
+            if (std::abs(got[s] - paced[s]) > 1e-5f && ++differ <= 3)
+                ADD_FAILURE() << "step " << s + 1 << " at " << got[s] << ", not " << paced[s]
+                              << ", with frames " << kelvane_ui::testing::shown_cut(batch, cuts);
+        }
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(Editors, BarsTakeThePointerAndOfferTheirValue) {

@@ -225,6 +225,35 @@ TEST_F(TypedAtOnce, ANameTypedRightAfterRenameIsChosenInTheMenu) {
         "named \"ax\", 0 notes, octave 4");
 }
 
+// The whole gesture at once: the right-click that opens the module menu, the
+// click on "Rename" and the name typed, however the frames fall between them
+// (the right-click's release with the move to the entry, the entry's release
+// with the first keys, all in one frame ...).
+TEST_F(TypedAtOnce, ANameTypedAtOnceWithTheModuleMenusRename) {
+    const auto& view = window->patch_view;
+    const gui::Vec2 entry = title + gui::Vec2{30, 14};
+    std::vector<gui::Event> batch = {
+        FrameDriver::press(title, gui::PointerButton::secondary),
+        FrameDriver::release(title, gui::PointerButton::secondary),
+        FrameDriver::move(entry),
+        FrameDriver::press(entry),
+        FrameDriver::release(entry),
+    };
+    for (gui::Event& e : kelvane_ui::testing::typed("zKbd\n"))
+        batch.push_back(std::move(e));
+    every_cut(
+        batch, title,
+        [&] {
+            apply(kelplugin::editor::patch::Action::Rename{keyboard, "Keys"});
+        },
+        [&] {
+            const rovivev::patch::ModuleInst* m = view.patch->find(keyboard);
+            return "named \"" + (m != nullptr ? m->name : std::string("?")) + "\"" +
+                   (view.canvas_state.rename ? " and still renaming" : "");
+        },
+        "named \"zKbd\", 0 notes, octave 4");
+}
+
 TEST_F(TypedAtOnce, ASearchTypedRightAfterTheDoubleClickOnTheCanvas) {
     const auto& view = window->patch_view;
     // Low on the right of the voice area, clear of the modules.

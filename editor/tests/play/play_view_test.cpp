@@ -1,7 +1,10 @@
 #include "kelplugin/editor/play.hpp"
 #include "kelplugin/editor/title_bar.hpp"
 #include "kelvane_ui/testing/drags.hpp"
+#include "kelvane_ui/testing/frame_driver.hpp"
 #include "play_fixture.hpp"
+#include "rovivev/manifest.hpp"
+#include "support/fixtures.hpp"
 
 #include <map>
 #include <string_view>
@@ -197,6 +200,74 @@ TEST_F(PlayView, ADialDragEndsAtOneValueHoweverTheFramesFall) {
             << compared.differ.size() << " cuts end elsewhere than " << compared.paced << ", as "
             << compared.differ.front();
     }
+}
+
+// A press on a target's range field in Macro 1's menu that moves a pixel or
+// two is a click, however the frames fall: the range, the patch and its undo
+// steps stay as they were. A drag moves the range from where it was pressed.
+TEST_F(PlayView, ARangeFieldClickedWithJitterKeepsItsRange) {
+    rovivev::testkit::FixtureSpec spec("test/PlayRangeField", 0, 0);
+    spec.params = {{.name = "Cutoff",
+                    .min = 0,
+                    .max = 12000,
+                    .default_ = 0,
+                    .mapping = rovivev::spec::Mapping::direct()}};
+    rovivev::testkit::Registered registered(spec);
+    auto& view = window.patch_view;
+    view.patch.emplace();
+    view.patch->add_module(*rovivev::manifest::spec(spec.kind), rovivev::patch::Area::voice, 0, 0,
+                           "Filter");
+    const std::uint32_t module = view.patch->modules.back().id;
+    view.patch->modules.back().params = {0};
+    ASSERT_TRUE(view.patch->add_morph(module, 0, 0, 6000));
+    const auto range = [&] { return patch::macro_targets(*view.patch, 0, 0).at(0).range; };
+    // The menu opens where the right-click was; the middle of the target's
+    // range field lies on its second line, after the target's name.
+    const gui::Vec2 at = knob(0);
+    click(at, gui::PointerButton::secondary);
+    frame({});
+    const gui::Vec2 field = at + gui::Vec2{188, 46};
+    const auto press_at = [&](const std::vector<gui::Event>& events,
+                              const std::vector<bool>& cuts) {
+        driver.time += 1; // no double-click with the press before
+        frame({FrameDriver::move(field)});
+        driver.feed(events, cuts, [&](gui::Context& ctx) {
+            gui::Ui ui = ctx.layer_ui(gui::Layer::middle);
+            draw(ui);
+        });
+        frame({});
+    };
+    const std::uint64_t edits = view.edit_count;
+    const std::size_t undo = view.undo.size();
+    using F = FrameDriver;
+    const struct {
+        const char* what;
+        std::vector<gui::Event> events;
+    } jitters[] = {
+        {"1 px right",
+         {F::press(field), F::move(field + gui::Vec2{1, 0}), F::release(field + gui::Vec2{1, 0})}},
+        {"2 px left, let go 1 px further",
+         {F::press(field), F::move(field - gui::Vec2{2, 0}), F::release(field - gui::Vec2{3, 0})}},
+        {"up and over",
+         {F::press(field), F::move(field + gui::Vec2{1, -1}), F::move(field + gui::Vec2{2, 1}),
+          F::move(field + gui::Vec2{-2, 2}), F::release(field + gui::Vec2{-2, 2})}},
+    };
+    for (const auto& j : jitters) {
+        for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(j.events.size())) {
+            SCOPED_TRACE(std::string(j.what) + ", frames " +
+                         kelvane_ui::testing::shown_cut(j.events, cuts));
+            press_at(j.events, cuts);
+            EXPECT_EQ(range(), 6000.0f);
+            EXPECT_EQ(view.edit_count, edits);
+            EXPECT_EQ(view.undo.size(), undo);
+        }
+    }
+    // 20 points right, at 12000 / 200 a point: 1200 further, one undo step.
+    press_at({F::press(field), F::move(field + gui::Vec2{4, 0}), F::move(field + gui::Vec2{20, 0}),
+              F::release(field + gui::Vec2{20, 0})},
+             std::vector<bool>(3, true));
+    EXPECT_NEAR(range(), 7200.0f, 0.01f);
+    EXPECT_EQ(view.undo.size(), undo + 1);
 }
 
 TEST_F(PlayView, VariationButtonsBeyondTheCountAreInert) {

@@ -202,6 +202,11 @@ std::vector<ClippedMesh> collect_meshes(const ImDrawData* data) {
 
 } // namespace
 
+float library_drag_lock() {
+    // The library's test is "at least", the kit's "further than".
+    return std::nextafter(click_distance, FLT_MAX);
+}
+
 Context::Context() : impl_(std::make_unique<Impl>()), textures_(std::make_shared<TextureStore>()) {
     font_defs_ = FontDefinitions::library_defaults();
     visuals_ = {theme::current().is_dark(), theme::color(theme::Role::accent),
@@ -219,10 +224,10 @@ Context::Context() : impl_(std::make_unique<Impl>()), textures_(std::make_shared
     // A held key repeats as the window system repeats it, each repeat a press
     // reaching the frames as it came: the library repeats none by its clock.
     io.KeyRepeatDelay = FLT_MAX;
-    // The library's drag fields move from the first move of the pointer:
-    // past a threshold they would leave out the moves before it that came
-    // in frames of their own, but not those that came in one frame with it.
-    io.MouseDragThreshold = 0;
+    // A press that stays within the click distance is a click on the
+    // library's drag fields too; past it the drag counts from the press
+    // (Ui::drag_value hands the way before on to the frame that goes past).
+    io.MouseDragThreshold = library_drag_lock() / library_drag_share;
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset;
     auto map = [&](ImGuiKey k, Key key) { io.KeyMap[k] = static_cast<int>(key); };
     map(ImGuiKey_Tab, Key::Tab);

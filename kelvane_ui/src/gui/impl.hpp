@@ -51,6 +51,12 @@ struct Press {
     bool double_click = false;
 };
 
+// The library's drag fields take a drag once the pointer has gone this far
+// (points) from the press, as the kit's own widgets do past the click
+// distance; they read it as half the library's drag threshold.
+float library_drag_lock();
+inline constexpr float library_drag_share = 0.5f;
+
 // An area over the layers (a card, a panel over the canvas): a window of the
 // library of its own, and the rectangles that take the pointer on it.
 struct AreaSlot {

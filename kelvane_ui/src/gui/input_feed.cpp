@@ -403,6 +403,14 @@ void take_clipboard(Context::Impl& im, Fed& fed, const Event& e) {
     fed.ctrl_tap = true;
 }
 
+// The pointer goes to `pos`: one more place of the frame's path.
+void move_to(Context::Impl& im, Vec2 pos) {
+    im.pointer_pos = pos;
+    std::vector<Vec2>& path = im.input.pointer.path;
+    if (path.empty() || path.back() != pos)
+        path.push_back(pos);
+}
+
 // Hands one event of the share to the frame.
 void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
     im.input.events.push_back(e);
@@ -438,10 +446,10 @@ void take(Context::Impl& im, Fed& fed, const Event& e, Vec2 screen) {
         if (t->phase == TouchPhase::cancel)
             im.pointer_pos.reset();
         else if (t->phase == TouchPhase::move && t->pos.is_finite())
-            im.pointer_pos = t->pos;
+            move_to(im, t->pos);
         note_place(im, im.input.time);
     } else if (const auto* m = std::get_if<event::PointerMoved>(&e); m && m->pos.is_finite()) {
-        im.pointer_pos = m->pos;
+        move_to(im, m->pos);
         note_place(im, time_of(im, e));
     }
 }
@@ -521,6 +529,9 @@ void feed_input(Context::Impl& im, const RawInput& raw, double now, Vec2 screen)
     p.released = {};
     p.double_pressed = false;
     const std::optional<Vec2> before = im.pointer_pos;
+    p.path.clear();
+    if (before)
+        p.path.push_back(*before);
     im.input.time = now;
     im.input.events.clear();
     im.input.focused = raw.focused;

@@ -176,7 +176,22 @@ Response Ui::drag_value(Id id, float& value, float min, float max, float speed, 
     ImGui::PushID(static_cast<int>(id.imgui_id()));
     ImGui::SetNextItemWidth(width);
     const float before = value;
+    // The frame in which the pointer first goes past the click distance
+    // hands the library the whole way from the press, however the moves
+    // before fell into frames; within it the press stays a click.
+    ImGuiIO& io = ImGui::GetIO();
+    const bool past = GImGui->ActiveId == ImGui::GetID("##drag") &&
+                      GImGui->ActiveIdSource == ImGuiInputSource_Mouse &&
+                      ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+                      ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left, library_drag_lock());
+    bool& went_past = ctx_->memory().get_temp_mut_or<bool>(id.with("past"), false);
+    const ImVec2 delta = io.MouseDelta;
+    if (past && !went_past)
+        io.MouseDelta = ImVec2(io.MousePos.x - io.MouseClickedPos[ImGuiMouseButton_Left].x,
+                               io.MousePos.y - io.MouseClickedPos[ImGuiMouseButton_Left].y);
+    went_past = past;
     ImGui::DragFloat("##drag", &value, speed, min, max, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    io.MouseDelta = delta;
     dragged_item(r, value != before);
     r.has_focus = r.pressed;
     r.lost_focus = r.drag_stopped;

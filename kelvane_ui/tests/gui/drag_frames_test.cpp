@@ -120,12 +120,53 @@ TEST(DragFrames, EveryWidgetKeepsTheWholeDragHoweverTheFramesFall) {
 // far under Shift, the kit's drag a sixth as far.
 TEST(DragFrames, ShiftReachesEachMoveAsItWasHeld) {
     const std::vector<Widget> widgets = {
-        drag_field({6, 0}, 1000.0f),
+        drag_field({10, 0}, 1000.0f),
         kit_drag("the kit's fine drag", {0, 18}),
     };
     every_cut_keeps_the_drag(widgets, [](const Widget& w, Vec2 grab, Vec2) {
         return testing::shift_drag_batches(grab, w.step);
     });
+}
+
+// A press whose pointer jitters a pixel or two before the release is a click
+// on every drag field, the library's as the kit's own, however the frames
+// fall: nothing moves.
+TEST(DragFrames, APressThatJittersIsAClick) {
+    const Vec2 at{60, 10};
+    using F = FrameDriver;
+    const std::vector<std::vector<Event>> jitters = {
+        {F::press(at), F::move(at + Vec2{1, 0}), F::release(at + Vec2{1, 0})},
+        {F::press(at), F::move(at + Vec2{-2, 1}), F::move(at + Vec2{2, -1}),
+         F::move(at + Vec2{1, 2}), F::release(at + Vec2{2, 2})},
+    };
+    for (const Widget& w : {drag_field({}, 100.0f), kit_drag("the kit's drag", {})}) {
+        SCOPED_TRACE(w.name);
+        FrameDriver d;
+        float value = 0;
+        Vec2 grab;
+        const auto ui = [&](Context& ctx) {
+            Ui ui = ctx.layer_ui(Layer::middle);
+            w.draw(ui, value, false, grab);
+        };
+        d.run(2, ui);
+        for (const std::vector<Event>& batch : jitters) {
+            std::vector<Event> events = batch;
+            // On the widget's grab, wherever that is.
+            for (Event& e : events) {
+                if (auto* b = std::get_if<event::PointerButtonEvent>(&e))
+                    b->pos = b->pos - at + grab;
+                if (auto* m = std::get_if<event::PointerMoved>(&e))
+                    m->pos = m->pos - at + grab;
+            }
+            for (const std::vector<bool>& cuts : testing::every_cut(events.size())) {
+                d.time += 1;
+                d.step({F::move(grab)}, ui);
+                d.feed(events, cuts, ui);
+                d.run(2, ui);
+                EXPECT_EQ(value, 0.0f) << "with frames " << testing::shown_cut(events, cuts);
+            }
+        }
+    }
 }
 
 } // namespace

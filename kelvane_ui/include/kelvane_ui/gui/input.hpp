@@ -221,6 +221,11 @@ struct RawInput {
 struct PointerState {
     std::optional<Vec2> pos; // none while outside the window
     Vec2 delta;              // moved since the last frame
+    // Every place the pointer stood this frame, in order: where the frame
+    // before left it (when in the window), then each place a move took it,
+    // the last being pos. Moves that share a frame each leave their place
+    // here, so a stroke follows the pointer's real path.
+    std::vector<Vec2> path;
     std::array<bool, pointer_button_count> down{};
     std::array<bool, pointer_button_count> pressed{};  // went down this frame
     std::array<bool, pointer_button_count> released{}; // went up this frame
