@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     limit(RLIMIT_CPU, *processor, *processor + 5);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers reserve far more address space than they use.
-    limit(RLIMIT_AS, *memory, *memory);
+    const std::uint64_t space = address_space(*memory);
+    limit(RLIMIT_AS, space, space);
 #endif
     std::set_new_handler([] { std::_Exit(out_of_memory); });
 

@@ -191,8 +191,12 @@ Faust::compile(const std::string& name, const std::string& source, const fs::pat
     if (source.find('\0') != std::string::npos)
         return refuse("the source has a NUL in it");
     auto reply = compiler::run({path_, include_, folder, name, source}, how, cancelled);
-    if (!reply)
-        return rovivev::fail(reply.error());
+    if (!reply) {
+        compiler::Problem stopped = reply.error();
+        if (stopped.of_libfaust)
+            stopped.text += " with " + compiler::library_named(version_, path_);
+        return rovivev::fail(std::move(stopped));
+    }
     if (cancelled.load())
         return compiler::cancelled_compile();
     if (auto refused = compiler::unknown_version(*reply, version_, path_))

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -251,6 +252,40 @@ rovivev::Failure<Problem> problem(std::string text, bool remember = false) {
     return rovivev::fail(Problem{std::move(text), remember, false});
 }
 
+rovivev::Failure<Problem> stopped_by_libfaust(std::string text) {
+    return rovivev::fail(Problem{std::move(text), true, false, true});
+}
+
+std::string mib(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The memory a compile started now has, when that is less than `memory`:
+// whoever started this process limited its address space or its data
+// (`ulimit -v`, a service's settings), and the compile inherits that.
+std::optional<std::uint64_t> lower_limit(std::uint64_t memory) {
+    std::uint64_t has = address_space(memory);
+    rlimit data{};
+    if (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY)
+        has = std::min<std::uint64_t>(has, data.rlim_cur);
+    if (has < memory)
+        return has;
+    return std::nullopt;
+}
+
+// Why a compile short of memory under a caller's lower limit isn't held
+// against its script.
+std::string under_limit(std::uint64_t lower, const Limits& limits) {
+    return "this process has a memory limit of " + mib(lower) + ", below the " +
+           mib(limits.memory) + " a compile is given; it is tried again at the next start";
+}
+
+// The signals by which a program dies when an allocation fails where
+// nothing looks (a null pointer used, a throw nothing catches).
+bool short_of_memory(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGABRT;
+}
+
 // Whether a signal that ended the compile program was its own doing: a
 // crash, or one of its limits. The others come only from outside (someone
 // ended it, or the system did, shutting down or short of memory), which
@@ -274,8 +309,9 @@ bool own_fault(int signal) {
 }
 
 // What the compile program's end says, when it wasn't stopped here.
+// `lower` is the memory it had when that was less than the limits give.
 rovivev::Result<Reply, Problem> outcome(int status, const std::string& answer, const Limits& limits,
-                                        Reached* reached) {
+                                        std::optional<std::uint64_t> lower, Reached* reached) {
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         if (signal == SIGXCPU)
@@ -285,13 +321,18 @@ rovivev::Result<Reply, Problem> outcome(int status, const std::string& answer, c
         if (!own_fault(signal))
             return problem("the compile was ended from outside (signal " + signal_name(signal) +
                            "); it is tried again at the next start");
-        return problem("the Faust compiler stopped (signal " + signal_name(signal) + ")", true);
+        const std::string stopped =
+            "the Faust compiler stopped (signal " + signal_name(signal) + ")";
+        if (lower && short_of_memory(signal))
+            return problem(stopped + ", perhaps short of memory: " + under_limit(*lower, limits));
+        return stopped_by_libfaust(stopped);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == out_of_memory && lower)
+        return problem("Faust ran out of memory: " + under_limit(*lower, limits));
     if (code == out_of_memory)
-        return problem("Faust needed more than " + std::to_string(limits.memory >> 20) +
-                           " MiB of memory to compile it",
-                       true);
+        return stopped_by_libfaust("Faust needed more than " + mib(limits.memory) +
+                                   " of memory to compile it");
     if (code != 0)
         return problem("the Faust compiler stopped (exit status " + std::to_string(code) + ")",
                        true);
@@ -311,6 +352,21 @@ Options standard() {
     Options o;
     o.program = binary_of_this_code().parent_path() / program_name;
     return o;
+}
+
+std::uint64_t address_space(std::uint64_t memory) {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) != 0)
+        return memory;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The program sets none: the sanitizers reserve far more address space
+    // than they use. It keeps to what it inherits.
+    return space.rlim_cur;
+#else
+    if (space.rlim_max == RLIM_INFINITY)
+        return memory;
+    return std::min<std::uint64_t>(memory, space.rlim_max);
+#endif
 }
 
 rovivev::Result<Reply, Problem> run(const Request& request, const Options& options,
@@ -381,6 +437,8 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     const QuietPipes quiet;
+    // Read as the compile starts: a limit set later isn't the compile's.
+    const std::optional<std::uint64_t> lower = lower_limit(limits.memory);
     Child child;
     const bool started = child.start(std::move(arguments), files, attributes, envp);
     const int error = errno;
@@ -461,7 +519,7 @@ rovivev::Result<Reply, Problem> run(const Request& request, const Options& optio
             }
         }
     }
-    return outcome(*status, answer, limits, reached);
+    return outcome(*status, answer, limits, lower, reached);
 }
 
 void end_all() {

@@ -112,10 +112,20 @@ struct Job {
 };
 
 // Earlier versions kept a refusal of code that doesn't hold together, which
-// depends on the libfaust that wrote it; such an entry is left aside, and the
-// script compiled again.
+// depends on the libfaust that wrote it, and stops of libfaust's own (a
+// crash, its memory) without the libfaust, some of them made under a memory
+// limit of the process that ran the compile; such an entry is left aside,
+// and the script compiled again.
 bool of_a_library(const Stopped& kept) {
-    return kept.note.starts_with(std::string(compiler::some_answer) + " doesn't hold together");
+    const auto says = [&](std::string_view start) { return kept.note.starts_with(start); };
+    return says(std::string(compiler::some_answer) + " doesn't hold together") ||
+           (!kept.library &&
+            (says("the Faust compiler stopped (signal ") || says("Faust needed more than ")));
+}
+
+// The libfaust a stop of its own is kept for.
+std::string named(const libfaust::Faust& faust) {
+    return compiler::library_named(faust.version(), faust.path());
 }
 
 std::string stopped_note(const std::string& why, std::string_view name) {
@@ -338,9 +348,11 @@ bool Host::State::scan_file(Source& source, const fs::path& folder) {
         source.status = compiler->error();
         return false;
     }
-    // A text whose compile had to be stopped isn't compiled again.
+    // A text whose compile had to be stopped isn't compiled again; after a
+    // stop of libfaust's own, not with that libfaust.
+    const std::string library = named(*compiler->value());
     for (const Stopped& s : stopped)
-        if (s.same_text({hash, bytes, name, {}})) {
+        if (s.same_text({hash, bytes, name, {}}) && (!s.library || *s.library == library)) {
             source.status = stopped_note(s.note, name);
             return false;
         }
@@ -451,7 +463,9 @@ Host::State::finish(const Job& job, rovivev::Result<libfaust::Program, compiler:
             it->job = 0;
             it->status = tidy_error(problem.text, job.name);
             if (problem.remember) {
-                const Stopped entry{job.hash, job.bytes, job.name, problem.text};
+                Stopped entry{job.hash, job.bytes, job.name, problem.text};
+                if (problem.of_libfaust)
+                    entry.library = named(*job.faust);
                 std::erase_if(stopped, [&](const Stopped& s) { return s.same_text(entry); });
                 stopped.push_back(entry);
                 it->status = stopped_note(problem.text, job.name);

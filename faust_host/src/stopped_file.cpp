@@ -44,8 +44,8 @@ std::uint64_t read_hash(json::Reader& in) {
 }
 
 Stopped read_entry(json::Reader& in) {
-    static constexpr std::string_view keys[] = {"hash", "name", "note", "bytes"};
-    static constexpr json::Shape shape{"struct Stopped", "struct Stopped with 4 elements", keys,
+    static constexpr std::string_view keys[] = {"hash", "name", "note", "bytes", "library"};
+    static constexpr json::Shape shape{"struct Stopped", "struct Stopped with 5 elements", keys,
                                        json::required({0, 1, 2})};
     Stopped s;
     json::read_record(in, shape, [&](std::size_t field) {
@@ -55,8 +55,10 @@ Stopped read_entry(json::Reader& in) {
             s.name = in.read_string();
         else if (field == 2)
             s.note = in.read_string();
-        else
+        else if (field == 3)
             s.bytes = read_hash(in);
+        else
+            s.library = in.read_string();
     });
     return s;
 }
@@ -155,6 +157,11 @@ std::optional<std::string> add_stopped(const fs::path& file, const Stopped& entr
         w.string(s.name);
         w.key("note");
         w.string(s.note);
+        // Earlier versions skip it, and hold the entry for any libfaust.
+        if (s.library) {
+            w.key("library");
+            w.string(*s.library);
+        }
         w.end_object();
     }
     w.end_array();

@@ -3,7 +3,7 @@
 // The texts whose compile was stopped, kept in a file of the data folder
 // (faust_stopped.json) so that later starts don't compile them again:
 //     {"stopped": [{"hash": "<16 hex digits>", "bytes": "<16 hex digits>",
-//                   "name": "A1", "note": "..."}]}
+//                   "name": "A1", "note": "...", "library": "libfaust 2.54.9 (...)"}]}
 // Several processes (the program, plug-ins in hosts, the render tool) may
 // share the file; each adds its entries under a lock.
 
@@ -23,6 +23,11 @@ struct Stopped {
     std::optional<std::uint64_t> bytes;
     std::string name; // what it was compiled under
     std::string note; // why it was stopped
+    // The libfaust whose own stop it was (a crash, its memory), as
+    // compiler::library_named names it: the entry holds for that one alone.
+    // None for a stop of the script's own, and in entries of earlier
+    // versions.
+    std::optional<std::string> library;
 
     bool same_text(const Stopped& o) const {
         return name == o.name && (bytes && o.bytes ? *bytes == *o.bytes : hash == o.hash);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -187,12 +189,99 @@ TEST(ScannerOrder, StoppedScriptsAreRememberedAcrossStarts) {
     fresh->refresh(data.path() / "none");
 }
 
+// The data this process holds (its data, heap and private mappings), in
+// bytes, as its data limit counts it.
+std::uint64_t data_in_use() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmData:"))
+            return std::stoull(line.substr(7)) << 10;
+    return 0;
+}
+
+// This process's data limit lowered (as `ulimit -d` or a service's settings
+// would have set it), for the life of the object.
+class LowerDataLimit {
+public:
+    explicit LowerDataLimit(std::uint64_t bytes) {
+        ::getrlimit(RLIMIT_DATA, &before_);
+        rlimit lower = before_;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_DATA, &lower);
+    }
+    ~LowerDataLimit() { ::setrlimit(RLIMIT_DATA, &before_); }
+    LowerDataLimit(const LowerDataLimit&) = delete;
+    LowerDataLimit& operator=(const LowerDataLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
+
+// A compile that runs out of memory under a limit lower than a compile's
+// own, which whoever started the process set, says nothing about the
+// script: its note names that limit, it isn't kept, and the next start,
+// without the limit, compiles it again (and keeps its want of the memory a
+// compile is given, with the libfaust that wanted it).
+TEST(ScannerOrder, AWantOfMemoryUnderTheCallersLimitIsNotKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' builds leave the compile's memory unlimited";
+#else
+    ASSERT_TRUE(stub().faust);
+    rlimit space{}, data{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &space), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_DATA, &data), 0);
+    if (space.rlim_max != RLIM_INFINITY || data.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "this process has a memory limit already";
+    // Room for what the test's own threads take meanwhile.
+    const std::uint64_t limit = ((data_in_use() >> 20) + 1024) << 20;
+    const std::uint64_t own = compiler::Limits{}.memory;
+    if (limit >= own)
+        GTEST_SKIP() << "this process holds too much to be limited below a compile's memory";
+    TempFolder kept_in, t;
+    const fs::path kept = kept_in.path() / "faust_stopped.json";
+    t.write("Greedy.dsp", script("Greedy", 12));
+    const auto start = [&] {
+        auto host =
+            std::make_unique<Host>(stub_load(), [](std::string_view) { return std::nullopt; });
+        host->keep_stopped_in(kept);
+        host->refresh(t.path());
+        host->wait_for_compiles();
+        return host;
+    };
+    {
+        const LowerDataLimit lowered(limit);
+        auto limited = start();
+        EXPECT_EQ(note_of(*limited, "Greedy.dsp"),
+                  "Greedy.dsp: Faust ran out of memory: this process has a memory limit of " +
+                      std::to_string(limit >> 20) + " MiB, below the " + std::to_string(own >> 20) +
+                      " MiB a compile is given; it is tried again at the next start");
+        limited->refresh(t.path() / "none");
+    }
+    EXPECT_TRUE(read_stopped(kept).empty());
+
+    auto again = start();
+    const std::string stub_named = "libfaust 0.0-stub (" + stub().faust->path().string() + ")";
+    EXPECT_EQ(note_of(*again, "Greedy.dsp"),
+              "Greedy.dsp: Faust needed more than " + std::to_string(own >> 20) +
+                  " MiB of memory to compile it with " + stub_named + std::string(try_again));
+    const std::vector<Stopped> stopped = read_stopped(kept);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].name, "Greedy");
+    EXPECT_EQ(stopped[0].library, stub_named);
+    again->refresh(t.path() / "none");
+#endif
+}
+
 // Code that one libfaust wrote so that it doesn't hold together is refused
 // naming that libfaust, and isn't kept past it: with the installed libfaust
 // the same script compiles without an edit, as does one whose refusal of
-// that kind an earlier version kept in the file. A refusal for the script's
-// own size is still kept.
-TEST(ScannerOrder, ARefusalOfOneLibfaustsCodeIsNotKeptPastIt) {
+// that kind an earlier version kept in the file. A crash of one libfaust is
+// kept for that libfaust alone, naming it: the next start with it refuses the
+// script unasked, one with the installed libfaust compiles it; crashes and
+// want of memory an earlier version kept without their libfaust are left
+// aside. A refusal for the script's own size is still kept.
+TEST(ScannerOrder, AStopOfOneLibfaustIsNotKeptPastIt) {
     ASSERT_TRUE(stub().faust);
     if (!libfaust::Faust::load())
         GTEST_SKIP() << "libfaust isn't installed";
@@ -200,37 +289,67 @@ TEST(ScannerOrder, ARefusalOfOneLibfaustsCodeIsNotKeptPastIt) {
     const fs::path kept = data.path() / "faust_stopped.json";
     t.write("Odd.dsp", script("Odd", 17));
     t.write("Big.dsp", script("Big", 13));
-    const std::string old = script("Old", 17);
-    t.write("Old.dsp", old);
-    ASSERT_EQ(
-        add_stopped(kept, {rovivev::modules::faust::source_hash(old), kelplugin::fnv1a(old), "Old",
-                           "the Faust compiler's answer doesn't hold together: line 21: an "
-                           "instruction doesn't read"}),
-        std::nullopt);
+    t.write("Crash.dsp", script("Crash", 9));
+    // Kept by an earlier version; with the stand-in they fail to compile,
+    // which is never kept, so the file holds them as they were.
+    const struct {
+        std::string name;
+        int mode;
+        std::string note;
+    } earlier[] = {
+        {"Old", 17,
+         "the Faust compiler's answer doesn't hold together: line 21: an instruction doesn't "
+         "read"},
+        {"OldCrash", 1, "the Faust compiler stopped (signal SIGSEGV)"},
+        {"OldGreedy", 1, "Faust needed more than 3072 MiB of memory to compile it"},
+    };
+    for (const auto& e : earlier) {
+        const std::string text = script(e.name, e.mode);
+        t.write(e.name + ".dsp", text);
+        ASSERT_EQ(add_stopped(kept, {rovivev::modules::faust::source_hash(text),
+                                     kelplugin::fnv1a(text), e.name, e.note}),
+                  std::nullopt);
+    }
     const auto start = [&](Host::Load load) {
         auto host =
             std::make_unique<Host>(std::move(load), [](std::string_view) { return std::nullopt; });
         host->keep_stopped_in(kept);
         host->refresh(t.path());
-        host->wait_for_compiles();
         return host;
     };
     const std::string big = "Big.dsp: its instance needs 1025 MiB of memory, more than the 64 MiB "
                             "a Faust module may have (one is made for each voice)" +
                             std::string(try_again);
+    const std::string stub_named = "libfaust 0.0-stub (" + stub().faust->path().string() + ")";
+    const std::string crashed = "Crash.dsp: the Faust compiler stopped (signal SIGSEGV) with " +
+                                stub_named + std::string(try_again);
     {
         auto with_stub = start(stub_load());
+        with_stub->wait_for_compiles();
         EXPECT_EQ(note_of(*with_stub, "Odd.dsp"),
-                  "Odd.dsp: the answer of libfaust 0.0-stub (" + stub().faust->path().string() +
-                      ") doesn't hold together: line 21: an instruction doesn't read");
+                  "Odd.dsp: the answer of " + stub_named +
+                      " doesn't hold together: line 21: an instruction doesn't read");
         EXPECT_EQ(note_of(*with_stub, "Old.dsp"),
                   note_of(*with_stub, "Odd.dsp").replace(0, 3, "Old"));
         EXPECT_EQ(note_of(*with_stub, "Big.dsp"), big);
+        EXPECT_EQ(note_of(*with_stub, "Crash.dsp"), crashed);
+        for (const char* old : {"OldCrash", "OldGreedy"})
+            EXPECT_EQ(note_of(*with_stub, std::string(old) + ".dsp"),
+                      std::string(old) + ".dsp: Faust couldn't compile it");
         with_stub->refresh(data.path() / "none");
     }
+    {
+        // The same libfaust again: the crash is known before any compile.
+        auto again = start(stub_load());
+        EXPECT_EQ(note_of(*again, "Crash.dsp"), crashed);
+        again->wait_for_compiles();
+        again->refresh(data.path() / "none");
+    }
     auto installed = start([] { return libfaust::Faust::load(); });
-    EXPECT_EQ(note_of(*installed, "Odd.dsp"), "Odd.dsp: Odd");
-    EXPECT_EQ(note_of(*installed, "Old.dsp"), "Old.dsp: Old");
+    installed->wait_for_compiles();
+    for (const char* name : {"Odd", "Old", "Crash", "OldCrash", "OldGreedy"})
+        EXPECT_EQ(note_of(*installed, std::string(name) + ".dsp"),
+                  std::string(name) + ".dsp: " + name);
     EXPECT_EQ(note_of(*installed, "Big.dsp"), big);
     installed->refresh(data.path() / "none");
 }

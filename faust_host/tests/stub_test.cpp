@@ -61,12 +61,14 @@ TEST(Stub, CompileOutcomes) {
         int mode;
         std::string error;
         bool remembered = false;
+        bool of_libfaust = false;
     };
+    const std::string with = " with libfaust 0.0-stub (" + s.faust->path().string() + ")";
     const std::vector<Case> cases = {
         {1, "Faust couldn't compile it"},
         {2, std::string(4096, 'x')},
         {3, "Faust couldn't make an instance of it"},
-        {9, "the Faust compiler stopped (signal SIGSEGV)", true},
+        {9, "the Faust compiler stopped (signal SIGSEGV)" + with, true, true},
         {11, "Faust couldn't write what it compiled"},
     };
     for (const Case& c : cases) {
@@ -74,6 +76,7 @@ TEST(Stub, CompileOutcomes) {
         ASSERT_FALSE(r) << c.mode;
         EXPECT_EQ(r.error().text, c.error);
         EXPECT_EQ(r.error().remember, c.remembered) << c.mode;
+        EXPECT_EQ(r.error().of_libfaust, c.of_libfaust) << c.mode;
     }
     auto neg = s.faust->compile("S", in_mode(4), s.root.path());
     ASSERT_TRUE(neg) << neg.error().text;
@@ -96,8 +99,11 @@ TEST(Stub, ACompileThatRunsOutOfMemoryIsStopped) {
     const std::atomic<bool> never{false};
     auto r = s.faust->compile("S", in_mode(12), s.root.path(), how, never);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, "Faust needed more than 256 MiB of memory to compile it");
+    EXPECT_EQ(r.error().text, "Faust needed more than 256 MiB of memory to compile it with "
+                              "libfaust 0.0-stub (" +
+                                  s.faust->path().string() + ")");
     EXPECT_TRUE(r.error().remember);
+    EXPECT_TRUE(r.error().of_libfaust);
 #endif
 }
 

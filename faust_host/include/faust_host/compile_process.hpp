@@ -89,6 +89,10 @@ struct Problem {
     bool remember = false;
     // Stopped because the caller asked; not an answer about the script.
     bool cancelled = false;
+    // Stopped by libfaust itself (it crashed, or took all the memory a
+    // compile is given): another libfaust may compile the same text, so the
+    // stop is remembered only for the libfaust that made it.
+    bool of_libfaust = false;
 };
 
 // The files the checks followed, in order, when they let the script through
@@ -168,5 +172,10 @@ std::optional<Answer> decode(std::string_view text);
 
 // The exit status of the compile program when it ran out of memory.
 inline constexpr int out_of_memory = 3;
+
+// The address space the compile program keeps to when given `memory`: that,
+// or less where the process that started it may have no more (its hard
+// limit, which a caller such as `ulimit -v` set).
+std::uint64_t address_space(std::uint64_t memory);
 
 } // namespace faust_host::compiler
