@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 namespace kelplugin {
@@ -151,6 +152,12 @@ std::optional<fs::path> write_temporary(const fs::path& path, std::span<const st
     return tmp;
 }
 
+// The longest name of a file in `folder` its file system takes.
+std::size_t longest_name(const fs::path& folder) {
+    const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
+
 // The filesystem refuses hard links altogether (not this one link).
 bool no_links_here(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
@@ -159,9 +166,18 @@ bool no_links_here(int error) {
 } // namespace
 
 fs::path beside(const fs::path& path, std::string_view tag) {
-    fs::path out = path;
-    out += "." + std::string(tag) + "-" + random_suffix();
-    return out;
+    const std::string added = "." + std::string(tag) + "-" + random_suffix();
+    std::string name = path.filename().string();
+    // A name the file system takes must not become one it refuses: a long
+    // one is cut, at the start of a character, to leave room for the rest.
+    const std::size_t most = longest_name(path.parent_path());
+    if (name.size() + added.size() > most) {
+        std::size_t keep = most > added.size() ? most - added.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
+    return path.parent_path() / (name + added);
 }
 
 fs::path temporary_beside(const fs::path& path) {

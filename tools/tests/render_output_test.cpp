@@ -1,7 +1,8 @@
 // Where the render tool puts its WAV file: a write that fails (a full
 // filesystem, a file size limit) leaves what the name held before as it was
 // and no other file, and says why in the system's words; a device under the
-// name is written straight, never replaced, and a link is written through.
+// name is written straight, never replaced, and a link is written through;
+// any name the file system takes is written, the longest too.
 
 #include "render/wav_out.hpp"
 #include "tool_run.hpp"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +107,32 @@ TEST(RenderOutput, ADeviceIsWrittenStraightAndALinkThrough) {
               kel_render::wav_header_bytes + 4800u * 2u * 4u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), fs::directory_iterator()),
               1);
+}
+
+// The file is written under another name first, beside it: a name the file
+// system takes, however long, leaves room for that one too.
+TEST(RenderOutput, TheLongestNamesAreWritten) {
+    const kel_test::TempDir dir;
+    const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    if (longest < 255)
+        GTEST_SKIP() << "the temporary folder's file system takes names of " << longest
+                     << " bytes at most";
+    std::string accented = "x"; // and 125 characters of two bytes each
+    for (int i = 0; i < 125; ++i)
+        accented += "\xc3\xa9";
+    const std::string names[] = {std::string(246, 'n') + ".wav", std::string(251, 'n') + ".wav",
+                                 accented + ".wav"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes: " + name.substr(0, 3));
+        const fs::path song = dir.path() / name;
+        const ToolRun run = run_tool("--seconds 0.1 -o " + quoted(song));
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::error_code none;
+        EXPECT_EQ(fs::file_size(song, none), kel_render::wav_header_bytes + 4800u * 2u * 4u)
+            << run.err;
+        fs::remove(song, none);
+        EXPECT_TRUE(fs::is_empty(dir.path())) << "another file was left";
+    }
 }
 
 } // namespace

@@ -20,10 +20,12 @@ std::optional<std::string> read_file(const std::filesystem::path& path,
                                      std::string* error = nullptr);
 
 // A fresh name beside `path`: the name with ".", `tag`, "-" and 16 random
-// hexadecimal digits.
+// hexadecimal digits; of a name too long to take all that and stay within
+// the longest name its file system takes, as much as fits, cut where a
+// character begins.
 std::filesystem::path beside(const std::filesystem::path& path, std::string_view tag);
 // A fresh name beside `path` for a file that will replace it: the name with
-// ".tmp-" and 16 random hexadecimal digits.
+// ".tmp-" and 16 random hexadecimal digits (cut as `beside` cuts it).
 std::filesystem::path temporary_beside(const std::filesystem::path& path);
 
 // Every file the products replace is written here. The bytes go to a new
