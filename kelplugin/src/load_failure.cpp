@@ -101,6 +101,10 @@ std::string load_failure(const LoadError& error, std::string_view file) {
     return std::string(file) + " uses a module this program doesn't have: " + error.text;
 }
 
+std::string read_failure(std::string_view why, std::string_view file) {
+    return std::string(file) + " can't be read: " + std::string(why);
+}
+
 std::string not_text_failure(std::size_t index, std::string_view file) {
     return std::string(file) + " isn't a patch file: byte " + std::to_string(index) + " isn't text";
 }

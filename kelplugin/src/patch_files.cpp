@@ -82,6 +82,13 @@ std::string lossy(const fs::path& p) {
     return p.string();
 }
 
+// The name a note gives the file: its last part (a folder's given with a
+// closing slash too), or the whole path where there is none ("/").
+std::string shown_name(const fs::path& path) {
+    const fs::path last = path.has_filename() ? path.filename() : path.parent_path().filename();
+    return text::lossy_utf8((last.empty() ? path : last).string());
+}
+
 } // namespace
 
 void set_pch2_reader(Pch2Reader reader) {
@@ -192,12 +199,12 @@ rovivev::Result<Loaded, std::string> load(KelParams& params, Shared& shared,
 
 rovivev::Result<Loaded, std::string> load_patch(KelParams& params, Shared& shared,
                                                 host::Gestures& gestures, const fs::path& path) {
-    // A folder or an I/O error answers the system's words here; reading
-    // through a stream would throw instead.
+    // A folder or an I/O error answers the system's words here, said of the
+    // file; reading through a stream would throw instead.
     std::string why;
     std::optional<std::string> content = read_file(path, &why);
     if (!content)
-        return rovivev::fail(std::move(why));
+        return rovivev::fail(read_failure(why, shown_name(path)));
     std::vector<std::uint8_t> bytes(content->begin(), content->end());
     PatchFile file;
     file.path = lossy(path);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -143,16 +145,26 @@ TEST(Load, FailuresChangeNothing) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
     }
-    // Paths that do not open, or open and do not read, answer the system's words.
+    // Paths that do not open, or open and do not read, answer the system's
+    // words, said of the file.
+    const fs::path folder = rig.dir / "Folder.json";
+    fs::create_directory(folder);
+    const fs::path locked = rig.write("Locked.json", patch_text(0.1f));
+    fs::permissions(locked, fs::perms::none);
     struct Unread {
         fs::path path;
         std::string error;
     };
-    const Unread unread[] = {
-        {rig.dir / "missing.json", "No such file or directory"},
-        {rig.dir, "Is a directory"},
-        {"/proc/self/mem", "Input/output error"}, // reading from its start fails
+    std::vector<Unread> unread = {
+        {rig.dir / "missing.json", "missing.json can't be read: No such file or directory"},
+        {folder, "Folder.json can't be read: Is a directory"},
+        {folder / "", "Folder.json can't be read: Is a directory"},
+        {"/", "/ can't be read: Is a directory"},
+        {"/proc/self/mem", "mem can't be read: Input/output error"}, // its start doesn't read
     };
+    // Whoever may read every file (root) reads it.
+    if (::access(locked.c_str(), R_OK) != 0)
+        unread.push_back({locked, "Locked.json can't be read: Permission denied"});
     for (const Unread& u : unread) {
         auto r = load_patch(rig.params, rig.shared, rig.gestures, u.path);
         ASSERT_FALSE(r) << u.path;

@@ -19,4 +19,8 @@ std::string load_failure(const rovivev::patch::LoadError& error, std::string_vie
 // A JSON patch whose bytes stop being UTF-8 text at byte `index` (from 0).
 std::string not_text_failure(std::size_t index, std::string_view file);
 
+// A file that doesn't open or doesn't read (a folder, a missing file, one
+// the user may not read), with the system's words for why.
+std::string read_failure(std::string_view why, std::string_view file);
+
 } // namespace kelplugin
