@@ -10,12 +10,14 @@
 //     <seconds> program <number> [ch <channel>]
 //     <seconds> dial <macro 0..15> <value 0..1>
 //
-// Empty lines and text after '#' are ignored.
+// Empty lines and text after '#' are ignored. A value past its range is taken
+// at the range's nearest end, as the engine takes it.
 
 #include "render/events.hpp"
 
 #include "rovivev/result.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -40,6 +42,12 @@ inline bool whole(const std::string& word, long lo, long hi, long& out) {
         return false;
     out = static_cast<long>(d);
     return true;
+}
+
+// Cut to the range first: a number past what a float holds would otherwise
+// play as an infinite value.
+inline float within(double value, double lo, double hi) {
+    return static_cast<float>(std::clamp(value, lo, hi));
 }
 
 } // namespace script_detail
@@ -108,8 +116,8 @@ inline rovivev::Result<std::vector<Timed>, std::string> parse_script(std::string
         } else {
             return fail("unknown command '" + command + "'");
         }
-        e.event.value = static_cast<float>(value);
-        e.value = static_cast<float>(value);
+        e.event.value = within(value, command == "bend" ? -1.0 : 0.0, 1.0);
+        e.value = e.event.value;
         events.push_back(e);
     }
     sort_by_time(events);

@@ -66,6 +66,26 @@ TEST(RenderScript, NamesTheLineOfAMistake) {
     }
 }
 
+// Values play within their ranges (0 to 1, a bend from -1), as the engine
+// takes them, however far past a line's number lies.
+TEST(RenderScript, ValuesPastTheirRangesPlayAtTheirEnds) {
+    struct Case {
+        const char* line;
+        float value;
+    } cases[] = {
+        {"0 cc 7 1.5", 1.0f},      {"0 cc 7 -0.5", 0.0f},     {"0 bend 0.25", 0.25f},
+        {"0 bend -1e300", -1.0f},  {"0 pressure 1e39", 1.0f}, {"0 dial 3 1E62", 1.0f},
+        {"0 dial 0 -1e39", 0.0f},
+    };
+    for (const Case& c : cases) {
+        auto events = kel_render::parse_script(c.line);
+        ASSERT_TRUE(events) << c.line << ": " << events.error();
+        ASSERT_EQ(events->size(), 1u) << c.line;
+        const Timed& e = events->front();
+        EXPECT_EQ(e.kind == Timed::Kind::dial ? e.value : e.event.value, c.value) << c.line;
+    }
+}
+
 namespace {
 
 std::vector<std::uint8_t> vlq(std::uint32_t n) {
