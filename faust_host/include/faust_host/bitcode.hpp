@@ -68,7 +68,9 @@ std::optional<std::string> problem(std::string_view bitcode, const compiler::Ins
 // values on its stack of reals and on its stack of integers, and places to
 // return to from the blocks of loops, conditions and selections. Counted on
 // the code as the compiler wrote it: the optimiser that rewrites the code
-// when an instance is made only ever needs fewer.
+// when an instance is made only ever needs fewer, for code whose every
+// instruction takes values of the kinds given for it (problem() refuses
+// other code).
 struct Depth {
     std::int64_t real = 0;
     std::int64_t integer = 0;
