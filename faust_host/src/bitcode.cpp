@@ -613,6 +613,16 @@ std::optional<HeaderFault> header_fault(std::string_view bitcode) {
     return fault;
 }
 
+bool has_soundfiles(std::string_view bitcode) {
+    Lines lines(bitcode);
+    while (!lines.done()) {
+        const auto w = words(lines.next());
+        if (w.size() > 1 && w[0] == "opcode" && (w[1] == "289" || w[1] == "4" || w[1] == "5"))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::uint64_t> heap_bytes(std::int64_t int_heap, std::int64_t real_heap) {
     if (int_heap < 0 || real_heap < 0)
         return std::nullopt;
