@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace faust_host::bitcode {
@@ -139,8 +141,9 @@ constexpr std::array<int, 7> widgets = {284, 285, 286, 287, 288, 290, 291};
 
 // Why a section's block, holding at most `most` and reaching down to the
 // entries of `least`, doesn't fit the interpreter's room. Each section runs
-// on stacks of its own. The entry below the reals is the last place to
-// return to, and the one below the integers the last real.
+// on stacks of its own, from their start. The entry below the reals, which
+// only the static initialisation uses, may be the last place to return to,
+// so a section that uses it has one place fewer.
 std::optional<std::string> beyond_room(const Depth& most, const Depth& least) {
     const auto over = [](std::string_view what, std::int64_t held, std::string_view values,
                          std::int64_t room) {
@@ -148,10 +151,9 @@ std::optional<std::string> beyond_room(const Depth& most, const Depth& least) {
                std::to_string(held) + " " + std::string(values) + ", at most " +
                std::to_string(room) + ")";
     };
-    const std::int64_t reals = real_room - (least.integer < 0 ? 1 : 0);
     const std::int64_t returns = return_room - (least.real < 0 ? 1 : 0);
-    if (most.real > reals)
-        return over("expressions", most.real, "values at once", reals);
+    if (most.real > real_room)
+        return over("expressions", most.real, "values at once", real_room);
     if (most.integer > integer_room)
         return over("expressions", most.integer, "integer values at once", integer_room);
     if (most.returns > returns)
@@ -175,7 +177,7 @@ public:
             return why_;
         for (std::string_view name : {"static_init_block", "constants_block", "reset_ui",
                                       "clear_block", "control_block", "dsp_block"})
-            if (!section(name) || !code())
+            if (!section(name) || !code(name == "static_init_block" ? -1 : 0))
                 return why_;
         if (!lines_.done()) {
             fail("it goes on after its last block");
@@ -252,16 +254,23 @@ private:
         std::int64_t owner = -1;
         int blocks = 0;
         Depth first;
+        // The kinds of the values held, as given_kinds() keeps them, at the
+        // block's start, now, and after the first block the last runs.
+        std::string kinds_at_start;
+        std::string kinds;
+        std::string first_kinds;
     };
 
-    // A block of instructions with the blocks they run. Blocks are read
-    // without recursion: the nesting the compiler writes is bounded only by
-    // the interpreter's room, which is too_deep's to judge.
-    bool code() {
+    // A section's block of instructions with the blocks they run, the
+    // lowest entry of the stack of reals it may reach being `real_floor`.
+    // Blocks are read without recursion: the nesting the compiler writes is
+    // bounded only by the interpreter's room, which is too_deep's to judge.
+    bool code(std::int64_t real_floor) {
+        real_floor_ = real_floor;
         block_most_ = Depth{};
         block_least_ = Depth{};
         std::vector<Open> open;
-        if (!enter(open, Role::top, Depth{}))
+        if (!enter(open, Role::top, Depth{}, ""))
             return false;
         while (!open.empty()) {
             Open& b = open.back();
@@ -288,7 +297,8 @@ private:
         return true;
     }
 
-    bool enter(std::vector<Open>& open, Role role, const Depth& held) {
+    // `held` and `kinds` are copies: they may lie in `open`, which grows.
+    bool enter(std::vector<Open>& open, Role role, Depth held, std::string kinds) {
         const auto size = block_size();
         if (!size)
             return false;
@@ -297,6 +307,8 @@ private:
             return fail("a block is empty");
         block_most_.returns = std::max(block_most_.returns, held.returns);
         open.push_back(Open{role, *size, 0, held, held});
+        open.back().kinds_at_start = kinds;
+        open.back().kinds = std::move(kinds);
         return true;
     }
 
@@ -317,10 +329,11 @@ private:
             const Role role = b.owner != loop ? Role::branch
                               : first         ? Role::loop_start
                                               : Role::loop_body;
-            return enter(open, role, held);
+            return enter(open, role, held, b.owner == loop && !first ? b.first_kinds : b.kinds);
         }
         b.at.real = b.first.real;
         b.at.integer = b.first.integer;
+        b.kinds = b.first_kinds;
         b.owner = -1;
         return true;
     }
@@ -331,18 +344,23 @@ private:
         if (open.empty())
             return true;
         // A loop's second block runs again from its start with what it
-        // leaves, and the code after a selection with what either branch
-        // left.
+        // leaves, so only one that leaves what it found runs every pass on
+        // the entries the walk saw it use; the code after a selection runs
+        // with what either branch left.
         const auto same = [](const Depth& a, const Depth& b) {
             return a.real == b.real && a.integer == b.integer;
         };
-        if (done.role == Role::loop_body && !same(done.at, done.start))
+        if (done.role == Role::loop_body &&
+            (!same(done.at, done.start) || done.kinds != done.kinds_at_start))
             return fail("a loop doesn't leave the values it found");
         Open& owner = open.back();
-        if (done.role == Role::branch && owner.blocks == 1 && !same(done.at, owner.first))
+        if (done.role == Role::branch && owner.blocks == 1 &&
+            (!same(done.at, owner.first) || done.kinds != owner.first_kinds))
             return fail("the two branches of a selection leave different values");
-        if (owner.blocks == 0)
+        if (owner.blocks == 0) {
             owner.first = done.at;
+            owner.first_kinds = done.kinds;
+        }
         ++owner.blocks;
         return true;
     }
@@ -361,9 +379,13 @@ private:
                              : "a block goes on after its return");
         if (number == branch_back && (b.role != Role::loop_body || b.read + 2 != b.size))
             return fail("a branch back isn't at the end of a loop");
-        if (!take(b.at.real, effect->takes_real, effect->gives_real, block_least_.real) ||
-            !take(b.at.integer, effect->takes_integer, effect->gives_integer, block_least_.integer))
+        if (!take(b.at.real, effect->takes_real, effect->gives_real, real_floor_,
+                  block_least_.real) ||
+            !take(b.at.integer, effect->takes_integer, effect->gives_integer, 0,
+                  block_least_.integer))
             return fail("instruction " + name + " takes a value that isn't there");
+        if (auto wrong = given_kinds(b.kinds, *effect))
+            return fail("instruction " + name + " takes " + *wrong);
         block_most_.real = std::max(block_most_.real, b.at.real);
         block_most_.integer = std::max(block_most_.integer, b.at.integer);
         if (std::find(with_blocks.begin(), with_blocks.end(), number) != with_blocks.end()) {
@@ -374,17 +396,45 @@ private:
     }
 
     // Takes values from a stack and gives it others; `least` is the lowest
-    // entry the stack reached. Every program's static initialisation takes
-    // one value from the empty stack of reals (the interpreter reads the entry
-    // just below it, inside its own frame) and goes on from there; no program
-    // goes further down.
-    static bool take(std::int64_t& held, int takes, int gives, std::int64_t& least) {
+    // entry the stack reached, which may not lie below `floor`. The
+    // interpreter keeps no count of what a stack holds: an entry taken below
+    // its start, and every one given from there, lies in whatever its frame
+    // keeps there, where a value written may send its next steps anywhere.
+    // Each section's code starts on empty stacks and stays on them, but for
+    // one entry: the static initialisation libfaust writes may first store a
+    // value it never gave (the default sound's), so the rest of that section
+    // runs one entry down on the reals. No code the compiler writes goes
+    // lower, nor below its start anywhere else.
+    static bool take(std::int64_t& held, int takes, int gives, std::int64_t floor,
+                     std::int64_t& least) {
         const std::int64_t left = held - takes;
-        if (left < -1)
+        if (left < floor)
             return false;
         least = std::min(least, left);
         held = left + gives;
         return true;
+    }
+
+    // Takes an instruction's values from `kinds`, the kinds of those the
+    // code gave ('r' for a real, 'i' for an integer, the last given last),
+    // and gives it its own. What the compiler writes takes the values given
+    // for it, each of the kind it works on: an integer taken as an index or
+    // a frame lies over the real stored with it. The interpreter's optimiser
+    // rewrites code as an instance is made on that ground (a load followed by
+    // an operation becomes one operation on the heap's entry): for other code
+    // its rewrite takes and gives other values than the walk counted, pass
+    // after pass. Why the values don't fit; none when they do. A value taken
+    // from below what the code gave is take()'s to judge.
+    static std::optional<std::string> given_kinds(std::string& kinds, const Effect& effect) {
+        for (int k = 0; k < effect.takes_integer + effect.takes_real && !kinds.empty(); ++k) {
+            const char wanted = k < effect.takes_integer ? 'i' : 'r';
+            if (kinds.back() != wanted)
+                return wanted == 'i' ? "a real as an integer" : "an integer as a real";
+            kinds.pop_back();
+        }
+        kinds.append(static_cast<std::size_t>(effect.gives_real), 'r');
+        kinds.append(static_cast<std::size_t>(effect.gives_integer), 'i');
+        return std::nullopt;
     }
 
     bool meta_line(std::string_view line) {
@@ -527,6 +577,8 @@ private:
     Depth block_least_;
     // Why a section's block doesn't fit the interpreter's room.
     std::optional<std::string> over_;
+    // The lowest entry of the reals the section being read may reach.
+    std::int64_t real_floor_ = 0;
     std::map<std::int64_t, std::string_view> names_;
     std::map<std::string_view, std::int64_t> numbers_;
 };
@@ -559,6 +611,16 @@ std::optional<HeaderFault> header_fault(std::string_view bitcode) {
             fault.text = line;
     }
     return fault;
+}
+
+bool has_soundfiles(std::string_view bitcode) {
+    Lines lines(bitcode);
+    while (!lines.done()) {
+        const auto w = words(lines.next());
+        if (w.size() > 1 && w[0] == "opcode" && (w[1] == "289" || w[1] == "4" || w[1] == "5"))
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::uint64_t> heap_bytes(std::int64_t int_heap, std::int64_t real_heap) {

@@ -27,11 +27,11 @@ struct Effect {
 };
 
 // The room on each stack of the interpreter, and for the places it returns to
-// from the blocks of loops and selections: fixed arrays side by side in its
-// own frame (the places, the reals, the integers), which it fills without
-// looking. Past the places lie the reals, past the reals the integers, and
-// past the integers the frame's guard, whose loss ends the process; below
-// each stack lies the last entry of the one before.
+// from the blocks of loops and selections: fixed arrays in its own frame,
+// empty whenever it starts a section's code, which it fills and empties
+// without looking. An entry past one's end or below its start is another of
+// the frame's values (another stack's entries, the counts it keeps, where
+// its own caller goes on), so code must keep within them.
 inline constexpr std::int64_t real_room = 512;
 inline constexpr std::int64_t integer_room = 512;
 inline constexpr std::int64_t return_room = 64;

@@ -27,6 +27,10 @@ std::optional<Problem> refusal(const Reply& reply, const Limits& limits, std::st
             return Problem{"it has " + std::to_string(count) + " " + what + ", more than the " +
                                std::to_string(bitcode::max_ports) + " a module may have",
                            true};
+    // Refused before the walk, which would refuse its code as libfaust's
+    // fault; an instance would run it.
+    if (bitcode::has_soundfiles(reply.bitcode))
+        return Problem{"soundfiles aren't supported"};
     if (auto why = bitcode::problem(reply.bitcode, instance))
         return Problem{std::string(answer) + " doesn't hold together: " + *why};
     if (auto why = bitcode::too_deep(reply.bitcode))

@@ -22,6 +22,7 @@
 namespace {
 
 using namespace faust_host;
+using faust_host::testing::faust_examples;
 using faust_host::testing::real_faust;
 using faust_host::testing::TempFolder;
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ TEST(Bitcode, ForgedAnswersAreRefusedBeforeTheyAreRead) {
         {"a value taken from below the empty stack",
          in_bitcode("opcode 2 kLoadReal (int 0 real 0 offset1 [0-9]+ offset2 0 name fCheckbox0)",
                     "opcode 6 kStoreReal $1"),
-         bad + "line ", "instruction kCastInt takes a value that isn't there"},
+         bad + "line ", "instruction kStoreReal takes a value that isn't there"},
         {"a branch back inside a selection",
          in_bitcode("opcode 206 kSinf int 0 real 0 offset1 -1 offset2 -1",
                     "opcode 279 kCondBranch int 0 real 0 offset1 0 offset2 0"),
@@ -327,94 +328,322 @@ TEST(Bitcode, ScriptsDeeperThanTheInterpretersRoomAreRefused) {
     }
 }
 
-// Code whose depth no compile program wrote: the interpreter's room, and
-// the entry below each stack, which holds its neighbour's last entry.
-TEST(Bitcode, ForgedCodeIsCountedAgainstTheInterpretersRoom) {
-    if (!real_faust())
-        GTEST_SKIP() << "no libfaust here";
-    const auto reply = compiled("process = *(hslider(\"g\", 1, 0, 2, 0.1));\n");
-    ASSERT_TRUE(reply);
-    ASSERT_FALSE(compiler::refusal(*reply, {}));
-    const std::string ret = "opcode 275 kReturn int 0 real 0 offset1 -1 offset2 -1\n";
-    const auto op = [](int number, std::string_view name, int place = -1) {
-        const std::string second = place < 0 ? "-1" : "0";
-        return "opcode " + std::to_string(number) + " " + std::string(name) +
-               " int 1 real 0 offset1 " + std::to_string(place) + " offset2 " + second + "\n";
+// The sections of a program's code, in order; each runs on empty stacks.
+const std::vector<std::string> sections = {"static_init_block", "constants_block", "reset_ui",
+                                           "clear_block",       "control_block",   "dsp_block"};
+
+// An instruction with its fields, naming a heap's first cell when `place` is 0.
+std::string op(int number, std::string_view name, int place = -1) {
+    const std::string second = place < 0 ? "-1" : "0";
+    return "opcode " + std::to_string(number) + " " + std::string(name) + " int 1 real 0 offset1 " +
+           std::to_string(place) + " offset2 " + second + "\n";
+}
+
+// A block of these instructions (each with the blocks it runs) and its return.
+std::string block(const std::vector<std::string>& instructions) {
+    std::string out = "block_size " + std::to_string(instructions.size() + 1) + "\n";
+    for (const std::string& i : instructions)
+        out += i;
+    return out + "opcode 275 kReturn int 0 real 0 offset1 -1 offset2 -1\n";
+}
+
+// A program of no script, as its compile program would answer for it: one
+// output, four cells in each heap, no controls, and in `section` the block
+// of `instructions` (the others only return).
+compiler::Reply program(const std::string& section, const std::vector<std::string>& instructions) {
+    std::string code = "interpreter_dsp_factory float\nfile_version 8\nFaust version 2.54.9\n"
+                       "compile_options -lang interp -single\nname stacks\nsha_key 0\n"
+                       "opt_level 6\ninputs 0 outputs 1\nint_heap_size 4 real_heap_size 4 "
+                       "sr_offset 0 count_offset 1 iota_offset -1\nmeta_block\nblock_size 0\n"
+                       "user_interface_block\nblock_size 0\n";
+    for (const std::string& s : sections)
+        code += s + "\n" + block(s == section ? instructions : std::vector<std::string>{});
+    compiler::Instance instance;
+    instance.outputs = 1;
+    instance.int_heap = 4;
+    instance.real_heap = 4;
+    instance.memory = 32;
+    return {code, "", instance};
+}
+
+std::vector<std::string> repeated(std::vector<std::string> list, int times,
+                                  const std::string& instruction) {
+    list.insert(list.end(), static_cast<std::size_t>(times), instruction);
+    return list;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A loop with these blocks; its second ends with its branch back, on an
+// integer it gives itself.
+std::string loop(const std::vector<std::string>& first, const std::vector<std::string>& body) {
+    return op(274, "kLoop", 0) + block(first) +
+           block(joined(body, {op(1, "kInt32Value"), op(279, "kCondBranch", 0)}));
+}
+
+// What the host says of a program: nothing when it takes it; else its note
+// (all of it when the program needs more room than the interpreter has,
+// what follows the line's number when it doesn't hold together).
+struct Outcome {
+    std::string note;
+    bool holds_together = true;
+};
+
+void expect(const compiler::Reply& reply, const Outcome& o, const std::string& what) {
+    const auto refused = compiler::refusal(reply, {});
+    if (o.note.empty()) {
+        EXPECT_FALSE(refused) << what << ": " << refused->text;
+        return;
+    }
+    ASSERT_TRUE(refused) << what;
+    const std::string bad = "the Faust compiler's answer doesn't hold together: line ";
+    if (o.holds_together) {
+        EXPECT_EQ(refused->text, o.note) << what;
+    } else {
+        EXPECT_TRUE(refused->text.starts_with(bad)) << what << ": " << refused->text;
+        EXPECT_NE(refused->text.find(o.note), std::string::npos) << what << ": " << refused->text;
+    }
+    // Code that doesn't hold together is the compile program's fault, not
+    // the script's.
+    EXPECT_EQ(refused->remember, o.holds_together) << what;
+}
+
+// The interpreter keeps its working values on a stack of 512 reals and one
+// of 512 integers, both empty as each section's code starts, with 64 places
+// to return to from the blocks of selections and loops; it never checks
+// them as it runs, and what lies beyond them is its frame's other values
+// (its own counts among them). Code that takes an entry below a stack's
+// start, or gives one past its end, in any section and in any pass of a
+// loop, is refused before anything of it runs. The one entry below the
+// reals that the static initialisation libfaust writes takes is the only
+// one taken below.
+TEST(Bitcode, CodeKeepsWithinTheInterpretersStacks) {
+    struct Stack {
+        std::string name;
+        std::string give;      // gives one value
+        std::string take;      // takes one into the heap
+        std::string take_give; // takes one and gives one back
+        std::string values;    // as a note counts them
     };
-    // A block of these instructions (each with the blocks it runs) and its return.
-    const auto block = [&](const std::vector<std::string>& instructions) {
-        std::string out = "block_size " + std::to_string(instructions.size() + 1) + "\n";
-        for (const std::string& i : instructions)
-            out += i;
-        return out + ret;
+    const std::vector<Stack> stacks = {
+        {"reals", op(0, "kRealValue"), op(6, "kStoreReal", 0), op(206, "kSinf"), "values"},
+        {"integers", op(1, "kInt32Value"), op(7, "kStoreInt", 0), op(189, "kAbs"),
+         "integer values"},
     };
-    const auto repeated = [](std::vector<std::string> list, int times, const std::string& i) {
-        list.insert(list.end(), static_cast<std::size_t>(times), i);
-        return list;
+    const std::string deeply = " nest too deeply for the Faust interpreter (";
+    const Outcome taken;
+    const Outcome below{"takes a value that isn't there", false};
+    const Outcome drifts{"a loop doesn't leave the values it found", false};
+    const auto over = [&](const Stack& s) {
+        return Outcome{"its expressions" + deeply + "513 " + s.values + " at once, at most 512)"};
     };
-    // n values given to a stack and taken back.
-    const auto reals = [&](std::vector<std::string> before, int n) {
-        return repeated(repeated(std::move(before), n, op(0, "kRealValue")), n,
-                        op(6, "kStoreReal", 0));
+    struct Case {
+        std::string what;
+        std::function<std::vector<std::string>(const Stack&)> code;
+        // What becomes of it where the code may take one entry below the
+        // stack's start, and where it may not.
+        std::function<Outcome(const Stack&)> one_below_taken;
+        std::function<Outcome(const Stack&)> elsewhere = nullptr;
     };
-    const auto integers = [&](int n) {
-        return repeated(repeated({}, n, op(1, "kInt32Value")), n, op(7, "kStoreInt", 0));
+    const auto same = [](Outcome o) { return [o](const Stack&) { return o; }; };
+    const auto filled = [](const Stack& s, int n) {
+        return repeated(repeated({}, n, s.give), n, s.take);
+    };
+    const std::vector<Case> cases = {
+        {"512 values given and taken", [&](const Stack& s) { return filled(s, 512); }, same(taken)},
+        {"513 values given and taken", [&](const Stack& s) { return filled(s, 513); }, over},
+        {"512 values, all but one of them in a loop",
+         [&](const Stack& s) {
+             return std::vector<std::string>{s.give, loop({}, filled(s, 511)), s.take};
+         },
+         same(taken)},
+        {"513 values, all but one of them in a loop",
+         [&](const Stack& s) {
+             return std::vector<std::string>{s.give, loop({}, filled(s, 512)), s.take};
+         },
+         over},
+        {"a value more at every pass of a loop",
+         [&](const Stack& s) { return std::vector<std::string>{loop({}, {s.give})}; },
+         same(drifts)},
+        {"a value taken from the empty stack",
+         [&](const Stack& s) { return std::vector<std::string>{s.take}; }, same(taken),
+         same(below)},
+        {"two values taken from the empty stack",
+         [&](const Stack& s) {
+             return std::vector<std::string>{s.take, s.take};
+         },
+         same(below)},
+        // Where it may, the loop leaves a value its code gave, not the one
+        // it found.
+        {"a value taken from the empty stack and given back at every pass of a loop",
+         [&](const Stack& s) { return std::vector<std::string>{loop({}, {s.take_give})}; },
+         same(drifts), same(below)},
+        {"the same below a value taken from the empty stack",
+         [&](const Stack& s) {
+             return std::vector<std::string>{s.take, loop({}, {s.take_give})};
+         },
+         same(below)},
+        {"a loop that takes a value at every pass, the second from the empty stack",
+         [&](const Stack& s) {
+             return std::vector<std::string>{s.give, loop({}, {s.take})};
+         },
+         same(drifts)},
+        {"a loop that takes the value given before it and gives it back",
+         [&](const Stack& s) {
+             return std::vector<std::string>{s.give, loop({}, {s.take, s.give}), s.take};
+         },
+         same(taken)},
     };
     // Conditions n deep, each inside the first block of the one before.
     const auto conditions = [&](std::vector<std::string> before, int n) {
         std::vector<std::string> inner;
         for (int i = 0; i < n; ++i)
             inner = {op(1, "kInt32Value"), op(276, "kIf", 0) + block(inner) + block({})};
-        before.insert(before.end(), inner.begin(), inner.end());
-        return before;
+        return joined(std::move(before), inner);
     };
-    // A loop around these: it keeps two places while its first block runs.
-    const auto loop = [&](const std::vector<std::string>& first) {
-        const std::string body = block({op(1, "kInt32Value"), op(279, "kCondBranch", 0)});
-        return std::vector<std::string>{op(274, "kLoop", 0) + block(first) + body};
+    const std::string levels = "its selections and loops" + deeply;
+    const Stack& reals = stacks[0];
+    for (const std::string& section : sections) {
+        for (const Stack& s : stacks)
+            for (const Case& c : cases) {
+                const bool may_go_below = section == "static_init_block" && s.name == "reals";
+                const auto outcome = may_go_below || !c.elsewhere ? c.one_below_taken : c.elsewhere;
+                expect(program(section, c.code(s)), outcome(s),
+                       section + ", " + s.name + ": " + c.what);
+            }
+        // The places to return to, and the last of them the entry below
+        // the reals.
+        const struct {
+            std::string what;
+            std::vector<std::string> code;
+            Outcome outcome;
+        } deep[] = {
+            {"conditions 64 deep", conditions({}, 64), taken},
+            {"conditions 65 deep", conditions({}, 65), {levels + "65 levels, at most 64)"}},
+            {"conditions 62 deep in a loop's first block", {loop(conditions({}, 62), {})}, taken},
+            {"conditions 63 deep in a loop's first block",
+             {loop(conditions({}, 63), {})},
+             {levels + "65 levels, at most 64)"}},
+            {"conditions 64 deep after a real taken from the empty stack",
+             conditions({reals.take}, 64),
+             section == "static_init_block" ? Outcome{levels + "64 levels, at most 63)"} : below},
+        };
+        for (const auto& n : deep)
+            expect(program(section, n.code), n.outcome, section + ": " + n.what);
+    }
+}
+
+// A corpus file of the fuzz target as the host receives it: an answer, or
+// bitcode alone whose header stands for the instance made.
+std::optional<compiler::Reply> reply_in(const std::string& name) {
+    std::ifstream in(fs::path(KEL_FAUST_BITCODE_CORPUS) / name, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (auto answer = compiler::decode(text))
+        return answer->outcome ? std::optional(*answer->outcome) : std::nullopt;
+    const auto h = bitcode::header_of(text);
+    if (!h)
+        return std::nullopt;
+    compiler::Instance made;
+    made.inputs = static_cast<std::uint64_t>(h->inputs);
+    made.outputs = static_cast<std::uint64_t>(h->outputs);
+    made.int_heap = h->int_heap;
+    made.real_heap = h->real_heap;
+    made.memory = bitcode::heap_bytes(h->int_heap, h->real_heap).value_or(0);
+    return compiler::Reply{text, "", made};
+}
+
+// Answers whose code the fuzzer edited, which libfaust's interpreter ran
+// past its frame, up its thread's stack, in a loop that never ends, are
+// refused before libfaust reads them: one takes the integers one below
+// their start twice at every pass; in the other an integer is given just
+// before an operation on reals, which the optimiser made into one that
+// takes a real fewer and the integer never.
+TEST(Bitcode, TheFuzzersOverrunsOfTheInterpretersStacksAreRefused) {
+    const std::string bad = "the Faust compiler's answer doesn't hold together: ";
+    for (const auto& [file, note] :
+         {std::pair{"integers_taken_below_their_stack_in_a_loop.bitcode",
+                    "line 71: instruction kMax takes a value that isn't there"},
+          std::pair{"integer_left_under_a_real_operation.answer",
+                    "line 116: instruction kAddReal takes an integer as a real"}}) {
+        const auto reply = reply_in(file);
+        ASSERT_TRUE(reply) << file;
+        const auto refused = compiler::refusal(*reply, {});
+        ASSERT_TRUE(refused) << file;
+        EXPECT_EQ(refused->text, bad + note) << file;
+    }
+}
+
+// Each instruction takes the values given for it, of the kinds it works on;
+// those of a loop and of the two blocks of a selection leave the kinds they
+// found, or the same.
+TEST(Bitcode, InstructionsTakeTheKindsOfValuesGivenForThem) {
+    const std::string real = op(0, "kRealValue"), integer = op(1, "kInt32Value");
+    const std::string store_real = op(6, "kStoreReal", 0), store_int = op(7, "kStoreInt", 0);
+    const auto choice = [&](const std::vector<std::string>& one,
+                            const std::vector<std::string>& other) {
+        return std::vector<std::string>{integer,
+                                        op(277, "kSelectReal", 0) + block(one) + block(other)};
     };
-    const std::string taken_real = op(6, "kStoreReal", 0);
-    const std::string taken_integer = op(7, "kStoreInt", 0);
-    const std::string deeply = " nest too deeply for the Faust interpreter (";
     struct Case {
         std::string what;
-        std::vector<std::string> control; // the control block's instructions
-        std::string note;                 // none when it's taken
+        std::vector<std::string> code;
+        std::string why; // none when it's taken
     };
     const std::vector<Case> cases = {
-        {"512 reals", reals({}, 512), ""},
-        {"513 reals", reals({}, 513),
-         "its expressions" + deeply + "513 values at once, at most 512)"},
-        {"512 integers", integers(512), ""},
-        {"513 integers", integers(513),
-         "its expressions" + deeply + "513 integer values at once, at most 512)"},
-        {"512 reals after an integer taken from the empty stack", reals({taken_integer}, 512),
-         "its expressions" + deeply + "512 values at once, at most 511)"},
-        {"conditions 64 deep", conditions({}, 64), ""},
-        {"conditions 65 deep", conditions({}, 65),
-         "its selections and loops" + deeply + "65 levels, at most 64)"},
-        {"conditions 62 deep in a loop's first block", loop(conditions({}, 62)), ""},
-        {"conditions 63 deep in a loop's first block", loop(conditions({}, 63)),
-         "its selections and loops" + deeply + "65 levels, at most 64)"},
-        {"conditions 64 deep after a real taken from the empty stack", conditions({taken_real}, 64),
-         "its selections and loops" + deeply + "64 levels, at most 63)"},
+        {"an integer given between a real operation's operands",
+         {real, real, integer, op(32, "kAddReal"), store_real, store_int},
+         "instruction kAddReal takes an integer as a real"},
+        {"a real given between an integer operation's operands",
+         {integer, integer, real, op(33, "kAddInt"), store_int, store_real},
+         "instruction kAddInt takes a real as an integer"},
+        {"a table's entry stored, its index given last",
+         {real, integer, op(12, "kStoreIndexedReal", 0)},
+         ""},
+        {"a table's entry stored, its value given last",
+         {integer, real, op(12, "kStoreIndexedReal", 0)},
+         "instruction kStoreIndexedReal takes a real as an integer"},
+        {"an output's frame given last", {real, integer, op(25, "kStoreOutput", 0)}, ""},
+        {"an output's value given last",
+         {integer, real, op(25, "kStoreOutput", 0)},
+         "instruction kStoreOutput takes a real as an integer"},
+        {"a loop that gives back what it takes",
+         {real, integer, loop({}, {store_int, store_real, real, integer}), store_int, store_real},
+         ""},
+        {"a loop that gives back what it takes, in the other order",
+         {real, integer, loop({}, {store_int, store_real, integer, real}), store_real, store_int},
+         "a loop doesn't leave the values it found"},
+        {"a selection whose blocks give the same", choice({real}, {real}), ""},
+        {"a selection whose blocks give the same kinds in other orders",
+         {choice({real, integer}, {integer, real})},
+         "the two branches of a selection leave different values"},
     };
-    const std::size_t from = reply->bitcode.find("control_block\n");
-    const std::size_t to = reply->bitcode.find("dsp_block\n");
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    for (const Case& c : cases) {
-        compiler::Reply forged = *reply;
-        forged.bitcode.replace(from, to - from, "control_block\n" + block(c.control));
-        const auto refused = compiler::refusal(forged, {});
-        if (c.note.empty()) {
-            EXPECT_FALSE(refused) << c.what << ": " << refused->text;
+    for (const Case& c : cases)
+        expect(program("dsp_block", c.code), c.why.empty() ? Outcome{} : Outcome{c.why, false},
+               c.what);
+}
+
+// The compile program's answers for the seed scripts, from libfaust 2.54 and
+// 2.83, are taken as they are.
+TEST(Bitcode, AnswersForTheSeedScriptsAreTaken) {
+    int read = 0;
+    const std::regex seed(".*\\.2\\.(54|83)\\.[0-9]+\\.answer");
+    for (const auto& entry : fs::directory_iterator(KEL_FAUST_BITCODE_CORPUS)) {
+        if (!std::regex_match(entry.path().filename().string(), seed))
             continue;
-        }
-        ASSERT_TRUE(refused) << c.what;
-        EXPECT_EQ(refused->text, c.note) << c.what;
-        EXPECT_TRUE(refused->remember) << c.what;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const auto answer = compiler::decode(text);
+        ASSERT_TRUE(answer && answer->outcome) << entry.path();
+        const auto refused = compiler::refusal(*answer->outcome, {});
+        EXPECT_FALSE(refused) << entry.path() << ": " << refused->text;
+        ++read;
     }
+    EXPECT_GT(read, 0);
 }
 
 // Scripts whose one instance takes more than a script may: none is made in
@@ -475,35 +704,56 @@ TEST(Bitcode, TooManyPortsAreToldAsSuch) {
     real_faust()->fn().delete_factory(fits->factory);
 }
 
-// The examples that come with Faust, as the compile program answers for
-// them, hold together and fit the interpreter's room: the largest instance,
-// tables, many controls, and those that hold the most at once (reals,
-// integers, and levels of selections and loops: 27 of the 64 there are).
-TEST(Bitcode, ShippedExamplesHoldTogether) {
+// The examples that come with Faust (Debian's, for a libfaust without its
+// own), as the compile program answers for them, hold together, fit the
+// interpreter's room and play: the largest instance, tables (one filled as
+// an instance starts, by code that takes the entry below the reals), many
+// controls, and those that hold the most at once (reals, integers, and
+// levels of selections and loops: 27 of the 64 there are). Only the
+// compiler may refuse one: another libfaust's libraries may lack what it
+// imports.
+TEST(Bitcode, ShippedExamplesHoldTogetherAndPlay) {
     if (!real_faust())
         GTEST_SKIP() << "no libfaust here";
-    // Those of the installation played: another libfaust's libraries may
-    // not read Debian's.
-    const fs::path examples = real_faust()->include() / "examples";
-    int checked = 0;
+    const fs::path examples = faust_examples();
+    int played = 0;
     for (const char* example :
          {"delayEcho/tapiir.dsp", "physicalModeling/faust-stk/tibetanBowl.dsp",
           "reverb/dattorro.dsp", "filtering/graphicEqLab.dsp", "filtering/vocoder.dsp",
-          "ambisonics/oneSourceToStereo.dsp", "bela/repeater.dsp",
-          "physicalModeling/vocalFOF.dsp"}) {
+          "ambisonics/oneSourceToStereo.dsp", "bela/repeater.dsp", "physicalModeling/vocalFOF.dsp",
+          "generator/osc.dsp"}) {
+        SCOPED_TRACE(example);
         const fs::path file = examples / example;
         std::ifstream in(file);
         if (!in)
             continue;
         const std::string source{std::istreambuf_iterator<char>(in), {}};
-        const auto reply = compiled(source, file.parent_path());
-        ASSERT_TRUE(reply) << example;
+        const std::atomic<bool> never{false};
+        auto reply = compiler::run(
+            {real_faust()->path(), real_faust()->include(), file.parent_path(), "Example", source},
+            compiler::standard(), never);
+        if (!reply) {
+            EXPECT_TRUE(reply.error().text.starts_with("ERROR")) << reply.error().text;
+            continue;
+        }
         const auto refused = compiler::refusal(*reply, {});
-        EXPECT_FALSE(refused) << example << ": " << refused->text;
-        EXPECT_TRUE(bitcode::depth_of(reply->bitcode)) << example;
-        ++checked;
+        ASSERT_FALSE(refused) << refused->text;
+        EXPECT_TRUE(bitcode::depth_of(reply->bitcode));
+        ASSERT_FALSE(compiler::check_indices(*reply, {}));
+        auto program = real_faust()->program_of(*reply);
+        ASSERT_TRUE(program) << program.error();
+        auto kind = script::Script::make(real_faust(), std::move(*program), "Example");
+        ASSERT_TRUE(kind) << kind.error();
+        rovivev::Context ctx(48000.0f);
+        auto m = (*kind)->create(ctx);
+        ASSERT_TRUE(m);
+        std::vector<float> in_frame(m->n_in(), 0.25f), out_frame(m->n_out());
+        for (int frame = 0; frame < 512; ++frame)
+            m->tick(in_frame, out_frame, ctx);
+        EXPECT_EQ((*kind)->trouble().value_or(""), "");
+        ++played;
     }
-    if (checked == 0)
+    if (played == 0)
         GTEST_SKIP() << "Faust's examples aren't installed";
 }
 

@@ -110,13 +110,12 @@ TEST(Compile, ImportsFromTheFolderAndSoundfiles) {
     ASSERT_TRUE(labelled) << labelled.error().text;
     EXPECT_EQ(labelled->soundfiles, 0u);
     drop(*labelled);
+    // A soundfile isn't played: refused before libfaust reads its code.
     auto s = real_faust()->compile(
         "Snd", "// soundfile(\"not this one\", 1)\nprocess = 0, 0 : soundfile(\"s\", 1) : !, !, _;",
         t.path());
-    ASSERT_TRUE(s) << s.error().text;
-    EXPECT_EQ(s->soundfiles, 1u);
-    EXPECT_EQ(s->inputs, 0u);
-    drop(*s);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().text, "soundfiles aren't supported");
 }
 
 } // namespace

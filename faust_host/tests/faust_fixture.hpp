@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace faust_host::testing {
 
 inline const std::shared_ptr<libfaust::Faust>& real_faust() {
@@ -23,6 +25,14 @@ inline const std::shared_ptr<libfaust::Faust>& real_faust() {
         return loaded ? loaded.value() : nullptr;
     }();
     return faust;
+}
+
+// The examples that come with Faust: the installation's own, else
+// Debian's, read through the installation's own libraries.
+inline std::filesystem::path faust_examples() {
+    const std::filesystem::path own = real_faust()->include() / "examples";
+    std::error_code ec;
+    return std::filesystem::is_directory(own, ec) ? own : "/usr/share/faust/examples";
 }
 
 } // namespace faust_host::testing

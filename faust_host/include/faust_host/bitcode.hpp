@@ -64,11 +64,19 @@ inline constexpr std::int64_t max_ports = 256;
 // and every place an instruction or a control names inside its heap.
 std::optional<std::string> problem(std::string_view bitcode, const compiler::Instance& instance);
 
+// Whether the program has a soundfile: a control of one, or code that reads
+// one's fields. The code libfaust writes to start its instances tests each
+// soundfile's cell against the entry below the empty stack of reals, one
+// entry further down for each soundfile; problem() refuses such code.
+bool has_soundfiles(std::string_view bitcode);
+
 // The most libfaust's interpreter holds at once while it runs a program:
 // values on its stack of reals and on its stack of integers, and places to
 // return to from the blocks of loops, conditions and selections. Counted on
 // the code as the compiler wrote it: the optimiser that rewrites the code
-// when an instance is made only ever needs fewer.
+// when an instance is made only ever needs fewer, for code whose every
+// instruction takes values of the kinds given for it (problem() refuses
+// other code).
 struct Depth {
     std::int64_t real = 0;
     std::int64_t integer = 0;
