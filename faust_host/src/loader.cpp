@@ -21,7 +21,8 @@ std::mutex LOCK;
 
 namespace {
 
-// Set once, under INSIDE_LOCK, as the process begins to end.
+// Set once, under INSIDE_LOCK (in a forked child without it), as the process
+// begins to end.
 std::atomic<bool> closed{false};
 
 // Whether a thread is inside a Call; `close` waits on `left()` for it to leave.
@@ -40,6 +41,12 @@ std::condition_variable& left() {
 // reverse order of their registration, and it is registered after each load
 // of the library, whose loading registers those destructors.
 void close_at_exit() {
+    // A forked child has none of the threads that were inside the library
+    // (nor the locks they held): it closes it without a wait.
+    if (rovivev::process_end::in_forked_child()) {
+        closed.store(true);
+        return;
+    }
     if (!close())
         kelplugin::log_line("Warning: A thread was still inside the Faust library as the "
                             "program ended");

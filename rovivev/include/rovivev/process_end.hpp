@@ -12,8 +12,10 @@
 // stands still for good where it looks.
 //
 // The deadline counts from the start of the end, what the stop does
-// included. A child the host forks starts with no work under way but what
-// the forking thread held: its exit waits for no thread it doesn't have.
+// included. A child the host forks has none of our threads, and what they
+// held (locks, work, the processes they started) is its parent's: its exit
+// marks the end and returns at once, asking for no stop and waiting for
+// nothing.
 //
 // A host that deletes its plug-ins before it exits, or exits while none of
 // them works, sees nothing of this.
@@ -33,6 +35,11 @@ inline constexpr std::chrono::seconds deadline{10};
 
 // Whether the process has begun to end.
 bool begun() noexcept;
+
+// Whether this process is a child forked from the one the plug-in was loaded
+// in (or from such a child): an exit handler of ours that takes a lock or
+// waits for a thread does nothing there.
+bool in_forked_child() noexcept;
 
 // Stopped as the end begins, before it waits: a wait or a transfer inside a
 // piece of work ends with it.

@@ -50,6 +50,11 @@ namespace rovivev::process_end {
 namespace {
 
 struct Gate {
+    // The process the plug-in was loaded in. A child forked from it has its
+    // memory but none of its other threads: what those held (locks, pieces
+    // of work) stays held there for good, and the compiles and dialogs they
+    // started are the parent's.
+    const pid_t loaded_in = ::getpid();
     std::atomic<bool> begun{false};
     // Pieces of work under way, on every thread; the end waits on it.
     std::atomic<std::uint32_t> inside{0};
@@ -67,7 +72,6 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
               sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
 void end_at_exit(void*);
-void forked();
 
 // Never destroyed: threads of ours stand still on it while the statics go.
 // Its exit handler is registered as it is made.
@@ -75,7 +79,6 @@ Gate& gate() noexcept {
     static Gate* const made = [] {
         auto* g = new Gate;
         (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
-        (void)pthread_atfork(nullptr, nullptr, forked);
         return g;
     }();
     return *made;
@@ -119,22 +122,6 @@ std::uint32_t held_here(Gate& g, bool give_up) noexcept {
     return held;
 }
 
-// A forked child has only the thread that forked: the work under way there is
-// that thread's own, whatever the parent's other threads were doing.
-void forked() {
-    Gate& g = gate();
-    const std::uintptr_t me = this_thread();
-    std::uint32_t held = 0;
-    for (auto& slot : g.holders) {
-        const std::uintptr_t holder = slot.load();
-        if (holder == me)
-            ++held;
-        else if (holder != 0)
-            slot.store(0);
-    }
-    g.inside.store(std::max(held, OWN));
-}
-
 std::uint32_t* word(std::atomic<std::uint32_t>& a) {
     return reinterpret_cast<std::uint32_t*>(&a);
 }
@@ -155,6 +142,10 @@ void leave(Gate& g, std::uint32_t n) noexcept {
 void end_at_exit(void*) {
     Gate& g = gate();
     if (g.begun.exchange(true))
+        return;
+    // A forked child's end is its own: no host call begins from here on, as
+    // in any end, but it stops, waits for and ends nothing of its parent's.
+    if (in_forked_child())
         return;
     // The deadline holds for the whole end, what the stop does included.
     const auto until = std::chrono::steady_clock::now() + deadline;
@@ -183,6 +174,10 @@ void end_at_exit(void*) {
 
 bool begun() noexcept {
     return gate().begun.load();
+}
+
+bool in_forked_child() noexcept {
+    return ::getpid() != gate().loaded_in;
 }
 
 std::stop_token stop_token() noexcept {
