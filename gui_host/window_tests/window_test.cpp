@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,8 @@ struct ScriptedUi final : kelplugin::EditorUi {
     bool fail_next = false;
     std::optional<Size> ask_size;
     std::vector<gui::Event> seen;
+    // Every place the frames' pointer paths went to, in order.
+    std::vector<gui::Vec2> places;
     std::optional<std::string> copy_next;
     // What Ctrl+C copies, as a text field would.
     std::optional<std::string> copy_on_ctrl_c;
@@ -128,6 +131,9 @@ struct ScriptedUi final : kelplugin::EditorUi {
             host.request_resize((*size)[0], (*size)[1]);
         if (copy_next)
             root.ctx().copy_text(*std::exchange(copy_next, std::nullopt));
+        const std::vector<gui::Vec2>& path = root.input().pointer.path;
+        if (!path.empty())
+            places.insert(places.end(), path.begin() + 1, path.end());
         for (const gui::Event& e : root.input().events) {
             seen.push_back(e);
             const auto* k = std::get_if<gui::event::KeyEvent>(&e);
@@ -198,6 +204,11 @@ struct Window : ::testing::Test {
     void forget_events() {
         std::lock_guard lock(shared->lock);
         script->seen.clear();
+        script->places.clear();
+    }
+    std::vector<gui::Vec2> places() {
+        std::lock_guard lock(shared->lock);
+        return script->places;
     }
     // What stands between a click and the keys reaching the editor, for a
     // failed wait.
@@ -422,6 +433,56 @@ TEST_F(Window, TypingClicksAndTheWheel) {
     ASSERT_EQ(wheels.size(), 1u);
     EXPECT_EQ(wheels[0].delta.y, -20.0f) << "one notch towards the user: down";
     EXPECT_EQ(wheels[0].unit, gui::WheelUnit::point);
+}
+
+// A stroke's moves reach the frames' pointer paths, every place in order,
+// also when the window's events pile up while the program stands still (busy,
+// or stopped) and frames take them all at once: an arc up and down, and a
+// stroke that turns back, sent in one batch while the message loop waits.
+TEST_F(Window, EveryPlaceOfAStrokeReachesTheFrames) {
+    ASSERT_TRUE(drawn_after(0));
+    ASSERT_TRUE(click_into()) << focus_story();
+    ASSERT_TRUE(until([&] { return seen<gui::event::PointerButtonEvent>().size() >= 2; }));
+    const auto origin = editor->getScreenPosition();
+    const auto arc = [](int i) {
+        return gui::Vec2{100.0f + 19.0f * static_cast<float>(i),
+                         300.0f - 150.0f * std::sin(static_cast<float>(i) * 0.19634954f)};
+    };
+    const auto turn = [](int i) {
+        return i <= 9 ? gui::Vec2{100.0f + 19.0f * static_cast<float>(i), 400}
+                      : gui::Vec2{271.0f - 24.0f * static_cast<float>(i - 9),
+                                  400.0f - 28.0f * static_cast<float>(i - 9)};
+    };
+    const std::pair<const char*, std::function<gui::Vec2(int)>> strokes[] = {
+        {"arc", arc}, {"turning back", turn}};
+    for (const auto& [name, place] : strokes) {
+        SCOPED_TRACE(name);
+        const auto screen = [&](gui::Vec2 p) {
+            return std::to_string(origin.x + static_cast<int>(p.x)) + " " +
+                   std::to_string(origin.y + static_cast<int>(p.y));
+        };
+        xdotool("mousemove " + screen(place(0)));
+        ASSERT_TRUE(until([&] {
+            const auto p = places();
+            return !p.empty() && p.back() == place(0);
+        }));
+        forget_events();
+        std::string gesture = "mousedown 1";
+        std::vector<gui::Vec2> want;
+        for (int i = 1; i <= 16; ++i) {
+            const gui::Vec2 p = place(i);
+            want.push_back({std::floor(p.x), std::floor(p.y)});
+            gesture += " mousemove " + screen(p);
+        }
+        gesture += " mouseup 1";
+        // The server has sent them all before the loop looks again.
+        xdotool(gesture);
+        ASSERT_TRUE(until([&] {
+            const auto buttons = seen<gui::event::PointerButtonEvent>();
+            return buttons.size() >= 2 && !buttons.back().pressed;
+        }));
+        EXPECT_EQ(places(), want);
+    }
 }
 
 // An editor given a size from a saved state larger than any screen opens

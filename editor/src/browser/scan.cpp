@@ -7,6 +7,7 @@
 #include "rovivev/pch2/pch2.hpp"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace kelplugin::editor::browser {
@@ -137,10 +138,22 @@ Walk scan(const fs::path& folder) {
         return {folder, std::nullopt};
     std::vector<Entry> found;
     walk(folder, folder, 0, found);
-    std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> keys;
+    using Key = std::pair<std::string, std::string>;
+    const auto key_of = [](const Entry& e) -> Key {
+        return {search::lower(e.folder), search::lower(e.name)};
+    };
+    // Files of one name in one folder ("cut.json", "cut.pch2") would make
+    // rows that read the same: those show their extensions.
+    std::map<Key, std::size_t> named;
+    for (const Entry& e : found)
+        ++named[key_of(e)];
+    for (Entry& e : found)
+        if (named[key_of(e)] > 1)
+            e.name = library::named(e.path.filename());
+    std::vector<std::pair<Key, std::size_t>> keys;
     keys.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i)
-        keys.push_back({{search::lower(found[i].folder), search::lower(found[i].name)}, i});
+        keys.push_back({key_of(found[i]), i});
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Entry> sorted;

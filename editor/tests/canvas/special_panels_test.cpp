@@ -18,7 +18,10 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace kelplugin::editor::canvas;
 namespace patch = kelplugin::editor::patch;
@@ -225,48 +228,137 @@ TEST_F(Editors, SequencerGestures) {
     }
 }
 
-// A stroke across the bars, its moves handed on in one batch, sets the same
+// Strokes across the bars, their moves handed on in one batch, set the same
 // steps to the same values however the frames fall between them (a brisk
-// hand, a busy or a stopped program): every step it crosses, along its line.
+// hand, a busy or a stopped program) as the same moves one a frame: every
+// step a stroke crosses takes its line's height there, the step it ends on
+// the pointer's own, whatever the stroke's shape.
 TEST_F(Editors, AStrokeSetsEveryStepItCrossesHoweverTheFramesFall) {
-    // Up a line from low on the first step to the last one's top, in moves
-    // of two steps, then back down to half height over the twelfth.
-    const auto up = [](std::size_t s) { return 0.25f + 0.05f * static_cast<float>(s); };
-    std::vector<gui::Event> batch = {FrameDriver::press(at_level(cells(0).bar, up(0)))};
-    for (std::size_t s : {2, 4, 6, 8, 10, 12, 14, 15})
-        batch.push_back(FrameDriver::move(at_level(cells(s).bar, up(s))));
-    batch.push_back(FrameDriver::move(at_level(cells(11).bar, 0.5f)));
-    batch.push_back(FrameDriver::release(at_level(cells(11).bar, 0.5f)));
+    using Steps = std::array<std::optional<float>, sequencer_steps>;
+    struct Case {
+        const char* name;
+        // Where the stroke goes down, then each move; let go at the last.
+        std::function<std::vector<gui::Vec2>(Editors&)> path;
+        std::vector<std::pair<std::size_t, float>> want; // (step, value) when paced
+    };
+    const auto on = [](Editors& e, std::size_t s, float level) {
+        return at_level(e.cells(s).bar, level);
+    };
+    const std::vector<Case> cases = {
+        {"straight up in moves of two steps, then back down over the last ones",
+         [&](Editors& e) {
+             std::vector<gui::Vec2> p;
+             for (std::size_t s : {0, 2, 4, 6, 8, 10, 12, 14, 15})
+                 p.push_back(on(e, s, 0.25f + 0.05f * static_cast<float>(s)));
+             p.push_back(on(e, 11, 0.5f));
+             return p;
+         },
+         {{0, 0.25f},
+          {1, 0.3f},
+          {9, 0.7f},
+          {10, 0.75f},
+          {11, 0.5f},
+          {12, 0.625f},
+          {14, 0.875f},
+          {15, 1.0f}}},
+        {"an arc from the middle up to the top and down to the bottom",
+         [&](Editors& e) {
+             return std::vector<gui::Vec2>{on(e, 0, 0.5f),  on(e, 2, 0.8f), on(e, 4, 0.95f),
+                                           on(e, 7, 1.0f),  on(e, 9, 0.9f), on(e, 11, 0.6f),
+                                           on(e, 13, 0.3f), on(e, 15, 0.0f)};
+         },
+         {{0, 0.5f},
+          {1, 0.65f},
+          {3, 0.875f},
+          {5, 0.9666667f},
+          {7, 1.0f},
+          {8, 0.95f},
+          {10, 0.75f},
+          {12, 0.45f},
+          {14, 0.15f},
+          {15, 0.0f}}},
+        {"right along the bottom, then back up to the top of the first step",
+         [&](Editors& e) {
+             return std::vector<gui::Vec2>{on(e, 0, 0.05f),   on(e, 3, 0.05f),   on(e, 6, 0.05f),
+                                           on(e, 8, 0.05f),   on(e, 6, 0.2875f), on(e, 4, 0.525f),
+                                           on(e, 2, 0.7625f), on(e, 0, 1.0f)};
+         },
+         {{0, 1.0f}, {1, 0.88125f}, {3, 0.64375f}, {5, 0.40625f}, {7, 0.16875f}, {8, 0.05f}}},
+        {"a zig-zag that turns back over the bars twice",
+         [&](Editors& e) {
+             return std::vector<gui::Vec2>{on(e, 1, 0.1f), on(e, 5, 0.5f), on(e, 9, 0.9f),
+                                           on(e, 5, 0.7f), on(e, 3, 0.6f), on(e, 7, 0.2f),
+                                           on(e, 12, 0.4f)};
+         },
+         {{1, 0.1f},
+          {2, 0.2f},
+          {3, 0.6f},
+          {4, 0.5f},
+          {5, 0.4f},
+          {6, 0.3f},
+          {7, 0.2f},
+          {8, 0.24f},
+          {10, 0.32f},
+          {12, 0.4f}}},
+        {"leaving the bars off the panel's side, below and above, and coming back",
+         [&](Editors& e) {
+             const gui::Rect p = e.panel(seq);
+             return std::vector<gui::Vec2>{
+                 on(e, 1, 0.5f), {p.min.x - 40, on(e, 0, 0.5f).y},
+                 on(e, 3, 0.5f), {e.cells(5).bar.center().x, p.max.y + 30},
+                 on(e, 7, 0.5f), {p.max.x + 40, p.min.y - 20},
+                 on(e, 12, 0.5f)};
+         },
+         {{0, 0.5f},
+          {1, 0.5f},
+          {2, 0.5f},
+          {3, 0.5f},
+          {4, 0.0f},
+          {5, 0.0f},
+          {6, 0.0f},
+          {7, 0.5f},
+          {12, 0.5f},
+          {15, 1.0f}}},
+    };
 
-    using Steps = std::array<float, sequencer_steps>;
-    const auto swept = [&](const std::vector<bool>& cuts) {
+    const auto swept = [&](const std::vector<gui::Event>& batch, const std::vector<bool>& cuts) {
         v.patch = three_panels();
-        for (std::size_t s = 0; s < sequencer_steps; ++s)
-            set(step_level(s), 0.1f);
         d.time += 1; // no double-click with the last stroke's press
         d.feed(batch, cuts, [&](gui::Context& ctx) { frame(ctx); });
         step({FrameDriver::move({880, 380})});
         Steps out{};
         for (std::size_t s = 0; s < sequencer_steps; ++s)
-            out[s] = v.patch->param(0, seq, step_level(s)).value_or(-1.0f);
+            out[s] = v.patch->param(0, seq, step_level(s));
         return out;
     };
-    const Steps paced = swept(std::vector<bool>(batch.size() - 1, true));
-    // The lines' heights over the bars' middles.
-    for (std::size_t s = 0; s < sequencer_steps; ++s) {
-        const float back = 1.0f - static_cast<float>(15 - s) / 8.0f;
-        EXPECT_NEAR(paced[s], s >= 11 && s < 15 ? back : up(s), 1e-4f) << "step " << s + 1;
-    }
-    int differ = 0;
-    for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(batch.size())) {
-        const Steps got = swept(cuts);
-        for (std::size_t s = 0; s < sequencer_steps; ++s) {
-            if (std::abs(got[s] - paced[s]) > 1e-5f && ++differ <= 3)
-                ADD_FAILURE() << "step " << s + 1 << " at " << got[s] << ", not " << paced[s]
-                              << ", with frames " << kelvane_ui::testing::shown_cut(batch, cuts);
+    const auto shown = [](std::optional<float> v) {
+        return v ? std::to_string(*v) : std::string("unset");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<gui::Vec2> path = c.path(*this);
+        std::vector<gui::Event> batch = {FrameDriver::press(path.front())};
+        for (std::size_t i = 1; i < path.size(); ++i)
+            batch.push_back(FrameDriver::move(path[i]));
+        batch.push_back(FrameDriver::release(path.back()));
+
+        const Steps paced = swept(batch, std::vector<bool>(batch.size() - 1, true));
+        for (const auto& [s, value] : c.want)
+            EXPECT_NEAR(paced[s].value_or(-1.0f), value, 1e-4f) << "paced, step " << s + 1;
+        int differ = 0;
+        for (const std::vector<bool>& cuts : kelvane_ui::testing::every_cut(batch.size())) {
+            const Steps got = swept(batch, cuts);
+            for (std::size_t s = 0; s < sequencer_steps; ++s) {
+                const bool same = got[s].has_value() == paced[s].has_value() &&
+                                  (!got[s] || std::abs(*got[s] - *paced[s]) <= 1e-5f);
+                if (!same && ++differ <= 3)
+                    ADD_FAILURE() << "step " << s + 1 << " at " << shown(got[s]) << ", not "
+                                  << shown(paced[s]) << ", with frames "
+                                  << kelvane_ui::testing::shown_cut(batch, cuts);
+            }
         }
+        EXPECT_EQ(differ, 0);
     }
-    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(Editors, BarsTakeThePointerAndOfferTheirValue) {

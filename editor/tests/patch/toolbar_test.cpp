@@ -2,10 +2,12 @@
 // variation boxes' rules, the macro popup, the variation menu and the status
 // message's four seconds.
 
+#include "../role_ink.hpp"
 #include "view_fixture.hpp"
 
 #include "kelplugin/editor/patch/toolbar.hpp"
 #include "kelvane_ui/gui/context.hpp"
+#include "kelvane_ui/gui/visuals.hpp"
 #include "kelvane_ui/testing/frame_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -66,7 +68,8 @@ TEST_F(Toolbar, GeometryFollowsTheRowTable) {
     EXPECT_EQ(t.zoom_in.left(), x1 - 232);
     EXPECT_EQ(t.zoom_label.left(), x1 - 288);
     EXPECT_EQ(t.zoom_out.left(), x1 - 316);
-    EXPECT_FLOAT_EQ(t.status_width, t.zoom_out.left() - 8 - (t.cables.right() + 12));
+    EXPECT_FLOAT_EQ(t.status_left, t.prompt_left);
+    EXPECT_FLOAT_EQ(t.status_width, t.zoom_out.left() - 8 - t.prompt_left);
     // The prompt keeps clear of the zoom controls, and is never narrower than 40.
     EXPECT_FLOAT_EQ(t.prompt_width, x1 - 330 - t.prompt_left);
     EXPECT_EQ(toolbar_rects(0, 0, 100, 50).prompt_width, 40);
@@ -210,6 +213,61 @@ TEST_F(Toolbar, StatusMessageGoesAfterFourSeconds) {
     d.time = 104.0;
     step({});
     EXPECT_FALSE(v.status);
+}
+
+// The status message has a room of its own: none of its pixels lies on a
+// control of the row or on the prompt, however wide the card, and it shows
+// where the card is as narrow as the smallest window gives it.
+TEST_F(Toolbar, StatusMessageCoversNoControl) {
+    namespace snapshot = kelvane_ui::snapshot;
+    using kelvane_ui::theme::Role;
+    const std::string message = "A cable had no jack to go to and was removed.";
+    for (const float right : {1210.0f, 1100.0f, 700.0f}) {
+        for (const bool prompt : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "card to " << right << (prompt ? ", a prompt" : ""));
+            const gui::Rect c{{10, 20}, {right, 90}};
+            v.macro_being_set = prompt ? std::optional<std::uint8_t>(2) : std::nullopt;
+            const auto drawn = [&] {
+                v.status = Status{message, std::nullopt};
+                snapshot::Snapshot snap(1280, 100, 1);
+                kelvane_ui::theme::install(snap.context());
+                return snap.run({}, [&](gui::Ui& ui) {
+                    t = toolbar_rects(
+                        c.left(), c.top(), c.right(),
+                        ui.ctx().text_size("Variation", gui::FontId::proportional(10)).x);
+                    v.head(ui, c, shown, actions);
+                });
+            };
+            const role_ink::Ink status = role_ink::of(Role::warning, drawn);
+            if (right > 1000) {
+                EXPECT_TRUE(status.bounds(status.all())) << "the message shows";
+            }
+            const gui::Rect label{{t.cables.right() + 14, c.top() + 6},
+                                  {t.variations[0].left(), c.top() + 28}};
+            std::vector<std::pair<std::string, gui::Rect>> controls = {{"undo", t.undo},
+                                                                       {"redo", t.redo},
+                                                                       {"cables", t.cables},
+                                                                       {"Variation", label},
+                                                                       {"macro", t.macro},
+                                                                       {"zoom out", t.zoom_out},
+                                                                       {"zoom", t.zoom_label},
+                                                                       {"zoom in", t.zoom_in},
+                                                                       {"fit", t.fit},
+                                                                       {"voice", t.voice},
+                                                                       {"fx", t.fx}};
+            for (std::size_t k = 0; k < t.variations.size(); ++k)
+                controls.push_back({"variation " + std::to_string(k + 1), t.variations[k]});
+            for (const auto& [name, r] : controls)
+                EXPECT_FALSE(status.bounds(r)) << "over " << name;
+            // The prompt is painted in the accent colour (so is the shown
+            // variation's number, which lies apart from the message).
+            const role_ink::Ink accent = role_ink::of(Role::accent, drawn);
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 1280; ++x)
+                    ASSERT_FALSE(status.at(x, y) && accent.at(x, y))
+                        << "the message writes over the prompt at " << x << ", " << y;
+        }
+    }
 }
 
 // Probes a menu row by row from its top: for each height, opens the menu

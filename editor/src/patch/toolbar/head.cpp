@@ -82,8 +82,9 @@ ToolbarRects toolbar_rects(float x0, float y0, float x1, float variation_label) 
     t.zoom_in = box(t.fit.left() - 28, y0, 24);
     t.zoom_label = box(t.zoom_in.left() - 56, y0, 52);
     t.zoom_out = box(t.zoom_label.left() - 28, y0, 24);
-    t.status_left = t.cables.right() + 12;
-    t.status_width = t.zoom_out.left() - 8 - t.status_left;
+    // The status message has the prompt's room, clear of every control.
+    t.status_left = t.prompt_left;
+    t.status_width = std::max(t.zoom_out.left() - 8 - t.status_left, 0.0f);
     return t;
 }
 
@@ -138,12 +139,14 @@ void PatchView::head(gui::Ui& ui, gui::Rect card, std::uint64_t shown,
     if (pick.touched)
         macro_being_set = pick.macro;
 
-    // The prompt.
+    // The prompt, unless the status message has its room.
+    const bool status_shown =
+        status && (!status->time || ui.input().time - *status->time < status_seconds);
     std::optional<std::string> prompt = learning_text();
     if (!prompt && macro_being_set)
         prompt = "Turn knobs to set " + macro_label(*macro_being_set, names) +
                  "'s ranges \u00b7 Esc: done";
-    if (prompt)
+    if (prompt && !status_shown)
         p.text({t.prompt_left, cy}, gui::Align2::left_center(),
                kelvane_ui::widgets::fit(ui, *prompt, text_font(), t.prompt_width), text_font(),
                color(Role::accent));
@@ -186,16 +189,20 @@ void PatchView::head(gui::Ui& ui, gui::Rect card, std::uint64_t shown,
             .clicked)
         zoom_to(zoom / 1.25f);
 
-    // The status message, over the variation row while it shows.
+    // The status message, for four seconds from the first frame that shows it.
     if (status) {
         const double now = ui.input().time;
         if (!status->time)
             status->time = now;
         const double age = now - *status->time;
         if (age < status_seconds) {
-            p.text({t.status_left, cy}, gui::Align2::left_center(),
-                   kelvane_ui::widgets::fit(ui, status->text, text_font(), t.status_width),
-                   text_font(), color(Role::warning));
+            // Held to its room, also where the room is too narrow for an ellipsis.
+            const gui::Rect room{{t.status_left, y0 + 6},
+                                 {t.status_left + t.status_width, y0 + 28}};
+            ui.child(room).painter().text(
+                {t.status_left, cy}, gui::Align2::left_center(),
+                kelvane_ui::widgets::fit(ui, status->text, text_font(), t.status_width),
+                text_font(), color(Role::warning));
             ctx.request_repaint_after(std::chrono::duration<double>(status_seconds - age));
         } else {
             status.reset();
