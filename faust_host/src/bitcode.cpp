@@ -139,6 +139,11 @@ constexpr std::array<int, 4> with_blocks = {loop, condition, select_real, select
 // The user-interface entries that hand a control's cell to the walk.
 constexpr std::array<int, 7> widgets = {284, 285, 286, 287, 288, 290, 291};
 
+// What a soundfile brings: its user-interface entry (addSoundfile, the one
+// number the widgets leave out) and the reads of its fields
+// (kLoadSoundFieldInt, kLoadSoundFieldReal).
+constexpr std::array<std::string_view, 3> soundfile_numbers = {"289", "4", "5"};
+
 // Why a section's block, holding at most `most` and reaching down to the
 // entries of `least`, doesn't fit the interpreter's room. Each section runs
 // on stacks of its own, from their start. The entry below the reals, which
@@ -617,7 +622,9 @@ bool has_soundfiles(std::string_view bitcode) {
     Lines lines(bitcode);
     while (!lines.done()) {
         const auto w = words(lines.next());
-        if (w.size() > 1 && w[0] == "opcode" && (w[1] == "289" || w[1] == "4" || w[1] == "5"))
+        if (w.size() > 1 && w[0] == "opcode" &&
+            std::find(soundfile_numbers.begin(), soundfile_numbers.end(), w[1]) !=
+                soundfile_numbers.end())
             return true;
     }
     return false;

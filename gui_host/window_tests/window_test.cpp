@@ -436,9 +436,9 @@ TEST_F(Window, TypingClicksAndTheWheel) {
 }
 
 // A stroke's moves reach the frames' pointer paths, every place in order,
-// also when the window's events pile up while the program stands still (busy,
-// or stopped) and frames take them all at once: an arc up and down, and a
-// stroke that turns back, sent in one batch while the message loop waits.
+// however the window's events fall into frames (one a frame, or piled up
+// while the program is busy and taken at once): an arc up and down, and a
+// stroke that turns back, each sent in one batch.
 TEST_F(Window, EveryPlaceOfAStrokeReachesTheFrames) {
     ASSERT_TRUE(drawn_after(0));
     ASSERT_TRUE(click_into()) << focus_story();
@@ -475,7 +475,6 @@ TEST_F(Window, EveryPlaceOfAStrokeReachesTheFrames) {
             gesture += " mousemove " + screen(p);
         }
         gesture += " mouseup 1";
-        // The server has sent them all before the loop looks again.
         xdotool(gesture);
         ASSERT_TRUE(until([&] {
             const auto buttons = seen<gui::event::PointerButtonEvent>();
