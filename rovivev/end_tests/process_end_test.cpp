@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -56,6 +57,49 @@ TEST(ProcessEnd, AThreadThatExitsInsideItsOwnWorkWaitsForNoneOfIt) {
     EXPECT_EXIT(exit_inside_own_work(true), ::testing::ExitedWithCode(0),
                 Not(HasSubstr(waited_out)))
         << "a thread of ours";
+}
+
+// Every slot in which the end sees the thread of a piece of work is taken:
+// more host threads than slots are inside calls at once, and one more calls
+// exit from inside its own call, which found no slot. The end waits for the
+// others, which leave once it has begun, and not for the exiting thread's own
+// call: the exit ends long before the deadline, and says nothing of work.
+void exit_inside_work_with_every_slot_taken() {
+    using clock = std::chrono::steady_clock;
+    constexpr int callers = 300; // more than the 256 slots
+    static std::atomic<int> inside{0};
+    static std::atomic<clock::time_point> exited{};
+    quitting::QUITTING = true;
+    quitting::check_at_teardown([] {
+        if (clock::now() - exited.load() >= std::chrono::seconds(5))
+            quitting::fail(3, "the end waited for the call of the thread that called exit");
+    });
+    for (int i = 0; i < callers; ++i)
+        std::thread([] {
+            {
+                const end::Pass call;
+                ++inside;
+                while (!end::begun())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (;;)
+                ::pause();
+        }).detach();
+    if (!kel_testing::wait_until([] { return inside.load() == callers; }))
+        quitting::fail(2, "the calls never began");
+    std::thread([] {
+        const end::Pass call; // every slot is taken
+        exited = clock::now();
+        std::exit(0);
+    }).detach();
+    for (;;)
+        ::pause();
+}
+
+TEST(ProcessEnd, AThreadThatFoundNoSlotWaitsForNoneOfItsOwnWork) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_inside_work_with_every_slot_taken(), ::testing::ExitedWithCode(0),
+                Not(HasSubstr(waited_out)));
 }
 
 std::mutex SHARED; // a library's lock, shared by the threads below

@@ -56,8 +56,12 @@ struct Gate {
     // The thread of each piece of work under way, in a slot of its own (none
     // once all are taken), so that the end knows the pieces the thread that
     // calls exit holds itself. Not a thread-local count: its first use on a
-    // thread (the audio thread) may allocate in a library loaded at run time.
+    // thread (the audio thread) may allocate in a library loaded at run time;
+    // only a piece that finds every slot taken is counted so (`UNSLOTTED`).
     std::array<std::atomic<std::uintptr_t>, 256> holders{};
+    // Pieces of work under way that found every slot taken (more threads at
+    // work at once than slots); each thread counts its own (`UNSLOTTED`).
+    std::atomic<std::uint32_t> unslotted{0};
     std::stop_source stop;
     // Where threads of ours stand still.
     std::mutex still_lock;
@@ -86,6 +90,11 @@ Gate& gate() noexcept {
 
 // The pieces of work this thread holds from `work`.
 thread_local std::uint32_t OWN = 0;
+// The pieces of work this thread holds that found no free slot. Touched only
+// then, and where a thread counts what it holds (its exit, a wait set aside,
+// its standing still), so that a thread that has no slot is still known by
+// the end as the holder of its own work.
+thread_local std::uint32_t UNSLOTTED = 0;
 
 std::uintptr_t this_thread() noexcept {
     return static_cast<std::uintptr_t>(pthread_self());
@@ -109,6 +118,13 @@ int take_slot(Gate& g) noexcept {
 std::uint32_t held_here(Gate& g, bool give_up) noexcept {
     const std::uintptr_t me = this_thread();
     std::uint32_t held = 0;
+    if (g.unslotted.load() > 0 && UNSLOTTED > 0) {
+        held = UNSLOTTED;
+        if (give_up) {
+            g.unslotted.fetch_sub(UNSLOTTED);
+            UNSLOTTED = 0;
+        }
+    }
     for (auto& slot : g.holders) {
         if (slot.load() != me)
             continue;
@@ -124,7 +140,8 @@ std::uint32_t held_here(Gate& g, bool give_up) noexcept {
 void forked() {
     Gate& g = gate();
     const std::uintptr_t me = this_thread();
-    std::uint32_t held = 0;
+    std::uint32_t held = g.unslotted.load() > 0 ? UNSLOTTED : 0;
+    g.unslotted.store(held);
     for (auto& slot : g.holders) {
         const std::uintptr_t holder = slot.load();
         if (holder == me)
@@ -200,6 +217,10 @@ Pass::Pass() noexcept {
     } else {
         entered_ = true;
         slot_ = take_slot(g);
+        if (slot_ < 0) {
+            ++UNSLOTTED;
+            g.unslotted.fetch_add(1);
+        }
     }
 }
 
@@ -216,8 +237,12 @@ Pass::~Pass() {
     if (own_)
         --OWN;
     Gate& g = gate();
-    if (slot_ >= 0)
+    if (slot_ >= 0) {
         g.holders[static_cast<std::size_t>(slot_)].store(0);
+    } else {
+        --UNSLOTTED;
+        g.unslotted.fetch_sub(1);
+    }
     leave(g, 1);
 }
 
