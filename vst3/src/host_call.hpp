@@ -54,7 +54,9 @@ template <class T> void delete_released(T* object) {
 // however far the end has gone. The same count, but the last release deletes
 // as `delete_released` does.
 #define KEL_REFCOUNT_METHODS(BaseClass)                                                            \
-    Steinberg::uint32 PLUGIN_API addRef() override { return BaseClass::addRef(); }                 \
+    Steinberg::uint32 PLUGIN_API addRef() override {                                               \
+        return BaseClass::addRef();                                                                \
+    }                                                                                              \
     Steinberg::uint32 PLUGIN_API release() override {                                              \
         if (Steinberg::FUnknownPrivate::atomicAdd(refCount, -1) != 0)                              \
             return static_cast<Steinberg::uint32>(refCount);                                       \

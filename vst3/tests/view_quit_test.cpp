@@ -79,9 +79,7 @@ public:
     tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override {
         return kNotImplemented;
     }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override {
-        return kNotImplemented;
-    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override { return kNotImplemented; }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
         using FUnknownPrivate::iidEqual;
         if (iidEqual(iid, IPlugFrame::iid) || iidEqual(iid, FUnknown::iid))
@@ -138,8 +136,8 @@ struct ViewHost : Direct {
         width = size.getWidth();
         height = size.getHeight();
         window = ::XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
-                                       static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height), 0, 0, 0);
+                                       static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                       0, 0, 0);
         ::XMapWindow(display, window);
         ::XSync(display, False);
         view->setFrame(&frame);
@@ -161,8 +159,8 @@ struct ViewHost : Direct {
     // Whether the editor, at the screen's top-left, shows its panel fill where
     // its play view has nothing.
     bool shows_panel_fill() const {
-        const auto shot = kel_testing::capture_screen(std::min(600, width / 2),
-                                                      std::min(450, height / 2), 1, 1);
+        const auto shot =
+            kel_testing::capture_screen(std::min(600, width / 2), std::min(450, height / 2), 1, 1);
         return shot.rgb.size() == 3 && std::abs(int(shot.rgb[0]) - 0x18) <= 8;
     }
 
@@ -180,7 +178,7 @@ ViewHost& host() {
     return made;
 }
 
-std::atomic<bool> HELD{false};     // the host's call is held inside the plug-in
+std::atomic<bool> HELD{false};     // a host's call, or a frame, is held inside the plug-in
 std::atomic<bool> LET_GO{false};   // the held call may go on
 std::atomic<bool> CALLING{false};  // the GUI thread is about to release the view
 std::atomic<bool> RETURNED{false}; // the view's release has returned
@@ -257,8 +255,7 @@ bool the_exit_keeps_waiting() {
 // The host's stream, which holds the thread that writes it until `LET_GO`.
 struct HeldStream final : MemoryStream {
     tresult PLUGIN_API write(void* buffer, int32 count, int32* done) override {
-        if (!HELD.exchange(true) &&
-            !kel_testing::wait_until([] { return LET_GO.load(); }))
+        if (!HELD.exchange(true) && !kel_testing::wait_until([] { return LET_GO.load(); }))
             quitting::fail(3, "the held call was never let go");
         return MemoryStream::write(buffer, count, done);
     }
@@ -307,8 +304,8 @@ void release_once_the_end_has_begun() {
 // The GUI thread releases the open view (the editor in its window) while
 // another thread exits: the release is held under way, its requests to the X
 // server waiting behind a grab of the server by another client, until the
-// thread that calls exit waits (and keeps waiting). The end waits for the release, which ends
-// before the statics go.
+// thread that calls exit waits (and keeps waiting). The end waits for the
+// release, which ends before the statics go.
 void release_under_way_as_another_thread_exits() {
     quitting::check_at_teardown([] {
         if (!RETURNED)
@@ -375,14 +372,18 @@ void frame_under_way_as_another_thread_exits() {
     }).detach();
     IEditController& controller = *host().controller;
     const int32 count = std::max(1, controller.getParameterCount());
-    // Once a frame is held the parameter rests: the calls refused once the
-    // end has begun would wake its wait again and again.
-    for (int32 turn = 0;; ++turn) {
+    for (int32 turn = 0; !HELD; ++turn) {
         ParameterInfo info{};
-        if (!HELD && controller.getParameterInfo(turn % count, info) == kResultOk)
+        if (controller.getParameterInfo(turn % count, info) == kResultOk)
             (void)controller.setParamNormalized(info.id, turn % 2 == 0 ? 0.25 : 0.75);
         host().frame.turn(5);
     }
+    // Once a frame is held the GUI thread waits: its calls (the run loop's
+    // handlers among them), refused once the end has begun, would wake the
+    // end's wait again and again, and the thread that calls exit would seldom
+    // be seen waiting.
+    for (;;)
+        ::pause();
 }
 
 // Runs the case this process is a host for, when it is one; never returns
