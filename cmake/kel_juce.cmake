@@ -52,7 +52,9 @@ list(FILTER kel_gl_sources INCLUDE REGEX "/juce_opengl\\.cpp$")
 get_filename_component(kel_gl_module ${kel_gl_sources} DIRECTORY)
 set(kel_gl_copy ${CMAKE_BINARY_DIR}/juce_patched/juce_opengl)
 set(kel_gl_native native/juce_OpenGL_linux_X11.h)
-file(COPY ${kel_gl_module}/ DESTINATION ${kel_gl_copy} PATTERN ${kel_gl_native} EXCLUDE)
+set(kel_gl_context opengl/juce_OpenGLContext.cpp)
+file(COPY ${kel_gl_module}/ DESTINATION ${kel_gl_copy} PATTERN ${kel_gl_native} EXCLUDE
+  PATTERN juce_OpenGLContext.cpp EXCLUDE)
 file(READ ${kel_gl_module}/${kel_gl_native} kel_gl_text)
 set(kel_gl_from "auto visual = glXGetVisualFromFBConfig (display, *bestConfig);")
 kel_juce_edit(kel_gl_text "${kel_gl_from}"
@@ -91,6 +93,39 @@ kel_juce_edit(kel_gl_text
         X11Symbols::getInstance()->xMoveResizeWindow (display, embeddedWindow,")
 file(WRITE ${kel_gl_copy}/native.tmp "${kel_gl_text}")
 file(COPY_FILE ${kel_gl_copy}/native.tmp ${kel_gl_copy}/${kel_gl_native} ONLY_IF_DIFFERENT)
+# Each frame of the render thread, from the context's activation to its
+# release, runs through the gate the window glue sets
+# (gui_host/editor/gl_frames.hpp): one piece of work of the process's end, so
+# that the GL library's clean-up at the end never meets a swap under way.
+file(READ ${kel_gl_module}/${kel_gl_context} kel_gl_context_text)
+kel_juce_edit(kel_gl_context_text
+  "    RenderStatus renderFrame (MessageManager::Lock& mmLock)
+    {
+"
+  "    RenderStatus renderFrame (MessageManager::Lock& mmLock)
+    {
+        struct Frame
+        {
+            CachedImage& image;
+            MessageManager::Lock& lock;
+            RenderStatus status;
+        };
+
+        Frame frame { *this, mmLock, RenderStatus::noWork };
+        gui_host::editor::run_gl_frame ([] (void* data)
+        {
+            auto& f = *static_cast<Frame*> (data);
+            f.status = f.image.renderWholeFrame (f.lock);
+        }, &frame);
+        return frame.status;
+    }
+
+    RenderStatus renderWholeFrame (MessageManager::Lock& mmLock)
+    {
+")
+set(kel_gl_context_text "#include \"${PROJECT_SOURCE_DIR}/gui_host/include/gui_host/editor/gl_frames.hpp\"\n${kel_gl_context_text}")
+file(WRITE ${kel_gl_copy}/context.tmp "${kel_gl_context_text}")
+file(COPY_FILE ${kel_gl_copy}/context.tmp ${kel_gl_copy}/${kel_gl_context} ONLY_IF_DIFFERENT)
 set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES ${kel_gl_copy}/juce_opengl.cpp)
 
 # JUCE 7.0.5's GIF decoder reads two bytes before its buffer on the first code
@@ -809,8 +844,10 @@ kel_juce_edit(kel_peer_text
                 RectangleList<int> adjustedList (originalRepaintRegion);")
 kel_juce_write(juce_gui_basics ${kel_peer} "${kel_peer_text}")
 
-# The guard of those requests, which the patched window code calls.
-add_library(kel_x_requests STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/gui_host/juce/x_requests.cpp)
+# The guard of those requests, which the patched window code calls, and the
+# gate of the render thread's frames, which the patched GL code calls.
+add_library(kel_x_requests STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/gui_host/juce/x_requests.cpp
+  ${PROJECT_SOURCE_DIR}/gui_host/juce/gl_frames.cpp)
 target_include_directories(kel_x_requests PUBLIC ${PROJECT_SOURCE_DIR}/gui_host/include)
 target_link_libraries(kel_x_requests PRIVATE kel_options)
 

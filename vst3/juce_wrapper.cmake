@@ -505,6 +505,27 @@ if(NOT kel_gated_count EQUAL kel_entry_count OR kel_entry_count LESS 80)
   message(FATAL_ERROR "The VST3 wrapper changed: ${kel_gated_count} of its ${kel_entry_count} entry points are gated")
 endif()
 string(REPLACE "PLUGIN_API_UNGATED" "PLUGIN_API" wrapper_text "${wrapper_text}")
+# The host's last release of an object is a piece of work too, whatever the
+# object's kind (host_call.hpp): the framework's own objects count their
+# references with a macro of its header, patched above; the edit controller
+# and the editor's view with the SDK's REFCOUNT_METHODS, whose last release
+# (FObject::release) deleted them however far the end had gone. They get
+# KEL_REFCOUNT_METHODS instead, and no object of the wrapper may count its
+# references any other way.
+string(REGEX MATCHALL "[^_A-Za-z0-9]REFCOUNT_METHODS \\(" kel_sdk_counts "${wrapper_text}")
+list(LENGTH kel_sdk_counts kel_sdk_count)
+string(REGEX REPLACE "([^_A-Za-z0-9])REFCOUNT_METHODS \\(" "\\1KEL_REFCOUNT_METHODS ("
+  wrapper_text "${wrapper_text}")
+string(REGEX MATCHALL "KEL_REFCOUNT_METHODS \\((Vst::EditorView|ComponentBase)\\)" kel_counted
+  "${wrapper_text}")
+list(LENGTH kel_counted kel_counted_count)
+string(REGEX MATCHALL "(addRef|release) ?\\(\\)[^;{]*(override|SMTG_OVERRIDE)" kel_own_counts
+  "${wrapper_text}")
+if(NOT kel_sdk_count EQUAL 2 OR NOT kel_counted_count EQUAL 2 OR kel_own_counts)
+  message(FATAL_ERROR "The VST3 wrapper changed: its objects count their references otherwise "
+    "(${kel_sdk_count} with the SDK's macro, ${kel_counted_count} of them the edit controller and "
+    "the editor's view; their own: ${kel_own_counts})")
+endif()
 kel_patch_wrapper([==[
         bool setNormalized (Vst::ParamValue v) override
         {

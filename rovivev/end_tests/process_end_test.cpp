@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -58,9 +59,48 @@ TEST(ProcessEnd, AThreadThatExitsInsideItsOwnWorkWaitsForNoneOfIt) {
         << "a thread of ours";
 }
 
-std::mutex SHARED; // a library's lock, shared by the threads below
-std::atomic<pid_t> CALLER{0};
-std::atomic<bool> WENT_ON{false}, UNDONE{false};
+// Every slot in which the end sees the thread of a piece of work is taken:
+// more host threads than slots are inside calls at once, and one more calls
+// exit from inside its own call, which found no slot. The end waits for the
+// others, which leave once it has begun, and not for the exiting thread's own
+// call: the exit ends long before the deadline, and says nothing of work.
+void exit_inside_work_with_every_slot_taken() {
+    using clock = std::chrono::steady_clock;
+    constexpr int callers = 300; // more than the 256 slots
+    static std::atomic<int> inside{0};
+    static std::atomic<clock::time_point> exited{};
+    quitting::QUITTING = true;
+    quitting::check_at_teardown([] {
+        if (clock::now() - exited.load() >= std::chrono::seconds(5))
+            quitting::fail(3, "the end waited for the call of the thread that called exit");
+    });
+    for (int i = 0; i < callers; ++i)
+        std::thread([] {
+            {
+                const end::Pass call;
+                ++inside;
+                while (!end::begun())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (;;)
+                ::pause();
+        }).detach();
+    if (!kel_testing::wait_until([] { return inside.load() == callers; }))
+        quitting::fail(2, "the calls never began");
+    std::thread([] {
+        const end::Pass call; // every slot is taken
+        exited = clock::now();
+        std::exit(0);
+    }).detach();
+    for (;;)
+        ::pause();
+}
+
+TEST(ProcessEnd, AThreadThatFoundNoSlotWaitsForNoneOfItsOwnWork) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_inside_work_with_every_slot_taken(), ::testing::ExitedWithCode(0),
+                Not(HasSubstr(waited_out)));
+}
 
 // Whether the thread waits on a lock or a condition now.
 bool waits(pid_t tid) {
@@ -68,6 +108,61 @@ bool waits(pid_t tid) {
     long number = -1;
     return tid != 0 && static_cast<bool>(in >> number) && number == SYS_futex;
 }
+
+// Two threads call exit at once (a host's thread, and Xlib's exit on the
+// host's lost display) while a thread of ours is at work: neither exit tears
+// down a static object before that work is over, whichever begins the end;
+// and a second exit from inside a host's call isn't work the end waits for.
+void two_exits_at_once(bool second_inside_a_call) {
+    quitting::QUITTING = true;
+    static std::atomic<bool> working{false};
+    static std::atomic<pid_t> exiting[2]{};
+    static const struct Torn {
+        ~Torn() {
+            if (working)
+                quitting::fail(3, "a static object went while a thread of ours was at work");
+        }
+    } torn{};
+    static std::atomic<bool> go{false};
+    static bool inside_a_call = second_inside_a_call;
+    end::start_detached([] {
+        working = true;
+        // Both exiting threads wait: one in the end, for this work, the other
+        // standing still (without that, the second would be destroying statics
+        // meanwhile).
+        if (!kel_testing::wait_until([] { return waits(exiting[0]) && waits(exiting[1]); }))
+            quitting::fail(4, "the exiting threads never both waited");
+        working = false;
+    });
+    for (int i = 0; i < 2; ++i)
+        std::thread([i] {
+            exiting[i] = static_cast<pid_t>(::syscall(SYS_gettid));
+            while (!go)
+                std::this_thread::yield();
+            if (i == 1 && inside_a_call) {
+                const end::Pass call;
+                std::exit(0);
+            }
+            std::exit(0);
+        }).detach();
+    if (!kel_testing::wait_until([] { return working && exiting[0] != 0 && exiting[1] != 0; }))
+        quitting::fail(2, "the threads never started");
+    go = true;
+    for (;;)
+        ::pause();
+}
+
+TEST(ProcessEnd, TwoThreadsThatExitAtOnceTearNothingDownBeforeTheEndIsOver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool inside_a_call : {false, true})
+        EXPECT_EXIT(two_exits_at_once(inside_a_call), ::testing::ExitedWithCode(0),
+                    Not(HasSubstr(waited_out)))
+            << (inside_a_call ? "the second inside a host's call" : "neither inside a call");
+}
+
+std::mutex SHARED; // a library's lock, shared by the threads below
+std::atomic<pid_t> CALLER{0};
+std::atomic<bool> WENT_ON{false}, UNDONE{false};
 
 // A host's call that waits for the shared lock, set aside; returns once it
 // waits there.
@@ -140,7 +235,7 @@ TEST(ProcessEnd, KeepingFirstAfterLoadsAddsAHandlerOnlyAfterALoad) {
 
     before = REGISTERED;
     end::keep_first();
-    EXPECT_EQ(REGISTERED - before, 1) << "keep_first itself always adds one";
+    EXPECT_EQ(REGISTERED - before, 2) << "keep_first itself always adds the pair";
 
     // A small library of the system's that nothing here links.
     void* loaded = ::dlopen("libutil.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
@@ -152,7 +247,7 @@ TEST(ProcessEnd, KeepingFirstAfterLoadsAddsAHandlerOnlyAfterALoad) {
     before = REGISTERED;
     for (int i = 0; i < 3; ++i)
         end::keep_first_after_loads();
-    EXPECT_EQ(REGISTERED - before, 1) << "after a load";
+    EXPECT_EQ(REGISTERED - before, 2) << "after a load";
 }
 
 } // namespace

@@ -47,3 +47,20 @@ template <class T> void delete_released(T* object) {
 }
 
 } // namespace kelplugin::vst3
+
+// The reference counting of an object of the VST3 SDK's kind (FObject: the
+// edit controller, the editor's view), in place of the SDK's REFCOUNT_METHODS
+// (BaseClass), whose last release is FObject::release and deletes the object
+// however far the end has gone. The same count, but the last release deletes
+// as `delete_released` does.
+#define KEL_REFCOUNT_METHODS(BaseClass)                                                            \
+    Steinberg::uint32 PLUGIN_API addRef() override {                                               \
+        return BaseClass::addRef();                                                                \
+    }                                                                                              \
+    Steinberg::uint32 PLUGIN_API release() override {                                              \
+        if (Steinberg::FUnknownPrivate::atomicAdd(refCount, -1) != 0)                              \
+            return static_cast<Steinberg::uint32>(refCount);                                       \
+        refCount = -1000;                                                                          \
+        ::kelplugin::vst3::delete_released(this);                                                  \
+        return 0;                                                                                  \
+    }

@@ -1,6 +1,7 @@
 #include "gui_host/editor/gui_editor.hpp"
 
 #include "gui_host/editor/clipboard.hpp"
+#include "gui_host/editor/gl_frames.hpp"
 #include "gui_host/editor/juce_input.hpp"
 #include "gui_host/editor/juce_keys.hpp"
 #include "gui_host/editor/screen_fit.hpp"
@@ -62,6 +63,28 @@ void log_swallowed(const char* where, const std::exception_ptr& fault) {
                         " was swallowed: " + fault_text(fault));
 }
 
+// The X connection held by the calling thread until this goes.
+struct HeldX {
+    void* held = nullptr;
+    ~HeldX() { let_go_x_connection(held); }
+};
+
+// A frame of the GL thread, from the context's activation to its release, is
+// one piece of work, as a frame of the timer is (gl_frames.hpp), and like it
+// holds the X connection it shares with the other threads from its start:
+// the wait for the connection is no piece of work (a lost display makes Xlib
+// end the process on whichever thread meets it, the connection held for
+// good). Once the end has begun, no frame is drawn; the GL thread isn't ours
+// and goes on, with nothing to draw.
+void gl_frame_as_work(GlFrame frame, void* data) {
+    HeldX x;
+    rovivev::process_end::wait_aside([&] { x.held = hold_x_connection(); },
+                                     [&] { let_go_x_connection(std::exchange(x.held, nullptr)); });
+    const rovivev::process_end::Pass pass;
+    if (pass)
+        frame(data);
+}
+
 } // namespace
 
 GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& params,
@@ -110,6 +133,7 @@ GuiEditor::GuiEditor(juce::AudioProcessor& processor, kelplugin::KelParams& para
     FramePort& port = *this;
     handler_ = std::make_unique<GuiWindowHandler>(port, std::move(setup));
 
+    gate_gl_frames(gl_frame_as_work);
     gl_.setRenderer(this);
     gl_.setComponentPaintingEnabled(false);
     gl_.setContinuousRepainting(false);
@@ -427,13 +451,9 @@ void GuiEditor::timerCallback() {
     // The frame holds the X connection it shares with the GL thread from its
     // start: the wait for it is no piece of work, since a lost display makes
     // Xlib end the process on the GL thread with the connection held for good.
-    void* x = nullptr;
-    rovivev::process_end::wait_aside([&] { x = hold_x_connection(); },
-                                     [&] { let_go_x_connection(x); });
-    const struct LetGo {
-        void*& held;
-        ~LetGo() { let_go_x_connection(held); }
-    } let_go{x};
+    HeldX x;
+    rovivev::process_end::wait_aside([&] { x.held = hold_x_connection(); },
+                                     [&] { let_go_x_connection(std::exchange(x.held, nullptr)); });
     // A frame is one piece of work that the process's end waits for; once the
     // process ends, no frame is made or drawn.
     const rovivev::process_end::Pass pass;
@@ -539,10 +559,9 @@ FramePort::Painted GuiEditor::paint(gui::RawInput input) {
     return painted;
 }
 
+// Inside a frame of the GL thread, which is a piece of work of its own.
 void GuiEditor::renderOpenGL() {
-    const rovivev::process_end::Pass pass;
-    if (pass)
-        link_.render(gl_);
+    link_.render(gl_);
 }
 
 void GuiEditor::newOpenGLContextCreated() {

@@ -17,6 +17,10 @@
 // marks the end and returns at once, asking for no stop and waiting for
 // nothing.
 //
+// Another thread that calls exit once the end has begun (glibc lets two run
+// the exit handlers at once) stands still for good: the first exit ends the
+// process.
+//
 // A host that deletes its plug-ins before it exits, or exits while none of
 // them works, sees nothing of this.
 

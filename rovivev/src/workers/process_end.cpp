@@ -36,8 +36,12 @@
 //   it.
 // - What the host's process had before it loaded us is destroyed after us.
 //
-// The handler runs its work once; the copies registered after it return at
-// once.
+// The handler runs its work once. Each place registers it twice, one copy
+// right after the other: glibc lets two threads that call exit at once run
+// the handlers side by side, each taking the next one. The first copy either
+// thread meets begins the end; the other thread meets the second copy before
+// any destructor below it, and stands still there for good. The copies that
+// the ending thread itself meets afterwards return at once.
 
 extern "C" {
 int __real___cxa_atexit(void (*handler)(void*), void* arg, void* dso);
@@ -56,13 +60,20 @@ struct Gate {
     // started are the parent's.
     const pid_t loaded_in = ::getpid();
     std::atomic<bool> begun{false};
+    // The thread that runs the end; another thread that calls exit from
+    // then on stands still.
+    std::atomic<std::uintptr_t> ender{0};
     // Pieces of work under way, on every thread; the end waits on it.
     std::atomic<std::uint32_t> inside{0};
     // The thread of each piece of work under way, in a slot of its own (none
     // once all are taken), so that the end knows the pieces the thread that
     // calls exit holds itself. Not a thread-local count: its first use on a
-    // thread (the audio thread) may allocate in a library loaded at run time.
+    // thread (the audio thread) may allocate in a library loaded at run time;
+    // only a piece that finds every slot taken is counted so (`UNSLOTTED`).
     std::array<std::atomic<std::uintptr_t>, 256> holders{};
+    // Pieces of work under way that found every slot taken (more threads at
+    // work at once than slots); each thread counts its own (`UNSLOTTED`).
+    std::atomic<std::uint32_t> unslotted{0};
     std::stop_source stop;
     // Where threads of ours stand still.
     std::mutex still_lock;
@@ -73,12 +84,17 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
 
 void end_at_exit(void*);
 
+void register_twice() noexcept {
+    (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+    (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+}
+
 // Never destroyed: threads of ours stand still on it while the statics go.
 // Its exit handler is registered as it is made.
 Gate& gate() noexcept {
     static Gate* const made = [] {
         auto* g = new Gate;
-        (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+        register_twice();
         return g;
     }();
     return *made;
@@ -89,6 +105,11 @@ Gate& gate() noexcept {
 
 // The pieces of work this thread holds from `work`.
 thread_local std::uint32_t OWN = 0;
+// The pieces of work this thread holds that found no free slot. Touched only
+// then, and where a thread counts what it holds (its exit, a wait set aside,
+// its standing still), so that a thread that has no slot is still known by
+// the end as the holder of its own work.
+thread_local std::uint32_t UNSLOTTED = 0;
 
 std::uintptr_t this_thread() noexcept {
     return static_cast<std::uintptr_t>(pthread_self());
@@ -112,6 +133,13 @@ int take_slot(Gate& g) noexcept {
 std::uint32_t held_here(Gate& g, bool give_up) noexcept {
     const std::uintptr_t me = this_thread();
     std::uint32_t held = 0;
+    if (g.unslotted.load() > 0 && UNSLOTTED > 0) {
+        held = UNSLOTTED;
+        if (give_up) {
+            g.unslotted.fetch_sub(UNSLOTTED);
+            UNSLOTTED = 0;
+        }
+    }
     for (auto& slot : g.holders) {
         if (slot.load() != me)
             continue;
@@ -139,17 +167,22 @@ void leave(Gate& g, std::uint32_t n) noexcept {
         wake_the_end(g);
 }
 
-void end_at_exit(void*) {
-    Gate& g = gate();
-    if (g.begun.exchange(true))
-        return;
-    // A forked child's end is its own: no host call begins from here on, as
-    // in any end, but it stops, waits for and ends nothing of its parent's.
-    if (in_forked_child())
-        return;
-    // The deadline holds for the whole end, what the stop does included.
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    g.stop.request_stop();
+// Waits on the futex word `w` while it holds `was`, until `until` at most.
+// Returns false once the deadline has passed.
+bool wait_while(std::atomic<std::uint32_t>& w, std::uint32_t was,
+                std::chrono::steady_clock::time_point until) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero())
+        return false;
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{static_cast<std::time_t>(s.count()), static_cast<long>((left - s).count())};
+    syscall(SYS_futex, word(w), FUTEX_WAIT_PRIVATE, was, &wait, nullptr, 0);
+    return true;
+}
+
+// Waits until every piece of work under way but the calling thread's own has
+// ended, `until` at most.
+void wait_for_work(Gate& g, std::chrono::steady_clock::time_point until) {
     // A thread that calls exit inside its own pieces of work (a host's call,
     // a library's exit on an error inside ours) waits for the others only.
     const std::uint32_t mine = held_here(g, false);
@@ -157,16 +190,39 @@ void end_at_exit(void*) {
         const std::uint32_t now = g.inside.load();
         if (now <= mine)
             return;
-        const auto left = until - std::chrono::steady_clock::now();
-        if (left <= std::chrono::nanoseconds::zero()) {
+        if (!wait_while(g.inside, now, until)) {
             std::fputs("Warning: A thread of the plug-in was still at work as the program ended\n",
                        stderr);
             return;
         }
-        const auto s = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const timespec wait{static_cast<std::time_t>(s.count()),
-                            static_cast<long>((left - s).count())};
-        syscall(SYS_futex, word(g.inside), FUTEX_WAIT_PRIVATE, now, &wait, nullptr, 0);
+    }
+}
+
+// Another thread calls exit once the end has begun. It gives back its own
+// pieces of work, which the end would otherwise wait for, and stands still
+// for good: the exit that began the end runs the handlers left and ends the
+// process. Going on instead would tear statics down under the end's wait, and
+// glibc's own walk of the handlers isn't safe for two threads: one frees a
+// block of the list that the other still reads.
+void a_second_exit(Gate& g) {
+    if (g.ender.load() != this_thread())
+        stand_still();
+}
+
+void end_at_exit(void*) {
+    Gate& g = gate();
+    if (g.begun.exchange(true)) {
+        a_second_exit(g);
+        return;
+    }
+    g.ender.store(this_thread());
+    // A forked child's end is its own: no host call begins from here on, as
+    // in any end, but it stops, waits for and ends nothing of its parent's.
+    if (!in_forked_child()) {
+        // The deadline holds for the whole end, what the stop does included.
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        g.stop.request_stop();
+        wait_for_work(g, until);
     }
 }
 
@@ -195,6 +251,10 @@ Pass::Pass() noexcept {
     } else {
         entered_ = true;
         slot_ = take_slot(g);
+        if (slot_ < 0) {
+            ++UNSLOTTED;
+            g.unslotted.fetch_add(1);
+        }
     }
 }
 
@@ -211,8 +271,12 @@ Pass::~Pass() {
     if (own_)
         --OWN;
     Gate& g = gate();
-    if (slot_ >= 0)
+    if (slot_ >= 0) {
         g.holders[static_cast<std::size_t>(slot_)].store(0);
+    } else {
+        --UNSLOTTED;
+        g.unslotted.fetch_sub(1);
+    }
     leave(g, 1);
 }
 
@@ -237,7 +301,7 @@ void stand_still() {
 
 void keep_first() noexcept {
     (void)gate();
-    (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+    register_twice();
 }
 
 void keep_first_after_loads() noexcept {
