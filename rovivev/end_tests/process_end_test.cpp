@@ -27,6 +27,7 @@ namespace {
 
 namespace end = rovivev::process_end;
 namespace quitting = kel_testing::quitting;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -113,18 +114,29 @@ bool waits(pid_t tid) {
 // host's lost display) while a thread of ours is at work: neither exit tears
 // down a static object before that work is over, whichever begins the end;
 // and a second exit from inside a host's call isn't work the end waits for.
-void two_exits_at_once(bool second_inside_a_call) {
+// When the second exit's thread holds what the first needs after the end (as
+// Xlib holds its display's lock), the second ends the process.
+struct TwoExits {
+    bool second_inside_a_call;
+    bool second_holds_what_the_first_needs;
+    const char* what;
+};
+
+void two_exits_at_once(TwoExits how) {
     quitting::QUITTING = true;
+    static const TwoExits the = how;
     static std::atomic<bool> working{false};
     static std::atomic<pid_t> exiting[2]{};
+    static std::mutex needed;
     static const struct Torn {
         ~Torn() {
             if (working)
                 quitting::fail(3, "a static object went while a thread of ours was at work");
+            if (the.second_holds_what_the_first_needs)
+                needed.lock(); // for good: the second exit holds it
         }
     } torn{};
     static std::atomic<bool> go{false};
-    static bool inside_a_call = second_inside_a_call;
     end::start_detached([] {
         working = true;
         // Both exiting threads wait: one in the end, for this work, the other
@@ -139,7 +151,15 @@ void two_exits_at_once(bool second_inside_a_call) {
             exiting[i] = static_cast<pid_t>(::syscall(SYS_gettid));
             while (!go)
                 std::this_thread::yield();
-            if (i == 1 && inside_a_call) {
+            if (i == 0) {
+                std::exit(0);
+            }
+            if (the.second_holds_what_the_first_needs) {
+                needed.lock();
+                if (!kel_testing::wait_until(end::begun))
+                    quitting::fail(2, "the first exit never began the end");
+            }
+            if (the.second_inside_a_call) {
                 const end::Pass call;
                 std::exit(0);
             }
@@ -154,10 +174,52 @@ void two_exits_at_once(bool second_inside_a_call) {
 
 TEST(ProcessEnd, TwoThreadsThatExitAtOnceTearNothingDownBeforeTheEndIsOver) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const bool inside_a_call : {false, true})
-        EXPECT_EXIT(two_exits_at_once(inside_a_call), ::testing::ExitedWithCode(0),
+    for (const TwoExits how : {TwoExits{false, false, "neither inside a call"},
+                               TwoExits{true, false, "the second inside a host's call"}})
+        EXPECT_EXIT(two_exits_at_once(how), ::testing::ExitedWithCode(0),
                     Not(HasSubstr(waited_out)))
-            << (inside_a_call ? "the second inside a host's call" : "neither inside a call");
+            << how.what;
+    // The first exit waits for good after the end; the second ends the
+    // process a deadline later.
+    EXPECT_EXIT(
+        two_exits_at_once({false, true, ""}), ::testing::ExitedWithCode(1),
+        AllOf(HasSubstr("Two threads ended the program at once"), Not(HasSubstr(waited_out))));
+}
+
+// One exit begins the end and waits for a thread of ours at work; a second
+// exit comes meanwhile. glibc keeps the exit handlers in blocks of 32 and
+// frees a block once it is walked through: whichever block the end's copy of
+// its handler falls last in (`fillers` handlers before it move the edge), the
+// first exit's walk reads no block the second one freed.
+void a_second_exit_while_the_end_waits(int fillers) {
+    quitting::QUITTING = true;
+    static std::atomic<pid_t> first{0}, second{0};
+    for (int i = 0; i < fillers; ++i)
+        std::atexit([] {});
+    end::keep_first();
+    end::start_detached([] {
+        if (!kel_testing::wait_until([] { return waits(first) && waits(second); }))
+            quitting::fail(4, "the exiting threads never both waited");
+    });
+    std::thread([] {
+        first = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::exit(0);
+    }).detach();
+    std::thread([] {
+        if (!kel_testing::wait_until([] { return end::begun() && waits(first); }))
+            quitting::fail(2, "the first exit never waited");
+        second = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::exit(0);
+    }).detach();
+    for (;;)
+        ::pause();
+}
+
+TEST(ProcessEnd, ASecondExitFreesNothingTheFirstStillReads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int fillers = 0; fillers < 32; ++fillers)
+        EXPECT_EXIT(a_second_exit_while_the_end_waits(fillers), ::testing::ExitedWithCode(0), "")
+            << fillers << " handlers before";
 }
 
 std::mutex SHARED; // a library's lock, shared by the threads below

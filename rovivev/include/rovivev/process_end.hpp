@@ -18,8 +18,9 @@
 // nothing.
 //
 // Another thread that calls exit once the end has begun (glibc lets two run
-// the exit handlers at once) stands still for good: the first exit ends the
-// process.
+// the exit handlers at once) stands still: the first exit ends the process.
+// Should it not have done so a deadline after the end (it may wait for a lock
+// the second holds), the second ends it with status 1 and a warning.
 //
 // A host that deletes its plug-ins before it exits, or exits while none of
 // them works, sees nothing of this.

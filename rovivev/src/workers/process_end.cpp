@@ -12,6 +12,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -40,8 +41,8 @@
 // right after the other: glibc lets two threads that call exit at once run
 // the handlers side by side, each taking the next one. The first copy either
 // thread meets begins the end; the other thread meets the second copy before
-// any destructor below it, and stands still there for good. The copies that
-// the ending thread itself meets afterwards return at once.
+// any destructor below it, and stands still there (`a_second_exit`). The
+// copies that the ending thread itself meets afterwards return at once.
 
 extern "C" {
 int __real___cxa_atexit(void (*handler)(void*), void* arg, void* dso);
@@ -60,9 +61,10 @@ struct Gate {
     // started are the parent's.
     const pid_t loaded_in = ::getpid();
     std::atomic<bool> begun{false};
-    // The thread that runs the end; another thread that calls exit from
-    // then on stands still.
+    // The thread that runs the end, and whether the end is over (a futex
+    // word); another thread that calls exit from then on stands still.
     std::atomic<std::uintptr_t> ender{0};
+    std::atomic<std::uint32_t> over{0};
     // Pieces of work under way, on every thread; the end waits on it.
     std::atomic<std::uint32_t> inside{0};
     // The thread of each piece of work under way, in a slot of its own (none
@@ -199,14 +201,27 @@ void wait_for_work(Gate& g, std::chrono::steady_clock::time_point until) {
 }
 
 // Another thread calls exit once the end has begun. It gives back its own
-// pieces of work, which the end would otherwise wait for, and stands still
-// for good: the exit that began the end runs the handlers left and ends the
-// process. Going on instead would tear statics down under the end's wait, and
-// glibc's own walk of the handlers isn't safe for two threads: one frees a
-// block of the list that the other still reads.
+// pieces of work, which the end would otherwise wait for, and stands still:
+// the exit that began the end runs the handlers left and ends the process.
+// Going on instead would tear statics down under the end's wait, and glibc's
+// own walk of the handlers isn't safe for two threads: one frees a block of
+// the list that the other still reads. But the first exit may come to wait for
+// what this thread holds (Xlib exits holding its display's lock, which the GL
+// library's clean-up takes): once the end is over and the first exit still
+// hasn't ended the process a deadline later, this thread ends it.
 void a_second_exit(Gate& g) {
-    if (g.ender.load() != this_thread())
-        stand_still();
+    if (g.ender.load() == this_thread())
+        return;
+    OWN = 0;
+    if (const std::uint32_t mine = held_here(g, true))
+        leave(g, mine);
+    const auto over_by = std::chrono::steady_clock::now() + deadline;
+    while (g.over.load() == 0 && wait_while(g.over, 0, over_by)) {
+    }
+    std::this_thread::sleep_for(deadline);
+    std::fputs("Warning: Two threads ended the program at once, and the first never finished\n",
+               stderr);
+    ::_exit(EXIT_FAILURE);
 }
 
 void end_at_exit(void*) {
@@ -224,6 +239,13 @@ void end_at_exit(void*) {
         g.stop.request_stop();
         wait_for_work(g, until);
     }
+    // A second exit that came meanwhile may have freed the block of the
+    // handler list that holds this copy, once this copy was its last entry:
+    // glibc's walk on this thread would read it on return. A handler added now
+    // makes that walk start again from the list's head instead.
+    (void)__real___cxa_atexit(end_at_exit, nullptr, &__dso_handle);
+    g.over.store(1);
+    syscall(SYS_futex, word(g.over), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 } // namespace
