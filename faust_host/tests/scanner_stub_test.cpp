@@ -191,7 +191,7 @@ TEST(ScannerOrder, StoppedScriptsAreRememberedAcrossStarts) {
 
 // The data this process holds (its data, heap and private mappings), in
 // bytes, as its data limit counts it.
-std::uint64_t data_in_use() {
+[[maybe_unused]] std::uint64_t data_in_use() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
