@@ -111,10 +111,14 @@ void quit_while_a_transfer_waits() {
     server->on("/stalled", kel_test::Answer::stalled());
     static std::atomic<pid_t> sender{0};
     quitting::check_at_teardown([] {
-        const pid_t tid = sender.load();
-        std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-        long number = -1;
-        if (!(in >> number) || number != SYS_futex)
+        // The thread gives its work back just before it waits: it may be on
+        // its way there still.
+        const auto stands_still = [] {
+            std::ifstream in("/proc/self/task/" + std::to_string(sender.load()) + "/syscall");
+            long number = -1;
+            return (in >> number) && number == SYS_futex;
+        };
+        if (!kel_testing::wait_until(stands_still))
             quitting::fail(93, "the thread in the transfer didn't stand still");
     });
     rovivev::process_end::start_detached([] {
