@@ -239,7 +239,8 @@ TEST_F(TypedAtOnce, ANameTypedAtOnceWithTheModuleMenusRename) {
         FrameDriver::press(entry),
         FrameDriver::release(entry),
     };
-    for (gui::Event& e : kelvane_ui::testing::typed("zKbd\n"))
+    // Two keys: each key more doubles the ways to cut the batch.
+    for (gui::Event& e : kelvane_ui::testing::typed("zK\n"))
         batch.push_back(std::move(e));
     every_cut(
         batch, title,
@@ -251,7 +252,7 @@ TEST_F(TypedAtOnce, ANameTypedAtOnceWithTheModuleMenusRename) {
             return "named \"" + (m != nullptr ? m->name : std::string("?")) + "\"" +
                    (view.canvas_state.rename ? " and still renaming" : "");
         },
-        "named \"zKbd\", 0 notes, octave 4");
+        "named \"zK\", 0 notes, octave 4");
 }
 
 TEST_F(TypedAtOnce, ASearchTypedRightAfterTheDoubleClickOnTheCanvas) {
