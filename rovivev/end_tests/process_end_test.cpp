@@ -222,6 +222,43 @@ TEST(ProcessEnd, ASecondExitFreesNothingTheFirstStillReads) {
             << fillers << " handlers before";
 }
 
+// A host's thread forks while another's exit waits for a thread of ours at
+// work: the child has the parent's mark of the end, but its own exit is no
+// second exit of the parent's: it ends at once, with its own status.
+void fork_while_the_end_waits() {
+    quitting::QUITTING = true;
+    static std::atomic<pid_t> exiter{0};
+    static std::atomic<bool> forked{false};
+    end::start_detached([] {
+        if (!kel_testing::wait_until([] { return forked.load(); }))
+            quitting::fail(4, "the child never ended");
+    });
+    std::thread([] {
+        exiter = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::exit(0);
+    }).detach();
+    std::thread([] {
+        if (!kel_testing::wait_until([] { return end::begun() && waits(exiter); }))
+            quitting::fail(2, "the exit never waited");
+        const pid_t child = ::fork();
+        if (child == 0)
+            std::exit(7);
+        const auto status = kel_testing::wait_for_exit(child);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 7)
+            quitting::fail(5, "the child's exit didn't end it with its own status");
+        forked = true;
+    }).detach();
+    for (;;)
+        ::pause();
+}
+
+TEST(ProcessEnd, AChildForkedOnceTheEndHasBegunEndsAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The end waits for the work, which waits for the child.
+    EXPECT_EXIT(fork_while_the_end_waits(), ::testing::ExitedWithCode(0),
+                Not(HasSubstr(waited_out)));
+}
+
 std::mutex SHARED; // a library's lock, shared by the threads below
 std::atomic<pid_t> CALLER{0};
 std::atomic<bool> WENT_ON{false}, UNDONE{false};

@@ -169,6 +169,13 @@ void leave(Gate& g, std::uint32_t n) noexcept {
         wake_the_end(g);
 }
 
+// Gives back every piece of work the calling thread holds.
+void give_back_own(Gate& g) noexcept {
+    OWN = 0;
+    if (const std::uint32_t mine = held_here(g, true))
+        leave(g, mine);
+}
+
 // Waits on the futex word `w` while it holds `was`, until `until` at most.
 // Returns false once the deadline has passed.
 bool wait_while(std::atomic<std::uint32_t>& w, std::uint32_t was,
@@ -210,11 +217,11 @@ void wait_for_work(Gate& g, std::chrono::steady_clock::time_point until) {
 // library's clean-up takes): once the end is over and the first exit still
 // hasn't ended the process a deadline later, this thread ends it.
 void a_second_exit(Gate& g) {
-    if (g.ender.load() == this_thread())
+    // A child forked once the end had begun has the parent's mark of it, but
+    // its end is its own, and over at once.
+    if (g.ender.load() == this_thread() || in_forked_child())
         return;
-    OWN = 0;
-    if (const std::uint32_t mine = held_here(g, true))
-        leave(g, mine);
+    give_back_own(g);
     const auto over_by = std::chrono::steady_clock::now() + deadline;
     while (g.over.load() == 0 && wait_while(g.over, 0, over_by)) {
     }
@@ -313,9 +320,7 @@ void checkpoint() {
 
 void stand_still() {
     Gate& g = gate();
-    OWN = 0;
-    if (const std::uint32_t mine = held_here(g, true))
-        leave(g, mine);
+    give_back_own(g);
     std::unique_lock hold(g.still_lock);
     for (;;)
         g.still.wait(hold);
